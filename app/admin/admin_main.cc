@@ -1,0 +1,69 @@
+// zorbel-admin: the operators' and integrators' tool.
+#include <filesystem>
+#include <iostream>
+#include <string_view>
+
+#include "app/admin/comandos.h"
+#include "app/programa.h"
+
+namespace {
+
+using zorbel::app::admin::Args;
+using zorbel::app::admin::Contexto;
+
+struct Comando {
+  std::string_view nombre;
+  int (*fn)(const Args&, Contexto&);
+  std::string_view uso;
+};
+
+constexpr Comando kComandos[] = {
+    {"letras", zorbel::app::admin::CmdLetras,
+     "letras [--tletras [--femenino] [--moneda M] [--centavos C]] IMPORTE"},
+    {"certificado", zorbel::app::admin::CmdCertificado, "certificado [--base64] ARCHIVO.cer"},
+    {"llave", zorbel::app::admin::CmdLlave, "llave ARCHIVO.key [--certificado ARCHIVO.cer]"},
+    {"sellar", zorbel::app::admin::CmdSellar,
+     "sellar --certificado CER --llave KEY ENTRADA.xml SALIDA.xml"},
+    {"cadena", zorbel::app::admin::CmdCadena, "cadena [--timbre] ARCHIVO.xml"},
+    {"qr", zorbel::app::admin::CmdQr, "qr TEXTO SALIDA.png | qr --cfdi ARCHIVO.xml SALIDA.png"},
+    {"bd", zorbel::app::admin::CmdBd, "bd crear [--demo]"},
+    {"cifrar-clave", zorbel::app::admin::CmdCifrarClave, "cifrar-clave  (la clave en la entrada)"},
+};
+
+void Uso(std::ostream& out) {
+  out << "uso: zorbel-admin COMANDO [ARGUMENTOS]\n\ncomandos:\n";
+  for (const auto& c : kComandos) out << "  " << c.uso << '\n';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    Uso(std::cerr);
+    return 2;
+  }
+  std::string_view nombre = argv[1];
+  if (nombre == "--help" || nombre == "-h" || nombre == "ayuda") {
+    Uso(std::cout);
+    return 0;
+  }
+  if (nombre == "--version") {
+    std::cout << "zorbel-admin " << ZORBEL_VERSION << '\n';
+    return 0;
+  }
+  for (const auto& c : kComandos) {
+    if (c.nombre != nombre) continue;
+    auto carpeta = zorbel::app::CarpetaPrograma(argv[0]);
+    zorbel::util::Settings settings;
+    std::string err;
+    if (!zorbel::app::CargarAjustes(carpeta, settings, &err)) {
+      std::cerr << "zorbel-admin: " << err << '\n';
+      return 1;
+    }
+    Contexto ctx{settings, carpeta, std::cin, std::cout, std::cerr};
+    return c.fn(Args(argv + 2, argv + argc), ctx);
+  }
+  std::cerr << "zorbel-admin: comando desconocido: " << nombre << '\n';
+  Uso(std::cerr);
+  return 2;
+}

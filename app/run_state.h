@@ -1,0 +1,167 @@
+#pragma once
+// The state of one run, grouped as the system groups it. Field names are the
+// system's own; every step of the run reads and writes them by these names.
+// Money marked "fixed" is util::Currency; ids are 32-bit integers.
+
+#include <cstdint>
+#include <string>
+
+#include "util/clock.h"
+#include "util/currency.h"
+
+namespace zorbel::app {
+
+using util::Currency;
+
+struct Constantes {
+  std::string NomComprobante = "Factura CFD";
+  std::string Version = "4.0";
+  std::string RFCExtranjero = "XEXX010101000";
+  int32_t IDMoneda = 1;
+  std::string TipoFactura = "Cliente";
+  std::string ClasificacionFac = "Servicios";
+  std::string Moneda = "Pesos";
+  bool MonedaExtranjera = false;
+  Currency TipoCambio;
+  // Folder of the executable, ending in the path separator.
+  std::string CarpetaPrograma;
+};
+
+struct Empresa {
+  int32_t IDEmpresa = 0;
+  std::string RFCEmpresa, RazonSocial;
+  int32_t IDCatRegimenFiscal = 0;
+  std::string CveRegimenEmpresa;
+  std::string LugarExpedicion;  // 5-character postal code
+  std::string NomArchivoCSD, NomArchivoLlave, ClaveLlaveGuardada;
+};
+
+struct FolioTimbrado {
+  int32_t IDEmpresaFolio = 0;
+  std::string TipoComprobante, Serie, NumAprobacion, EjercicioAprobacion;
+  std::string NomArchivoRave, NomCedula;
+  int32_t IDPac = 0;
+  std::string NomPac, UserID, UserPass, URLTimbrado, URLTimbradoResp, RutaFacturas;
+};
+
+struct Catalogos {
+  Currency PorcentajeIVA;
+  int32_t IDTipoFac = 1;
+  int32_t IDCatMetodoPago = 0;
+  std::string CveMetodoPago, DescMetodoPago;
+  int32_t IDCatFormaPago = 0;
+  std::string CveFormaPago, DescFormaPago;
+  std::string CondicionesPago;
+  std::string ClaveTipoDeComprobante = "I";
+  std::string MotivoDescuento;
+  int32_t IDCatUsoCFDI = 0;
+  std::string CveUsoCFDI;
+  int32_t IDCatExportacion = 0;
+  std::string CveExportacion;
+  int32_t IDCatObjetoImp = 0;
+  std::string CveObjetoImp;
+  int32_t IDCuentaIVA = 0;
+};
+
+struct CertificadoLlave {
+  std::string RutaCertificados;
+  bool EsCSD = false;
+  bool EsCertificadoDesconocido = false;
+  std::string ClaveLlave;    // secret: never printed or logged
+  std::string LlavePrivada;  // secret: the opened key as one line of Base64
+};
+
+struct Timbres {
+  int32_t IDEmpresaTimbre = 0;
+  int32_t SaldoTimbres = 0;
+};
+
+struct Cliente {
+  int32_t IDCliente = 0;
+  std::string NumCliente, NomCliente, RFCCliente, TipoPersonaCliente;
+  int32_t IDCuentaCliente = 0;
+  std::string CodigoPostalCliente;  // 5-character text
+  int32_t CPCliente = 0;
+  std::string CveRegimenCliente;
+  int32_t IDRegimenCliente = 0;
+  std::string DomicilioCliente, ColoniaCliente, LocalidadCliente, DelegacionCliente,
+      EstadoCliente;
+  int32_t IDRFC = 0;
+};
+
+struct ProductoActual {
+  std::string ClaveProducto;
+  int32_t IDProducto = 0;
+  std::string Descripcion;
+  int32_t IDCatProdServ = 0;
+  std::string ClaveProdServ;
+  int32_t IDCatClaveUnidad = 0;
+  std::string ClaveUnidad, NomUnidad;
+  int32_t IDCuentaVentas = 0;
+};
+
+struct Importes {
+  Currency Cantidad;
+  double PrecioUnitario = 0;
+  Currency Importe, Descuento, Subtotal, IVA, SubtotalAntRet, RetIVA, RetISR, IEPS, Total;
+  Currency TotalFactura, ImporteFactura, DescuentoFactura, IVAFactura, RetIVAFactura,
+      RetISRFactura, IEPSFactura, TotalRetenciones, TotalTraslados;
+  std::string CentavosTexto, TotalLetra, DescripcionLinea;
+  double PorcentajeRetIVA = 0, PorcentajeRetISR = 0, PorcentajeIEPS = 0;
+  bool TieneRetenciones = false, EsExenta = false, EsTasaCero = false;
+};
+
+struct Factura {
+  int32_t NumFactura = 0;
+  std::string Folio;  // trimmed Serie followed by the trimmed number
+  util::DateTime FechaFactura;
+  std::string EstadoRegistro;
+  Currency CantidadPagada;
+  std::string NumCtaPago, Observaciones;
+  bool FacturaEnCeros = false;
+  int32_t IDFactura = 0;
+};
+
+struct ResultadosEmision {
+  std::string NombreXML, Sello, CadenaOriginal, UUID, FechaTimbrado, NoCertificadoSAT, SelloSAT;
+};
+
+struct Contabilidad {
+  int32_t NumMovimiento = 0;
+  std::string TipoPoliza = "CDO";
+  int32_t NumPoliza = 0;
+  int32_t Ejercicio = 0, Mes = 0;
+  std::string DescripcionPoliza;
+};
+
+// The message accumulator and the run's flags.
+struct Control {
+  bool HayError = false;
+  std::string Mensajes;
+  std::string Usuario;  // never set: always empty
+};
+
+struct RunState {
+  Constantes constantes;
+  Empresa empresa;
+  FolioTimbrado folio;
+  Catalogos catalogos;
+  CertificadoLlave certificado;
+  Timbres timbres;
+  Cliente cliente;
+  ProductoActual producto;
+  Importes importes;
+  Factura factura;
+  ResultadosEmision emision;
+  Contabilidad contabilidad;
+  Control control;
+
+  // Appends one message (messages end in a blank by convention).
+  void Agregar(const std::string& mensaje) { control.Mensajes += mensaje; }
+  void Fallo(const std::string& mensaje) {
+    control.HayError = true;
+    control.Mensajes += mensaje;
+  }
+};
+
+}  // namespace zorbel::app

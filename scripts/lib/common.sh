@@ -1,0 +1,35 @@
+# Shared by the scripts: the project root, the Debian packages the project
+# needs, and their installation (skipped when all are there).
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config git
+  libssl-dev openssl libxml2-dev libxml2-utils libsoci-dev libsqlite3-dev sqlite3 libpq-dev
+  libcurl4-openssl-dev libhpdf-dev libpng-dev zlib1g-dev
+  libgtest-dev libgmock-dev googletest
+  postgresql
+  xsltproc libxslt1-dev zbar-tools libzbar-dev poppler-utils
+)
+BENCH_PACKAGES=(libbenchmark-dev libqrencode-dev)
+
+install_packages() {
+  local missing=()
+  for p in "${PACKAGES[@]}" "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "== installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+  fi
+}
+
+# build DIR [cmake options...]: configures and builds into DIR.
+build() {
+  local dir=$1
+  shift
+  cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j"$(nproc)"
+}

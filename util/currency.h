@@ -1,0 +1,43 @@
+#pragma once
+// Money of the issuing run: a signed 64-bit fixed-point number holding the
+// value times 10000 (four decimals), like the platform's Currency type.
+
+#include <cstdint>
+#include <string>
+
+namespace zorbel::util {
+
+class Currency {
+ public:
+  constexpr Currency() = default;
+  static constexpr Currency FromRaw(int64_t raw) {
+    Currency c;
+    c.raw_ = raw;
+    return c;
+  }
+  static constexpr Currency FromInt(int64_t units) { return FromRaw(units * 10000); }
+  // Rounds value * 10000 to the nearest integer, ties to even.
+  static Currency FromDouble(double value);
+
+  constexpr int64_t raw() const { return raw_; }
+  double ToDouble() const { return static_cast<double>(raw_) / 10000.0; }
+  // Decimal text with four decimals, point as mark, no grouping ("-12.3400").
+  std::string ToText() const;
+
+  friend constexpr Currency operator+(Currency a, Currency b) { return FromRaw(a.raw_ + b.raw_); }
+  friend constexpr Currency operator-(Currency a, Currency b) { return FromRaw(a.raw_ - b.raw_); }
+  Currency& operator+=(Currency o) {
+    raw_ += o.raw_;
+    return *this;
+  }
+  Currency& operator-=(Currency o) {
+    raw_ -= o.raw_;
+    return *this;
+  }
+  friend constexpr auto operator<=>(Currency, Currency) = default;
+
+ private:
+  int64_t raw_ = 0;
+};
+
+}  // namespace zorbel::util

@@ -1,0 +1,94 @@
+#include "util/settings.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "util/strings.h"
+
+namespace zorbel::util {
+
+bool Settings::LoadFile(const std::filesystem::path& path, std::string* err) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return true;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *err = "No se pudo leer el archivo de configuración: " + path.string();
+    return false;
+  }
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    std::string text = Trim(line);
+    if (text.empty() || text[0] == '#' || text[0] == ';') continue;
+    auto eq = text.find('=');
+    if (eq == std::string::npos) {
+      *err = "Línea " + std::to_string(number) + " de " + path.string() + " sin \"=\"";
+      return false;
+    }
+    values_[Trim(text.substr(0, eq))] = Trim(text.substr(eq + 1));
+  }
+  return true;
+}
+
+void Settings::Set(const std::string& name, const std::string& value) { values_[name] = value; }
+
+std::string Settings::EnvName(const std::string& name) {
+  std::string env = "ZORBEL_";
+  for (char c : name) {
+    if (c == '.' || c == '-')
+      env += '_';
+    else
+      env += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return env;
+}
+
+std::optional<std::string> Settings::Find(const std::string& name) const {
+  if (use_environment_) {
+    if (const char* env = std::getenv(EnvName(name).c_str())) return std::string(env);
+  }
+  auto it = values_.find(name);
+  if (it != values_.end()) return it->second;
+  return std::nullopt;
+}
+
+std::string Settings::Get(const std::string& name, const std::string& fallback) const {
+  return Find(name).value_or(fallback);
+}
+
+bool Settings::GetBool(const std::string& name, bool fallback) const {
+  auto v = Find(name);
+  if (!v) return fallback;
+  std::string s = ToLowerAscii(Trim(*v));
+  if (s == "si" || s == "sí" || s == "s" || s == "yes" || s == "true" || s == "1") return true;
+  if (s == "no" || s == "n" || s == "false" || s == "0") return false;
+  return fallback;
+}
+
+int Settings::GetInt(const std::string& name, int fallback) const {
+  auto v = Find(name);
+  if (!v) return fallback;
+  try {
+    size_t used = 0;
+    int n = std::stoi(*v, &used);
+    return used == Trim(*v).size() ? n : fallback;
+  } catch (...) {
+    return fallback;
+  }
+}
+
+bool Settings::IsSecret(const std::string& name) {
+  return name.find("clave") != std::string::npos || name.find("password") != std::string::npos;
+}
+
+std::string Settings::Dump() const {
+  std::ostringstream out;
+  for (const auto& [name, value] : values_) {
+    out << name << '=' << (IsSecret(name) ? "********" : Get(name)) << '\n';
+  }
+  return out.str();
+}
+
+}  // namespace zorbel::util

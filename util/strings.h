@@ -1,0 +1,28 @@
+#pragma once
+// Small text helpers shared by every folder. Texts are UTF-8.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zorbel::util {
+
+// Trims blanks and control characters (bytes <= 0x20) at both ends, as the
+// platform's Trim did.
+std::string Trim(std::string_view s);
+std::string TrimRight(std::string_view s);
+std::string ToLowerAscii(std::string_view s);
+std::string ToUpperAscii(std::string_view s);
+bool StartsWith(std::string_view s, std::string_view prefix);
+
+// Number of characters (code points) of UTF-8 text; invalid bytes count one each.
+size_t Utf8Length(std::string_view s);
+// The first `count` characters of UTF-8 text.
+std::string Utf8Left(std::string_view s, size_t count);
+
+// UTF-8 to Windows-1252 for the single-byte edges (QR text, PDF text).
+// Characters outside the code page become '?'.
+std::string Utf8ToCp1252(std::string_view s);
+std::string Cp1252ToUtf8(std::string_view s);
+
+}  // namespace zorbel::util
