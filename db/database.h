@@ -1,0 +1,91 @@
+#pragma once
+// The administrative database behind a small interface of our own. Values
+// are always bound as parameters, never pasted into SQL text. Engines: SQLite
+// (an embedded file, the default) and PostgreSQL (a shared server); both
+// carry the same views and procedures.
+//
+// SQL placeholders are written ":name" and bound by name in both engines.
+// Dialect differences (first-row limits, quoted names with blanks, how a
+// procedure is called) live in the engine adapters, not in callers.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "util/clock.h"
+#include "util/currency.h"
+#include "util/settings.h"
+
+namespace zorbel::db {
+
+// Raised for failures of the engine (cannot connect, bad SQL, a null read
+// strictly). The message is fit to show to a person.
+class DbError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A bound value. monostate is SQL null.
+using Value =
+    std::variant<std::monostate, int64_t, double, std::string, bool, util::Currency, util::DateTime>;
+
+struct Param {
+  std::string name;  // without the leading ':' (procedures: "pIDFactura")
+  Value value;
+};
+using Params = std::vector<Param>;
+
+// One result row; column names are matched without regard to case.
+class Row {
+ public:
+  void Add(std::string column, std::optional<std::string> text);
+
+  bool Has(const std::string& column) const;
+  bool IsNull(const std::string& column) const;
+  // Strict read: a null (or a missing column) raises DbError naming the column.
+  std::string Strict(const std::string& column) const;
+  int32_t StrictInt(const std::string& column) const;
+  double StrictDouble(const std::string& column) const;
+  // As text: a null gives the empty text.
+  std::string Text(const std::string& column) const;
+  // Tested: a null gives `fallback`.
+  int32_t IntOr(const std::string& column, int32_t fallback) const;
+  double DoubleOr(const std::string& column, double fallback) const;
+  std::string TextOr(const std::string& column, const std::string& fallback) const;
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> cols_;
+  const std::optional<std::string>* Find(const std::string& column) const;
+};
+
+class Database {
+ public:
+  virtual ~Database() = default;
+
+  // The first row of a query, or nothing when it has no rows.
+  virtual std::optional<Row> QueryOne(const std::string& sql, const Params& params = {}) = 0;
+  // Every row of a query.
+  virtual std::vector<Row> Query(const std::string& sql, const Params& params = {}) = 0;
+  // A statement without rows; returns the number of rows affected.
+  virtual int64_t Execute(const std::string& sql, const Params& params = {}) = 0;
+  // Runs a stored procedure by its name ("stpAltaFacturaMaestro;1") with
+  // named, typed parameters and returns its RETURN_VALUE. Each procedure
+  // runs inside one transaction.
+  virtual int32_t CallProcedure(const std::string& name, const Params& params) = 0;
+
+  // "sqlite" or "postgresql".
+  virtual std::string Engine() const = 0;
+};
+
+// Opens the database that the settings name (util::setting::kBdMotor and
+// friends); the SQLite file is relative to `carpeta_programa`. Raises
+// DbError with a clear message when it cannot be reached within the
+// connection time-out.
+std::unique_ptr<Database> Open(const util::Settings& settings, const std::string& carpeta_programa);
+
+}  // namespace zorbel::db
