@@ -86,6 +86,18 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
 }
 
+std::string ReplaceText(std::string_view s, std::string_view from, std::string_view to) {
+  if (from.empty()) return std::string(s);
+  std::string out;
+  size_t start = 0;
+  for (size_t hit; (hit = s.find(from, start)) != std::string_view::npos; start = hit + from.size()) {
+    out.append(s.substr(start, hit - start));
+    out.append(to);
+  }
+  out.append(s.substr(start));
+  return out;
+}
+
 size_t Utf8Length(std::string_view s) {
   size_t n = 0;
   for (size_t i = 0; i < s.size();) {

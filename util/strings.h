@@ -14,6 +14,9 @@ std::string TrimRight(std::string_view s);
 std::string ToLowerAscii(std::string_view s);
 std::string ToUpperAscii(std::string_view s);
 bool StartsWith(std::string_view s, std::string_view prefix);
+// Every occurrence of `from` replaced by `to`, left to right in one pass
+// (unlike ReplaceAll, the replacement is not searched again).
+std::string ReplaceText(std::string_view s, std::string_view from, std::string_view to);
 
 // Number of characters (code points) of UTF-8 text; invalid bytes count one each.
 size_t Utf8Length(std::string_view s);

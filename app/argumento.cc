@@ -1,0 +1,56 @@
+#include "app/argumento.h"
+
+#include "util/strings.h"
+
+namespace zorbel::app {
+
+Segmento LeerSegmento(std::string_view s) {
+  Segmento seg;
+  auto first = s.find(';');
+  seg.clave = std::string(s.substr(0, first));
+  if (first == std::string_view::npos) return seg;
+  auto second = s.find(';', first + 1);
+  seg.cantidad = std::string(s.substr(first + 1, second == std::string_view::npos
+                                                      ? std::string_view::npos
+                                                      : second - first - 1));
+  if (second != std::string_view::npos) seg.precio = std::string(s.substr(second + 1));
+  return seg;
+}
+
+Argumento LeerArgumento(std::string_view argumento) {
+  Argumento a;
+  if (util::Trim(argumento).empty()) {
+    a.manual = true;
+    return a;
+  }
+  auto slash = argumento.find('/');
+  if (slash == std::string_view::npos) {
+    a.segmentos.push_back(LeerSegmento(argumento));
+    return a;
+  }
+  a.tiene_rfc = true;
+  a.rfc = std::string(argumento.substr(0, slash));
+  size_t start = slash + 1;
+  while (true) {
+    auto next = argumento.find('/', start);
+    if (next == std::string_view::npos) {
+      a.segmentos.push_back(LeerSegmento(argumento.substr(start)));
+      break;
+    }
+    a.segmentos.push_back(LeerSegmento(argumento.substr(start, next - start)));
+    start = next + 1;
+  }
+  return a;
+}
+
+void LlenarGrid(const std::vector<Segmento>& segmentos, GridProductos& grid) {
+  for (const auto& seg : segmentos) {
+    int row = grid.RowForNewLine();
+    grid.SetCell(kColClave, row, seg.clave);
+    grid.SetCell(kColDescripcion, row, "");
+    grid.SetCell(kColCantidad, row, seg.cantidad);
+    grid.SetCell(kColPrecio, row, seg.precio);
+  }
+}
+
+}  // namespace zorbel::app

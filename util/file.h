@@ -1,0 +1,19 @@
+#pragma once
+// Whole-file reads and writes. Writes go to a temporary file beside the
+// target and are renamed over it, so a file is either the old one or the
+// whole new one.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace zorbel::util {
+
+// Writes `content` to `path`, creating or replacing it. False on failure
+// (nothing half-written is left behind).
+bool WriteFileAtomic(const std::filesystem::path& path, const std::string& content);
+
+// The file's bytes, or nothing when it cannot be read.
+std::optional<std::string> ReadFile(const std::filesystem::path& path);
+
+}  // namespace zorbel::util
