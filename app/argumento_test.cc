@@ -118,6 +118,9 @@ TEST(GridTest, NumericReading) {
     grid.SetCell(kColCantidad, 1, texto);
     EXPECT_EQ(grid.Numero(kColCantidad, 1), valor) << texto;
   }
+  grid.SetCell(kColPrecio, 1, "1O0");
+  EXPECT_EQ(grid.MensajeNoNumero(kColPrecio, 1),
+            "El valor \"1O0\" de la columna Precio, renglón 1, no es un número. ");
 }
 
 TEST(GridTest, RemoveCheckedRowsKeepsTwoRows) {

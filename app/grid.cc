@@ -102,4 +102,10 @@ std::optional<double> GridProductos::Numero(int col, int row) const {
   return v;
 }
 
+std::string GridProductos::MensajeNoNumero(int col, int row) const {
+  const char* header = col >= 0 && col < kColumnas ? kEncabezados[static_cast<size_t>(col)] : "";
+  return "El valor \"" + Cell(col, row) + "\" de la columna " + header + ", renglón " +
+         std::to_string(row) + ", no es un número. ";
+}
+
 }  // namespace zorbel::app

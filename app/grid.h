@@ -68,6 +68,9 @@ class GridProductos {
   // The grid's numeric value of a cell: grouping commas ignored, empty or
   // "-" is 0. Returns nothing when the text is not a number.
   std::optional<double> Numero(int col, int row) const;
+  // The message for a cell that is not a number, naming its row and column:
+  // "El valor \"abc\" de la columna Cantidad, renglón 2, no es un número. "
+  std::string MensajeNoNumero(int col, int row) const;
 
  private:
   struct Row {
