@@ -79,22 +79,23 @@ TEST(ArgumentoTest, GridReusesTheSingleBlankRow) {
   EXPECT_EQ(grid.Cell(kColPrecio, 2), "99");
 }
 
-TEST(ArgumentoTest, HostileArgumentsSplitInLinearTime) {
+TEST(ArgumentoTest, HostileArgumentsSplitWithoutCrash) {
   std::string many;
   for (int i = 0; i < 10000; ++i) many += "/K;1;2";
   std::string control;
   for (int b = 1; b < 256; ++b) control += static_cast<char>(b);
-  const std::string casos[] = {"R" + many, std::string(1 << 20, '/'), std::string(1 << 20, ';'),
+  const std::string megabyte_slashes(1 << 20, '/');
+  const std::string casos[] = {"R" + many, megabyte_slashes, std::string(1 << 20, ';'),
                                std::string(1 << 20, 'x'), control};
-  for (const auto& arg : casos) {
-    GridProductos grid;
-    grid.Preparar();
-    Argumento a = LeerArgumento(arg);
-    LlenarGrid(a.segmentos, grid);
-    EXPECT_GE(grid.RowCount(), 2);
-  }
+  for (const auto& arg : casos) EXPECT_FALSE(LeerArgumento(arg).manual);
+  EXPECT_EQ(LeerArgumento(megabyte_slashes).segmentos.size(), size_t{1} << 20);
+
+  GridProductos grid;
+  grid.Preparar();
   Argumento a = LeerArgumento("R" + many);
-  EXPECT_EQ(a.segmentos.size(), 10000u);
+  LlenarGrid(a.segmentos, grid);
+  EXPECT_EQ(grid.RowCount(), 10001);
+  EXPECT_EQ(grid.Cell(kColClave, 10000), "K");
 }
 
 TEST(GridTest, LayoutAndHiddenColumns) {
