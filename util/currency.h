@@ -40,4 +40,21 @@ class Currency {
   int64_t raw_ = 0;
 };
 
+// Two-decimal texts of the issuing run, as the platform's FormatFloat wrote
+// them: rounded to two decimals half away from zero, "-" before negative
+// amounts (never before an amount that rounds to zero).
+//
+// FormatAmount gives the "###,###,##0.00" form ("1,234,567.50", "0.00");
+// FormatTwoDecimals the "0.00" form ("1234567.50").
+//
+// A Currency is rounded on its exact decimal value. A double is first written
+// with 15 significant digits, the way the platform read a binary float, and
+// that decimal text is rounded: 1.005 (stored as 1.00499999999999989...)
+// gives "1.01", and 2.675 gives "2.68". NaN gives "NAN", infinities "INF" and
+// "-INF".
+std::string FormatAmount(Currency value);
+std::string FormatAmount(double value);
+std::string FormatTwoDecimals(Currency value);
+std::string FormatTwoDecimals(double value);
+
 }  // namespace zorbel::util

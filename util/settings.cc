@@ -1,5 +1,6 @@
 #include "util/settings.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -20,6 +21,8 @@ bool Settings::LoadFile(const std::filesystem::path& path, std::string* err) {
   int number = 0;
   while (std::getline(in, line)) {
     ++number;
+    // A file saved by Windows Notepad starts with a UTF-8 byte order mark.
+    if (number == 1 && StartsWith(line, "\xEF\xBB\xBF")) line.erase(0, 3);
     std::string text = Trim(line);
     if (text.empty() || text[0] == '#' || text[0] == ';') continue;
     auto eq = text.find('=');
@@ -71,9 +74,12 @@ int Settings::GetInt(const std::string& name, int fallback) const {
   auto v = Find(name);
   if (!v) return fallback;
   try {
+    // Parsed trimmed: stoi skips leading blanks, and a value from the
+    // environment is not trimmed.
+    std::string text = Trim(*v);
     size_t used = 0;
-    int n = std::stoi(*v, &used);
-    return used == Trim(*v).size() ? n : fallback;
+    int n = std::stoi(text, &used);
+    return used == text.size() ? n : fallback;
   } catch (...) {
     return fallback;
   }

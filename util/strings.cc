@@ -36,7 +36,7 @@ void AppendUtf8(std::string& out, char32_t cp) {
 // itself (so Latin-1 text passes through) and advances one.
 char32_t NextCodePoint(std::string_view s, size_t& i) {
   auto b = static_cast<unsigned char>(s[i]);
-  int extra = b >= 0xF0 && b < 0xF8 ? 3 : b >= 0xE0 ? 2 : b >= 0xC2 && b < 0xE0 ? 1 : 0;
+  int extra = b >= 0xF0 && b < 0xF5 ? 3 : b >= 0xE0 && b < 0xF0 ? 2 : b >= 0xC2 && b < 0xE0 ? 1 : 0;
   if (b < 0x80 || extra == 0 || i + extra >= s.size()) {
     ++i;
     return b;
@@ -49,6 +49,12 @@ char32_t NextCodePoint(std::string_view s, size_t& i) {
       return b;
     }
     cp = (cp << 6) | (c & 0x3F);
+  }
+  // Overlong forms, surrogates and values past U+10FFFF are no characters.
+  constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kLeast[extra] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
+    ++i;
+    return b;
   }
   i += extra + 1;
   return cp;
