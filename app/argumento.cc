@@ -10,9 +10,8 @@ Segmento LeerSegmento(std::string_view s) {
   seg.clave = std::string(s.substr(0, first));
   if (first == std::string_view::npos) return seg;
   auto second = s.find(';', first + 1);
-  seg.cantidad = std::string(s.substr(first + 1, second == std::string_view::npos
-                                                      ? std::string_view::npos
-                                                      : second - first - 1));
+  seg.cantidad = std::string(s.substr(
+      first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1));
   if (second != std::string_view::npos) seg.precio = std::string(s.substr(second + 1));
   return seg;
 }

@@ -54,11 +54,9 @@ TEST(ArgumentoTest, GridReusesTheSingleBlankRow) {
     int data_rows;
   };
   const GridCaso casos[] = {
-      {"R/A1;2;150.5", 1},
-      {"R/A1;2;150.5/B7;1;99", 2},
+      {"R/A1;2;150.5", 1},   {"R/A1;2;150.5/B7;1;99", 2},
       {"R//A1;1;10", 1},  // the empty segment's blank row is reused
-      {"R/A1;1;10/", 2},
-      {"R///", 1},
+      {"R/A1;1;10/", 2},     {"R///", 1},
       {"R/ ; ; /A1;1;1", 1},  // blanks only: reused
   };
   for (const auto& c : casos) {
@@ -112,8 +110,13 @@ TEST(GridTest, NumericReading) {
   GridProductos grid;
   grid.Preparar();
   const std::pair<std::string, std::optional<double>> casos[] = {
-      {"", 0.0},        {"-", 0.0},     {"1,234.50", 1234.5}, {" 12 ", 12.0},
-      {"abc", std::nullopt}, {"1.2.3", std::nullopt}, {"-3", -3.0},
+      {"", 0.0},
+      {"-", 0.0},
+      {"1,234.50", 1234.5},
+      {" 12 ", 12.0},
+      {"abc", std::nullopt},
+      {"1.2.3", std::nullopt},
+      {"-3", -3.0},
   };
   for (const auto& [texto, valor] : casos) {
     grid.SetCell(kColCantidad, 1, texto);

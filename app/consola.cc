@@ -35,7 +35,9 @@ class SinEco {
 
 }  // namespace
 
-bool HayTerminal() { return isatty(STDIN_FILENO) && isatty(STDERR_FILENO); }
+bool HayTerminal() {
+  return isatty(STDIN_FILENO) && isatty(STDERR_FILENO);
+}
 
 void TerminalPrompt::Mostrar(const std::string& mensaje) {
   out_ << mensaje << "\n[Enter] " << std::flush;

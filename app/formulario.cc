@@ -72,7 +72,8 @@ Desenlace TfrmZORBEL::FormShow(Corrida& c, const std::string& argumento) {
       try {
         etapas_.EliminarFacturaError(c);
       } catch (const std::exception& again) {
-        c.estado.control.Mensajes += std::string("Error al eliminar la factura: ") + again.what() + ". ";
+        c.estado.control.Mensajes +=
+            std::string("Error al eliminar la factura: ") + again.what() + ". ";
       }
     }
     c.pantalla.mmoError = c.estado.control.Mensajes;
@@ -190,7 +191,8 @@ std::string LineasCRLF(const std::string& texto) {
     if (end == std::string::npos) end = texto.size();
     out.append(texto, start, end - start);
     out += "\r\n";
-    if (end < texto.size() && texto[end] == '\r' && end + 1 < texto.size() && texto[end + 1] == '\n')
+    if (end < texto.size() && texto[end] == '\r' && end + 1 < texto.size() &&
+        texto[end + 1] == '\n')
       ++end;
     start = end + 1;
   }
@@ -218,7 +220,8 @@ bool GuardarError(const Corrida& c, const fs::path& carpeta) {
   }
   bool ok = util::WriteFileAtomic(carpeta / (base + " Peticion.txt"), LineasCRLF(peticion));
   ok = util::WriteFileAtomic(carpeta / (base + " Response.txt"),
-                             LineasCRLF(c.pantalla.mmoRespuesta)) && ok;
+                             LineasCRLF(c.pantalla.mmoRespuesta)) &&
+       ok;
   return ok;
 }
 

@@ -61,8 +61,10 @@ class FakeEtapas : public Etapas {
   bool ValidarEncabezado(Corrida& c) override {
     c.estado.factura.NumFactura = 7;
     bool ok = Paso("ValidarEncabezado");
-    if (ok) c.estado.factura.Folio = "A7";
-    else c.estado.Agregar("Encabezado incompleto. ");
+    if (ok)
+      c.estado.factura.Folio = "A7";
+    else
+      c.estado.Agregar("Encabezado incompleto. ");
     return ok;
   }
   int32_t AltaFacturaMaestro(Corrida&) override { return Paso("AltaFacturaMaestro") ? 41 : -128; }
@@ -119,7 +121,7 @@ class FormularioTest : public ::testing::Test {
 };
 
 const std::vector<std::string> kHastaGuardar = {
-    "CargarEmpresa",   "CargarCatalogos",  "CargarCertificado", "BuscarProducto:A1",
+    "CargarEmpresa",   "CargarCatalogos", "CargarCertificado", "BuscarProducto:A1",
     "BuscarCliente:R", "CalcularTotales", "HaySaldoTimbres",   "ValidarRFC"};
 
 std::vector<std::string> Mas(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -130,10 +132,10 @@ std::vector<std::string> Mas(std::vector<std::string> a, const std::vector<std::
 TEST_F(FormularioTest, SuccessfulRunWalksEveryStepInOrder) {
   EXPECT_EQ(Correr("R/A1;2;150.5"), Desenlace::emitida);
   EXPECT_EQ(etapas.llamadas,
-            Mas(kHastaGuardar, {"ValidarEncabezado", "AltaFacturaMaestro", "SiguienteMovimiento",
-                                "AltaCargoCliente", "GuardarDetalles", "EmitirCFDI",
-                                "AltaFacturaTimbrado", "GenerarPDF", "CargarCatalogos",
-                                "CalcularTotales"}));
+            Mas(kHastaGuardar,
+                {"ValidarEncabezado", "AltaFacturaMaestro", "SiguienteMovimiento",
+                 "AltaCargoCliente", "GuardarDetalles", "EmitirCFDI", "AltaFacturaTimbrado",
+                 "GenerarPDF", "CargarCatalogos", "CalcularTotales"}));
   EXPECT_EQ(c.pantalla.mmoError, "La factura: A7 se guardó correctamente. ");
   EXPECT_EQ(c.estado.contabilidad.NumMovimiento, 9);
   EXPECT_EQ(c.estado.contabilidad.NumPoliza, 7);
@@ -159,14 +161,16 @@ TEST_F(FormularioTest, EachFailingSaveStepStopsThereAndIsUndone) {
   };
   const std::vector<std::string> alta = {"ValidarEncabezado", "AltaFacturaMaestro"};
   const Caso casos[] = {
-      {"ValidarEncabezado", {"ValidarEncabezado", "EliminarFacturaError"}, "Encabezado incompleto. "},
+      {"ValidarEncabezado",
+       {"ValidarEncabezado", "EliminarFacturaError"},
+       "Encabezado incompleto. "},
       {"AltaFacturaMaestro", Mas(alta, {"EliminarFacturaError"}), ""},
       {"AltaCargoCliente",
        Mas(alta, {"SiguienteMovimiento", "AltaCargoCliente", "EliminarFacturaError"}),
        "No se guardó el movimiento de cargo al cliente. "},
       {"GuardarDetalles",
-       Mas(alta, {"SiguienteMovimiento", "AltaCargoCliente", "GuardarDetalles",
-                  "EliminarFacturaError"}),
+       Mas(alta,
+           {"SiguienteMovimiento", "AltaCargoCliente", "GuardarDetalles", "EliminarFacturaError"}),
        "Línea 2 sin producto.  Errores en el detalle de la factura. "},
       {"EmitirCFDI",
        Mas(alta, {"SiguienteMovimiento", "AltaCargoCliente", "GuardarDetalles", "EmitirCFDI",

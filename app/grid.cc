@@ -7,9 +7,21 @@
 namespace zorbel::app {
 
 const std::array<const char*, GridProductos::kColumnas> GridProductos::kEncabezados = {
-    "",           "Clave Prod",       "Descripción",     "Cantidad",       "Precio",
-    "Subtotal",   "IVA",              "Total",           "IDProducto",     "IDCuentaContable",
-    "IDClaveProdServ", "IDClaveUnidad", "Unidad Med",     "Cve Unidad Med", "Cve ProdServ"};
+    "",
+    "Clave Prod",
+    "Descripción",
+    "Cantidad",
+    "Precio",
+    "Subtotal",
+    "IVA",
+    "Total",
+    "IDProducto",
+    "IDCuentaContable",
+    "IDClaveProdServ",
+    "IDClaveUnidad",
+    "Unidad Med",
+    "Cve Unidad Med",
+    "Cve ProdServ"};
 const std::array<int, 8> GridProductos::kAnchos = {25, 85, 180, 70, 90, 90, 90, 90};
 
 namespace {
@@ -23,7 +35,8 @@ void GridProductos::SetRowCount(int rows) {
 
 void GridProductos::Preparar() {
   rows_.assign(2, Row{});
-  for (int c = 0; c < kColumnas; ++c) rows_[0].cells[static_cast<size_t>(c)] = kEncabezados[static_cast<size_t>(c)];
+  for (int c = 0; c < kColumnas; ++c)
+    rows_[0].cells[static_cast<size_t>(c)] = kEncabezados[static_cast<size_t>(c)];
   AddCheckBox(1);
 }
 

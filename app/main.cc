@@ -47,5 +47,5 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
   return zorbel::app::CorrerPrograma(argv[0], argumento, std::cout, std::cerr) ? kExitOk
-                                                                                : kExitFallo;
+                                                                               : kExitFallo;
 }

@@ -84,8 +84,7 @@ struct Cliente {
   int32_t CPCliente = 0;
   std::string CveRegimenCliente;
   int32_t IDRegimenCliente = 0;
-  std::string DomicilioCliente, ColoniaCliente, LocalidadCliente, DelegacionCliente,
-      EstadoCliente;
+  std::string DomicilioCliente, ColoniaCliente, LocalidadCliente, DelegacionCliente, EstadoCliente;
   int32_t IDRFC = 0;
 };
 
@@ -104,8 +103,8 @@ struct Importes {
   Currency Cantidad;
   double PrecioUnitario = 0;
   Currency Importe, Descuento, Subtotal, IVA, SubtotalAntRet, RetIVA, RetISR, IEPS, Total;
-  Currency TotalFactura, ImporteFactura, DescuentoFactura, IVAFactura, RetIVAFactura,
-      RetISRFactura, IEPSFactura, TotalRetenciones, TotalTraslados;
+  Currency TotalFactura, ImporteFactura, DescuentoFactura, IVAFactura, RetIVAFactura, RetISRFactura,
+      IEPSFactura, TotalRetenciones, TotalTraslados;
   std::string CentavosTexto, TotalLetra, DescripcionLinea;
   double PorcentajeRetIVA = 0, PorcentajeRetISR = 0, PorcentajeIEPS = 0;
   bool TieneRetenciones = false, EsExenta = false, EsTasaCero = false;

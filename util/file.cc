@@ -1,10 +1,10 @@
 #include "util/file.h"
 
+#include <unistd.h>
+
 #include <fstream>
 #include <iterator>
 #include <system_error>
-
-#include <unistd.h>
 
 namespace zorbel::util {
 

@@ -35,7 +35,9 @@ bool Settings::LoadFile(const std::filesystem::path& path, std::string* err) {
   return true;
 }
 
-void Settings::Set(const std::string& name, const std::string& value) { values_[name] = value; }
+void Settings::Set(const std::string& name, const std::string& value) {
+  values_[name] = value;
+}
 
 std::string Settings::EnvName(const std::string& name) {
   std::string env = "ZORBEL_";

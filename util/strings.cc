@@ -6,7 +6,9 @@
 namespace zorbel::util {
 
 namespace {
-bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+bool IsBlankOrControl(char c) {
+  return static_cast<unsigned char>(c) <= 0x20;
+}
 
 // Windows-1252 bytes 0x80..0x9F; 0 marks the five undefined positions.
 constexpr std::array<char32_t, 32> kCp1252High = {
@@ -96,7 +98,8 @@ std::string ReplaceText(std::string_view s, std::string_view from, std::string_v
   if (from.empty()) return std::string(s);
   std::string out;
   size_t start = 0;
-  for (size_t hit; (hit = s.find(from, start)) != std::string_view::npos; start = hit + from.size()) {
+  for (size_t hit; (hit = s.find(from, start)) != std::string_view::npos;
+       start = hit + from.size()) {
     out.append(s.substr(start, hit - start));
     out.append(to);
   }
