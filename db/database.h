@@ -88,4 +88,12 @@ class Database {
 // connection time-out.
 std::unique_ptr<Database> Open(const util::Settings& settings, const std::string& carpeta_programa);
 
+// How Open treats an SQLite file that does not exist yet: kExistente (the
+// run) refuses it with a message saying to create the database first;
+// kCrear (zorbel-admin bd crear) creates the empty file. PostgreSQL
+// databases are created on the server; both modes open them alike.
+enum class Apertura { kExistente, kCrear };
+std::unique_ptr<Database> Open(const util::Settings& settings, const std::string& carpeta_programa,
+                               Apertura apertura);
+
 }  // namespace zorbel::db

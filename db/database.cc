@@ -1,0 +1,172 @@
+#include "db/database.h"
+
+#include "db/soci_incluir.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+
+#include "db/soci_database.h"
+#include "util/strings.h"
+
+namespace zorbel::db {
+
+namespace {
+
+std::string Bajas(std::string_view s) { return util::ToLowerAscii(s); }
+
+// A value of a libpq connection text, quoted as libpq reads it.
+std::string ValorLibpq(const std::string& v) {
+  std::string out = "'";
+  for (char c : v) {
+    if (c == '\'' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "'";
+}
+
+std::unique_ptr<Database> AbrirSqlite(const util::Settings& settings,
+                                      const std::string& carpeta_programa, Apertura apertura,
+                                      int espera) {
+  std::filesystem::path archivo = settings.Get(util::setting::kBdArchivo, "zorbel.db");
+  if (archivo.is_relative()) archivo = std::filesystem::path(carpeta_programa) / archivo;
+  if (apertura == Apertura::kExistente && !std::filesystem::exists(archivo)) {
+    throw DbError("No existe la base de datos " + archivo.string() +
+                  "; créela con \"zorbel-admin bd crear\".");
+  }
+  std::string ruta = archivo.string();
+  std::string escapada;
+  for (char c : ruta) {
+    if (c == '"' || c == '\\') escapada += '\\';
+    escapada += c;
+  }
+  auto session = std::make_unique<soci::session>();
+  try {
+    session->open(soci::sqlite3,
+                  "db=\"" + escapada + "\" timeout=" + std::to_string(espera));
+    *session << "PRAGMA foreign_keys = ON";
+  } catch (const soci::soci_error& e) {
+    throw DbError("No se pudo abrir la base de datos " + ruta + ": " + util::Trim(e.what()));
+  }
+  return std::make_unique<SociDatabase>(std::move(session), Motor::kSqlite);
+}
+
+std::unique_ptr<Database> AbrirPostgresql(const util::Settings& settings, int espera) {
+  std::string conexion = util::Trim(settings.Get(util::setting::kBdConexion));
+  if (conexion.empty()) {
+    throw DbError(std::string("Falta el ajuste ") + util::setting::kBdConexion +
+                  " con la dirección del servidor PostgreSQL.");
+  }
+  std::string completa = conexion + " connect_timeout=" + std::to_string(espera);
+  std::string clave = settings.Get(util::setting::kBdClave);
+  if (!clave.empty()) completa += " password=" + ValorLibpq(clave);
+  auto session = std::make_unique<soci::session>();
+  try {
+    session->open(soci::postgresql, completa);
+  } catch (const soci::soci_error& e) {
+    // The message names the server, never the password.
+    throw DbError("No se pudo conectar con la base de datos PostgreSQL (" + conexion +
+                  ") en " + std::to_string(espera) + " segundos: " + util::Trim(e.what()));
+  }
+  try {
+    *session << "SET client_min_messages = warning";
+  } catch (const soci::soci_error&) {
+    // only quiets notices
+  }
+  return std::make_unique<SociDatabase>(std::move(session), Motor::kPostgresql);
+}
+
+}  // namespace
+
+void Row::Add(std::string column, std::optional<std::string> text) {
+  cols_.emplace_back(Bajas(column), std::move(text));
+}
+
+const std::optional<std::string>* Row::Find(const std::string& column) const {
+  std::string name = Bajas(column);
+  for (const auto& c : cols_) {
+    if (c.first == name) return &c.second;
+  }
+  return nullptr;
+}
+
+bool Row::Has(const std::string& column) const { return Find(column) != nullptr; }
+
+bool Row::IsNull(const std::string& column) const {
+  const auto* v = Find(column);
+  if (v == nullptr) throw DbError("La consulta no tiene la columna " + column + ".");
+  return !v->has_value();
+}
+
+std::string Row::Strict(const std::string& column) const {
+  const auto* v = Find(column);
+  if (v == nullptr) throw DbError("La consulta no tiene la columna " + column + ".");
+  if (!v->has_value()) throw DbError("La columna " + column + " no tiene valor (nulo).");
+  return **v;
+}
+
+int32_t Row::StrictInt(const std::string& column) const {
+  std::string t = util::Trim(Strict(column));
+  errno = 0;
+  char* end = nullptr;
+  long long n = std::strtoll(t.c_str(), &end, 10);
+  if (!t.empty() && end != nullptr && *end != '\0') {
+    // "5.0" and the like: a whole number written as a decimal
+    double d = std::strtod(t.c_str(), &end);
+    if (*end != '\0' || std::nearbyint(d) != d || std::fabs(d) > 9e18) {
+      throw DbError("La columna " + column + " no es un número entero: " + t + ".");
+    }
+    n = static_cast<long long>(d);
+  } else if (t.empty() || errno == ERANGE) {
+    throw DbError("La columna " + column + " no es un número entero: " + t + ".");
+  }
+  if (n < std::numeric_limits<int32_t>::min() || n > std::numeric_limits<int32_t>::max()) {
+    throw DbError("La columna " + column + " no cabe en un entero de 32 bits: " + t + ".");
+  }
+  return static_cast<int32_t>(n);
+}
+
+double Row::StrictDouble(const std::string& column) const {
+  std::string t = util::Trim(Strict(column));
+  char* end = nullptr;
+  double d = std::strtod(t.c_str(), &end);
+  if (t.empty() || *end != '\0') {
+    throw DbError("La columna " + column + " no es un número: " + t + ".");
+  }
+  return d;
+}
+
+std::string Row::Text(const std::string& column) const { return TextOr(column, ""); }
+
+int32_t Row::IntOr(const std::string& column, int32_t fallback) const {
+  return IsNull(column) ? fallback : StrictInt(column);
+}
+
+double Row::DoubleOr(const std::string& column, double fallback) const {
+  return IsNull(column) ? fallback : StrictDouble(column);
+}
+
+std::string Row::TextOr(const std::string& column, const std::string& fallback) const {
+  return IsNull(column) ? fallback : **Find(column);
+}
+
+std::unique_ptr<Database> Open(const util::Settings& settings, const std::string& carpeta_programa) {
+  return Open(settings, carpeta_programa, Apertura::kExistente);
+}
+
+std::unique_ptr<Database> Open(const util::Settings& settings, const std::string& carpeta_programa,
+                               Apertura apertura) {
+  std::string motor = Bajas(util::Trim(settings.Get(util::setting::kBdMotor, "sqlite")));
+  int espera = settings.GetInt(util::setting::kBdTiempoEspera, 40);
+  if (espera <= 0) espera = 40;
+  if (motor == "sqlite" || motor.empty()) {
+    return AbrirSqlite(settings, carpeta_programa, apertura, espera);
+  }
+  if (motor == "postgresql") return AbrirPostgresql(settings, espera);
+  throw DbError("Motor de base de datos desconocido en " + std::string(util::setting::kBdMotor) +
+                ": " + motor + " (se admiten sqlite y postgresql).");
+}
+
+}  // namespace zorbel::db

@@ -1,0 +1,199 @@
+#include "db/dialecto.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+
+#include "util/strings.h"
+
+namespace zorbel::db {
+
+namespace {
+
+bool EsLetraDeNombre(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+}
+
+const char* TipoPostgresql(Tipo t) {
+  switch (t) {
+    case Tipo::kEntero: return "integer";
+    case Tipo::kTexto: return "text";
+    case Tipo::kMoneda: return "numeric";
+    case Tipo::kDoble: return "double precision";
+    case Tipo::kFechaHora: return "timestamp";
+    case Tipo::kLogico: return "boolean";
+  }
+  return "text";
+}
+
+bool PalabraEn(std::string_view s, size_t i, std::string_view palabra) {
+  if (i + palabra.size() > s.size()) return false;
+  if (util::ToLowerAscii(s.substr(i, palabra.size())) != palabra) return false;
+  if (i > 0 && EsLetraDeNombre(s[i - 1])) return false;
+  return i + palabra.size() == s.size() || !EsLetraDeNombre(s[i + palabra.size()]);
+}
+
+}  // namespace
+
+const char* Dialecto::Nombre() const {
+  return motor_ == Motor::kSqlite ? "sqlite" : "postgresql";
+}
+
+std::string Dialecto::NombrePortable(std::string_view nombre) {
+  std::string out = util::ToLowerAscii(util::Trim(nombre));
+  for (char& c : out) {
+    if (c == ' ') c = '_';
+  }
+  return out;
+}
+
+std::string Dialecto::NombreFuncion(std::string_view procedimiento) {
+  auto fin = procedimiento.find(';');
+  return util::ToLowerAscii(procedimiento.substr(0, fin));
+}
+
+std::string Dialecto::Marcador(size_t posicion) const {
+  return (motor_ == Motor::kSqlite ? "?" : "$") + std::to_string(posicion);
+}
+
+std::string Dialecto::Traducir(std::string_view sql, std::vector<std::string>* nombres) const {
+  nombres->clear();
+  std::string out;
+  out.reserve(sql.size() + 16);
+  std::string limite;
+  size_t i = 0;
+  while (i < sql.size()) {
+    char c = sql[i];
+    if (c == '\'' || c == '"') {  // a literal or a quoted name, copied whole
+      size_t j = i + 1;
+      while (j < sql.size()) {
+        if (sql[j] == c) {
+          if (j + 1 < sql.size() && sql[j + 1] == c) {
+            j += 2;
+            continue;
+          }
+          break;
+        }
+        ++j;
+      }
+      out.append(sql.substr(i, j + 1 - i));
+      i = j + 1;
+    } else if (c == '[') {
+      size_t j = sql.find(']', i);
+      if (j == std::string_view::npos) j = sql.size();
+      out += NombrePortable(sql.substr(i + 1, j - i - 1));
+      i = j + 1;
+    } else if (c == ':' && i + 1 < sql.size() && sql[i + 1] == ':') {
+      out += "::";
+      i += 2;
+    } else if (c == ':' && i + 1 < sql.size() &&
+               (std::isalpha(static_cast<unsigned char>(sql[i + 1])) != 0 || sql[i + 1] == '_')) {
+      size_t j = i + 1;
+      while (j < sql.size() && EsLetraDeNombre(sql[j])) ++j;
+      std::string nombre = util::ToLowerAscii(sql.substr(i + 1, j - i - 1));
+      size_t pos = 0;
+      while (pos < nombres->size() && (*nombres)[pos] != nombre) ++pos;
+      if (pos == nombres->size()) nombres->push_back(nombre);
+      out += Marcador(pos + 1);
+      i = j;
+    } else if (PalabraEn(sql, i, "dbo") && i + 3 < sql.size() && sql[i + 3] == '.') {
+      i += 4;
+    } else if (limite.empty() && PalabraEn(sql, i, "top")) {
+      // "SELECT TOP n": the first-row limit goes to the end as LIMIT n.
+      size_t j = i + 3;
+      while (j < sql.size() && std::isspace(static_cast<unsigned char>(sql[j])) != 0) ++j;
+      size_t k = j;
+      while (k < sql.size() && std::isdigit(static_cast<unsigned char>(sql[k])) != 0) ++k;
+      if (k > j) {
+        limite = std::string(sql.substr(j, k - j));
+        i = k;
+      } else {
+        out += c;
+        ++i;
+      }
+    } else {
+      out += c;
+      ++i;
+    }
+  }
+  if (!limite.empty()) {
+    while (!out.empty() && (std::isspace(static_cast<unsigned char>(out.back())) != 0 ||
+                            out.back() == ';')) {
+      out.pop_back();
+    }
+    out += " LIMIT " + limite;
+  }
+  return out;
+}
+
+std::string Dialecto::LlamadaPostgresql(const Procedimiento& proc) const {
+  std::string out = "SELECT " + NombreFuncion(proc.nombre) + "(";
+  for (size_t i = 0; i < proc.parametros.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += util::ToLowerAscii(proc.parametros[i].nombre);
+    out += " => CAST(";
+    out += Marcador(i + 1);
+    out += " AS ";
+    out += TipoPostgresql(proc.parametros[i].tipo);
+    out += ")";
+  }
+  out += ") AS return_value";
+  return out;
+}
+
+Ligado Dialecto::Ligar(const Value& v) const {
+  Ligado l;
+  const bool sqlite = motor_ == Motor::kSqlite;
+  if (std::holds_alternative<std::monostate>(v)) {
+    l.nulo = true;
+  } else if (auto* i = std::get_if<int64_t>(&v)) {
+    l.clase = Ligado::Clase::kEntero;
+    l.entero = *i;
+  } else if (auto* b = std::get_if<bool>(&v)) {
+    l.clase = Ligado::Clase::kEntero;  // flags are 0/1 integers in both engines
+    l.entero = *b ? 1 : 0;
+  } else if (auto* d = std::get_if<double>(&v)) {
+    l.clase = Ligado::Clase::kDoble;
+    l.doble = *d;
+  } else if (auto* c = std::get_if<util::Currency>(&v)) {
+    // PostgreSQL keeps money exact as numeric; SQLite has only doubles.
+    if (sqlite) {
+      l.clase = Ligado::Clase::kDoble;
+      l.doble = c->ToDouble();
+    } else {
+      l.texto = c->ToText();
+    }
+  } else if (auto* dt = std::get_if<util::DateTime>(&v)) {
+    l.texto = TextoFechaHora(*dt);
+  } else if (auto* s = std::get_if<std::string>(&v)) {
+    l.texto = *s;
+  }
+  if (!sqlite && !l.nulo && l.clase != Ligado::Clase::kTexto) {
+    // The PostgreSQL client sends every value as text and lets the server
+    // infer its type from the statement.
+    l.texto = l.clase == Ligado::Clase::kEntero ? std::to_string(l.entero) : TextoDoble(l.doble);
+    l.clase = Ligado::Clase::kTexto;
+  }
+  return l;
+}
+
+std::string TextoFechaHora(const util::DateTime& dt) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", dt.year, dt.month, dt.day,
+                dt.hour, dt.minute, dt.second);
+  return buf;
+}
+
+std::string TextoDoble(double d) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.15g", d);
+  std::string s = buf;
+  if (s.find_first_of("eE") != std::string::npos) {
+    auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
+    s.assign(buf, r.ptr);
+  }
+  if (s == "-0") s = "0";
+  return s;
+}
+
+}  // namespace zorbel::db

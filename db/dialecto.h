@@ -1,0 +1,70 @@
+#pragma once
+// Every difference between the SQL of the engines lives here: how names with
+// blanks are written, first-row limits, placeholders, how a value is bound
+// and how a stored procedure is called. Callers write the queries in the
+// administrative database's own dialect (bracketed names such as
+// "[facturas detalles]", "SELECT TOP 1", an optional "dbo." owner) with
+// ":name" placeholders; Traducir turns that into the engine's text.
+//
+// Name mapping (the same for every engine): a bracketed name is written in
+// lower case with each blank turned into "_" ("[facturas detalles]" ->
+// facturas_detalles, "[rfc]" -> rfc); "dbo." is dropped. A procedure
+// "stpAltaFacturaMaestro;1" is the PostgreSQL function stpaltafacturamaestro
+// and its parameters the lower-case names (pIDFactura -> pidfactura).
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/database.h"
+#include "db/procedimientos.h"
+
+namespace zorbel::db {
+
+enum class Motor { kSqlite, kPostgresql };
+
+// A value as it is handed to the engine: text, integer or double, or null.
+struct Ligado {
+  enum class Clase { kTexto, kEntero, kDoble };
+  Clase clase = Clase::kTexto;
+  bool nulo = false;
+  std::string texto;
+  long long entero = 0;
+  double doble = 0;
+};
+
+class Dialecto {
+ public:
+  explicit Dialecto(Motor motor) : motor_(motor) {}
+  Motor motor() const { return motor_; }
+  const char* Nombre() const;  // "sqlite" or "postgresql"
+
+  // The engine's text of `sql`; `nombres` receives the placeholder names in
+  // the order of the engine's positional placeholders (a name used twice
+  // takes one position). Quoted literals are left as they are.
+  std::string Traducir(std::string_view sql, std::vector<std::string>* nombres) const;
+
+  // "facturas detalles" -> "facturas_detalles".
+  static std::string NombrePortable(std::string_view nombre);
+  // "stpAltaFacturaMaestro;1" -> "stpaltafacturamaestro".
+  static std::string NombreFuncion(std::string_view procedimiento);
+
+  // The text that calls `proc` on PostgreSQL with its parameters in
+  // declaration order as positional placeholders, each cast to its type;
+  // the single column is return_value.
+  std::string LlamadaPostgresql(const Procedimiento& proc) const;
+
+  Ligado Ligar(const Value& v) const;
+
+ private:
+  std::string Marcador(size_t posicion) const;  // 1-based
+  Motor motor_;
+};
+
+// "yyyy-mm-dd hh:nn:ss".
+std::string TextoFechaHora(const util::DateTime& dt);
+// Shortest decimal text of a value read from the engine (up to 15
+// significant digits, no exponent), so both engines read the same.
+std::string TextoDoble(double d);
+
+}  // namespace zorbel::db

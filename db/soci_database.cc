@@ -1,0 +1,176 @@
+#include "db/soci_database.h"
+
+#include "db/soci_incluir.h"
+
+#include <cstdio>
+#include <ctime>
+#include <limits>
+
+#include "util/strings.h"
+
+namespace zorbel::db {
+
+namespace {
+
+std::optional<std::string> TextoDeColumna(const soci::row& r, size_t i) {
+  if (r.get_indicator(i) == soci::i_null) return std::nullopt;
+  switch (r.get_properties(i).get_data_type()) {
+    case soci::dt_string:
+    case soci::dt_blob:
+    case soci::dt_xml:
+      return r.get<std::string>(i);
+    case soci::dt_double:
+      return TextoDoble(r.get<double>(i));
+    case soci::dt_integer:
+      return std::to_string(r.get<int>(i));
+    case soci::dt_long_long:
+      return std::to_string(r.get<long long>(i));
+    case soci::dt_unsigned_long_long:
+      return std::to_string(r.get<unsigned long long>(i));
+    case soci::dt_date: {
+      std::tm t = r.get<std::tm>(i);
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900,
+                    t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+      return std::string(buf);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+SociDatabase::SociDatabase(std::unique_ptr<soci::session> session, Motor motor)
+    : session_(std::move(session)), dialecto_(motor) {}
+
+SociDatabase::~SociDatabase() = default;
+
+std::vector<Ligado> SociDatabase::Valores(const std::vector<std::string>& nombres,
+                                          const Params& params) const {
+  std::vector<Ligado> out;
+  out.reserve(nombres.size());
+  for (const auto& n : nombres) {
+    const Param* dado = nullptr;
+    for (const auto& p : params) {
+      if (util::ToLowerAscii(p.name) == n) dado = &p;
+    }
+    if (dado == nullptr) throw DbError("Falta el valor del parámetro :" + n + " de la consulta.");
+    out.push_back(dialecto_.Ligar(dado->value));
+  }
+  return out;
+}
+
+std::vector<Row> SociDatabase::Run(const std::string& text, const std::vector<Ligado>& valores,
+                                   size_t max_rows, int64_t* affected) {
+  std::vector<Row> rows;
+  try {
+    // SOCI keeps pointers to the bound values: they must stay put until the
+    // statement is done.
+    std::vector<Ligado> ligados = valores;
+    std::vector<soci::indicator> ind(ligados.size());
+    soci::statement st(*session_);
+    st.alloc();
+    st.prepare(text);
+    for (size_t i = 0; i < ligados.size(); ++i) {
+      Ligado& l = ligados[i];
+      ind[i] = l.nulo ? soci::i_null : soci::i_ok;
+      switch (l.clase) {
+        case Ligado::Clase::kTexto: st.exchange(soci::use(l.texto, ind[i])); break;
+        case Ligado::Clase::kEntero: st.exchange(soci::use(l.entero, ind[i])); break;
+        case Ligado::Clase::kDoble: st.exchange(soci::use(l.doble, ind[i])); break;
+      }
+    }
+    soci::row r;
+    if (max_rows > 0) st.exchange(soci::into(r));
+    st.define_and_bind();
+    bool got = st.execute(true);
+    if (affected != nullptr) *affected = st.get_affected_rows();
+    while (got && rows.size() < max_rows) {
+      Row row;
+      for (size_t i = 0; i < r.size(); ++i) {
+        row.Add(util::ToLowerAscii(r.get_properties(i).get_name()), TextoDeColumna(r, i));
+      }
+      rows.push_back(std::move(row));
+      if (rows.size() < max_rows) got = st.fetch();
+    }
+  } catch (const soci::soci_error& e) {
+    throw DbError(std::string("Error de la base de datos: ") + util::Trim(e.what()));
+  }
+  return rows;
+}
+
+std::optional<Row> SociDatabase::QueryOne(const std::string& sql, const Params& params) {
+  std::vector<std::string> nombres;
+  std::string text = dialecto_.Traducir(sql, &nombres);
+  auto rows = Run(text, Valores(nombres, params), 1, nullptr);
+  if (rows.empty()) return std::nullopt;
+  return std::move(rows.front());
+}
+
+std::vector<Row> SociDatabase::Query(const std::string& sql, const Params& params) {
+  std::vector<std::string> nombres;
+  std::string text = dialecto_.Traducir(sql, &nombres);
+  return Run(text, Valores(nombres, params), std::numeric_limits<size_t>::max(), nullptr);
+}
+
+int64_t SociDatabase::Execute(const std::string& sql, const Params& params) {
+  std::vector<std::string> nombres;
+  std::string text = dialecto_.Traducir(sql, &nombres);
+  int64_t affected = 0;
+  Run(text, Valores(nombres, params), 0, &affected);
+  return affected;
+}
+
+int32_t SociDatabase::CallProcedure(const std::string& name, const Params& params) {
+  const Procedimiento* proc = BuscarProcedimiento(name);
+  if (proc == nullptr) throw DbError("No existe el procedimiento almacenado " + name + ".");
+  Argumentos args(*proc, params);
+  if (dialecto_.motor() == Motor::kPostgresql) {
+    std::vector<Ligado> valores;
+    for (const auto& v : args.valores()) valores.push_back(dialecto_.Ligar(v));
+    auto rows = Run(dialecto_.LlamadaPostgresql(*proc), valores, 1, nullptr);
+    if (rows.empty()) throw DbError("El procedimiento " + name + " no devolvió RETURN_VALUE.");
+    return rows.front().StrictInt("return_value");
+  }
+  // SQLite: the body runs here, alone on the file while it writes.
+  Execute("BEGIN IMMEDIATE");
+  try {
+    int32_t rv = EjecutarProcedimientoSqlite(*this, args);
+    Execute(rv > 0 ? "COMMIT" : "ROLLBACK");
+    return rv;
+  } catch (...) {
+    try {
+      Execute("ROLLBACK");
+    } catch (const DbError&) {
+      // the engine already ended the transaction
+    }
+    throw;
+  }
+}
+
+void SociDatabase::ExecuteScript(const std::string& script) {
+  try {
+    if (dialecto_.motor() == Motor::kSqlite) {
+      auto* be = static_cast<soci::sqlite3_session_backend*>(session_->get_backend());
+      char* err = nullptr;
+      if (sqlite_api::sqlite3_exec(be->conn_, script.c_str(), nullptr, nullptr, &err) != 0) {
+        std::string msg = err != nullptr ? err : "?";
+        sqlite_api::sqlite3_free(err);
+        throw DbError("Error de la base de datos: " + msg);
+      }
+    } else {
+      auto* be = static_cast<soci::postgresql_session_backend*>(session_->get_backend());
+      std::unique_ptr<PGresult, decltype(&PQclear)> res(PQexec(be->conn_, script.c_str()),
+                                                        &PQclear);
+      auto st = PQresultStatus(res.get());
+      if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+        throw DbError(std::string("Error de la base de datos: ") +
+                      util::Trim(PQerrorMessage(be->conn_)));
+      }
+    }
+  } catch (const soci::soci_error& e) {
+    throw DbError(std::string("Error de la base de datos: ") + util::Trim(e.what()));
+  }
+}
+
+}  // namespace zorbel::db

@@ -1,0 +1,50 @@
+#pragma once
+// The Database interface over a SOCI session, for SQLite and PostgreSQL.
+
+#include <memory>
+#include <string>
+
+#include "db/database.h"
+#include "db/dialecto.h"
+
+namespace soci {
+class session;
+}
+
+namespace zorbel::db {
+
+class SociDatabase final : public Database {
+ public:
+  // Takes an open session of the engine `motor`.
+  SociDatabase(std::unique_ptr<soci::session> session, Motor motor);
+  ~SociDatabase() override;
+  SociDatabase(const SociDatabase&) = delete;
+  SociDatabase& operator=(const SociDatabase&) = delete;
+
+  std::optional<Row> QueryOne(const std::string& sql, const Params& params = {}) override;
+  std::vector<Row> Query(const std::string& sql, const Params& params = {}) override;
+  int64_t Execute(const std::string& sql, const Params& params = {}) override;
+  int32_t CallProcedure(const std::string& name, const Params& params) override;
+  std::string Engine() const override { return dialecto_.Nombre(); }
+
+  // Runs a script of several statements without parameters (the schema).
+  void ExecuteScript(const std::string& script);
+
+  const Dialecto& dialecto() const { return dialecto_; }
+
+ private:
+  // Runs engine text with positional values; keeps up to `max_rows` rows.
+  std::vector<Row> Run(const std::string& text, const std::vector<Ligado>& valores,
+                       size_t max_rows, int64_t* affected);
+  std::vector<Ligado> Valores(const std::vector<std::string>& nombres, const Params& params) const;
+
+  std::unique_ptr<soci::session> session_;
+  Dialecto dialecto_;
+};
+
+// Runs a procedure body of the SQLite engine (which has no procedures of its
+// own) on `db`, already inside the call's transaction. Returns the
+// RETURN_VALUE.
+int32_t EjecutarProcedimientoSqlite(Database& db, const Argumentos& args);
+
+}  // namespace zorbel::db
