@@ -1,0 +1,71 @@
+#pragma once
+// TCFD: one invoice document with the CFD/CFDI version it follows and its
+// bound `Comprobante` root.
+//
+// Version codes: 0 "2.0", 1 "2.2", 2 "3.0", 3 "3.2", 4 "3.3", 5 "4.0".
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "cfdi/cfdv3340.h"
+#include "cfdi/xml.h"
+
+namespace zorbel::cfdi {
+
+inline constexpr uint8_t kCfd20 = 0;
+inline constexpr uint8_t kCfd22 = 1;
+inline constexpr uint8_t kCfdi30 = 2;
+inline constexpr uint8_t kCfdi32 = 3;
+inline constexpr uint8_t kCfdi33 = 4;
+inline constexpr uint8_t kCfdi40 = 5;
+
+// The version text of a code ("2.0" ... "4.0"); empty for codes above 5.
+std::string_view VersionText(uint8_t code);
+
+class TCFD {
+ public:
+  // A document holding a new empty root of that version: the root element
+  // (`Comprobante` in the CFD 2.x default namespace for codes 0 and 1,
+  // `cfdi:Comprobante` otherwise), then, in this order, `xmlns:xs` (codes 4
+  // and 5 only), `xmlns:xsi`, `xsi:schemaLocation` and the version
+  // attribute (`version` up to code 3, `Version` from 4). Also fixes the
+  // process's decimal separator for number-to-text conversion to ".".
+  // Throws std::invalid_argument for a code above 5.
+  explicit TCFD(uint8_t version_code);
+
+  TCFD(const TCFD&) = delete;
+  TCFD& operator=(const TCFD&) = delete;
+
+  xml::Document& Document() { return document_; }
+  const xml::Document& Document() const { return document_; }
+  IXMLComprobante Root() const { return root_; }
+  uint8_t VersionCode() const { return version_code_; }
+
+  // Loads an invoice file (its lines joined by CR LF), detects its version
+  // and rebinds Root. False for a missing file, unparsable XML or a root
+  // that no tried binding accepts; never throws. On false, VersionCode and
+  // Root keep whatever state the failing step left.
+  bool LoadFile(const std::filesystem::path& path);
+  // The same for XML text in memory (the stamped invoice of the PAC).
+  // Code 4 binds as 3.x (then 2.x), code 5 as 4.0; other codes keep Root
+  // until the version read from it tells the code. Never throws.
+  bool LoadXML(std::string_view text);
+
+  // The message of the last failed load (parser or binding), for logs.
+  const std::string& LastError() const { return last_error_; }
+
+ private:
+  // Steps shared by both loads: reads the version through Root (spelling
+  // of the current code) and, on a known version, sets the code and
+  // rebinds Root on the loaded document. Throws on a failed binding.
+  void DetectVersionAndRebind();
+
+  xml::Document document_;
+  IXMLComprobante root_;
+  uint8_t version_code_;
+  std::string last_error_;
+};
+
+}  // namespace zorbel::cfdi

@@ -1,0 +1,26 @@
+#pragma once
+// Test-only: where the SAT reference data lives (ZORBEL_FIXTURES, else the
+// shared folder beside the sources). Tests GTEST_SKIP() when it is absent.
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace zorbel::cfdi::testing {
+
+inline std::filesystem::path FixturesDir() {
+  if (const char* env = std::getenv("ZORBEL_FIXTURES"); env != nullptr && *env != '\0') {
+    return env;
+  }
+  return std::filesystem::path(ZORBEL_SOURCE_DIR "/../shared/fixtures");
+}
+
+inline std::filesystem::path SamplesDir() {
+  return FixturesDir() / "samples";
+}
+
+inline bool HaveSamples() {
+  return std::filesystem::is_directory(SamplesDir() / "cfdi40");
+}
+
+}  // namespace zorbel::cfdi::testing
