@@ -1,0 +1,80 @@
+#pragma once
+// The issuer's private key: the encrypted PKCS#8 .key (DER) that comes with
+// the CSD, opened with its password.
+//
+// Secrets: the password and the clear key are never logged; every buffer of
+// this folder that held them is cleansed before it is released. The caller
+// owns (and must cleanse) what it receives from PrivateKeyBase64.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "crypto/openssl_ptr.h"
+#include "crypto/x509_certificate.h"
+
+namespace zorbel::crypto {
+
+// The key check of the master data: opens the key, or says it does not open.
+class TPKCS8 {
+ public:
+  TPKCS8();  // initialises the crypto library; holds no key
+  TPKCS8(const TPKCS8&) = delete;
+  TPKCS8& operator=(const TPKCS8&) = delete;
+
+  // True when the file exists, is an encrypted PKCS#8 key in DER form and
+  // decrypts with `password` (all of its bytes); the key is then held. False
+  // otherwise (the key held before, if any, stays). Never raises for a bad
+  // file or password.
+  bool OpenKey(const std::filesystem::path& path, std::string_view password);
+
+  // The held key, unencrypted, as the one-line Base64 of its PKCS#1
+  // RSAPrivateKey DER form. Raises ELlaveLecturaException when no key is held
+  // or it cannot be written.
+  std::string PrivateKeyBase64() const;
+
+  const EVP_PKEY* Handle() const { return key_.get(); }
+
+ private:
+  EvpPkeyPtr key_;
+};
+
+// The key and certificate reading of the seal. Every failure raises one of
+// the exceptions of crypto/excepciones.h with its user-facing message.
+class TOpenSSL {
+ public:
+  TOpenSSL();  // initialises the crypto library
+  TOpenSSL(const TOpenSSL&) = delete;
+  TOpenSSL& operator=(const TOpenSSL&) = delete;
+
+  // The text of the oldest queued library error, removing it.
+  std::string LastErrorText();
+
+  // Decrypts the key file. Checks, in this order: file missing
+  // (ENoExisteArchivoException "El archivo de llave privada no existe."),
+  // name containing ".PEM" in any case (ELlaveFormatoIncorrectoException),
+  // file not readable (ELlaveLecturaException), password blank
+  // (ELlavePrivadaClaveIncorrectaException "La clave de la llave privada esta
+  // vacia"), not a DER PKCS#8 key (ELlaveLecturaException), wrong password
+  // (ELlavePrivadaClaveIncorrectaException "La clave de la llave privada fue
+  // incorrecta"), encryption the library does not offer (ELlavePareceSerFiel
+  // "Al parecer la llave privada pertenece a la FIEL"), anything else
+  // (ELlaveLecturaException "Error desconocido al desencriptar llave privada.
+  // Error reportado: " + the library's error). The password is used as
+  // given, blanks included.
+  Pkcs8InfoPtr DecryptKeyFile(const std::filesystem::path& path, std::string_view password);
+
+  // The key of DecryptKeyFile as a usable private key. Raises as
+  // DecryptKeyFile, or ELlaveLecturaException when the decrypted content is
+  // not a key.
+  EvpPkeyPtr LoadPrivateKey(const std::filesystem::path& path, std::string_view password);
+
+  // The certificate read as DER, or nullptr when it cannot be loaded for a
+  // reason other than its content (a missing file). Content that is not a
+  // DER certificate raises ECertificadoFallaLecturaException "No fue posible
+  // leer certificado".
+  std::unique_ptr<TX509Certificate> LoadCertificate(const std::filesystem::path& path);
+};
+
+}  // namespace zorbel::crypto
