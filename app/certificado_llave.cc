@@ -1,0 +1,90 @@
+#include "app/certificado_llave.h"
+
+#include <exception>
+#include <system_error>
+
+#include "util/strings.h"
+
+namespace zorbel::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Existe(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_regular_file(p, ec);
+}
+
+}  // namespace
+
+void CargarCertificado(Corrida& c, Criptografia& cripto, Prompt& prompt) {
+  auto& s = c.estado;
+  auto& k = s.certificado;
+  k.EsCSD = false;
+  k.EsCertificadoDesconocido = false;
+  const std::string nombre = util::Trim(s.empresa.NomArchivoCSD);
+  if (nombre.empty()) return;
+
+  const std::string& carpeta = s.constantes.CarpetaPrograma;
+  if (Existe(fs::path(carpeta) / nombre)) {
+    k.RutaCertificados = carpeta;
+  } else {
+    k.RutaCertificados = (fs::path(carpeta) / "Cert").string() + "/";
+  }
+  const fs::path archivo = fs::path(k.RutaCertificados) / nombre;
+  if (!Existe(archivo)) {
+    prompt.Mostrar("No se localizó el certificado(.cer), verifique");
+    return;
+  }
+  CertificadoLeido cer = cripto.LeerCertificado(archivo);
+  c.pantalla.edtNumCertificado = cer.SerialNumberText;
+  c.pantalla.edtIniciaVigencia = cer.ValidFrom.Display();
+  c.pantalla.edtFinVigencia = cer.ValidTo.Display();
+  switch (cer.Tipo) {
+    case 0:
+      k.EsCertificadoDesconocido = true;
+      s.control.Mensajes = "Certificado Desconocido o de Pruebas";
+      break;
+    case 1:
+      s.control.Mensajes = "Certificado FIEL";
+      break;
+    case 2:
+      k.EsCSD = true;
+      s.control.Mensajes = "Certificado de Sello Digital";
+      break;
+    default:
+      break;
+  }
+}
+
+void AbrirLlave(Corrida& c, Criptografia& cripto, Prompt& prompt) {
+  auto& s = c.estado;
+  auto& k = s.certificado;
+  const fs::path archivo = fs::path(k.RutaCertificados) / util::Trim(s.empresa.NomArchivoLlave);
+  if (!Existe(archivo)) {
+    s.control.HayError = true;
+    prompt.Mostrar("No se localizó el archivo de la llave(.key), verifique");
+    return;
+  }
+  const std::string guardada = util::Trim(s.empresa.ClaveLlaveGuardada);
+  if (!guardada.empty()) {
+    k.ClaveLlave = guardada;
+  } else {
+    // "SE REQUIERE LA CLAVE"
+    k.ClaveLlave = prompt.PedirTexto("Introduzca su Clave Privada del Certificado", true)
+                       .value_or(std::string());
+  }
+  if (k.ClaveLlave.empty()) {
+    s.control.HayError = true;
+    return;
+  }
+  try {
+    k.LlavePrivada = cripto.AbrirLlave(archivo, k.ClaveLlave);
+  } catch (const std::exception&) {
+    // The library's reason is not shown: the message names the likely cause.
+    s.Fallo(" Error al abrir la Llave, es posible que la clave no sea la correcta. ");
+  }
+}
+
+}  // namespace zorbel::app

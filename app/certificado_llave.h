@@ -1,0 +1,55 @@
+#pragma once
+// The company's seal certificate (.cer) and private key (.key): looked for in
+// the program folder and then in its "Cert" subfolder, the certificate read
+// to show and classify it, the key opened to prove that its password works.
+// The crypto library stays behind the Criptografia seam (its adapter over
+// crypto/ lives beside this file; tests use fakes).
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/etapas.h"
+#include "app/prompt.h"
+#include "util/clock.h"
+
+namespace zorbel::app {
+
+// What the run needs of a certificate.
+struct CertificadoLeido {
+  std::string SerialNumberText;
+  util::DateTime ValidFrom, ValidTo;
+  int Tipo = 0;  // ClassifyCertificate: 0 unknown or test, 1 FIEL, 2 CSD
+};
+
+class Criptografia {
+ public:
+  virtual ~Criptografia() = default;
+  // Reads the certificate file in its default encoding. Raises an exception
+  // whose message is fit to show when the file cannot be read.
+  virtual CertificadoLeido LeerCertificado(const std::filesystem::path& archivo) = 0;
+  // Opens the encrypted key with `clave` and returns the clear key as one
+  // line of Base64. Raises an exception when the password is wrong or the
+  // key cannot be read.
+  virtual std::string AbrirLlave(const std::filesystem::path& archivo,
+                                 const std::string& clave) = 0;
+};
+
+// Clears EsCSD and EsCertificadoDesconocido; with a certificate name, sets
+// RutaCertificados (the program folder, or its "Cert" subfolder when the file
+// is not in the program folder), shows the serial number and validity in
+// the screen and classifies the certificate: kind 0 sets
+// EsCertificadoDesconocido, kind 2 sets EsCSD, each putting its name into
+// Mensajes. A missing file shows "No se localizó el certificado(.cer),
+// verifique" and sets no flag. A file that cannot be read raises.
+void CargarCertificado(Corrida& c, Criptografia& cripto, Prompt& prompt);
+
+// Opens the private key: sets ClaveLlave (the stored password, or asked for
+// when none is stored) and LlavePrivada. A missing key file sets HayError and
+// shows "No se localizó el archivo de la llave(.key), verifique"; no password
+// sets HayError without a message; a key that does not open sets HayError and
+// appends " Error al abrir la Llave, es posible que la clave no sea la
+// correcta. ".
+void AbrirLlave(Corrida& c, Criptografia& cripto, Prompt& prompt);
+
+}  // namespace zorbel::app

@@ -1,0 +1,169 @@
+// The certificate and key steps over a fake crypto library and prompt, with
+// real files in a temporary program folder.
+#include "app/certificado_llave.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <stdexcept>
+
+namespace zorbel::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CriptoFalsa final : public Criptografia {
+ public:
+  CertificadoLeido LeerCertificado(const fs::path& archivo) override {
+    leidos.push_back(archivo);
+    return cer;
+  }
+  std::string AbrirLlave(const fs::path& archivo, const std::string& clave) override {
+    llaves.push_back(archivo);
+    claves.push_back(clave);
+    if (clave != clave_buena)
+      throw std::runtime_error("La clave de la llave privada fue incorrecta");
+    return "MIIEowIBAAKCAQEA";
+  }
+  CertificadoLeido cer;
+  std::string clave_buena = "12345678a";
+  std::vector<fs::path> leidos, llaves;
+  std::vector<std::string> claves;
+};
+
+class PromptFalso final : public Prompt {
+ public:
+  void Mostrar(const std::string& m) override { mostrados.push_back(m); }
+  Respuesta Preguntar(const std::string&, const std::string&, const std::string&,
+                      Respuesta r) override {
+    return r;
+  }
+  std::optional<std::string> PedirTexto(const std::string& pregunta, bool secreto) override {
+    preguntas.push_back(pregunta);
+    secretos.push_back(secreto);
+    return respuesta;
+  }
+  std::vector<std::string> mostrados, preguntas;
+  std::vector<bool> secretos;
+  std::optional<std::string> respuesta;
+};
+
+class CertificadoLlaveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device rd;
+    carpeta_ = fs::temp_directory_path() / ("zorbel_cer_" + std::to_string(rd()));
+    fs::create_directories(carpeta_ / "Cert");
+    c_.estado.constantes.CarpetaPrograma = carpeta_.string() + "/";
+    c_.estado.empresa.NomArchivoCSD = " CSD.cer ";
+    c_.estado.empresa.NomArchivoLlave = "CSD.key";
+    cripto_.cer.SerialNumberText = "30001000000500003416";
+    cripto_.cer.ValidFrom = util::DateTime{2023, 5, 18, 11, 43, 51};
+    cripto_.cer.ValidTo = util::DateTime{2027, 5, 18, 11, 43, 51};
+    cripto_.cer.Tipo = 2;
+  }
+  void TearDown() override { fs::remove_all(carpeta_); }
+  void Crear(const fs::path& p) { std::ofstream(p) << "x"; }
+
+  fs::path carpeta_;
+  Corrida c_;
+  CriptoFalsa cripto_;
+  PromptFalso prompt_;
+};
+
+TEST_F(CertificadoLlaveTest, CertificateInTheProgramFolderFirstThenCert) {
+  Crear(carpeta_ / "Cert" / "CSD.cer");
+  CargarCertificado(c_, cripto_, prompt_);
+  EXPECT_EQ(c_.estado.certificado.RutaCertificados, carpeta_.string() + "/Cert/");
+  EXPECT_EQ(cripto_.leidos.at(0), carpeta_ / "Cert" / "CSD.cer");
+
+  Crear(carpeta_ / "CSD.cer");
+  CargarCertificado(c_, cripto_, prompt_);
+  EXPECT_EQ(c_.estado.certificado.RutaCertificados, carpeta_.string() + "/");
+  EXPECT_EQ(c_.pantalla.edtNumCertificado, "30001000000500003416");
+  EXPECT_EQ(c_.pantalla.edtIniciaVigencia, "18/05/2023 11:43:51");
+  EXPECT_EQ(c_.pantalla.edtFinVigencia, "18/05/2027 11:43:51");
+  EXPECT_TRUE(prompt_.mostrados.empty());
+}
+
+TEST_F(CertificadoLlaveTest, KindsSetTheirFlagAndMessage) {
+  Crear(carpeta_ / "CSD.cer");
+  struct Caso {
+    int tipo;
+    bool csd, desconocido;
+    const char* mensaje;
+  } casos[] = {{0, false, true, "Certificado Desconocido o de Pruebas"},
+               {1, false, false, "Certificado FIEL"},
+               {2, true, false, "Certificado de Sello Digital"}};
+  for (const auto& k : casos) {
+    cripto_.cer.Tipo = k.tipo;
+    c_.estado.certificado.EsCSD = !k.csd;
+    c_.estado.certificado.EsCertificadoDesconocido = !k.desconocido;
+    CargarCertificado(c_, cripto_, prompt_);
+    EXPECT_EQ(c_.estado.certificado.EsCSD, k.csd) << k.tipo;
+    EXPECT_EQ(c_.estado.certificado.EsCertificadoDesconocido, k.desconocido) << k.tipo;
+    EXPECT_EQ(c_.estado.control.Mensajes, k.mensaje);
+  }
+}
+
+TEST_F(CertificadoLlaveTest, MissingOrUnnamedCertificate) {
+  c_.estado.certificado.EsCSD = true;
+  CargarCertificado(c_, cripto_, prompt_);
+  EXPECT_EQ(prompt_.mostrados,
+            (std::vector<std::string>{"No se localizó el certificado(.cer), verifique"}));
+  EXPECT_FALSE(c_.estado.certificado.EsCSD);
+  EXPECT_TRUE(cripto_.leidos.empty());
+
+  c_.estado.empresa.NomArchivoCSD = "  ";
+  CargarCertificado(c_, cripto_, prompt_);
+  EXPECT_EQ(prompt_.mostrados.size(), 1u);
+}
+
+TEST_F(CertificadoLlaveTest, KeyWithStoredPassword) {
+  Crear(carpeta_ / "CSD.key");
+  c_.estado.certificado.RutaCertificados = carpeta_.string() + "/";
+  c_.estado.empresa.ClaveLlaveGuardada = " 12345678a ";
+  AbrirLlave(c_, cripto_, prompt_);
+  EXPECT_FALSE(c_.estado.control.HayError);
+  EXPECT_EQ(c_.estado.certificado.ClaveLlave, "12345678a");
+  EXPECT_EQ(c_.estado.certificado.LlavePrivada, "MIIEowIBAAKCAQEA");
+  EXPECT_TRUE(prompt_.preguntas.empty());
+}
+
+TEST_F(CertificadoLlaveTest, KeyPasswordAskedWhenNoneIsStored) {
+  Crear(carpeta_ / "CSD.key");
+  c_.estado.certificado.RutaCertificados = carpeta_.string() + "/";
+  prompt_.respuesta = " 12345678a";  // as typed: not trimmed
+  AbrirLlave(c_, cripto_, prompt_);
+  EXPECT_EQ(prompt_.preguntas,
+            (std::vector<std::string>{"Introduzca su Clave Privada del Certificado"}));
+  EXPECT_EQ(prompt_.secretos, (std::vector<bool>{true}));
+  EXPECT_EQ(cripto_.claves.at(0), " 12345678a");
+  EXPECT_TRUE(c_.estado.control.HayError);
+  EXPECT_EQ(c_.estado.control.Mensajes,
+            " Error al abrir la Llave, es posible que la clave no sea la correcta. ");
+  EXPECT_EQ(c_.estado.certificado.LlavePrivada, "");
+}
+
+TEST_F(CertificadoLlaveTest, CancelledPasswordStopsWithoutMessage) {
+  Crear(carpeta_ / "CSD.key");
+  c_.estado.certificado.RutaCertificados = carpeta_.string() + "/";
+  AbrirLlave(c_, cripto_, prompt_);
+  EXPECT_TRUE(c_.estado.control.HayError);
+  EXPECT_EQ(c_.estado.control.Mensajes, "");
+  EXPECT_TRUE(cripto_.llaves.empty());
+}
+
+TEST_F(CertificadoLlaveTest, MissingKeyFile) {
+  c_.estado.certificado.RutaCertificados = carpeta_.string() + "/";
+  c_.estado.empresa.ClaveLlaveGuardada = "12345678a";
+  AbrirLlave(c_, cripto_, prompt_);
+  EXPECT_TRUE(c_.estado.control.HayError);
+  EXPECT_EQ(prompt_.mostrados,
+            (std::vector<std::string>{"No se localizó el archivo de la llave(.key), verifique"}));
+  EXPECT_TRUE(cripto_.llaves.empty());
+}
+
+}  // namespace
+}  // namespace zorbel::app

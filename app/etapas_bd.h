@@ -1,0 +1,46 @@
+#pragma once
+// The steps of the run that read and write the administrative database: the
+// master data, the certificate, the invoice header, the customer charge, the
+// stamp data and the removal of a failed invoice. The steps this class does
+// not provide (amounts and validation, the lines, the issuance, the PDF)
+// still fail clearly through EtapasPendientes.
+
+#include "app/certificado_llave.h"
+#include "app/etapas_pendientes.h"
+#include "app/prompt.h"
+#include "db/database.h"
+#include "util/clock.h"
+#include "util/settings.h"
+
+namespace zorbel::app {
+
+class EtapasBD : public EtapasPendientes {
+ public:
+  // Every reference must outlive this object.
+  EtapasBD(db::Database& bd, const util::Settings& ajustes, Prompt& prompt,
+           const util::Clock& reloj, Criptografia& cripto)
+      : bd_(bd), ajustes_(ajustes), prompt_(prompt), reloj_(reloj), cripto_(cripto) {}
+
+  void CargarEmpresa(Corrida& c) override;
+  // The IVA rate is that of the current year of the clock.
+  void CargarCatalogos(Corrida& c) override;
+  void CargarCertificado(Corrida& c) override;
+  void BuscarProducto(Corrida& c, const std::string& clave) override;
+  void BuscarCliente(Corrida& c, const std::string& rfc) override;
+  bool HaySaldoTimbres(Corrida& c) override;
+
+  int32_t AltaFacturaMaestro(Corrida& c) override;
+  int32_t SiguienteMovimiento(Corrida& c) override;
+  int32_t AltaCargoCliente(Corrida& c) override;
+  int32_t AltaFacturaTimbrado(Corrida& c) override;
+  void EliminarFacturaError(Corrida& c) override;
+
+ protected:
+  db::Database& bd_;
+  const util::Settings& ajustes_;
+  Prompt& prompt_;
+  const util::Clock& reloj_;
+  Criptografia& cripto_;
+};
+
+}  // namespace zorbel::app
