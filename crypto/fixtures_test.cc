@@ -25,7 +25,7 @@ std::string Quote(const fs::path& p) {
 }
 
 std::optional<std::string> RunCommand(const std::string& command) {
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>/dev/null").c_str(), "r"),
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("(" + command + ") 2>/dev/null").c_str(), "r"),
                                              pclose);
   if (!pipe) return std::nullopt;
   std::string out;

@@ -1,0 +1,155 @@
+// Opening the encrypted private key: the master-data check and the seal's
+// checks, each failure with its class and message.
+#include "crypto/pkcs8.h"
+
+#include <gtest/gtest.h>
+
+#include <typeindex>
+
+#include "crypto/excepciones.h"
+#include "crypto/fixtures_test.h"
+
+namespace zorbel::crypto {
+namespace {
+
+using testing::GetFixtures;
+using testing::Quote;
+using testing::RunCommand;
+
+struct Outcome {
+  std::type_index type = typeid(void);
+  std::string message;
+};
+
+Outcome Decrypt(const std::filesystem::path& path, std::string_view password) {
+  TOpenSSL ssl;
+  try {
+    auto info = ssl.DecryptKeyFile(path, password);
+    return {typeid(void), info ? "" : "null"};
+  } catch (const Exception& e) {
+    return {typeid(e), e.what()};
+  }
+}
+
+TEST(TPKCS8Test, OpensTripleDesAndAesKeysWithTheRightPasswordOnly) {
+  const auto& f = GetFixtures();
+  for (const auto& path : {f.key_des3, f.key_aes}) {
+    EXPECT_TRUE(TPKCS8().OpenKey(path, "12345678a")) << path;
+    EXPECT_FALSE(TPKCS8().OpenKey(path, "12345678b")) << path;
+    EXPECT_FALSE(TPKCS8().OpenKey(path, "")) << path;
+  }
+  EXPECT_FALSE(TPKCS8().OpenKey(f.dir / "no-existe.key", "12345678a"));
+  EXPECT_FALSE(TPKCS8().OpenKey(f.key_truncated, "12345678a"));
+  EXPECT_FALSE(TPKCS8().OpenKey(f.csd_der, "12345678a"));
+  // The whole password counts, trailing blank included.
+  EXPECT_TRUE(TPKCS8().OpenKey(f.key_blank_password, "clave "));
+  EXPECT_FALSE(TPKCS8().OpenKey(f.key_blank_password, "clave"));
+}
+
+TEST(TPKCS8Test, PrivateKeyBase64IsThePkcs1KeyOnOneLine) {
+  const auto& f = GetFixtures();
+  TPKCS8 key;
+  ASSERT_TRUE(key.OpenKey(f.key_des3, "12345678a"));
+  const auto expected = RunCommand("openssl rsa -traditional -outform DER -in " +
+                                   Quote(f.key_pem) + " | openssl base64 -A");
+  ASSERT_TRUE(expected);
+  EXPECT_EQ(key.PrivateKeyBase64(), *expected);
+  EXPECT_THROW(TPKCS8().PrivateKeyBase64(), ELlaveLecturaException);
+}
+
+TEST(TOpenSSLTest, DecryptKeyFileChecksInOrder) {
+  const auto& f = GetFixtures();
+  const std::string lectura = "Error al leer llave privada. Error reportado: ";
+  const struct {
+    std::filesystem::path path;
+    std::string password;
+    std::type_index type;
+    std::string message;  // a prefix for the library's texts
+  } cases[] = {
+      {f.key_des3, "12345678a", typeid(void), ""},
+      {f.key_aes, "12345678a", typeid(void), ""},
+      {f.key_blank_password, "clave ", typeid(void), ""},
+      {f.dir / "no-existe.key", "", typeid(ENoExisteArchivoException),
+       "El archivo de llave privada no existe."},
+      // Refused by its name before it is read, though its content is DER.
+      {f.key_named_pem, "12345678a", typeid(ELlaveFormatoIncorrectoException),
+       "La llave privada debe de ser el archivo binario (.key, .cer) y no el formato base64 .pem"},
+      {f.dir / "x.pem.key", "", typeid(ENoExisteArchivoException),
+       "El archivo de llave privada no existe."},
+      {f.key_des3, "", typeid(ELlavePrivadaClaveIncorrectaException),
+       "La clave de la llave privada esta vacia"},
+      {f.key_des3, " \t ", typeid(ELlavePrivadaClaveIncorrectaException),
+       "La clave de la llave privada esta vacia"},
+      // The password check comes before the content is read.
+      {f.key_truncated, "  ", typeid(ELlavePrivadaClaveIncorrectaException),
+       "La clave de la llave privada esta vacia"},
+      {f.key_truncated, "12345678a", typeid(ELlaveLecturaException), lectura},
+      {f.csd_der, "12345678a", typeid(ELlaveLecturaException), lectura},
+      {f.key_des3, "12345678b", typeid(ELlavePrivadaClaveIncorrectaException),
+       "La clave de la llave privada fue incorrecta"},
+      {f.key_aes, "12345678a ", typeid(ELlavePrivadaClaveIncorrectaException),
+       "La clave de la llave privada fue incorrecta"},
+      {f.key_blank_password, "clave", typeid(ELlavePrivadaClaveIncorrectaException),
+       "La clave de la llave privada fue incorrecta"},
+  };
+  for (const auto& c : cases) {
+    const Outcome got = Decrypt(c.path, c.password);
+    EXPECT_EQ(got.type, c.type) << c.path << " [" << c.password << "] " << got.message;
+    EXPECT_EQ(got.message.substr(0, c.message.size()), c.message) << c.path;
+    if (c.message == lectura) {
+      EXPECT_GT(got.message.size(), lectura.size()) << c.path;
+    }
+  }
+}
+
+TEST(TOpenSSLTest, WrongPasswordsAreAlwaysReportedAsSuch) {
+  // About one wrong password in 256 gets past the cipher's padding check;
+  // it must still read as a wrong password, not as an unknown failure.
+  const auto& f = GetFixtures();
+  for (int i = 0; i < 600; ++i) {
+    const Outcome got = Decrypt(f.key_des3, "clave-" + std::to_string(i));
+    ASSERT_EQ(got.message, "La clave de la llave privada fue incorrecta") << i;
+  }
+}
+
+TEST(TOpenSSLTest, KeyUnderAnAlgorithmTheLibraryLacksLooksLikeAFiel) {
+  const auto& f = GetFixtures();
+  if (!f.key_legacy) GTEST_SKIP() << "this openssl cannot make a legacy-encrypted key";
+  for (const char* password : {"12345678a", "otra"}) {
+    const Outcome got = Decrypt(*f.key_legacy, password);
+    EXPECT_EQ(got.type, std::type_index(typeid(ELlavePareceSerFiel)));
+    EXPECT_EQ(got.message, "Al parecer la llave privada pertenece a la FIEL");
+  }
+  EXPECT_FALSE(TPKCS8().OpenKey(*f.key_legacy, "12345678a"));
+}
+
+TEST(TOpenSSLTest, LoadCertificateReadsDerOnly) {
+  const auto& f = GetFixtures();
+  TOpenSSL ssl;
+  auto cert = ssl.LoadCertificate(f.csd_der);
+  ASSERT_TRUE(cert);
+  EXPECT_EQ(cert->SerialNumberText(), "30001000000500003416");
+  EXPECT_EQ(ssl.LoadCertificate(f.dir / "no-existe.cer"), nullptr);
+  for (const auto& path : {f.csd_pem, f.key_des3}) {
+    try {
+      ssl.LoadCertificate(path);
+      ADD_FAILURE() << path;
+    } catch (const ECertificadoFallaLecturaException& e) {
+      EXPECT_STREQ(e.what(), "No fue posible leer certificado");
+    }
+  }
+}
+
+TEST(TOpenSSLTest, LoadPrivateKeyGivesTheCertificatesKey) {
+  const auto& f = GetFixtures();
+  TOpenSSL ssl;
+  auto key = ssl.LoadPrivateKey(f.key_aes, "12345678a");
+  auto cert = ssl.LoadCertificate(f.csd_der);
+  ASSERT_TRUE(key && cert);
+  EXPECT_EQ(X509_check_private_key(cert->Handle(), key.get()), 1);
+  auto other = ssl.LoadPrivateKey(f.other_key_des3, "12345678a");
+  EXPECT_EQ(X509_check_private_key(cert->Handle(), other.get()), 0);
+}
+
+}  // namespace
+}  // namespace zorbel::crypto
