@@ -20,12 +20,13 @@ inline constexpr std::string_view kNsCfdi3 = "http://www.sat.gob.mx/cfd/3";
 inline constexpr std::string_view kNsCfdi4 = "http://www.sat.gob.mx/cfd/4";
 
 // Address attributes shared by DomicilioFiscal, ExpedidoEn and Domicilio.
-#define ZORBEL_CFDV_UBICACION                                                        \
-  ZORBEL_XML_ATTR(calle)                                                             \
-  ZORBEL_XML_ATTR(noExterior)                                                        \
-  ZORBEL_XML_ATTR(noInterior) ZORBEL_XML_ATTR(colonia) ZORBEL_XML_ATTR(localidad)    \
-      ZORBEL_XML_ATTR(referencia) ZORBEL_XML_ATTR(municipio) ZORBEL_XML_ATTR(estado) \
-          ZORBEL_XML_ATTR(pais) ZORBEL_XML_ATTR(codigoPostal)
+#define ZORBEL_CFDV_UBICACION                                                     \
+  ZORBEL_XML_ATTR(calle)                                                          \
+  ZORBEL_XML_ATTR(noExterior)                                                     \
+  ZORBEL_XML_ATTR(noInterior)                                                     \
+  ZORBEL_XML_ATTR(colonia) ZORBEL_XML_ATTR(localidad) ZORBEL_XML_ATTR(referencia) \
+      ZORBEL_XML_ATTR(municipio) ZORBEL_XML_ATTR(estado) ZORBEL_XML_ATTR(pais)    \
+          ZORBEL_XML_ATTR(codigoPostal)
 
 class TXMLT_UbicacionFiscal : public TXMLNode {
  public:

@@ -85,6 +85,9 @@ class TXMLNode {
   void DeclareNamespace(std::string_view prefix, std::string_view uri) const {
     element_.DeclareNamespace(prefix, uri);
   }
+  // The element's own text content (elements that carry a value as text).
+  std::string NodeText() const { return element_.Text(); }
+  void Set_NodeText(std::string_view text) const { element_.SetText(text); }
   // The element's XML text with the namespace declarations it needs.
   std::string XML() const { return element_.Xml(); }
 

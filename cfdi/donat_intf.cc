@@ -1,0 +1,9 @@
+#include "cfdi/donat_intf.h"
+
+namespace zorbel::cfdi::donat {
+
+IXMLDonatarias GetDonatarias(xml::Document& doc) {
+  return BindRoot<TXMLDonatarias>(doc, "Donatarias", "", "");
+}
+
+}  // namespace zorbel::cfdi::donat
