@@ -127,17 +127,17 @@ std::string Dialecto::Traducir(std::string_view sql, std::vector<std::string>* n
 }
 
 std::string Dialecto::LlamadaPostgresql(const Procedimiento& proc) const {
-  std::string out = "SELECT " + NombreFuncion(proc.nombre) + "(";
+  const std::string funcion = NombreFuncion(proc.nombre);
+  std::string out = "SELECT " + funcion + "(CAST(ROW(";
   for (size_t i = 0; i < proc.parametros.size(); ++i) {
     if (i > 0) out += ", ";
-    out += util::ToLowerAscii(proc.parametros[i].nombre);
-    out += " => CAST(";
+    out += "CAST(";
     out += Marcador(i + 1);
     out += " AS ";
     out += TipoPostgresql(proc.parametros[i].tipo);
     out += ")";
   }
-  out += ") AS return_value";
+  out += ") AS " + funcion + "_parametros)) AS return_value";
   return out;
 }
 

@@ -9,8 +9,10 @@
 // Name mapping (the same for every engine): a bracketed name is written in
 // lower case with each blank turned into "_" ("[facturas detalles]" ->
 // facturas_detalles, "[rfc]" -> rfc); "dbo." is dropped. A procedure
-// "stpAltaFacturaMaestro;1" is the PostgreSQL function stpaltafacturamaestro
-// and its parameters the lower-case names (pIDFactura -> pidfactura).
+// "stpAltaFacturaMaestro;1" is the PostgreSQL function stpaltafacturamaestro;
+// PostgreSQL functions take at most 100 arguments, so each takes one value of
+// the composite type stpaltafacturamaestro_parametros whose fields are the
+// parameters in lower case (pIDFactura -> pidfactura), in declaration order.
 
 #include <string>
 #include <string_view>
@@ -50,8 +52,9 @@ class Dialecto {
   static std::string NombreFuncion(std::string_view procedimiento);
 
   // The text that calls `proc` on PostgreSQL with its parameters in
-  // declaration order as positional placeholders, each cast to its type;
-  // the single column is return_value.
+  // declaration order as positional placeholders, each cast to its type and
+  // all gathered into the procedure's composite type; the single column is
+  // return_value.
   std::string LlamadaPostgresql(const Procedimiento& proc) const;
 
   Ligado Ligar(const Value& v) const;

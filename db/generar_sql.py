@@ -412,19 +412,26 @@ def pg_function_name(name):
 
 
 def pg_procedures():
+    # PostgreSQL functions take at most 100 arguments and the invoice header
+    # has more: every procedure takes one composite value whose fields are
+    # its parameters, copied into variables of the same names.
     out = [HEADER.format(engine="postgresql, procedures")]
     for name, table, text in PROCS:
         ps = params(text)
-        args = ",\n  ".join(f"{n.lower()} {PG_TYPES[k]}" for n, k in ps)
+        fn = pg_function_name(name)
+        fields = ",\n  ".join(f"{n.lower()} {PG_TYPES[k]}" for n, k in ps)
+        decls = "".join(f"\n  {n.lower()} {PG_TYPES[k]} := arg.{n.lower()};" for n, k in ps)
         cols = ", ".join(column(n) for n, _ in ps)
         vals = ", ".join(pg_value(n, k) for n, k in ps)
         body = BODIES[name].replace("{cols}", cols).replace("{vals}", vals)
-        out.append(f"""CREATE FUNCTION {pg_function_name(name)}(
-  {args})
+        out.append(f"""CREATE TYPE {fn}_parametros AS (
+  {fields});
+
+CREATE FUNCTION {fn}(arg {fn}_parametros)
 RETURNS integer LANGUAGE plpgsql AS $$
 #variable_conflict use_column
 DECLARE
-  vid integer;
+  vid integer;{decls}
 BEGIN{body}
 END;
 $$;

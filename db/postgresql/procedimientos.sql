@@ -1,7 +1,7 @@
 -- Reference administrative database (postgresql, procedures). Written by db/generar_sql.py:
 -- edit the lists there and run it again rather than editing this file.
 
-CREATE FUNCTION stpaltafacturamaestro(
+CREATE TYPE stpaltafacturamaestro_parametros AS (
   pidempresa integer,
   prazonsocial text,
   prfcempresa text,
@@ -110,11 +110,122 @@ CREATE FUNCTION stpaltafacturamaestro(
   pnumregidtrib integer,
   ptienecfdirel boolean,
   pidcattiporelacion integer,
-  pidcatexportacion integer)
+  pidcatexportacion integer);
+
+CREATE FUNCTION stpaltafacturamaestro(arg stpaltafacturamaestro_parametros)
 RETURNS integer LANGUAGE plpgsql AS $$
 #variable_conflict use_column
 DECLARE
   vid integer;
+  pidempresa integer := arg.pidempresa;
+  prazonsocial text := arg.prazonsocial;
+  prfcempresa text := arg.prfcempresa;
+  pdomempresa text := arg.pdomempresa;
+  pnumextempresa text := arg.pnumextempresa;
+  pnumintempresa text := arg.pnumintempresa;
+  pdelempresa text := arg.pdelempresa;
+  pcolempresa text := arg.pcolempresa;
+  pcpempresa integer := arg.pcpempresa;
+  plocalidadempresa text := arg.plocalidadempresa;
+  pestadoempresa text := arg.pestadoempresa;
+  pidsucursal integer := arg.pidsucursal;
+  pnumsucursal integer := arg.pnumsucursal;
+  pnomsucursal text := arg.pnomsucursal;
+  pdomiciliosuc text := arg.pdomiciliosuc;
+  pcoloniasuc text := arg.pcoloniasuc;
+  pcpsucursal integer := arg.pcpsucursal;
+  plocalidadsuc text := arg.plocalidadsuc;
+  pestadosuc text := arg.pestadosuc;
+  pidcliente integer := arg.pidcliente;
+  pnumcliente integer := arg.pnumcliente;
+  pnomcliente text := arg.pnomcliente;
+  prfccliente text := arg.prfccliente;
+  pdomiciliocliente text := arg.pdomiciliocliente;
+  pcoloniacliente text := arg.pcoloniacliente;
+  pdelcliente text := arg.pdelcliente;
+  pcpcliente integer := arg.pcpcliente;
+  plocalidadcliente text := arg.plocalidadcliente;
+  pestadocliente text := arg.pestadocliente;
+  pidproveedor integer := arg.pidproveedor;
+  pnumproveedor integer := arg.pnumproveedor;
+  pnomproveedor text := arg.pnomproveedor;
+  prfcproveedor text := arg.prfcproveedor;
+  pdomicilioproveedor text := arg.pdomicilioproveedor;
+  pcoloniaproveedor text := arg.pcoloniaproveedor;
+  pcpproveedor integer := arg.pcpproveedor;
+  plocalidadproveedor text := arg.plocalidadproveedor;
+  pestadoproveedor text := arg.pestadoproveedor;
+  pidvendedor integer := arg.pidvendedor;
+  pnumvendedor integer := arg.pnumvendedor;
+  pnomvendedor text := arg.pnomvendedor;
+  ptipopago text := arg.ptipopago;
+  ptipofactura text := arg.ptipofactura;
+  pprefijo text := arg.pprefijo;
+  pnumfactura integer := arg.pnumfactura;
+  pidmoneda integer := arg.pidmoneda;
+  pfechafactura timestamp := arg.pfechafactura;
+  pdiascondpago numeric := arg.pdiascondpago;
+  pdiascondentrega numeric := arg.pdiascondentrega;
+  pdiasprontopago numeric := arg.pdiasprontopago;
+  pdescprontopago numeric := arg.pdescprontopago;
+  pporciva numeric := arg.pporciva;
+  ptieneretenciones boolean := arg.ptieneretenciones;
+  pporcretiva numeric := arg.pporcretiva;
+  pporcretisr numeric := arg.pporcretisr;
+  pimporte numeric := arg.pimporte;
+  pimportedescto numeric := arg.pimportedescto;
+  psubtotal numeric := arg.psubtotal;
+  piva numeric := arg.piva;
+  psubtotalantret numeric := arg.psubtotalantret;
+  pretiva numeric := arg.pretiva;
+  pretisr numeric := arg.pretisr;
+  ptotalpagar numeric := arg.ptotalpagar;
+  pformapago text := arg.pformapago;
+  pestadoregistro text := arg.pestadoregistro;
+  ptotalpagarletra text := arg.ptotalpagarletra;
+  pidmonedapago integer := arg.pidmonedapago;
+  ptipocambio numeric := arg.ptipocambio;
+  pfluctuacion numeric := arg.pfluctuacion;
+  pclasificacionfac text := arg.pclasificacionfac;
+  pcantidadpagada numeric := arg.pcantidadpagada;
+  pajustecantidad numeric := arg.pajustecantidad;
+  pmermas numeric := arg.pmermas;
+  pfletes numeric := arg.pfletes;
+  pieps numeric := arg.pieps;
+  pidfacturaoriginal integer := arg.pidfacturaoriginal;
+  pidtipofac integer := arg.pidtipofac;
+  pidrfc integer := arg.pidrfc;
+  pidcuentacontable integer := arg.pidcuentacontable;
+  pversion text := arg.pversion;
+  pserie text := arg.pserie;
+  pejaprobacion integer := arg.pejaprobacion;
+  pnumaprobacion integer := arg.pnumaprobacion;
+  pnumcertificado text := arg.pnumcertificado;
+  ptipocomprobante text := arg.ptipocomprobante;
+  psello text := arg.psello;
+  pcertificado text := arg.pcertificado;
+  pcadenaoriginal text := arg.pcadenaoriginal;
+  peselectronica boolean := arg.peselectronica;
+  pformapagofac text := arg.pformapagofac;
+  pcondpago text := arg.pcondpago;
+  pmotivodescto text := arg.pmotivodescto;
+  pmetodopago text := arg.pmetodopago;
+  pnumctapago text := arg.pnumctapago;
+  plugarexp text := arg.plugarexp;
+  puuid text := arg.puuid;
+  pobservaciones text := arg.pobservaciones;
+  ptipoaddenda text := arg.ptipoaddenda;
+  pusuario text := arg.pusuario;
+  pidcatregimen integer := arg.pidcatregimen;
+  pidcatusocfdi integer := arg.pidcatusocfdi;
+  pidcatformapago integer := arg.pidcatformapago;
+  pidcatmetodopago integer := arg.pidcatmetodopago;
+  pconfirmacion text := arg.pconfirmacion;
+  presidenciafiscal text := arg.presidenciafiscal;
+  pnumregidtrib integer := arg.pnumregidtrib;
+  ptienecfdirel boolean := arg.ptienecfdirel;
+  pidcattiporelacion integer := arg.pidcattiporelacion;
+  pidcatexportacion integer := arg.pidcatexportacion;
 BEGIN
   IF pidmoneda IS NULL OR NOT EXISTS (SELECT 1 FROM monedas WHERE idmoneda = pidmoneda) THEN
     RETURN -109;
@@ -146,7 +257,7 @@ EXCEPTION WHEN not_null_violation OR check_violation OR foreign_key_violation TH
 END;
 $$;
 
-CREATE FUNCTION stpaltafacturadetalle(
+CREATE TYPE stpaltafacturadetalle_parametros AS (
   pidfactura integer,
   pidproducto integer,
   pdescripcion text,
@@ -183,11 +294,50 @@ CREATE FUNCTION stpaltafacturadetalle(
   pidcatclaveunidad integer,
   pesexenta boolean,
   pestasacero boolean,
-  pidcatobjimp integer)
+  pidcatobjimp integer);
+
+CREATE FUNCTION stpaltafacturadetalle(arg stpaltafacturadetalle_parametros)
 RETURNS integer LANGUAGE plpgsql AS $$
 #variable_conflict use_column
 DECLARE
   vid integer;
+  pidfactura integer := arg.pidfactura;
+  pidproducto integer := arg.pidproducto;
+  pdescripcion text := arg.pdescripcion;
+  ppreciounitario double precision := arg.ppreciounitario;
+  pcantidad numeric := arg.pcantidad;
+  pimporte numeric := arg.pimporte;
+  pimportedescto numeric := arg.pimportedescto;
+  psubtotal numeric := arg.psubtotal;
+  pporcentajeiva numeric := arg.pporcentajeiva;
+  piva numeric := arg.piva;
+  psubtotalantret numeric := arg.psubtotalantret;
+  ptieneretenciones boolean := arg.ptieneretenciones;
+  pporcentajeretiva numeric := arg.pporcentajeretiva;
+  pporcentajeretisr numeric := arg.pporcentajeretisr;
+  pretiva numeric := arg.pretiva;
+  pretisr numeric := arg.pretisr;
+  pporcentajeieps numeric := arg.pporcentajeieps;
+  pieps numeric := arg.pieps;
+  ptotalpagar numeric := arg.ptotalpagar;
+  ptipomovimiento text := arg.ptipomovimiento;
+  pidcuentacontable integer := arg.pidcuentacontable;
+  pfecharegistro timestamp := arg.pfecharegistro;
+  pusuario text := arg.pusuario;
+  punimedproducto text := arg.punimedproducto;
+  pidactivo integer := arg.pidactivo;
+  pidfacturaorig integer := arg.pidfacturaorig;
+  pnumproducto integer := arg.pnumproducto;
+  pidcuentaiva integer := arg.pidcuentaiva;
+  pidcuentaretiva integer := arg.pidcuentaretiva;
+  pidcuentaretisr integer := arg.pidcuentaretisr;
+  pidproveedorext integer := arg.pidproveedorext;
+  pnumrecepcion text := arg.pnumrecepcion;
+  pidcatprodserv integer := arg.pidcatprodserv;
+  pidcatclaveunidad integer := arg.pidcatclaveunidad;
+  pesexenta boolean := arg.pesexenta;
+  pestasacero boolean := arg.pestasacero;
+  pidcatobjimp integer := arg.pidcatobjimp;
 BEGIN
   IF NOT EXISTS (SELECT 1 FROM facturas WHERE idfactura = pidfactura) THEN
     RETURN -133;
@@ -199,7 +349,7 @@ EXCEPTION WHEN not_null_violation OR check_violation OR foreign_key_violation TH
 END;
 $$;
 
-CREATE FUNCTION stpaltafacturatimbrado(
+CREATE TYPE stpaltafacturatimbrado_parametros AS (
   pidfactura integer,
   pidpac integer,
   pidempresafolio integer,
@@ -209,11 +359,23 @@ CREATE FUNCTION stpaltafacturatimbrado(
   psellocfd text,
   pnocertificadosat text,
   psellosat text,
-  pusuario text)
+  pusuario text);
+
+CREATE FUNCTION stpaltafacturatimbrado(arg stpaltafacturatimbrado_parametros)
 RETURNS integer LANGUAGE plpgsql AS $$
 #variable_conflict use_column
 DECLARE
   vid integer;
+  pidfactura integer := arg.pidfactura;
+  pidpac integer := arg.pidpac;
+  pidempresafolio integer := arg.pidempresafolio;
+  pversion text := arg.pversion;
+  puuid text := arg.puuid;
+  pfechatimbrado text := arg.pfechatimbrado;
+  psellocfd text := arg.psellocfd;
+  pnocertificadosat text := arg.pnocertificadosat;
+  psellosat text := arg.psellosat;
+  pusuario text := arg.pusuario;
 BEGIN
   IF NOT EXISTS (SELECT 1 FROM facturas WHERE idfactura = pidfactura) THEN
     RETURN -133;
@@ -223,14 +385,19 @@ BEGIN
 END;
 $$;
 
-CREATE FUNCTION stpaltafacturaxml(
+CREATE TYPE stpaltafacturaxml_parametros AS (
   pidfactura integer,
   pnomarchivoxml text,
-  pxml text)
+  pxml text);
+
+CREATE FUNCTION stpaltafacturaxml(arg stpaltafacturaxml_parametros)
 RETURNS integer LANGUAGE plpgsql AS $$
 #variable_conflict use_column
 DECLARE
   vid integer;
+  pidfactura integer := arg.pidfactura;
+  pnomarchivoxml text := arg.pnomarchivoxml;
+  pxml text := arg.pxml;
 BEGIN
   PERFORM 1 FROM facturas WHERE idfactura = pidfactura FOR UPDATE;
   IF NOT FOUND THEN
@@ -242,13 +409,17 @@ BEGIN
 END;
 $$;
 
-CREATE FUNCTION stpactualizarfac(
+CREATE TYPE stpactualizarfac_parametros AS (
   pidfactura integer,
-  puuid text)
+  puuid text);
+
+CREATE FUNCTION stpactualizarfac(arg stpactualizarfac_parametros)
 RETURNS integer LANGUAGE plpgsql AS $$
 #variable_conflict use_column
 DECLARE
   vid integer;
+  pidfactura integer := arg.pidfactura;
+  puuid text := arg.puuid;
 BEGIN
   UPDATE facturas SET uuid = puuid WHERE idfactura = pidfactura;
   IF NOT FOUND THEN
@@ -258,17 +429,25 @@ BEGIN
 END;
 $$;
 
-CREATE FUNCTION stpaltaempresastimbresdet(
+CREATE TYPE stpaltaempresastimbresdet_parametros AS (
   pidempresatimbre integer,
   pidempresa integer,
   pdocumento text,
   piddocumento integer,
   pfechatimbre timestamp,
-  pusuario text)
+  pusuario text);
+
+CREATE FUNCTION stpaltaempresastimbresdet(arg stpaltaempresastimbresdet_parametros)
 RETURNS integer LANGUAGE plpgsql AS $$
 #variable_conflict use_column
 DECLARE
   vid integer;
+  pidempresatimbre integer := arg.pidempresatimbre;
+  pidempresa integer := arg.pidempresa;
+  pdocumento text := arg.pdocumento;
+  piddocumento integer := arg.piddocumento;
+  pfechatimbre timestamp := arg.pfechatimbre;
+  pusuario text := arg.pusuario;
 BEGIN
   -- The balance falls by one in the same statement that tests it, so two
   -- runs never spend the last stamp twice.
@@ -286,12 +465,15 @@ BEGIN
 END;
 $$;
 
-CREATE FUNCTION stpeliminarfacturaerror(
-  pidfactura integer)
+CREATE TYPE stpeliminarfacturaerror_parametros AS (
+  pidfactura integer);
+
+CREATE FUNCTION stpeliminarfacturaerror(arg stpeliminarfacturaerror_parametros)
 RETURNS integer LANGUAGE plpgsql AS $$
 #variable_conflict use_column
 DECLARE
   vid integer;
+  pidfactura integer := arg.pidfactura;
 BEGIN
   -- The lock keeps a cheque or deposit from being tied to the invoice while
   -- it is removed.
@@ -314,7 +496,7 @@ BEGIN
 END;
 $$;
 
-CREATE FUNCTION stpaltacontabilidad(
+CREATE TYPE stpaltacontabilidad_parametros AS (
   pidempresa integer,
   pnummovimiento integer,
   ptipomovimiento text,
@@ -344,11 +526,43 @@ CREATE FUNCTION stpaltacontabilidad(
   piddocumentodet integer,
   piddocumentoref2 integer,
   pdocumentoref2 text,
-  pusuario text)
+  pusuario text);
+
+CREATE FUNCTION stpaltacontabilidad(arg stpaltacontabilidad_parametros)
 RETURNS integer LANGUAGE plpgsql AS $$
 #variable_conflict use_column
 DECLARE
   vid integer;
+  pidempresa integer := arg.pidempresa;
+  pnummovimiento integer := arg.pnummovimiento;
+  ptipomovimiento text := arg.ptipomovimiento;
+  pidcuentacontable integer := arg.pidcuentacontable;
+  pimporte numeric := arg.pimporte;
+  piddocumento integer := arg.piddocumento;
+  pdocumento text := arg.pdocumento;
+  piddocumentoref integer := arg.piddocumentoref;
+  pdocumentoref text := arg.pdocumentoref;
+  ptipopoliza text := arg.ptipopoliza;
+  pnumpoliza integer := arg.pnumpoliza;
+  pfecha timestamp := arg.pfecha;
+  pejercicio integer := arg.pejercicio;
+  pmes integer := arg.pmes;
+  pidrfc integer := arg.pidrfc;
+  pdescripcion text := arg.pdescripcion;
+  pporciva numeric := arg.pporciva;
+  pesexenta boolean := arg.pesexenta;
+  pnumdocumento text := arg.pnumdocumento;
+  pnumdocumentoref text := arg.pnumdocumentoref;
+  pidpoliza integer := arg.pidpoliza;
+  pidpolizadet integer := arg.pidpolizadet;
+  pidpolizadoc integer := arg.pidpolizadoc;
+  preferencia text := arg.preferencia;
+  ptipocambio numeric := arg.ptipocambio;
+  pdocumentodet text := arg.pdocumentodet;
+  piddocumentodet integer := arg.piddocumentodet;
+  piddocumentoref2 integer := arg.piddocumentoref2;
+  pdocumentoref2 text := arg.pdocumentoref2;
+  pusuario text := arg.pusuario;
 BEGIN
   IF pidcuentacontable IS NULL OR pidcuentacontable <= 0 THEN
     RETURN -400;

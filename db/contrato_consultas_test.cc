@@ -1,0 +1,237 @@
+// Contract suite, lookups: the views and tables the run and the printing read,
+// queried with the texts of the administrative database's own dialect, give
+// the same rows on every engine.
+#include "db/contrato_bd_test.h"
+
+namespace zorbel::db::prueba {
+namespace {
+
+TEST_P(ContratoBd, EmpresaYSerieActiva) {
+  auto e = db_->QueryOne(
+      "SELECT TOP 1 idempresa, razonsocial, nombrecorto, rfcempresa, calle, numexterior, "
+      "numinterior, colonia, codigopostal, localidad, estado, pais, email, idcatregimenfiscal, "
+      "cveregimen, nomregimen, tipopersona, nomarchivocsd, clavecsd "
+      "FROM vista_empresas_datos_completos ORDER BY idempresa ");
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->StrictInt("idempresa"), 1);
+  EXPECT_EQ(e->Strict("rfcempresa"), "EKU9003173C9");
+  EXPECT_EQ(e->Strict("codigopostal"), "42501");
+  EXPECT_EQ(e->Strict("cveregimen"), "601");
+  EXPECT_EQ(e->Strict("nomregimen"), "General de Ley Personas Morales");
+  EXPECT_EQ(e->Text("numinterior"), "");
+  EXPECT_EQ(e->Strict("nomarchivocsd"), "demo.cer");
+  EXPECT_EQ(e->Strict("clavecsd"), "AAAAAA==");
+
+  auto f = db_->QueryOne(
+      "SELECT idempresafolio, tipocomprobante, numaprobacion, ejercicioaprobacion, serie, fecha, "
+      "nomarchivorave, nomarchivocbb, version, nomcedula, idpac, nompac, userid, userpass, "
+      "urltimbrado, urltimbradoresp, ruta, esprueba, cveregimen, descripcion "
+      "FROM [vista_empresas_folios] WHERE idempresa = :id AND nomcomprobante = :nom "
+      "AND version = :ver AND activo = 1 ORDER BY serie ",
+      {{"id", int64_t{1}}, {"nom", "Factura CFD"}, {"ver", "4.0"}});
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->Strict("serie"), "A");
+  EXPECT_EQ(f->Strict("nompac"), "Facturación Moderna");
+  EXPECT_EQ(f->Strict("urltimbrado"), "http://127.0.0.1:8089/timbrado");
+  EXPECT_EQ(f->Strict("urltimbradoresp"), "http://127.0.0.1:8089/timbrado2");
+  EXPECT_EQ(f->Strict("fecha"), "2026-03-09 10:30:15");
+  EXPECT_EQ(f->Strict("nomarchivocbb"), "");
+  EXPECT_EQ(f->IntOr("numaprobacion", -1), 0);
+  EXPECT_EQ(f->Text("ruta"), "");
+
+  // A second active series with a lower serie wins.
+  db_->Execute(
+      "INSERT INTO empresas_folios (idempresa, idpac, nomcomprobante, serie, version, activo, "
+      "nomarchivocbb) VALUES (1, 1, 'Factura CFD', '0', '4.0', 1, '')");
+  auto g = db_->QueryOne(
+      "SELECT serie FROM vista_empresas_folios WHERE idempresa = 1 AND activo = 1 ORDER BY serie");
+  EXPECT_EQ(g->Strict("serie"), "0");
+}
+
+TEST_P(ContratoBd, CatalogosYCuentas) {
+  struct Caso {
+    const char* sql;
+    const char* clave;
+    const char* columna;
+    const char* esperado;
+  } casos[] = {
+      {"SELECT idcatmetodopago, cvemetodopago, descripcion FROM vista_cat_metodopago "
+       "WHERE cvemetodopago = :c", "PUE", "descripcion", "Pago en una sola exhibición"},
+      {"SELECT idcatformapago, cveformapago, descripcion FROM vista_cat_formapago "
+       "WHERE cveformapago = :c", "03", "idcatformapago", "3"},
+      {"SELECT idcatusocfdi, cveusocfdi, descripcion FROM vista_cat_usocfdi "
+       "WHERE cveusocfdi = :c", "G03", "idcatusocfdi", "2"},
+      {"SELECT idcatexportacion, cveexportacion, descripcion FROM vista_cat_exportacion "
+       "WHERE cveexportacion = :c", "01", "idcatexportacion", "1"},
+      {"SELECT idcatobjetoimp, numobjetoimp, cveobjetoimp, nomobjetoimp FROM vista_cat_objetoimp "
+       "WHERE cveobjetoimp = :c", "02", "numobjetoimp", "2"},
+      {"SELECT idmoneda, nummoneda, tipomoneda, descripcion, simbolo FROM vista_monedas "
+       "WHERE tipomoneda = :c", "Pesos", "simbolo", "M.N."},
+  };
+  for (const auto& c : casos) {
+    auto r = db_->QueryOne(c.sql, {{"c", std::string(c.clave)}});
+    ASSERT_TRUE(r) << c.sql;
+    EXPECT_EQ(r->Strict(c.columna), c.esperado) << c.sql;
+  }
+  EXPECT_FALSE(db_->QueryOne(casos[0].sql, {{"c", "XYZ"}}));
+
+  auto iva = db_->QueryOne(
+      "SELECT idcuentacontable FROM vista_cuentas_contables WHERE nomctamayorfijo = :m "
+      "AND esctamayor = 0 AND nomcuentafijo = :f",
+      {{"m", "IVA POR COBRAR"}, {"f", "16"}});
+  ASSERT_TRUE(iva);
+  EXPECT_EQ(iva->StrictInt("idcuentacontable"), 6);
+  auto ventas = db_->QueryOne(
+      "SELECT idcuentacontable FROM vista_cuentas_contables WHERE nomctamayorfijo = :m "
+      "AND posicion = 1 AND esctamayor = 0 ",
+      {{"m", "VENTAS"}});
+  EXPECT_EQ(ventas->StrictInt("idcuentacontable"), 2);
+}
+
+TEST_P(ContratoBd, PorcentajeAnualEsElMasRecienteNoPosterior) {
+  const std::string sql =
+      "SELECT TOP 1 porcentaje FROM [vista_porcentajes_anuales] WHERE ejercicio <= :e "
+      "AND tipoporcentaje = :t ORDER BY ejercicio desc ";
+  EXPECT_EQ(db_->QueryOne(sql, {{"e", int64_t{2026}}, {"t", "IVA"}})->StrictDouble("porcentaje"),
+            16.0);
+  EXPECT_EQ(db_->QueryOne(sql, {{"e", int64_t{2009}}, {"t", "IVA"}})->Strict("porcentaje"), "15");
+  EXPECT_FALSE(db_->QueryOne(sql, {{"e", int64_t{2008}}, {"t", "IVA"}}));
+  EXPECT_FALSE(db_->QueryOne(sql, {{"e", int64_t{2026}}, {"t", "ISR"}}));
+}
+
+TEST_P(ContratoBd, ClientesPorRfcRecortado) {
+  const std::string sql =
+      "SELECT TOP 1 idcliente, numcliente, rfc, nomcliente, codigopostalstr, tipopersona, "
+      "idcuentacontable, idcuentafluctuacion, cveregimen, idregimen, domicilio, numexterior, "
+      "numinterior, colonia, codigopostal, localidad, delegacion, estado, pais "
+      "FROM vista_clientes_datos_completos WHERE RTRIM(LTRIM(rfc)) = :rfc";
+  auto moral = db_->QueryOne(sql, {{"rfc", "EWE1709045U0"}});
+  ASSERT_TRUE(moral);
+  EXPECT_EQ(moral->Strict("rfc"), " EWE1709045U0");  // stored with its leading blank
+  EXPECT_EQ(moral->Strict("cveregimen"), "601");
+  EXPECT_EQ(moral->StrictInt("idcuentacontable"), 4);
+  auto cuatro = db_->QueryOne(sql, {{"rfc", "MASO451221PM4"}});
+  EXPECT_EQ(cuatro->Strict("codigopostalstr"), "1000");
+  EXPECT_EQ(cuatro->StrictInt("codigopostal"), 1000);
+  EXPECT_TRUE(db_->QueryOne(sql, {{"rfc", "XEXX010101000"}}));
+  EXPECT_TRUE(db_->QueryOne(sql, {{"rfc", "XAXX010101000"}}));
+  EXPECT_FALSE(db_->QueryOne(sql, {{"rfc", "' OR '1'='1"}}));
+
+  auto r = db_->QueryOne(
+      "SELECT idrfc, nombre, rfc, tipopersona FROM [rfc] WHERE LTRIM(RTRIM(rfc)) = :rfc",
+      {{"rfc", "EWE1709045U0"}});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->StrictInt("idrfc"), 2);
+}
+
+TEST_P(ContratoBd, ProductosYClavesConComillas) {
+  const std::string sql =
+      "SELECT idproducto, numproducto, claveproducto, descripcion, idcatalogoprodserv, "
+      "claveprodserv, descprodserv, idcatclaveunidad, claveunidad, nomunidad, idcuentacontable "
+      "FROM vista_productos_datos_completos WHERE RTRIM(LTRIM(claveproducto)) = :clave";
+  auto p = db_->QueryOne(sql, {{"clave", "P001"}});
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->Strict("claveprodserv"), "81111500");
+  EXPECT_EQ(p->Strict("claveunidad"), "E48");
+  EXPECT_EQ(p->Strict("nomunidad"), "Unidad de servicio");
+  EXPECT_EQ(p->StrictInt("idcuentacontable"), 2);
+  EXPECT_EQ(db_->QueryOne(sql, {{"clave", "P003"}})->StrictInt("idcuentacontable"), 0);
+  EXPECT_EQ(Contar("productos"), 12);
+
+  // Keys holding quotes, semicolons or SQL text are looked up literally.
+  for (const char* clave : {"O'X", "A;B", "x' OR '1'='1", "'; DELETE FROM productos; --"}) {
+    EXPECT_FALSE(db_->QueryOne(sql, {{"clave", std::string(clave)}})) << clave;
+    db_->Execute(
+        "INSERT INTO productos (numproducto, claveproducto, descripcion, idcatalogoprodserv, "
+        "idcatclaveunidad, idcuentacontable) VALUES (99, :clave, 'RARO', 1, 1, 0)",
+        {{"clave", std::string(clave)}});
+    auto raro = db_->QueryOne(sql, {{"clave", std::string(clave)}});
+    ASSERT_TRUE(raro) << clave;
+    EXPECT_EQ(raro->Strict("claveproducto"), clave);
+  }
+  EXPECT_EQ(Contar("productos"), 16);
+}
+
+TEST_P(ContratoBd, PaqueteDeTimbresMasAntiguoConSaldo) {
+  const std::string sql =
+      "SELECT TOP 1 idempresatimbre, folios, fechaagregado, pagado, numfactura, autorizadopor, "
+      "saldo FROM [vista_empresas_timbres] WHERE saldo > 0 ORDER BY fechaagregado ";
+  auto t = db_->QueryOne(sql);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->StrictInt("idempresatimbre"), 1);
+  EXPECT_EQ(t->StrictInt("saldo"), 100);
+  db_->Execute("UPDATE empresas_timbres SET saldo = 0");
+  EXPECT_FALSE(db_->QueryOne(sql));
+}
+
+TEST_P(ContratoBd, SiguienteMovimientoSobreTodaLaTabla) {
+  const std::string sql = "select max(nummovimiento) as nummovimiento from contabilidad";
+  EXPECT_TRUE(db_->QueryOne(sql)->IsNull("nummovimiento"));
+  int32_t f = Maestro(*db_, 1);
+  ASSERT_GT(f, 0);
+  ASSERT_GT(Asiento(f, "Cargo", 4, 232, 7), 0);
+  EXPECT_EQ(db_->QueryOne(sql)->StrictInt("nummovimiento"), 7);
+}
+
+TEST_P(ContratoBd, VistaDeFacturasParaImprimir) {
+  int32_t f = Maestro(*db_, 15, "A", "Cliente",
+                      {{"pObservaciones", "SIN OBSERVACIONES"}, {"pFormaPagoFac", "PUE"},
+                       {"pMetodoPago", "Transferencia"}});
+  ASSERT_GT(f, 0);
+  auto v = db_->QueryOne(
+      "SELECT estadofactura, diascondpago, porcinteres, diavenc, ejercicio, mes, dia, nommes, "
+      "cvemes, tel1cte, emailcte, ejerciciovenc, mesvenc, nommesvenc, ordencompra, "
+      "numrequisicion, numproveedorcompra, numpredial, ubicacion, formapagofac, metodopago, "
+      "nomregimen, nomregimencte, nomusocfdi, nomformapago, nommetodopago, desctiporelacion, "
+      "nomexportacion, tipocomprobante, observaciones, domiciliocliente, numextcliente, "
+      "numintcliente, coloniacliente, localidadcliente, estadocliente, cpclientestr, "
+      "delegacioncte, paiscliente FROM dbo.vista_facturas_datos_completos "
+      "WHERE idfactura = :pIDFactura",
+      {{"pIDFactura", int64_t{f}}});
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->Strict("estadofactura"), "Pendiente de pago");
+  EXPECT_EQ(v->StrictInt("diascondpago"), 30);
+  EXPECT_EQ(v->StrictInt("ejercicio"), 2026);
+  EXPECT_EQ(v->StrictInt("mes"), 3);
+  EXPECT_EQ(v->StrictInt("dia"), 9);
+  EXPECT_EQ(v->Strict("nommes"), "MARZO");
+  EXPECT_EQ(v->Strict("cvemes"), "MAR");
+  EXPECT_EQ(v->StrictInt("diavenc"), 8);  // 9 March + 30 days
+  EXPECT_EQ(v->StrictInt("mesvenc"), 4);
+  EXPECT_EQ(v->StrictInt("ejerciciovenc"), 2026);
+  EXPECT_EQ(v->Strict("nommesvenc"), "ABRIL");
+  EXPECT_EQ(v->Strict("porcinteres"), "0");
+  EXPECT_EQ(v->Strict("nomregimen"), "General de Ley Personas Morales");
+  EXPECT_EQ(v->Strict("nomregimencte"),
+            "Personas Físicas con Actividades Empresariales y Profesionales");
+  EXPECT_EQ(v->Strict("nomusocfdi"), "Gastos en general");
+  EXPECT_EQ(v->Strict("nomformapago"), "Transferencia electrónica de fondos");
+  EXPECT_EQ(v->Strict("nommetodopago"), "Pago en una sola exhibición");
+  EXPECT_TRUE(v->IsNull("desctiporelacion"));
+  EXPECT_EQ(v->Strict("nomexportacion"), "No aplica");
+  EXPECT_EQ(v->Strict("tipocomprobante"), "Ingreso");
+  EXPECT_EQ(v->Strict("observaciones"), "SIN OBSERVACIONES");
+  EXPECT_EQ(v->Strict("formapagofac"), "PUE");
+  EXPECT_EQ(v->Strict("metodopago"), "Transferencia");
+  EXPECT_EQ(v->Strict("numextcliente"), "10");
+  EXPECT_EQ(v->Strict("cpclientestr"), "88965");
+  EXPECT_EQ(v->Strict("delegacioncte"), "REYNOSA");
+  EXPECT_EQ(v->Strict("paiscliente"), "México");
+  EXPECT_EQ(v->Strict("ordencompra"), "");
+  EXPECT_FALSE(db_->QueryOne("SELECT idfactura FROM vista_facturas_datos_completos "
+                             "WHERE idfactura = :id",
+                             {{"id", int64_t{f + 1000}}}));
+
+  auto e = db_->QueryOne(
+      "SELECT calle, numexterior, numinterior, colonia, localidad, estado, codigopostal, "
+      "delegacion, pais FROM vista_empresas_datos_completos WHERE idempresa = :pIDEmpresa",
+      {{"pIDEmpresa", int64_t{1}}});
+  EXPECT_EQ(e->Strict("delegacion"), "PACHUCA DE SOTO");
+  EXPECT_EQ(e->Strict("pais"), "México");
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, ContratoBd, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& caso) { return caso.param; });
+
+}  // namespace
+}  // namespace zorbel::db::prueba
