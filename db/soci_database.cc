@@ -38,6 +38,17 @@ std::optional<std::string> TextoDeColumna(const soci::row& r, size_t i) {
   return std::nullopt;
 }
 
+// The native handles behind the session. SOCI's libraries do not export the
+// backends' type information, so the sanitizer's check of the downcast is
+// switched off here.
+__attribute__((no_sanitize("vptr"))) sqlite_api::sqlite3* ConexionSqlite(soci::session& s) {
+  return static_cast<soci::sqlite3_session_backend*>(s.get_backend())->conn_;
+}
+
+__attribute__((no_sanitize("vptr"))) PGconn* ConexionPostgresql(soci::session& s) {
+  return static_cast<soci::postgresql_session_backend*>(s.get_backend())->conn_;
+}
+
 }  // namespace
 
 SociDatabase::SociDatabase(std::unique_ptr<soci::session> session, Motor motor)
@@ -151,21 +162,19 @@ int32_t SociDatabase::CallProcedure(const std::string& name, const Params& param
 void SociDatabase::ExecuteScript(const std::string& script) {
   try {
     if (dialecto_.motor() == Motor::kSqlite) {
-      auto* be = static_cast<soci::sqlite3_session_backend*>(session_->get_backend());
       char* err = nullptr;
-      if (sqlite_api::sqlite3_exec(be->conn_, script.c_str(), nullptr, nullptr, &err) != 0) {
+      if (sqlite_api::sqlite3_exec(ConexionSqlite(*session_), script.c_str(), nullptr, nullptr, &err) != 0) {
         std::string msg = err != nullptr ? err : "?";
         sqlite_api::sqlite3_free(err);
         throw DbError("Error de la base de datos: " + msg);
       }
     } else {
-      auto* be = static_cast<soci::postgresql_session_backend*>(session_->get_backend());
-      std::unique_ptr<PGresult, decltype(&PQclear)> res(PQexec(be->conn_, script.c_str()),
-                                                        &PQclear);
+      PGconn* conn = ConexionPostgresql(*session_);
+      std::unique_ptr<PGresult, decltype(&PQclear)> res(PQexec(conn, script.c_str()), &PQclear);
       auto st = PQresultStatus(res.get());
       if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
         throw DbError(std::string("Error de la base de datos: ") +
-                      util::Trim(PQerrorMessage(be->conn_)));
+                      util::Trim(PQerrorMessage(conn)));
       }
     }
   } catch (const soci::soci_error& e) {

@@ -1,11 +1,106 @@
+// zorbel-admin bd crear [--demo]: creates the administrative database on the
+// engine the settings name and, with --demo, loads the demo company with a
+// freshly generated certificate and key in the program folder's "Cert".
+#include <filesystem>
 #include <ostream>
+#include <random>
 
 #include "app/admin/comandos.h"
+#include "app/clave_guardada.h"
+#include "crypto/demo_certificado.h"
+#include "db/database.h"
+#include "db/demo.h"
+#include "db/esquema.h"
+#include "util/clock.h"
+#include "util/file.h"
 
 namespace zorbel::app::admin {
 
-int CmdBd(const Args&, Contexto& ctx) {
-  ctx.err << "zorbel-admin: este comando aún no está disponible\n";
+namespace {
+
+// Settings of the demo load (name=value in zorbel.ini, or ZORBEL_DEMO_...).
+constexpr const char* kDemoRutaFacturas = "demo.ruta_facturas";
+constexpr const char* kDemoUrlTimbrado = "demo.url_timbrado";
+constexpr const char* kDemoUrlTimbradoResp = "demo.url_timbrado_resp";
+constexpr const char* kDemoUsuarioPac = "demo.usuario_pac";
+constexpr const char* kDemoClavePac = "demo.clave_pac";
+constexpr const char* kDemoClaveLlave = "demo.clave_llave";
+
+constexpr const char* kNumeroCertificadoDemo = "30001000000500003999";
+
+// A password nobody has to type: the run reads it, enciphered, from the
+// database.
+std::string ClaveAlAzar() {
+  static constexpr char kLetras[] =
+      "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnpqrstuvwxyz23456789";
+  std::random_device azar;
+  std::uniform_int_distribution<size_t> d(0, sizeof kLetras - 2);
+  std::string out;
+  for (int i = 0; i < 16; ++i) out += kLetras[d(azar)];
+  return out;
+}
+
+int CargarDemo(db::Database& bd, Contexto& ctx) {
+  const auto& s = ctx.settings;
+  std::string clave_llave = s.Get(kDemoClaveLlave);
+  if (clave_llave.empty()) clave_llave = ClaveAlAzar();
+
+  db::DatosDemo datos;
+  datos.clavecsd = CifrarClave(clave_llave, s.Get(util::setting::kClaveCifrado));
+  datos.url_timbrado = s.Get(kDemoUrlTimbrado, "http://127.0.0.1:8089/timbrado");
+  datos.url_timbrado_resp = s.Get(kDemoUrlTimbradoResp, datos.url_timbrado);
+  datos.usuario_pac = s.Get(kDemoUsuarioPac, "demo");
+  datos.clave_pac = s.Get(kDemoClavePac, "demo");
+  datos.ruta_facturas = s.Get(kDemoRutaFacturas);
+  datos.hoy = util::RealClock().Now();
+
+  auto certificado = crypto::GenerarCertificadoDemo(db::kRfcDemo, db::kRazonSocialDemo,
+                                                    kNumeroCertificadoDemo, clave_llave, 4 * 365);
+  const auto carpeta = ctx.carpeta_programa / "Cert";
+  std::filesystem::create_directories(carpeta);
+  const auto cer = carpeta / datos.nomarchivocsd;
+  const auto key = std::filesystem::path(cer).replace_extension(".key");
+  if (!util::WriteFileAtomic(cer, certificado.cer) ||
+      !util::WriteFileAtomic(key, certificado.key)) {
+    ctx.err << "zorbel-admin: no se pudo escribir el certificado en " << carpeta.string() << '\n';
+    return 1;
+  }
+  std::filesystem::permissions(key, std::filesystem::perms::owner_read |
+                                        std::filesystem::perms::owner_write);
+  db::CargarDemo(bd, datos);
+  ctx.out << "empresa: " << db::kRfcDemo << ' ' << db::kRazonSocialDemo << '\n'
+          << "certificado: " << cer.string() << '\n'
+          << "numero de certificado: " << kNumeroCertificadoDemo << '\n'
+          << "llave: " << key.string() << '\n'
+          << "pac: Facturación Moderna " << datos.url_timbrado << '\n';
+  return 0;
+}
+
+}  // namespace
+
+int CmdBd(const Args& args, Contexto& ctx) {
+  const bool demo = args.size() == 2 && args[1] == "--demo";
+  if (args.empty() || args[0] != "crear" || (args.size() == 2 && !demo) || args.size() > 2) {
+    ctx.err << "uso: zorbel-admin bd crear [--demo]\n";
+    return 2;
+  }
+  try {
+    if (demo && ctx.settings.Get(util::setting::kClaveCifrado).empty()) {
+      ctx.err << "zorbel-admin: falta el ajuste " << util::setting::kClaveCifrado
+              << " (la clave con que se guarda la contraseña de la llave)\n";
+      return 1;
+    }
+    auto bd = db::Open(ctx.settings, ctx.carpeta_programa.string(), db::Apertura::kCrear);
+    db::CrearEsquema(*bd);
+    ctx.out << "motor: " << bd->Engine() << '\n' << "esquema: creado\n";
+    return demo ? CargarDemo(*bd, ctx) : 0;
+  } catch (const db::DbError& e) {
+    ctx.err << "zorbel-admin: " << e.what() << '\n';
+  } catch (const ClaveGuardadaError& e) {
+    ctx.err << "zorbel-admin: " << e.what() << '\n';
+  } catch (const std::exception& e) {
+    ctx.err << "zorbel-admin: " << e.what() << '\n';
+  }
   return 1;
 }
 
