@@ -4,7 +4,6 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 
-#include <algorithm>
 
 namespace zorbel::crypto {
 
@@ -23,23 +22,6 @@ std::string LastErrorText() {
   char buffer[256];
   ERR_error_string_n(ERR_get_error(), buffer, sizeof buffer);
   return buffer;
-}
-
-std::string Base64Encode(std::string_view bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  // EVP_EncodeBlock takes an int length; certificates and signatures are far
-  // below that limit, larger input is encoded piece by piece.
-  size_t written = 0;
-  constexpr size_t kChunk = 3 * (1 << 20);
-  for (size_t at = 0; at < bytes.size(); at += kChunk) {
-    const size_t n = std::min(kChunk, bytes.size() - at);
-    written += static_cast<size_t>(
-        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + written),
-                        reinterpret_cast<const unsigned char*>(bytes.data() + at),
-                        static_cast<int>(n)));
-  }
-  out.resize(written);
-  return out;
 }
 
 void Cleanse(std::string& secret) {

@@ -16,9 +16,6 @@ void InitCryptoLibrary();
 // from the queue. With an empty queue, the library's text for error 0.
 std::string LastErrorText();
 
-// Standard Base64 (RFC 4648 alphabet, "=" padding) on one line.
-std::string Base64Encode(std::string_view bytes);
-
 // Overwrites the text's bytes with zeros (in a way the compiler keeps) and
 // empties it. For passwords and clear keys before they are released.
 void Cleanse(std::string& secret);

@@ -12,6 +12,7 @@
 
 #include "crypto/biblioteca.h"
 #include "crypto/excepciones.h"
+#include "util/texto.h"
 #include "util/strings.h"
 
 namespace zorbel::crypto {
@@ -114,7 +115,7 @@ std::string TPKCS8::PrivateKeyBase64() const {
     throw ELlaveLecturaException(std::string(kErrorLectura) + LastErrorText());
   }
   std::string text =
-      Base64Encode(std::string_view(reinterpret_cast<const char*>(der), static_cast<size_t>(length)));
+      util::EncodeBase64(std::string_view(reinterpret_cast<const char*>(der), static_cast<size_t>(length)));
   OPENSSL_clear_free(der, static_cast<size_t>(length));
   return text;
 }
@@ -188,6 +189,12 @@ std::unique_ptr<TX509Certificate> TOpenSSL::LoadCertificate(const std::filesyste
     return nullptr;
   }
   return cert;
+}
+
+bool KeyMatchesCertificate(const TX509Certificate& cert, const EVP_PKEY& key) {
+  const bool match = cert.Handle() != nullptr && X509_check_private_key(cert.Handle(), &key) == 1;
+  ERR_clear_error();
+  return match;
 }
 
 }  // namespace zorbel::crypto

@@ -77,4 +77,7 @@ class TOpenSSL {
   std::unique_ptr<TX509Certificate> LoadCertificate(const std::filesystem::path& path);
 };
 
+// True when `key` is the private key of the certificate's public key.
+bool KeyMatchesCertificate(const TX509Certificate& cert, const EVP_PKEY& key);
+
 }  // namespace zorbel::crypto

@@ -146,9 +146,9 @@ TEST(TOpenSSLTest, LoadPrivateKeyGivesTheCertificatesKey) {
   auto key = ssl.LoadPrivateKey(f.key_aes, "12345678a");
   auto cert = ssl.LoadCertificate(f.csd_der);
   ASSERT_TRUE(key && cert);
-  EXPECT_EQ(X509_check_private_key(cert->Handle(), key.get()), 1);
+  EXPECT_TRUE(KeyMatchesCertificate(*cert, *key));
   auto other = ssl.LoadPrivateKey(f.other_key_des3, "12345678a");
-  EXPECT_EQ(X509_check_private_key(cert->Handle(), other.get()), 0);
+  EXPECT_FALSE(KeyMatchesCertificate(*cert, *other));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "crypto/biblioteca.h"
 #include "crypto/excepciones.h"
+#include "util/texto.h"
 #include "crypto/openssl_ptr.h"
 #include "crypto/pkcs8.h"
 
@@ -32,7 +33,7 @@ std::string FirmarSha256(EVP_PKEY& key, std::string_view bytes) {
     ERR_clear_error();
     throw Exception("Error al firmar: " + detail);
   }
-  return Base64Encode(std::string_view(reinterpret_cast<const char*>(signature.data()), length));
+  return util::EncodeBase64(std::string_view(reinterpret_cast<const char*>(signature.data()), length));
 }
 
 std::string SealDocument(DocumentoSellable& doc, const std::filesystem::path& certificado,

@@ -12,6 +12,7 @@
 
 #include "crypto/biblioteca.h"
 #include "crypto/excepciones.h"
+#include "util/texto.h"
 
 namespace zorbel::crypto {
 
@@ -141,7 +142,7 @@ std::string TX509Certificate::ContentBase64() const {
     throw EOpenSSL("Unable to write certificate.");
   }
   std::string out =
-      Base64Encode(std::string_view(reinterpret_cast<const char*>(der), static_cast<size_t>(length)));
+      util::EncodeBase64(std::string_view(reinterpret_cast<const char*>(der), static_cast<size_t>(length)));
   OPENSSL_free(der);
   return out;
 }

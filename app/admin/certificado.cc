@@ -1,12 +1,54 @@
+// zorbel-admin certificado [--base64] ARCHIVO.cer: what the run reads of a
+// certificate, one "name: value" per line:
+//   numero: the certificate number (NoCertificado)
+//   vigencia_desde, vigencia_hasta: "dd/mm/yyyy hh:nn:ss"
+//   tipo: "Certificado de Sello Digital", "Certificado FIEL" or
+//         "Certificado Desconocido o de Pruebas"
+// With --base64 only the certificate as one line of Base64 (the value of
+// the Certificado attribute).
+#include <exception>
 #include <ostream>
 
 #include "app/admin/comandos.h"
+#include "crypto/x509_certificate.h"
 
 namespace zorbel::app::admin {
 
-int CmdCertificado(const Args&, Contexto& ctx) {
-  ctx.err << "zorbel-admin: este comando aún no está disponible\n";
-  return 1;
+int CmdCertificado(const Args& args, Contexto& ctx) {
+  bool base64 = false;
+  const std::string* archivo = nullptr;
+  for (const auto& a : args) {
+    if (a == "--base64") {
+      base64 = true;
+    } else if (archivo == nullptr && !a.starts_with("--")) {
+      archivo = &a;
+    } else {
+      archivo = nullptr;
+      break;
+    }
+  }
+  if (archivo == nullptr) {
+    ctx.err << "uso: zorbel-admin certificado [--base64] ARCHIVO.cer\n";
+    return 2;
+  }
+  try {
+    crypto::TX509Certificate cert;
+    cert.LoadFromFile(*archivo);
+    const std::string contenido = cert.ContentBase64();
+    if (base64) {
+      ctx.out << contenido << '\n';
+      return 0;
+    }
+    ctx.out << "numero: " << cert.SerialNumberText() << '\n'
+            << "vigencia_desde: " << cert.ValidFrom().Display() << '\n'
+            << "vigencia_hasta: " << cert.ValidTo().Display() << '\n'
+            << "tipo: " << crypto::CertificateKindText(crypto::ClassifyCertificate(contenido))
+            << '\n';
+  } catch (const std::exception& e) {
+    ctx.err << "zorbel-admin: " << e.what() << '\n';
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace zorbel::app::admin

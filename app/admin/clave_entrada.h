@@ -1,0 +1,16 @@
+#pragma once
+// The private key's password for the admin commands: read from standard
+// input (asked without echo at a terminal), never from the command line.
+
+#include <optional>
+
+#include "app/admin/comandos.h"
+#include "crypto/biblioteca.h"
+
+namespace zorbel::app::admin {
+
+// The first line of the input without its line end, or nothing when the
+// input is empty (an error is written to ctx.err then).
+std::optional<crypto::SecretText> LeerClave(Contexto& ctx);
+
+}  // namespace zorbel::app::admin

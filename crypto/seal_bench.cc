@@ -1,0 +1,143 @@
+// The cost of sealing a typical invoice (key decryption and certificate
+// reading included) against a bare RSA-2048 PKCS#1 v1.5 SHA-256 signature of
+// the same bytes with a key already open. Prints the ratio; the target is at
+// most 3.
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "crypto/pkcs8.h"
+#include "crypto/sello.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zorbel::crypto::DocumentoSellable;
+
+struct Material {
+  fs::path cer, key;
+  std::string password = "12345678a";
+};
+
+// The SAT's test CSD when present, else a key and certificate of the same
+// kind (RSA 2048, PBES2 / 3DES, 2048 iterations) made with openssl.
+Material GetMaterial() {
+  const char* env = std::getenv("ZORBEL_FIXTURES");
+  const fs::path sat = fs::path(env != nullptr && *env != '\0'
+                                    ? env
+                                    : ZORBEL_SOURCE_DIR "/../shared/fixtures") /
+                       "sat" / "csd";
+  std::error_code ec;
+  if (fs::exists(sat / "EKU9003173C9_CSD.key", ec)) {
+    return {sat / "EKU9003173C9_CSD.cer", sat / "EKU9003173C9_CSD.key"};
+  }
+  std::string tmpl = (fs::temp_directory_path() / "zorbel-seal-bench-XXXXXX").string();
+  if (mkdtemp(tmpl.data()) == nullptr) std::abort();
+  const fs::path dir = tmpl;
+  const std::string d = "'" + dir.string() + "/";
+  const std::string script =
+      "(openssl genrsa -out " + d + "k.pem' 2048 && openssl req -new -x509 -key " + d +
+      "k.pem' -subj /CN=Banco -days 365 -outform DER -out " + d +
+      "c.cer' && openssl pkcs8 -topk8 -v2 des3 -iter 2048 -outform DER -in " + d +
+      "k.pem' -passout pass:12345678a -out " + d + "k.key') >/dev/null 2>&1";
+  if (std::system(script.c_str()) != 0) std::abort();
+  return {dir / "c.cer", dir / "k.key"};
+}
+
+// A cadena original of a CFDI 4.0 with ten concepts, each with its IVA.
+std::string TypicalCadena() {
+  std::string c =
+      "||4.0|A|1234|2026-12-12T10:15:30|01|30001000000500003416|CONTADO|12500.00|MXN|1|"
+      "14500.00|I|01|PUE|64000|EKU9003173C9|ESCUELA KEMPER URGATE|601|URE180429TM6|"
+      "UNIVERSIDAD ROBOTICA ESPAÑOLA|65000|601|G03";
+  for (int i = 1; i <= 10; ++i) {
+    const std::string n = std::to_string(i);
+    c += "|50211503|PROD-" + n + "|" + n + ".000000|H87|Pieza|Artículo de prueba número " + n +
+         " con descripción típica|125.000000|1250.00|02|1250.00|002|Tasa|0.160000|200.00";
+  }
+  c += "|12500.00|002|Tasa|0.160000|2000.00|2000.00||";
+  return c;
+}
+
+class Document final : public DocumentoSellable {
+ public:
+  explicit Document(const std::string& cadena) : cadena_(cadena) {}
+  std::string Version() const override { return "4.0"; }
+  void SetNoCertificado(const std::string&) override {}
+  void SetCertificado(const std::string&) override {}
+  void SetSello(const std::string& v) override { sello_ = v; }
+  std::string CadenaOriginal() override { return cadena_; }
+
+ private:
+  const std::string& cadena_;
+  std::string sello_;
+};
+
+const Material& M() {
+  static const Material m = GetMaterial();
+  return m;
+}
+
+void BM_SealDocument(benchmark::State& state) {
+  const std::string cadena = TypicalCadena();
+  for (auto _ : state) {
+    Document doc(cadena);
+    std::string status = zorbel::crypto::SealDocument(doc, M().cer, M().key, M().password);
+    if (status != "OK") state.SkipWithError(status.c_str());
+    benchmark::DoNotOptimize(status);
+  }
+}
+BENCHMARK(BM_SealDocument)->Unit(benchmark::kMicrosecond);
+
+void BM_BareSignature(benchmark::State& state) {
+  const std::string cadena = TypicalCadena();
+  zorbel::crypto::TOpenSSL ssl;
+  auto key = ssl.LoadPrivateKey(M().key, M().password);
+  for (auto _ : state) {
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    unsigned char signature[512];
+    size_t length = sizeof signature;
+    EVP_DigestSignInit(ctx, nullptr, EVP_sha256(), nullptr, key.get());
+    EVP_DigestSign(ctx, signature, &length, reinterpret_cast<const unsigned char*>(cadena.data()),
+                   cadena.size());
+    EVP_MD_CTX_free(ctx);
+    benchmark::DoNotOptimize(signature);
+  }
+}
+BENCHMARK(BM_BareSignature)->Unit(benchmark::kMicrosecond);
+
+// Console output plus the time per iteration of each benchmark.
+class Collecting : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& run : runs) {
+      if (run.iterations > 0 && run.run_type == Run::RT_Iteration) {
+        per_iteration[run.benchmark_name()] =
+            run.real_accumulated_time / static_cast<double>(run.iterations);
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> per_iteration;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  Collecting reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto seal = reporter.per_iteration.find("BM_SealDocument");
+  const auto bare = reporter.per_iteration.find("BM_BareSignature");
+  if (seal != reporter.per_iteration.end() && bare != reporter.per_iteration.end() &&
+      bare->second > 0) {
+    std::printf("seal / bare signature: %.2f (target <= 3)\n", seal->second / bare->second);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
