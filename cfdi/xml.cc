@@ -44,8 +44,11 @@ std::string S(const xmlChar* s) {
 
 bool Equals(const xmlChar* a, std::string_view b) {
   if (a == nullptr) return b.empty();
-  size_t n = std::strlen(C(a));
-  return n == b.size() && std::memcmp(a, b.data(), n) == 0;
+  const char* s = C(a);
+  for (size_t i = 0; i < b.size(); ++i) {
+    if (s[i] != b[i]) return false;  // also stops at the end of a shorter `s`
+  }
+  return s[b.size()] == '\0';
 }
 
 // Splits "p:name" into ("p", "name"); a plain name has an empty prefix.
@@ -61,7 +64,7 @@ bool NameMatches(const xmlNode* n, std::string_view local, std::string_view ns_u
   return n->ns != nullptr && Equals(n->ns->href, ns_uri);
 }
 
-xmlAttr* FindAttribute(const xmlNode* node, std::string_view name) {
+xmlAttr* LookUpAttribute(const xmlNode* node, std::string_view name) {
   auto [prefix, local] = SplitName(name);
   for (xmlAttr* a = node->properties; a != nullptr; a = a->next) {
     if (!Equals(a->name, local)) continue;
@@ -106,7 +109,7 @@ xmlNs* FindNsDecl(const xmlNode* node, std::string_view name) {
 }
 
 bool IsNsDeclName(std::string_view name) {
-  return name == "xmlns" || name.substr(0, 6) == "xmlns:";
+  return !name.empty() && name[0] == 'x' && (name == "xmlns" || name.substr(0, 6) == "xmlns:");
 }
 
 // Marks a DOCTYPE when the parser meets one and stops the parse there, so
@@ -126,7 +129,9 @@ DocPtr Parse(std::string_view text, const char* encoding, std::string* error) {
     return fail("El documento XML excede el tamaño máximo permitido (" +
                 std::to_string(kMaxDocumentBytes) + " bytes)");
   }
-  if (util::Trim(text).empty()) return fail("El documento XML está vacío");
+  if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+    return fail("El documento XML está vacío");
+  }
   std::unique_ptr<xmlParserCtxt, ParserCtxtFree> ctxt(xmlNewParserCtxt());
   if (!ctxt) return fail("No hay memoria para leer el documento XML");
   bool doctype = false;
@@ -193,7 +198,7 @@ std::string Element::NamespaceUri() const {
 bool Element::HasAttribute(std::string_view name) const {
   if (!node_) return false;
   if (IsNsDeclName(name)) return FindNsDecl(node_, name) != nullptr;
-  return FindAttribute(node_, name) != nullptr;
+  return LookUpAttribute(node_, name) != nullptr;
 }
 
 std::string Element::GetAttribute(std::string_view name) const {
@@ -202,8 +207,18 @@ std::string Element::GetAttribute(std::string_view name) const {
     xmlNs* ns = FindNsDecl(node_, name);
     return ns ? S(ns->href) : std::string();
   }
-  xmlAttr* a = FindAttribute(node_, name);
+  xmlAttr* a = LookUpAttribute(node_, name);
   return a ? AttributeValue(a) : std::string();
+}
+
+std::optional<std::string> Element::FindAttribute(std::string_view name) const {
+  if (!node_) return std::nullopt;
+  if (IsNsDeclName(name)) {
+    xmlNs* ns = FindNsDecl(node_, name);
+    return ns ? std::optional<std::string>(S(ns->href)) : std::nullopt;
+  }
+  xmlAttr* a = LookUpAttribute(node_, name);
+  return a ? std::optional<std::string>(AttributeValue(a)) : std::nullopt;
 }
 
 void Element::SetAttribute(std::string_view name, std::string_view value) const {
@@ -213,7 +228,7 @@ void Element::SetAttribute(std::string_view name, std::string_view value) const 
     return;
   }
   std::string v(value);
-  if (xmlAttr* a = FindAttribute(node_, name)) {
+  if (xmlAttr* a = LookUpAttribute(node_, name)) {
     // Replaces the value in place so the attribute keeps its position.
     xmlSetNsProp(node_, a->ns, a->name, X(v));
     return;
@@ -231,7 +246,7 @@ void Element::SetAttribute(std::string_view name, std::string_view value) const 
 
 bool Element::RemoveAttribute(std::string_view name) const {
   if (!node_) return false;
-  xmlAttr* a = FindAttribute(node_, name);
+  xmlAttr* a = LookUpAttribute(node_, name);
   return a != nullptr && xmlRemoveProp(a) == 0;
 }
 
@@ -300,6 +315,43 @@ size_t Element::CountChildren(std::string_view local_name, std::string_view ns_u
   if (!node_) return count;
   for (xmlNode* c = node_->children; c != nullptr; c = c->next) {
     if (NameMatches(c, local_name, ns_uri)) ++count;
+  }
+  return count;
+}
+
+namespace {
+
+// A child in the namespace of its parent `p` (any when `p` has none).
+bool SameNsMatches(const xmlNode* p, const xmlNode* c, std::string_view local) {
+  if (c->type != XML_ELEMENT_NODE || !Equals(c->name, local)) return false;
+  if (p->ns == nullptr) return true;
+  return c->ns != nullptr && (c->ns == p->ns || xmlStrEqual(c->ns->href, p->ns->href));
+}
+
+}  // namespace
+
+Element Element::FirstChildSameNs(std::string_view local_name) const {
+  if (!node_) return {};
+  for (xmlNode* c = node_->children; c != nullptr; c = c->next) {
+    if (SameNsMatches(node_, c, local_name)) return Element(state_, c);
+  }
+  return {};
+}
+
+std::vector<Element> Element::ChildrenSameNs(std::string_view local_name) const {
+  std::vector<Element> out;
+  if (!node_) return out;
+  for (xmlNode* c = node_->children; c != nullptr; c = c->next) {
+    if (SameNsMatches(node_, c, local_name)) out.push_back(Element(state_, c));
+  }
+  return out;
+}
+
+size_t Element::CountChildrenSameNs(std::string_view local_name) const {
+  size_t count = 0;
+  if (!node_) return count;
+  for (xmlNode* c = node_->children; c != nullptr; c = c->next) {
+    if (SameNsMatches(node_, c, local_name)) ++count;
   }
   return count;
 }

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,8 @@ class Element {
   bool HasAttribute(std::string_view name) const;
   // The attribute's text; empty when absent (the element is not changed).
   std::string GetAttribute(std::string_view name) const;
+  // The attribute's text, or nothing when absent (one lookup).
+  std::optional<std::string> FindAttribute(std::string_view name) const;
   // Writes the attribute (kept in place if it exists, appended otherwise).
   // A prefixed name whose prefix is not declared in scope is written as a
   // plain attribute with that name.
@@ -87,6 +90,11 @@ class Element {
   std::vector<Element> Children() const;
   std::vector<Element> Children(std::string_view local_name, std::string_view ns_uri = {}) const;
   size_t CountChildren(std::string_view local_name, std::string_view ns_uri = {}) const;
+  // The same three lookups in this element's own namespace (any namespace
+  // when this element has none): how bound node classes reach children.
+  Element FirstChildSameNs(std::string_view local_name) const;
+  std::vector<Element> ChildrenSameNs(std::string_view local_name) const;
+  size_t CountChildrenSameNs(std::string_view local_name) const;
   // First child element / next sibling element, for walking without vectors.
   Element FirstChildElement() const;
   Element NextSiblingElement() const;

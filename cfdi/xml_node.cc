@@ -7,12 +7,10 @@
 namespace zorbel::cfdi {
 
 std::string TXMLNode::ReadText(std::string_view name) const {
-  if (!element_.HasAttribute(name)) {
-    // Reaching an attribute through its typed getter adds it, empty.
-    element_.SetAttribute(name, "");
-    return {};
-  }
-  return element_.GetAttribute(name);
+  if (std::optional<std::string> value = element_.FindAttribute(name)) return std::move(*value);
+  // Reaching an attribute through its typed getter adds it, empty.
+  element_.SetAttribute(name, "");
+  return {};
 }
 
 void TXMLNode::WriteText(std::string_view name, std::string_view value) const {
@@ -46,7 +44,7 @@ void TXMLNode::WriteIntAlways(std::string_view name, int value) const {
 
 xml::Element TXMLNode::Reach(std::string_view tag) const {
   if (!element_) return {};
-  if (xml::Element child = element_.FirstChild(tag, element_.NamespaceUri())) return child;
+  if (xml::Element child = element_.FirstChildSameNs(tag)) return child;
   return NewChildLikeParent(element_, tag);
 }
 

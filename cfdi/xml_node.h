@@ -74,9 +74,7 @@ class TXMLNode {
   // namespace), created empty when absent.
   xml::Element ChildNode(std::string_view tag) const { return Reach(tag); }
   // The first child element with that tag, or the null handle; adds nothing.
-  xml::Element FindChild(std::string_view tag) const {
-    return element_.FirstChild(tag, element_.NamespaceUri());
-  }
+  xml::Element FindChild(std::string_view tag) const { return element_.FirstChildSameNs(tag); }
   // Appends a child element with the given (possibly prefixed) tag and
   // namespace.
   xml::Element AddChild(std::string_view qualified_tag, std::string_view ns_uri) const {
@@ -117,7 +115,7 @@ class TXMLNodeList {
   TXMLNodeList() = default;
   TXMLNodeList(xml::Element parent, std::string_view tag) : parent_(std::move(parent)), tag_(tag) {}
 
-  int Count() const { return static_cast<int>(parent_.CountChildren(tag_, ns())); }
+  int Count() const { return static_cast<int>(parent_.CountChildrenSameNs(tag_)); }
   // The item at a zero-based index; std::out_of_range outside the list.
   Item Get(int index) const { return Item(Nth(index)); }
   Item operator[](int index) const { return Get(index); }
@@ -134,25 +132,19 @@ class TXMLNodeList {
   }
   void Delete(int index) const { Nth(index).Remove(); }
   void Clear() const {
-    for (const xml::Element& e : parent_.Children(tag_, ns())) e.Remove();
+    for (const xml::Element& e : parent_.ChildrenSameNs(tag_)) e.Remove();
   }
   std::vector<Item> Items() const {
     std::vector<Item> out;
-    for (xml::Element& e : parent_.Children(tag_, ns())) out.emplace_back(std::move(e));
+    for (xml::Element& e : parent_.ChildrenSameNs(tag_)) out.emplace_back(std::move(e));
     return out;
   }
 
  private:
-  std::string ns() const { return parent_.NamespaceUri(); }
   xml::Element Nth(int index) const {
     if (index >= 0) {
-      std::string uri = ns();
-      int i = 0;
-      for (xml::Element e = parent_.FirstChildElement(); e; e = e.NextSiblingElement()) {
-        if (e.LocalName() == tag_ && (uri.empty() || e.NamespaceUri() == uri) && i++ == index) {
-          return e;
-        }
-      }
+      std::vector<xml::Element> items = parent_.ChildrenSameNs(tag_);
+      if (static_cast<size_t>(index) < items.size()) return items[static_cast<size_t>(index)];
     }
     throw std::out_of_range("Índice de lista fuera de rango (" + std::to_string(index) + ")");
   }
