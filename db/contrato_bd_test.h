@@ -77,11 +77,10 @@ class ContratoBd : public ::testing::TestWithParam<std::string> {
     return Open(ajustes_, carpeta_.string(), a);
   }
 
-  int64_t Contar(const std::string& tabla, const std::string& where = "",
-                 const Params& p = {}) {
-    return db_->QueryOne("SELECT COUNT(*) AS n FROM " + tabla + (where.empty() ? "" : " WHERE ") +
-                             where,
-                         p)
+  int64_t Contar(const std::string& tabla, const std::string& where = "", const Params& p = {}) {
+    return db_
+        ->QueryOne("SELECT COUNT(*) AS n FROM " + tabla + (where.empty() ? "" : " WHERE ") + where,
+                   p)
         ->StrictInt("n");
   }
 
@@ -91,12 +90,24 @@ class ContratoBd : public ::testing::TestWithParam<std::string> {
     for (const auto& d : BuscarProcedimiento(proc)->parametros) {
       Value v;
       switch (d.tipo) {
-        case Tipo::kEntero: v = int64_t{0}; break;
-        case Tipo::kTexto: v = std::string(); break;
-        case Tipo::kMoneda: v = util::Currency(); break;
-        case Tipo::kDoble: v = 0.0; break;
-        case Tipo::kFechaHora: v = kHoy; break;
-        case Tipo::kLogico: v = false; break;
+        case Tipo::kEntero:
+          v = int64_t{0};
+          break;
+        case Tipo::kTexto:
+          v = std::string();
+          break;
+        case Tipo::kMoneda:
+          v = util::Currency();
+          break;
+        case Tipo::kDoble:
+          v = 0.0;
+          break;
+        case Tipo::kFechaHora:
+          v = kHoy;
+          break;
+        case Tipo::kLogico:
+          v = false;
+          break;
       }
       for (const auto& c : cambios) {
         if (c.name == d.nombre) v = c.value;
@@ -108,19 +119,28 @@ class ContratoBd : public ::testing::TestWithParam<std::string> {
 
   int32_t Maestro(Database& db, int64_t numero, const std::string& serie = "A",
                   const std::string& tipo = "Cliente", const Params& mas = {}) {
-    Params p = {{"pIDEmpresa", int64_t{1}},     {"pIDCliente", int64_t{1}},
-                {"pRFCCliente", "XOJI740919U48"}, {"pNomCliente", "INGRID XODAR JIMENEZ"},
-                {"pTipoFactura", tipo},          {"pNumFactura", numero},
-                {"pIDMoneda", int64_t{1}},       {"pSerie", serie},
-                {"pFechaFactura", kHoy},         {"pEsElectronica", true},
+    Params p = {{"pIDEmpresa", int64_t{1}},
+                {"pIDCliente", int64_t{1}},
+                {"pRFCCliente", "XOJI740919U48"},
+                {"pNomCliente", "INGRID XODAR JIMENEZ"},
+                {"pTipoFactura", tipo},
+                {"pNumFactura", numero},
+                {"pIDMoneda", int64_t{1}},
+                {"pSerie", serie},
+                {"pFechaFactura", kHoy},
+                {"pEsElectronica", true},
                 {"pEstadoRegistro", "Pendiente de pago"},
                 {"pSubtotal", util::Currency::FromDouble(200)},
                 {"pIVA", util::Currency::FromDouble(32)},
                 {"pTotalPagar", util::Currency::FromDouble(232)},
-                {"pIDCatUsoCFDI", int64_t{2}},   {"pIDCatFormaPago", int64_t{3}},
-                {"pIDCatMetodoPago", int64_t{1}}, {"pIDCatExportacion", int64_t{1}},
-                {"pIDCatRegimen", int64_t{1}},   {"pVersion", "4.0"},
-                {"pTipoComprobante", "Ingreso"}, {"pDelCliente", "REYNOSA"},
+                {"pIDCatUsoCFDI", int64_t{2}},
+                {"pIDCatFormaPago", int64_t{3}},
+                {"pIDCatMetodoPago", int64_t{1}},
+                {"pIDCatExportacion", int64_t{1}},
+                {"pIDCatRegimen", int64_t{1}},
+                {"pVersion", "4.0"},
+                {"pTipoComprobante", "Ingreso"},
+                {"pDelCliente", "REYNOSA"},
                 {"pDiasCondPago", util::Currency::FromInt(30)}};
     for (const auto& m : mas) p.push_back(m);
     return db.CallProcedure("stpAltaFacturaMaestro;1", Argumentos("stpAltaFacturaMaestro;1", p));
@@ -130,32 +150,30 @@ class ContratoBd : public ::testing::TestWithParam<std::string> {
                   bool exenta = false) {
     return db_->CallProcedure(
         "stpAltaFacturaDetalle;1",
-        Argumentos("stpAltaFacturaDetalle;1",
-                   {{"pIDFactura", factura},
-                    {"pIDProducto", int64_t{1}},
-                    {"pDescripcion", "LINEA"},
-                    {"pSubtotal", util::Currency::FromDouble(subtotal)},
-                    {"pPorcentajeIVA", util::Currency::FromDouble(porc)},
-                    {"pIVA", util::Currency::FromDouble(iva)},
-                    {"pEsTasaCero", tasa_cero},
-                    {"pEsExenta", exenta},
-                    {"pUniMedProducto", Value()},
-                    {"pFechaRegistro", kHoy}}));
+        Argumentos("stpAltaFacturaDetalle;1", {{"pIDFactura", factura},
+                                               {"pIDProducto", int64_t{1}},
+                                               {"pDescripcion", "LINEA"},
+                                               {"pSubtotal", util::Currency::FromDouble(subtotal)},
+                                               {"pPorcentajeIVA", util::Currency::FromDouble(porc)},
+                                               {"pIVA", util::Currency::FromDouble(iva)},
+                                               {"pEsTasaCero", tasa_cero},
+                                               {"pEsExenta", exenta},
+                                               {"pUniMedProducto", Value()},
+                                               {"pFechaRegistro", kHoy}}));
   }
 
   int32_t Asiento(int64_t factura, const std::string& tipo, int64_t cuenta, double importe,
                   int64_t movimiento = 1) {
     return db_->CallProcedure(
         "stpAltaContabilidad;1",
-        Argumentos("stpAltaContabilidad;1",
-                   {{"pIDEmpresa", int64_t{1}},
-                    {"pNumMovimiento", movimiento},
-                    {"pTipoMovimiento", tipo},
-                    {"pIDCuentaContable", cuenta},
-                    {"pImporte", util::Currency::FromDouble(importe)},
-                    {"pIDDocumento", factura},
-                    {"pDocumento", "Fac"},
-                    {"pTipoPoliza", "CDO"}}));
+        Argumentos("stpAltaContabilidad;1", {{"pIDEmpresa", int64_t{1}},
+                                             {"pNumMovimiento", movimiento},
+                                             {"pTipoMovimiento", tipo},
+                                             {"pIDCuentaContable", cuenta},
+                                             {"pImporte", util::Currency::FromDouble(importe)},
+                                             {"pIDDocumento", factura},
+                                             {"pDocumento", "Fac"},
+                                             {"pTipoPoliza", "CDO"}}));
   }
 
   util::Settings ajustes_;

@@ -56,17 +56,23 @@ TEST_P(ContratoBd, CatalogosYCuentas) {
     const char* esperado;
   } casos[] = {
       {"SELECT idcatmetodopago, cvemetodopago, descripcion FROM vista_cat_metodopago "
-       "WHERE cvemetodopago = :c", "PUE", "descripcion", "Pago en una sola exhibición"},
+       "WHERE cvemetodopago = :c",
+       "PUE", "descripcion", "Pago en una sola exhibición"},
       {"SELECT idcatformapago, cveformapago, descripcion FROM vista_cat_formapago "
-       "WHERE cveformapago = :c", "03", "idcatformapago", "3"},
+       "WHERE cveformapago = :c",
+       "03", "idcatformapago", "3"},
       {"SELECT idcatusocfdi, cveusocfdi, descripcion FROM vista_cat_usocfdi "
-       "WHERE cveusocfdi = :c", "G03", "idcatusocfdi", "2"},
+       "WHERE cveusocfdi = :c",
+       "G03", "idcatusocfdi", "2"},
       {"SELECT idcatexportacion, cveexportacion, descripcion FROM vista_cat_exportacion "
-       "WHERE cveexportacion = :c", "01", "idcatexportacion", "1"},
+       "WHERE cveexportacion = :c",
+       "01", "idcatexportacion", "1"},
       {"SELECT idcatobjetoimp, numobjetoimp, cveobjetoimp, nomobjetoimp FROM vista_cat_objetoimp "
-       "WHERE cveobjetoimp = :c", "02", "numobjetoimp", "2"},
+       "WHERE cveobjetoimp = :c",
+       "02", "numobjetoimp", "2"},
       {"SELECT idmoneda, nummoneda, tipomoneda, descripcion, simbolo FROM vista_monedas "
-       "WHERE tipomoneda = :c", "Pesos", "simbolo", "M.N."},
+       "WHERE tipomoneda = :c",
+       "Pesos", "simbolo", "M.N."},
   };
   for (const auto& c : casos) {
     auto r = db_->QueryOne(c.sql, {{"c", std::string(c.clave)}});
@@ -175,7 +181,8 @@ TEST_P(ContratoBd, SiguienteMovimientoSobreTodaLaTabla) {
 
 TEST_P(ContratoBd, VistaDeFacturasParaImprimir) {
   int32_t f = Maestro(*db_, 15, "A", "Cliente",
-                      {{"pObservaciones", "SIN OBSERVACIONES"}, {"pFormaPagoFac", "PUE"},
+                      {{"pObservaciones", "SIN OBSERVACIONES"},
+                       {"pFormaPagoFac", "PUE"},
                        {"pMetodoPago", "Transferencia"}});
   ASSERT_GT(f, 0);
   auto v = db_->QueryOne(
@@ -218,9 +225,10 @@ TEST_P(ContratoBd, VistaDeFacturasParaImprimir) {
   EXPECT_EQ(v->Strict("delegacioncte"), "REYNOSA");
   EXPECT_EQ(v->Strict("paiscliente"), "México");
   EXPECT_EQ(v->Strict("ordencompra"), "");
-  EXPECT_FALSE(db_->QueryOne("SELECT idfactura FROM vista_facturas_datos_completos "
-                             "WHERE idfactura = :id",
-                             {{"id", int64_t{f + 1000}}}));
+  EXPECT_FALSE(
+      db_->QueryOne("SELECT idfactura FROM vista_facturas_datos_completos "
+                    "WHERE idfactura = :id",
+                    {{"id", int64_t{f + 1000}}}));
 
   auto e = db_->QueryOne(
       "SELECT calle, numexterior, numinterior, colonia, localidad, estado, codigopostal, "

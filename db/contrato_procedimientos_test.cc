@@ -27,8 +27,8 @@ TEST_P(ContratoBd, UnaFacturaCompleta) {
   EXPECT_GT(Detalle(f, 99.1, 16, 15.86), 0);
   EXPECT_GT(Detalle(f, 10, 0, 0, true), 0);
   EXPECT_GT(Detalle(f, 5, 0, 0), 0);  // neither zero rate nor exempt: left out of the summary
-  auto tasas = db_->Query(kTasas + std::string(" order by porcentajeiva"),
-                          {{"pIDFactura", int64_t{f}}});
+  auto tasas =
+      db_->Query(kTasas + std::string(" order by porcentajeiva"), {{"pIDFactura", int64_t{f}}});
   ASSERT_EQ(tasas.size(), 2u);
   EXPECT_EQ(tasas[0].Strict("porcentajeiva"), "0");
   EXPECT_EQ(tasas[0].Strict("subtotal"), "10");
@@ -44,27 +44,27 @@ TEST_P(ContratoBd, UnaFacturaCompleta) {
   EXPECT_EQ(db_->Execute(" UPDATE  [facturas]  SET numlog = :v WHERE idfactura = :id",
                          {{"v", int64_t{3}}, {"id", int64_t{f}}}),
             1);
-  EXPECT_GT(db_->CallProcedure("stpAltaFacturaXML;1",
-                               {{"pIDFactura", int64_t{f}},
-                                {"pNomArchivoXML", "EKU9003173C9 - A1__Timbrado"},
-                                {"pXML", "<?xml version=\"1.0\"?><cfdi:Comprobante Nombre=\"Ñ\"/>"}}),
-            0);
+  EXPECT_GT(
+      db_->CallProcedure("stpAltaFacturaXML;1",
+                         {{"pIDFactura", int64_t{f}},
+                          {"pNomArchivoXML", "EKU9003173C9 - A1__Timbrado"},
+                          {"pXML", "<?xml version=\"1.0\"?><cfdi:Comprobante Nombre=\"Ñ\"/>"}}),
+      0);
   // Stored again, the XML replaces the earlier one.
-  EXPECT_GT(db_->CallProcedure("stpAltaFacturaXML;1", {{"pIDFactura", int64_t{f}},
-                                                       {"pNomArchivoXML", "b"},
-                                                       {"pXML", "<b/>"}}),
-            0);
+  EXPECT_GT(
+      db_->CallProcedure("stpAltaFacturaXML;1",
+                         {{"pIDFactura", int64_t{f}}, {"pNomArchivoXML", "b"}, {"pXML", "<b/>"}}),
+      0);
   EXPECT_EQ(Contar("facturas_xml"), 1);
   const std::string uuid = "6F1E2A3B-0000-4000-8000-123456789ABC";
   EXPECT_EQ(db_->CallProcedure("stpActualizarFac;1", {{"pIDFactura", int64_t{f}}, {"pUUID", uuid}}),
             f);
-  EXPECT_GT(db_->CallProcedure("stpAltaEmpresasTimbresDet;1",
-                               {{"pIDEmpresaTimbre", int64_t{1}},
-                                {"pIDEmpresa", int64_t{1}},
-                                {"pDocumento", "Fac"},
-                                {"pIDDocumento", int64_t{f}},
-                                {"pFechaTimbre", kHoy},
-                                {"pUsuario", ""}}),
+  EXPECT_GT(db_->CallProcedure("stpAltaEmpresasTimbresDet;1", {{"pIDEmpresaTimbre", int64_t{1}},
+                                                               {"pIDEmpresa", int64_t{1}},
+                                                               {"pDocumento", "Fac"},
+                                                               {"pIDDocumento", int64_t{f}},
+                                                               {"pFechaTimbre", kHoy},
+                                                               {"pUsuario", ""}}),
             0);
   EXPECT_GT(db_->CallProcedure("stpAltaFacturaTimbrado;1",
                                Argumentos("stpAltaFacturaTimbrado;1",
@@ -72,9 +72,10 @@ TEST_P(ContratoBd, UnaFacturaCompleta) {
                                            {"pUUID", uuid},
                                            {"pFechaTimbrado", "2026-03-09T10:31:00"}})),
             0);
-  auto fac = db_->QueryOne("SELECT numfactura, serie, uuid, numlog, totalpagar, eselectronica "
-                           "FROM facturas WHERE idfactura = :id",
-                           {{"id", int64_t{f}}});
+  auto fac = db_->QueryOne(
+      "SELECT numfactura, serie, uuid, numlog, totalpagar, eselectronica "
+      "FROM facturas WHERE idfactura = :id",
+      {{"id", int64_t{f}}});
   EXPECT_EQ(fac->Strict("uuid"), uuid);
   EXPECT_EQ(fac->StrictInt("numlog"), 3);
   EXPECT_EQ(fac->Strict("totalpagar"), "232");
@@ -110,16 +111,16 @@ TEST_P(ContratoBd, NumeroDeFacturaUnicoPorEmpresaSerieYTipo) {
 
 TEST_P(ContratoBd, CodigosDeLasLineasYDelTimbrado) {
   EXPECT_EQ(Detalle(424242, 1, 16, 0.16), -133);
-  EXPECT_EQ(db_->CallProcedure("stpAltaFacturaTimbrado;1",
-                               Argumentos("stpAltaFacturaTimbrado;1",
-                                          {{"pIDFactura", int64_t{424242}}})),
-            -133);
-  EXPECT_EQ(db_->CallProcedure("stpActualizarFac;1",
-                               {{"pIDFactura", int64_t{424242}}, {"pUUID", "X"}}),
-            -101);
-  EXPECT_LE(db_->CallProcedure("stpAltaFacturaXML;1", {{"pIDFactura", int64_t{424242}},
-                                                        {"pNomArchivoXML", "x"},
-                                                        {"pXML", "<x/>"}}),
+  EXPECT_EQ(
+      db_->CallProcedure("stpAltaFacturaTimbrado;1",
+                         Argumentos("stpAltaFacturaTimbrado;1", {{"pIDFactura", int64_t{424242}}})),
+      -133);
+  EXPECT_EQ(
+      db_->CallProcedure("stpActualizarFac;1", {{"pIDFactura", int64_t{424242}}, {"pUUID", "X"}}),
+      -101);
+  EXPECT_LE(db_->CallProcedure(
+                "stpAltaFacturaXML;1",
+                {{"pIDFactura", int64_t{424242}}, {"pNomArchivoXML", "x"}, {"pXML", "<x/>"}}),
             0);
   EXPECT_EQ(Contar("facturas_detalles") + Contar("facturas_timbrado") + Contar("facturas_xml"), 0);
 }
@@ -146,9 +147,9 @@ TEST_P(ContratoBd, EliminarFacturaErrorQuitaTodoONada) {
   for (int32_t id : {f, g}) {
     ASSERT_GT(Detalle(id, 100, 16, 16), 0);
     ASSERT_GT(Asiento(id, "Cargo", 4, 116), 0);
-    ASSERT_GT(db_->CallProcedure("stpAltaFacturaXML;1", {{"pIDFactura", int64_t{id}},
-                                                          {"pNomArchivoXML", "x"},
-                                                          {"pXML", "<x/>"}}),
+    ASSERT_GT(db_->CallProcedure(
+                  "stpAltaFacturaXML;1",
+                  {{"pIDFactura", int64_t{id}}, {"pNomArchivoXML", "x"}, {"pXML", "<x/>"}}),
               0);
   }
   EXPECT_EQ(db_->CallProcedure("stpEliminarFacturaError;1", {{"pIDFactura", int64_t{f}}}), f);
@@ -165,11 +166,14 @@ TEST_P(ContratoBd, EliminarFacturaErrorQuitaTodoONada) {
   db_->Execute("INSERT INTO cheques (idfactura, importe) VALUES (:id, 116)", {{"id", int64_t{g}}});
   EXPECT_EQ(db_->CallProcedure("stpEliminarFacturaError;1", {{"pIDFactura", int64_t{g}}}), -800);
   db_->Execute("DELETE FROM cheques");
-  db_->Execute("INSERT INTO depositos (idfactura, importe) VALUES (:id, 116)", {{"id", int64_t{g}}});
+  db_->Execute("INSERT INTO depositos (idfactura, importe) VALUES (:id, 116)",
+               {{"id", int64_t{g}}});
   EXPECT_EQ(db_->CallProcedure("stpEliminarFacturaError;1", {{"pIDFactura", int64_t{g}}}), -799);
   const Params pg = {{"id", int64_t{g}}};
-  EXPECT_EQ(Contar("facturas", "idfactura = :id", pg) + Contar("facturas_detalles", "idfactura = :id", pg) +
-                Contar("contabilidad", "iddocumento = :id", pg) + Contar("facturas_xml", "idfactura = :id", pg),
+  EXPECT_EQ(Contar("facturas", "idfactura = :id", pg) +
+                Contar("facturas_detalles", "idfactura = :id", pg) +
+                Contar("contabilidad", "iddocumento = :id", pg) +
+                Contar("facturas_xml", "idfactura = :id", pg),
             4);
 }
 
@@ -197,8 +201,7 @@ TEST_P(ContratoBd, LlamadasMalFormadasSeRechazanSinEjecutar) {
   p.push_back({"pOtro", int64_t{1}});
   EXPECT_THROW(db_->CallProcedure("stpActualizarFac;1", p), DbError);
   EXPECT_THROW(db_->CallProcedure("stpActualizarFac;1", {{"pIDFactura", int64_t{1}}}), DbError);
-  EXPECT_THROW(db_->CallProcedure("stpActualizarFac;1",
-                                  {{"pIDFactura", "uno"}, {"pUUID", "x"}}),
+  EXPECT_THROW(db_->CallProcedure("stpActualizarFac;1", {{"pIDFactura", "uno"}, {"pUUID", "x"}}),
                DbError);
   // Names are matched without regard to case.
   EXPECT_EQ(db_->CallProcedure("STPACTUALIZARFAC;1", {{"pidfactura", int64_t{5}}, {"PUUID", "x"}}),
@@ -225,11 +228,11 @@ TEST_P(ContratoBd, CarreraPorElUltimoTimbre) {
   db_->Execute("UPDATE empresas_timbres SET saldo = 1");
   auto consumir = [](Database& db) {
     return db.CallProcedure("stpAltaEmpresasTimbresDet;1", {{"pIDEmpresaTimbre", int64_t{1}},
-                                                           {"pIDEmpresa", int64_t{1}},
-                                                           {"pDocumento", "Fac"},
-                                                           {"pIDDocumento", int64_t{1}},
-                                                           {"pFechaTimbre", kHoy},
-                                                           {"pUsuario", ""}});
+                                                            {"pIDEmpresa", int64_t{1}},
+                                                            {"pDocumento", "Fac"},
+                                                            {"pIDDocumento", int64_t{1}},
+                                                            {"pFechaTimbre", kHoy},
+                                                            {"pUsuario", ""}});
   };
   auto a = Abrir();
   auto b = Abrir();
@@ -240,6 +243,16 @@ TEST_P(ContratoBd, CarreraPorElUltimoTimbre) {
   a->Execute("COMMIT");
   EXPECT_EQ(segunda.get(), -142);
   EXPECT_EQ(db_->QueryOne("SELECT saldo FROM empresas_timbres")->StrictInt("saldo"), 0);
+}
+
+// A procedure called inside the caller's transaction is undone with it.
+TEST_P(ContratoBd, ProcedimientoDentroDeUnaTransaccion) {
+  db_->Execute("BEGIN");
+  ASSERT_GT(Maestro(*db_, 50), 0);
+  EXPECT_EQ(Maestro(*db_, 50), -128);
+  db_->Execute("ROLLBACK");
+  EXPECT_EQ(Contar("facturas"), 0);
+  EXPECT_GT(Maestro(*db_, 50), 0);
 }
 
 // On SQLite a second connection sees the first one's invoice at once.

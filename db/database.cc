@@ -1,7 +1,5 @@
 #include "db/database.h"
 
-#include "db/soci_incluir.h"
-
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -9,13 +7,16 @@
 #include <limits>
 
 #include "db/soci_database.h"
+#include "db/soci_incluir.h"
 #include "util/strings.h"
 
 namespace zorbel::db {
 
 namespace {
 
-std::string Bajas(std::string_view s) { return util::ToLowerAscii(s); }
+std::string Bajas(std::string_view s) {
+  return util::ToLowerAscii(s);
+}
 
 // A value of a libpq connection text, quoted as libpq reads it.
 std::string ValorLibpq(const std::string& v) {
@@ -44,8 +45,7 @@ std::unique_ptr<Database> AbrirSqlite(const util::Settings& settings,
   }
   auto session = std::make_unique<soci::session>();
   try {
-    session->open(soci::sqlite3,
-                  "db=\"" + escapada + "\" timeout=" + std::to_string(espera));
+    session->open(soci::sqlite3, "db=\"" + escapada + "\" timeout=" + std::to_string(espera));
     *session << "PRAGMA foreign_keys = ON";
   } catch (const soci::soci_error& e) {
     throw DbError("No se pudo abrir la base de datos " + ruta + ": " + util::Trim(e.what()));
@@ -67,8 +67,8 @@ std::unique_ptr<Database> AbrirPostgresql(const util::Settings& settings, int es
     session->open(soci::postgresql, completa);
   } catch (const soci::soci_error& e) {
     // The message names the server, never the password.
-    throw DbError("No se pudo conectar con la base de datos PostgreSQL (" + conexion +
-                  ") en " + std::to_string(espera) + " segundos: " + util::Trim(e.what()));
+    throw DbError("No se pudo conectar con la base de datos PostgreSQL (" + conexion + ") en " +
+                  std::to_string(espera) + " segundos: " + util::Trim(e.what()));
   }
   try {
     *session << "SET client_min_messages = warning";
@@ -92,7 +92,9 @@ const std::optional<std::string>* Row::Find(const std::string& column) const {
   return nullptr;
 }
 
-bool Row::Has(const std::string& column) const { return Find(column) != nullptr; }
+bool Row::Has(const std::string& column) const {
+  return Find(column) != nullptr;
+}
 
 bool Row::IsNull(const std::string& column) const {
   const auto* v = Find(column);
@@ -138,7 +140,9 @@ double Row::StrictDouble(const std::string& column) const {
   return d;
 }
 
-std::string Row::Text(const std::string& column) const { return TextOr(column, ""); }
+std::string Row::Text(const std::string& column) const {
+  return TextOr(column, "");
+}
 
 int32_t Row::IntOr(const std::string& column, int32_t fallback) const {
   return IsNull(column) ? fallback : StrictInt(column);
@@ -152,7 +156,8 @@ std::string Row::TextOr(const std::string& column, const std::string& fallback) 
   return IsNull(column) ? fallback : **Find(column);
 }
 
-std::unique_ptr<Database> Open(const util::Settings& settings, const std::string& carpeta_programa) {
+std::unique_ptr<Database> Open(const util::Settings& settings,
+                               const std::string& carpeta_programa) {
   return Open(settings, carpeta_programa, Apertura::kExistente);
 }
 

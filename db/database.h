@@ -31,8 +31,8 @@ class DbError : public std::runtime_error {
 };
 
 // A bound value. monostate is SQL null.
-using Value =
-    std::variant<std::monostate, int64_t, double, std::string, bool, util::Currency, util::DateTime>;
+using Value = std::variant<std::monostate, int64_t, double, std::string, bool, util::Currency,
+                           util::DateTime>;
 
 struct Param {
   std::string name;  // without the leading ':' (procedures: "pIDFactura")

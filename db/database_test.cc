@@ -1,11 +1,12 @@
 // The pieces of the database layer that need no server: the dialect
 // translation, the three read modes of a row and the connection messages.
+#include "db/database.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 
-#include "db/database.h"
 #include "db/dialecto.h"
 
 namespace zorbel::db {
@@ -33,8 +34,10 @@ TEST(DialectoTest, TraduceNombresLimitesYMarcadores) {
        "SELECT a FROM vista_facturas_datos_completos WHERE b = 'x:y [z] TOP 3 dbo.w'",
        "SELECT a FROM vista_facturas_datos_completos WHERE b = 'x:y [z] TOP 3 dbo.w'",
        {}},
-      {"SELECT 'O''X:' || :a::text, stop FROM [RFC]", "SELECT 'O''X:' || ?1::text, stop FROM rfc",
-       "SELECT 'O''X:' || $1::text, stop FROM rfc", {"a"}},
+      {"SELECT 'O''X:' || :a::text, stop FROM [RFC]",
+       "SELECT 'O''X:' || ?1::text, stop FROM rfc",
+       "SELECT 'O''X:' || $1::text, stop FROM rfc",
+       {"a"}},
   };
   for (const auto& c : casos) {
     std::vector<std::string> nombres;

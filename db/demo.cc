@@ -22,15 +22,14 @@ struct Cliente {
 constexpr Cliente kClientes[] = {
     {"XOJI740919U48", "INGRID XODAR JIMENEZ", "F", "612", 88965, "88965", "CALLE PINO 12",
      "DEL VALLE", "REYNOSA", "REYNOSA", "TAMAULIPAS", "México"},
-    {" EWE1709045U0", "ESCUELA WILSON ESQUIVEL", "M", "601", 65000, "65000",
-     "AV. JUAREZ 1500", "CENTRO", "MONTERREY", "MONTERREY", "NUEVO LEÓN", "México"},
-    {"XEXX010101000", "CLIENTE EXTRANJERO DEMO", "M", "616", 42501, "42501",
-     "1200 MAIN STREET", "DOWNTOWN", "HOUSTON", "HARRIS", "TEXAS", "ESTADOS UNIDOS"},
+    {" EWE1709045U0", "ESCUELA WILSON ESQUIVEL", "M", "601", 65000, "65000", "AV. JUAREZ 1500",
+     "CENTRO", "MONTERREY", "MONTERREY", "NUEVO LEÓN", "México"},
+    {"XEXX010101000", "CLIENTE EXTRANJERO DEMO", "M", "616", 42501, "42501", "1200 MAIN STREET",
+     "DOWNTOWN", "HOUSTON", "HARRIS", "TEXAS", "ESTADOS UNIDOS"},
     {"XAXX010101000", "PUBLICO EN GENERAL", "F", "616", 42501, "42501", "CONOCIDO", "CENTRO",
      "PACHUCA", "PACHUCA DE SOTO", "HIDALGO", "México"},
-    {"MASO451221PM4", "MARIA OLIVIA MARTINEZ SAGAZ", "F", "612", 1000, "1000",
-     "CALLE ALTAVISTA 45", "SAN ANGEL", "CIUDAD DE MÉXICO", "ALVARO OBREGON",
-     "CIUDAD DE MÉXICO", "México"},
+    {"MASO451221PM4", "MARIA OLIVIA MARTINEZ SAGAZ", "F", "612", 1000, "1000", "CALLE ALTAVISTA 45",
+     "SAN ANGEL", "CIUDAD DE MÉXICO", "ALVARO OBREGON", "CIUDAD DE MÉXICO", "México"},
 };
 
 struct Producto {
@@ -177,14 +176,14 @@ void CargarDemo(Database& db, const DatosDemo& d) {
     }
     num = 1;
     for (const auto& p : kProductos) {
+      db.Execute("INSERT INTO cat_prodserv (claveprodserv, descripcion) VALUES (:clave, :desc)",
+                 {{"clave", std::string(p.prodserv)}, {"desc", std::string(p.descripcion)}});
       db.Execute(
-          "INSERT INTO cat_prodserv (claveprodserv, descripcion) VALUES (:clave, :desc)",
-          {{"clave", std::string(p.prodserv)}, {"desc", std::string(p.descripcion)}});
-      db.Execute(
-          std::string("INSERT INTO productos (numproducto, claveproducto, descripcion, "
-                      "idcatalogoprodserv, idcatclaveunidad, idcuentacontable, precio) VALUES "
-                      "(:num, :clave, :desc, (SELECT MAX(idcatalogoprodserv) FROM cat_prodserv), "
-                      "(SELECT idcatclaveunidad FROM cat_claveunidad WHERE claveunidad = :unidad), ") +
+          std::string(
+              "INSERT INTO productos (numproducto, claveproducto, descripcion, "
+              "idcatalogoprodserv, idcatclaveunidad, idcuentacontable, precio) VALUES "
+              "(:num, :clave, :desc, (SELECT MAX(idcatalogoprodserv) FROM cat_prodserv), "
+              "(SELECT idcatclaveunidad FROM cat_claveunidad WHERE claveunidad = :unidad), ") +
               (p.cuenta_propia ? kCuentaVentas : "0") + ", :precio)",
           {{"num", num++},
            {"clave", std::string(p.clave)},

@@ -16,12 +16,18 @@ bool EsLetraDeNombre(char c) {
 
 const char* TipoPostgresql(Tipo t) {
   switch (t) {
-    case Tipo::kEntero: return "integer";
-    case Tipo::kTexto: return "text";
-    case Tipo::kMoneda: return "numeric";
-    case Tipo::kDoble: return "double precision";
-    case Tipo::kFechaHora: return "timestamp";
-    case Tipo::kLogico: return "boolean";
+    case Tipo::kEntero:
+      return "integer";
+    case Tipo::kTexto:
+      return "text";
+    case Tipo::kMoneda:
+      return "numeric";
+    case Tipo::kDoble:
+      return "double precision";
+    case Tipo::kFechaHora:
+      return "timestamp";
+    case Tipo::kLogico:
+      return "boolean";
   }
   return "text";
 }
@@ -117,8 +123,8 @@ std::string Dialecto::Traducir(std::string_view sql, std::vector<std::string>* n
     }
   }
   if (!limite.empty()) {
-    while (!out.empty() && (std::isspace(static_cast<unsigned char>(out.back())) != 0 ||
-                            out.back() == ';')) {
+    while (!out.empty() &&
+           (std::isspace(static_cast<unsigned char>(out.back())) != 0 || out.back() == ';')) {
       out.pop_back();
     }
     out += " LIMIT " + limite;

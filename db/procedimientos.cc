@@ -16,12 +16,18 @@ bool IgualSinCaso(std::string_view a, std::string_view b) {
 
 const char* NombreTipo(Tipo t) {
   switch (t) {
-    case Tipo::kEntero: return "entero";
-    case Tipo::kTexto: return "texto";
-    case Tipo::kMoneda: return "moneda";
-    case Tipo::kDoble: return "doble";
-    case Tipo::kFechaHora: return "fecha y hora";
-    case Tipo::kLogico: return "lógico";
+    case Tipo::kEntero:
+      return "entero";
+    case Tipo::kTexto:
+      return "texto";
+    case Tipo::kMoneda:
+      return "moneda";
+    case Tipo::kDoble:
+      return "doble";
+    case Tipo::kFechaHora:
+      return "fecha y hora";
+    case Tipo::kLogico:
+      return "lógico";
   }
   return "?";
 }
@@ -99,7 +105,8 @@ const Procedimiento* BuscarProcedimiento(std::string_view nombre) {
 }
 
 std::string ColumnaDeParametro(std::string_view parametro) {
-  if (!parametro.empty() && (parametro[0] == 'p' || parametro[0] == 'P')) parametro.remove_prefix(1);
+  if (!parametro.empty() && (parametro[0] == 'p' || parametro[0] == 'P'))
+    parametro.remove_prefix(1);
   return util::ToLowerAscii(parametro);
 }
 

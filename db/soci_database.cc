@@ -1,11 +1,10 @@
 #include "db/soci_database.h"
 
-#include "db/soci_incluir.h"
-
 #include <cstdio>
 #include <ctime>
 #include <limits>
 
+#include "db/soci_incluir.h"
 #include "util/strings.h"
 
 namespace zorbel::db {
@@ -86,9 +85,15 @@ std::vector<Row> SociDatabase::Run(const std::string& text, const std::vector<Li
       Ligado& l = ligados[i];
       ind[i] = l.nulo ? soci::i_null : soci::i_ok;
       switch (l.clase) {
-        case Ligado::Clase::kTexto: st.exchange(soci::use(l.texto, ind[i])); break;
-        case Ligado::Clase::kEntero: st.exchange(soci::use(l.entero, ind[i])); break;
-        case Ligado::Clase::kDoble: st.exchange(soci::use(l.doble, ind[i])); break;
+        case Ligado::Clase::kTexto:
+          st.exchange(soci::use(l.texto, ind[i]));
+          break;
+        case Ligado::Clase::kEntero:
+          st.exchange(soci::use(l.entero, ind[i]));
+          break;
+        case Ligado::Clase::kDoble:
+          st.exchange(soci::use(l.doble, ind[i]));
+          break;
       }
     }
     soci::row r;
@@ -143,15 +148,24 @@ int32_t SociDatabase::CallProcedure(const std::string& name, const Params& param
     if (rows.empty()) throw DbError("El procedimiento " + name + " no devolvió RETURN_VALUE.");
     return rows.front().StrictInt("return_value");
   }
-  // SQLite: the body runs here, alone on the file while it writes.
-  Execute("BEGIN IMMEDIATE");
+  // SQLite: the body runs here, alone on the file while it writes. Inside a
+  // transaction of the caller it runs under a savepoint instead, as a
+  // PostgreSQL function runs inside the caller's transaction.
+  const bool propia = sqlite_api::sqlite3_get_autocommit(ConexionSqlite(*session_)) != 0;
+  Execute(propia ? "BEGIN IMMEDIATE" : "SAVEPOINT procedimiento");
   try {
     int32_t rv = EjecutarProcedimientoSqlite(*this, args);
-    Execute(rv > 0 ? "COMMIT" : "ROLLBACK");
+    if (propia) {
+      Execute(rv > 0 ? "COMMIT" : "ROLLBACK");
+    } else {
+      if (rv <= 0) Execute("ROLLBACK TO procedimiento");
+      Execute("RELEASE procedimiento");
+    }
     return rv;
   } catch (...) {
     try {
-      Execute("ROLLBACK");
+      Execute(propia ? "ROLLBACK" : "ROLLBACK TO procedimiento");
+      if (!propia) Execute("RELEASE procedimiento");
     } catch (const DbError&) {
       // the engine already ended the transaction
     }
@@ -163,7 +177,8 @@ void SociDatabase::ExecuteScript(const std::string& script) {
   try {
     if (dialecto_.motor() == Motor::kSqlite) {
       char* err = nullptr;
-      if (sqlite_api::sqlite3_exec(ConexionSqlite(*session_), script.c_str(), nullptr, nullptr, &err) != 0) {
+      if (sqlite_api::sqlite3_exec(ConexionSqlite(*session_), script.c_str(), nullptr, nullptr,
+                                   &err) != 0) {
         std::string msg = err != nullptr ? err : "?";
         sqlite_api::sqlite3_free(err);
         throw DbError("Error de la base de datos: " + msg);

@@ -34,8 +34,8 @@ class SociDatabase final : public Database {
 
  private:
   // Runs engine text with positional values; keeps up to `max_rows` rows.
-  std::vector<Row> Run(const std::string& text, const std::vector<Ligado>& valores,
-                       size_t max_rows, int64_t* affected);
+  std::vector<Row> Run(const std::string& text, const std::vector<Ligado>& valores, size_t max_rows,
+                       int64_t* affected);
   std::vector<Ligado> Valores(const std::vector<std::string>& nombres, const Params& params) const;
 
   std::unique_ptr<soci::session> session_;

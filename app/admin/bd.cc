@@ -31,8 +31,7 @@ constexpr const char* kNumeroCertificadoDemo = "30001000000500003999";
 // A password nobody has to type: the run reads it, enciphered, from the
 // database.
 std::string ClaveAlAzar() {
-  static constexpr char kLetras[] =
-      "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnpqrstuvwxyz23456789";
+  static constexpr char kLetras[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnpqrstuvwxyz23456789";
   std::random_device azar;
   std::uniform_int_distribution<size_t> d(0, sizeof kLetras - 2);
   std::string out;
@@ -65,8 +64,8 @@ int CargarDemo(db::Database& bd, Contexto& ctx) {
     ctx.err << "zorbel-admin: no se pudo escribir el certificado en " << carpeta.string() << '\n';
     return 1;
   }
-  std::filesystem::permissions(key, std::filesystem::perms::owner_read |
-                                        std::filesystem::perms::owner_write);
+  std::filesystem::permissions(
+      key, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   db::CargarDemo(bd, datos);
   ctx.out << "empresa: " << db::kRfcDemo << ' ' << db::kRazonSocialDemo << '\n'
           << "certificado: " << cer.string() << '\n'
