@@ -56,6 +56,23 @@ class TCFD {
   // The message of the last failed load (parser or binding), for logs.
   const std::string& LastError() const { return last_error_; }
 
+  // Cadena original (cfdi/cadena.h, defined in cadena_cfd.cc). The
+  // document's, for codes 4 and 5; throws CadenaError for other codes or a
+  // complement that is not what its name says. The document is not changed.
+  std::string CadenaOriginal() const;
+  // The stamp's cadena; empty text when the document carries no stamp.
+  // Loads the stamp into the `Timbre()` holder on the way (IsStamped).
+  std::string CadenaOriginalTimbre() const;
+  // True when a child of `Complemento` has a prefixed name containing
+  // `name`; for the names of the holders that the lookup serves
+  // ("PrestadoresDeServiciosDeCFD", "detallista", "ImpuestosLocales",
+  // "Donatarias", "Divisas", "NotariosPublicos", "TimbreFiscalDigital")
+  // every such child is loaded into the holder in turn, so the holder ends
+  // with the last one. Holder errors propagate.
+  bool FindComplement(std::string_view name) const;
+  // FindComplement("TimbreFiscalDigital").
+  bool IsStamped() const;
+
  private:
   // Steps shared by both loads: reads the version through Root (spelling
   // of the current code) and, on a known version, sets the code and

@@ -1,0 +1,459 @@
+#include "cfdi/cadena_secuencias.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace zorbel::cfdi::cadena_internal {
+
+namespace {
+
+// --- Comprobante ----------------------------------------------------------
+
+// Concept children after the concept's taxes: third-party data (4.0 only),
+// customs information, property accounts, concept complements and parts.
+#define ZORBEL_CONCEPTO_RESTO                                              \
+  "InformacionAduanera[NumeroPedimento] CuentaPredial[Numero] "            \
+  "ComplementoConcepto[@concepto] "                                        \
+  "//Parte[ClaveProdServ* NoIdentificacion Cantidad* Unidad Descripcion* " \
+  "ValorUnitario Importe //InformacionAduanera[NumeroPedimento*]] "
+
+#define ZORBEL_CONCEPTO_IMPUESTOS                                              \
+  "Impuestos/Traslados/Traslado[Base Impuesto TipoFactor TasaOCuota Importe] " \
+  "Impuestos/Retenciones/Retencion[Base Impuesto TipoFactor TasaOCuota Importe] "
+
+constexpr std::string_view kCfdi40 =
+    "Version Serie Folio Fecha FormaPago NoCertificado CondicionesDePago SubTotal Descuento "
+    "Moneda TipoCambio Total TipoDeComprobante Exportacion MetodoPago LugarExpedicion "
+    "Confirmacion "
+    "InformacionGlobal[Periodicidad Meses Año] "
+    "CfdiRelacionados[TipoRelacion CfdiRelacionado[UUID]] "
+    "Emisor[Rfc Nombre RegimenFiscal FacAtrAdquirente] "
+    "Receptor[Rfc Nombre DomicilioFiscalReceptor ResidenciaFiscal NumRegIdTrib "
+    "RegimenFiscalReceptor UsoCFDI] "
+    "Conceptos/Concepto[ClaveProdServ NoIdentificacion Cantidad ClaveUnidad Unidad Descripcion* "
+    "ValorUnitario Importe Descuento ObjetoImp " ZORBEL_CONCEPTO_IMPUESTOS
+    "ACuentaTerceros[RfcACuentaTerceros NombreACuentaTerceros RegimenFiscalACuentaTerceros "
+    "DomicilioFiscalACuentaTerceros] " ZORBEL_CONCEPTO_RESTO
+    "] "
+    "Impuestos[Retenciones/Retencion[Impuesto Importe] TotalImpuestosRetenidos "
+    "Traslados/Traslado[Base Impuesto TipoFactor TasaOCuota Importe] TotalImpuestosTrasladados] "
+    "Complemento[@complemento40]";
+
+constexpr std::string_view kCfdi33 =
+    "Version Serie Folio Fecha FormaPago NoCertificado CondicionesDePago SubTotal Descuento "
+    "Moneda TipoCambio Total TipoDeComprobante MetodoPago LugarExpedicion Confirmacion "
+    "CfdiRelacionados[TipoRelacion CfdiRelacionado[UUID]] "
+    "Emisor[Rfc Nombre RegimenFiscal] "
+    "Receptor[Rfc Nombre ResidenciaFiscal NumRegIdTrib UsoCFDI] "
+    "Conceptos/Concepto[ClaveProdServ NoIdentificacion Cantidad ClaveUnidad Unidad Descripcion* "
+    "ValorUnitario Importe Descuento " ZORBEL_CONCEPTO_IMPUESTOS ZORBEL_CONCEPTO_RESTO
+    "] "
+    "Impuestos[Retenciones/Retencion[Impuesto Importe] TotalImpuestosRetenidos "
+    "Traslados/Traslado[Impuesto TipoFactor TasaOCuota Importe] TotalImpuestosTrasladados] "
+    "Complemento[@complemento33]";
+
+#undef ZORBEL_CONCEPTO_RESTO
+#undef ZORBEL_CONCEPTO_IMPUESTOS
+
+constexpr std::string_view kTimbre =
+    "Version* UUID* FechaTimbrado* RfcProvCertif* Leyenda~ SelloCFD* NoCertificadoSAT*";
+
+// --- Complements --------------------------------------------------------------
+
+constexpr std::string_view kPsgecfd = "nombre rfc noCertificado fechaAutorizacion noAutorizacion#";
+
+constexpr std::string_view kDetallista =
+    "documentStructureVersion orderIdentification/referenceIdentification[=.*] "
+    "=orderIdentification/ReferenceDate =buyer/gln* =seller/gln* "
+    "=seller/alternatePartyIdentification* =totalAmount/Amount* "
+    "TotalAllowanceCharge[=specialServicesType] TotalAllowanceCharge[=Amount]";
+
+constexpr std::string_view kImpuestosLocales =
+    "version* TotaldeRetenciones* TotaldeTraslados* "
+    "RetencionesLocales[ImpLocRetenido* TasadeRetencion* Importe] "
+    "TrasladosLocales[ImpLocTrasladado* TasadeTraslado* Importe]";
+
+constexpr std::string_view kDonatarias =
+    "version* noAutorizacion* fechaAutorizacion* ?version=1.1[leyenda*]";
+
+constexpr std::string_view kDivisas = "version* tipoOperacion*";
+
+constexpr std::string_view kNotariosPublicos =
+    "Version* DescInmuebles/DescInmueble[TipoInmueble* Calle* NoExterior NoInterior Colonia "
+    "Localidad Referencia Municipio* Estado* Pais* CodigoPostal] "
+    "DatosOperacion[NumInstrumentoNotarial* FechaInstNotarial* MontoOperacion* Subtotal* IVA*] "
+    "DatosNotario[CURP* NumNotaria* EntidadFederativa* Adscripcion] "
+    "DatosEnajenante[CoproSocConyugalE* "
+    "!CoproSocConyugalE=No[DatosEnajenantesCopSC/DatosEnajenanteCopSC[Nombre* ApellidoPaterno "
+    "ApellidoMaterno RFC* CURP Porcentaje*]] "
+    "?CoproSocConyugalE=No[DatosUnEnajenante[Nombre* ApellidoPaterno* ApellidoMaterno RFC* "
+    "CURP*]]] "
+    "DatosAdquiriente[CoproSocConyugalE* "
+    "!CoproSocConyugalE=No[DatosAdquirientesCopSC/DatosAdquirienteCopSC[Nombre* ApellidoPaterno "
+    "ApellidoMaterno RFC* CURP Porcentaje*]] "
+    "?CoproSocConyugalE=No[DatosUnAdquiriente[Nombre* ApellidoPaterno ApellidoMaterno RFC* "
+    "CURP]]]";
+
+#define ZORBEL_CCE_DOMICILIO                                                          \
+  "Domicilio[Calle* NumeroExterior* NumeroInterior* Colonia* Localidad* Referencia* " \
+  "Municipio* Estado* Pais* CodigoPostal*]"
+
+constexpr std::string_view kComercioExterior11 =
+    "Version* MotivoTraslado* TipoOperacion* ClaveDePedimento* CertificadoOrigen* "
+    "NumCertificadoOrigen* NumeroExportadorConfiable* Incoterm* Subdivision* Observaciones* "
+    "TipoCambioUSD* TotalUSD* "
+    "Emisor[Curp* " ZORBEL_CCE_DOMICILIO
+    "] "
+    "Propietario[NumRegIdTrib* ResidenciaFiscal*] "
+    "Receptor[NumRegIdTrib* " ZORBEL_CCE_DOMICILIO
+    "] "
+    "Destinatario[NumRegIdTrib* Nombre* " ZORBEL_CCE_DOMICILIO
+    "] "
+    "Mercancias/Mercancia[NoIdentificacion* FraccionArancelaria* CantidadAduana* UnidadAduana "
+    "ValorUnitarioAduana* ValorDolares* "
+    "DescripcionesEspecificas[Marca* Modelo SubModelo NumeroSerie]]";
+
+#undef ZORBEL_CCE_DOMICILIO
+
+constexpr std::string_view kPagos20 =
+    "Version* "
+    "Totales[TotalRetencionesIVA TotalRetencionesISR TotalRetencionesIEPS "
+    "TotalTrasladosBaseIVA16 TotalTrasladosImpuestoIVA16 TotalTrasladosBaseIVA8 "
+    "TotalTrasladosImpuestoIVA8 TotalTrasladosBaseIVA0 TotalTrasladosImpuestoIVA0 "
+    "TotalTrasladosBaseIVAExento MontoTotalPagos] "
+    "Pago[FechaPago FormaDePagoP MonedaP TipoCambioP Monto NumOperacion RfcEmisorCtaOrd "
+    "NomBancoOrdExt CtaOrdenante RfcEmisorCtaBen CtaBeneficiario TipoCadPago CertPago CadPago "
+    "SelloPago "
+    "DoctoRelacionado[IdDocumento Serie Folio MonedaDR EquivalenciaDR NumParcialidad ImpSaldoAnt "
+    "ImpPagado ImpSaldoInsoluto ObjetoImpDR "
+    "ImpuestosDR/RetencionesDR/RetencionDR[BaseDR ImpuestoDR TipoFactorDR TasaOCuotaDR ImporteDR] "
+    "ImpuestosDR/TrasladosDR/TrasladoDR[BaseDR ImpuestoDR TipoFactorDR TasaOCuotaDR ImporteDR]] "
+    "ImpuestosP/RetencionesP/RetencionP[ImpuestoP ImporteP] "
+    "ImpuestosP/TrasladosP/TrasladoP[BaseP ImpuestoP TipoFactorP TasaOCuotaP ImporteP]]";
+
+constexpr std::string_view kPagos10 =
+    "Version* "
+    "Pago[FechaPago FormaDePagoP MonedaP TipoCambioP Monto NumOperacion RfcEmisorCtaOrd "
+    "NomBancoOrdExt CtaOrdenante RfcEmisorCtaBen CtaBeneficiario TipoCadPago CertPago CadPago "
+    "SelloPago "
+    "DoctoRelacionado[IdDocumento Serie Folio MonedaDR TipoCambioDR MetodoDePagoDR NumParcialidad "
+    "ImpSaldoAnt ImpPagado ImpSaldoInsoluto] "
+    "Impuestos[Retenciones/Retencion[Impuesto Importe] TotalImpuestosRetenidos "
+    "Traslados/Traslado[Impuesto TipoFactor TasaOCuota Importe] TotalImpuestosTrasladados]]";
+
+// Transport sequence of the CartaPorte complements. The non-road transport
+// modes follow the SAT's published transform of each version.
+#define ZORBEL_CP_DOMICILIO                                                               \
+  "Domicilio[Calle NumeroExterior NumeroInterior Colonia Localidad Referencia Municipio " \
+  "Estado Pais CodigoPostal]"
+
+#define ZORBEL_CP_UBICACIONES                                                                     \
+  "Ubicaciones/Ubicacion[TipoUbicacion IDUbicacion RFCRemitenteDestinatario "                     \
+  "NombreRemitenteDestinatario NumRegIdTrib ResidenciaFiscal NumEstacion NombreEstacion "         \
+  "NavegacionTrafico FechaHoraSalidaLlegada TipoEstacion DistanciaRecorrida " ZORBEL_CP_DOMICILIO \
+  "] "
+
+#define ZORBEL_CP_MERCANCIA_INICIO                                                        \
+  "Mercancia[BienesTransp ClaveSTCC Descripcion Cantidad ClaveUnidad Unidad Dimensiones " \
+  "MaterialPeligroso CveMaterialPeligroso Embalaje DescripEmbalaje "
+
+#define ZORBEL_CP_COFEPRIS                                                                     \
+  "SectorCOFEPRIS NombreIngredienteActivo NomQuimico DenominacionGenericaProd "                \
+  "DenominacionDistintivaProd Fabricante FechaCaducidad LoteMedicamento FormaFarmaceutica "    \
+  "CondicionesEspTransp RegistroSanitarioFolioAutorizacion PermisoImportacion FolioImpoVUCEM " \
+  "NumCAS RazonSocialEmpImp NumRegSanPlagCOFEPRIS DatosFabricante DatosFormulador "            \
+  "DatosMaquilador UsoAutorizado "
+
+#define ZORBEL_CP_MERCANCIA_VALOR \
+  "PesoEnKg ValorMercancia Moneda FraccionArancelaria UUIDComercioExt "
+
+#define ZORBEL_CP_MERCANCIA_FIN                                                             \
+  "GuiasIdentificacion[NumeroGuiaIdentificacion DescripGuiaIdentificacion "                 \
+  "PesoGuiaIdentificacion] CantidadTransporta[Cantidad IDOrigen IDDestino CvesTransporte] " \
+  "DetalleMercancia[UnidadPesoMerc PesoBruto PesoNeto PesoTara NumPiezas]] "
+
+#define ZORBEL_CP_DOCUMENTACION \
+  "DocumentacionAduanera[TipoDocumento NumPedimento IdentDocAduanero RFCImpo] "
+
+#define ZORBEL_CP_AUTOTRANSPORTE(vehiculo)                                         \
+  "Autotransporte[PermSCT NumPermisoSCT IdentificacionVehicular[" vehiculo         \
+  "] "                                                                             \
+  "Seguros[AseguraRespCivil PolizaRespCivil AseguraMedAmbiente PolizaMedAmbiente " \
+  "AseguraCarga PolizaCarga PrimaSeguro] Remolques/Remolque[SubTipoRem Placa]] "
+
+#define ZORBEL_CP_AEREO                                                                   \
+  "TransporteAereo[PermSCT* NumPermisoSCT* MatriculaAeronave NombreAseg NumPolizaSeguro " \
+  "NumeroGuia* LugarContrato CodigoTransportista* RFCEmbarcador NumRegIdTribEmbarc "      \
+  "ResidenciaFiscalEmbarc NombreEmbarcador] "
+
+#define ZORBEL_CP_FERROVIARIO                                                        \
+  "TransporteFerroviario[TipoDeServicio* TipoDeTrafico* NombreAseg NumPolizaSeguro " \
+  "DerechosDePaso[TipoDerechoDePaso* KilometrajePagado*] "                           \
+  "Carro[TipoCarro* MatriculaCarro* GuiaCarro* ToneladasNetasCarro* "                \
+  "Contenedor[TipoContenedor* PesoContenedorVacio* PesoNetoMercancia*]]] "
+
+#define ZORBEL_CP_MARITIMO_INICIO                                                         \
+  "TransporteMaritimo[PermSCT NumPermisoSCT NombreAseg NumPolizaSeguro TipoEmbarcacion* " \
+  "Matricula* NumeroOMI* AnioEmbarcacion NombreEmbarc NacionalidadEmbarc* "               \
+  "UnidadesDeArqBruto* TipoCarga* "
+
+#define ZORBEL_CP_FIGURAS                                                       \
+  "FiguraTransporte/TiposFigura[TipoFigura RFCFigura NumLicencia NombreFigura " \
+  "NumRegIdTribFigura ResidenciaFiscalFigura "                                  \
+  "PartesTransporte[ParteTransporte] " ZORBEL_CP_DOMICILIO "]"
+
+#define ZORBEL_CP_MARITIMO_3X                                                               \
+  ZORBEL_CP_MARITIMO_INICIO                                                                 \
+  "Eslora Manga Calado Puntal LineaNaviera NombreAgenteNaviero* NumAutorizacionNaviero* "   \
+  "NumViaje NumConocEmbarc PermisoTempNavegacion "                                          \
+  "Contenedor[TipoContenedor* MatriculaContenedor NumPrecinto IdCCPRelacionado PlacaVMCCP " \
+  "FechaCertificacionCCP RemolquesCCP/RemolqueCCP[SubTipoRemCCP* PlacaCCP*]]] "
+
+#define ZORBEL_CP_MERCANCIAS_3X(cofepris)                                                   \
+  "Mercancias[PesoBrutoTotal UnidadPeso PesoNetoTotal NumTotalMercancias CargoPorTasacion " \
+  "LogisticaInversaRecoleccionDevolucion " ZORBEL_CP_MERCANCIA_INICIO cofepris              \
+      ZORBEL_CP_MERCANCIA_VALOR                                                             \
+  "TipoMateria DescripcionMateria " ZORBEL_CP_DOCUMENTACION ZORBEL_CP_MERCANCIA_FIN         \
+      ZORBEL_CP_AUTOTRANSPORTE("ConfigVehicular PesoBrutoVehicular PlacaVM AnioModeloVM^")  \
+          ZORBEL_CP_MARITIMO_3X ZORBEL_CP_AEREO ZORBEL_CP_FERROVIARIO "] "
+
+constexpr std::string_view kCartaPorte20 =
+    "Version* TranspInternac* EntradaSalidaMerc+ PaisOrigenDestino+ ViaEntradaSalida+ "
+    "TotalDistRec* " ZORBEL_CP_UBICACIONES
+    "Mercancias[PesoBrutoTotal UnidadPeso PesoNetoTotal NumTotalMercancias "
+    "CargoPorTasacion " ZORBEL_CP_MERCANCIA_INICIO ZORBEL_CP_MERCANCIA_VALOR
+    "Pedimentos[Pedimento] " ZORBEL_CP_MERCANCIA_FIN ZORBEL_CP_AUTOTRANSPORTE(
+        "ConfigVehicular PlacaVM AnioModeloVM^") ZORBEL_CP_MARITIMO_INICIO
+    "NumCertITC* Eslora Manga Calado LineaNaviera NombreAgenteNaviero* NumAutorizacionNaviero* "
+    "NumViaje NumConocEmbarc Contenedor[MatriculaContenedor* TipoContenedor* "
+    "NumPrecinto]] " ZORBEL_CP_AEREO ZORBEL_CP_FERROVIARIO "] " ZORBEL_CP_FIGURAS;
+
+constexpr std::string_view kCartaPorte30 =
+    "Version* IdCCP* TranspInternac* RegimenAduanero+ EntradaSalidaMerc+ PaisOrigenDestino+ "
+    "ViaEntradaSalida+ TotalDistRec* RegistroISTMO+ UbicacionPoloOrigen+ "
+    "UbicacionPoloDestino+ " ZORBEL_CP_UBICACIONES ZORBEL_CP_MERCANCIAS_3X("") ZORBEL_CP_FIGURAS;
+
+constexpr std::string_view kCartaPorte31 =
+    "Version* IdCCP* TranspInternac* EntradaSalidaMerc+ PaisOrigenDestino+ ViaEntradaSalida+ "
+    "TotalDistRec* RegistroISTMO+ UbicacionPoloOrigen+ UbicacionPoloDestino+ "
+    "RegimenesAduaneros/RegimenAduaneroCCP[RegimenAduanero*] " ZORBEL_CP_UBICACIONES
+        ZORBEL_CP_MERCANCIAS_3X(ZORBEL_CP_COFEPRIS) ZORBEL_CP_FIGURAS;
+
+constexpr std::string_view kIedu = "version* nombreAlumno* CURP* nivelEducativo* autRVOE* rfcPago";
+
+// --- Parser ------------------------------------------------------------------
+
+bool EsEspacio(char c) {
+  return c == ' ' || c == '\t' || c == '\n';
+}
+bool EsEspecial(char c) {
+  return c == '[' || c == ']' || EsEspacio(c);
+}
+
+[[noreturn]] void Falla(std::string_view texto, size_t pos, const char* que) {
+  throw std::logic_error(std::string("cadena: ") + que + " en la posición " + std::to_string(pos) +
+                         " de \"" + std::string(texto.substr(0, 60)) + "...\"");
+}
+
+std::vector<PasoRuta> ParseRuta(std::string_view ruta) {
+  std::vector<PasoRuta> pasos;
+  bool descendant = false;
+  size_t i = 0;
+  while (i <= ruta.size()) {
+    size_t slash = ruta.find('/', i);
+    if (slash == std::string_view::npos) slash = ruta.size();
+    std::string_view nombre = ruta.substr(i, slash - i);
+    if (nombre.empty()) {
+      descendant = true;  // "//"
+    } else {
+      pasos.push_back({std::string(nombre), descendant});
+      descendant = false;
+    }
+    i = slash + 1;
+  }
+  return pasos;
+}
+
+int TablaPorNombre(std::string_view nombre) {
+  if (nombre == "complemento40") return kComplemento40;
+  if (nombre == "complemento33") return kComplemento33;
+  if (nombre == "concepto") return kComplementoConcepto;
+  return -1;
+}
+
+class Parser {
+ public:
+  explicit Parser(std::string_view texto) : t_(texto) {}
+
+  Secuencia Todo() {
+    Secuencia s = Lista();
+    if (i_ < t_.size()) Falla(t_, i_, "']' de más");
+    return s;
+  }
+
+ private:
+  void Espacios() {
+    while (i_ < t_.size() && EsEspacio(t_[i_])) ++i_;
+  }
+  std::string_view Token() {
+    size_t inicio = i_;
+    while (i_ < t_.size() && !EsEspecial(t_[i_])) ++i_;
+    return t_.substr(inicio, i_ - inicio);
+  }
+  Secuencia Cuerpo() {
+    if (i_ >= t_.size() || t_[i_] != '[') Falla(t_, i_, "falta '['");
+    ++i_;
+    Secuencia s = Lista();
+    if (i_ >= t_.size() || t_[i_] != ']') Falla(t_, i_, "falta ']'");
+    ++i_;
+    return s;
+  }
+
+  Secuencia Lista() {
+    Secuencia s;
+    for (;;) {
+      Espacios();
+      if (i_ >= t_.size() || t_[i_] == ']') return s;
+      s.push_back(Uno());
+    }
+  }
+
+  Paso Uno() {
+    size_t pos = i_;
+    std::string_view tok = Token();
+    if (tok.empty()) Falla(t_, pos, "se esperaba un nombre");
+    Paso p;
+    char c = tok.front();
+    if (c == '?' || c == '!') {
+      size_t igual = tok.find('=');
+      if (igual == std::string_view::npos) Falla(t_, pos, "condición sin '='");
+      p.tipo = c == '?' ? Tipo::kIfEquals : Tipo::kIfNotEquals;
+      p.name = std::string(tok.substr(1, igual - 1));
+      p.value = std::string(tok.substr(igual + 1));
+      p.cuerpo = Cuerpo();
+      return p;
+    }
+    if (c == '@') {
+      p.tipo = Tipo::kComplements;
+      p.tabla = TablaPorNombre(tok.substr(1));
+      if (p.tabla < 0) Falla(t_, pos, "tabla desconocida");
+      return p;
+    }
+    if (c == '=') {
+      bool kept = tok.back() == '*';
+      p.tipo = kept ? Tipo::kTextKept : Tipo::kText;
+      p.ruta = ParseRuta(tok.substr(1, tok.size() - 1 - (kept ? 1 : 0)));
+      return p;
+    }
+    if (i_ < t_.size() && t_[i_] == '[') {
+      p.tipo = Tipo::kEach;
+      p.ruta = ParseRuta(tok);
+      p.cuerpo = Cuerpo();
+      return p;
+    }
+    switch (tok.back()) {
+      case '*':
+        p.tipo = Tipo::kKept;
+        break;
+      case '+':
+        p.tipo = Tipo::kNoBlank;
+        break;
+      case '~':
+        p.tipo = Tipo::kPresent;
+        break;
+      case '#':
+        p.tipo = Tipo::kInteger;
+        break;
+      case '^':
+        p.tipo = Tipo::kPositiveInteger;
+        break;
+      default:
+        p.tipo = Tipo::kPlain;
+        break;
+    }
+    p.name = std::string(p.tipo == Tipo::kPlain ? tok : tok.substr(0, tok.size() - 1));
+    return p;
+  }
+
+  std::string_view t_;
+  size_t i_ = 0;
+};
+
+// Parsed once, on first use.
+struct Secuencias {
+  Secuencia cfdi40 = ParseSecuencia(kCfdi40);
+  Secuencia cfdi33 = ParseSecuencia(kCfdi33);
+  Secuencia timbre = ParseSecuencia(kTimbre);
+  Secuencia psgecfd = ParseSecuencia(kPsgecfd);
+  Secuencia detallista = ParseSecuencia(kDetallista);
+  Secuencia implocal = ParseSecuencia(kImpuestosLocales);
+  Secuencia donatarias = ParseSecuencia(kDonatarias);
+  Secuencia divisas = ParseSecuencia(kDivisas);
+  Secuencia notarios = ParseSecuencia(kNotariosPublicos);
+  Secuencia cce11 = ParseSecuencia(kComercioExterior11);
+  Secuencia pagos20 = ParseSecuencia(kPagos20);
+  Secuencia pagos10 = ParseSecuencia(kPagos10);
+  Secuencia cp20 = ParseSecuencia(kCartaPorte20);
+  Secuencia cp30 = ParseSecuencia(kCartaPorte30);
+  Secuencia cp31 = ParseSecuencia(kCartaPorte31);
+  Secuencia iedu = ParseSecuencia(kIedu);
+
+  // The complement tests, in the order in which they are tried.
+  TablaComplementos tablas[3] = {
+      {
+          {"PrestadoresDeServiciosDeCFD", "PrestadoresDeServiciosDeCFD", "", &psgecfd},
+          {"detallista", "detallista", "http://www.sat.gob.mx/detallista", &detallista},
+          {"ImpuestosLocales", "ImpuestosLocales", "", &implocal},
+          {"Donatarias", "Donatarias", "", &donatarias},
+          {"Divisas", "Divisas", "http://www.sat.gob.mx/divisas", &divisas},
+          {"NotariosPublicos", "NotariosPublicos", "http://www.sat.gob.mx/notariospublicos",
+           &notarios},
+          {"cce11", "ComercioExterior", "http://www.sat.gob.mx/ComercioExterior11", &cce11},
+          {"pago20", "Pagos", "http://www.sat.gob.mx/Pagos20", &pagos20},
+          {"cartaporte20", "CartaPorte", "", &cp20},
+          {"cartaporte30", "CartaPorte", "http://www.sat.gob.mx/CartaPorte30", &cp30},
+          {"cartaporte31", "CartaPorte", "http://www.sat.gob.mx/CartaPorte31", &cp31},
+      },
+      {
+          {"PrestadoresDeServiciosDeCFD", "PrestadoresDeServiciosDeCFD", "", &psgecfd},
+          {"detallista", "detallista", "http://www.sat.gob.mx/detallista", &detallista},
+          {"ImpuestosLocales", "ImpuestosLocales", "", &implocal},
+          {"Donatarias", "Donatarias", "", &donatarias},
+          {"Divisas", "Divisas", "http://www.sat.gob.mx/divisas", &divisas},
+          {"NotariosPublicos", "NotariosPublicos", "http://www.sat.gob.mx/notariospublicos",
+           &notarios},
+          {"cce11", "ComercioExterior", "http://www.sat.gob.mx/ComercioExterior11", &cce11},
+          {"pago10", "Pagos", "http://www.sat.gob.mx/Pagos", &pagos10},
+          {"cartaporte20", "CartaPorte", "", &cp20},
+      },
+      {
+          {"iedu", "instEducativas", "http://www.sat.gob.mx/iedu", &iedu},
+      },
+  };
+};
+
+const Secuencias& Todas() {
+  static const Secuencias s;
+  return s;
+}
+
+}  // namespace
+
+Secuencia ParseSecuencia(std::string_view texto) {
+  return Parser(texto).Todo();
+}
+
+const Secuencia& SecuenciaCfdi40() {
+  return Todas().cfdi40;
+}
+const Secuencia& SecuenciaCfdi33() {
+  return Todas().cfdi33;
+}
+const Secuencia& SecuenciaTimbre() {
+  return Todas().timbre;
+}
+const TablaComplementos& Tabla(int id) {
+  return Todas().tablas[id];
+}
+
+}  // namespace zorbel::cfdi::cadena_internal

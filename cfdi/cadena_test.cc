@@ -1,0 +1,271 @@
+#include "cfdi/cadena.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "cfdi/cadena_secuencias.h"
+#include "cfdi/cfd.h"
+#include "cfdi/holders.h"
+#include "cfdi/xml.h"
+#include "util/file.h"
+
+namespace zorbel::cfdi {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kAbre40 =
+    R"(<cfdi:Comprobante xmlns:cfdi="http://www.sat.gob.mx/cfd/4" Version="4.0" )";
+
+// A 4.0 document: root attributes `attrs`, then `cuerpo` inside.
+std::string Doc40(const std::string& attrs, const std::string& cuerpo) {
+  return std::string(kAbre40) + attrs + ">" + cuerpo + "</cfdi:Comprobante>";
+}
+
+std::string Cadena(const std::string& texto) {
+  return CadenaOriginalDeTexto(texto);
+}
+
+fs::path Fixtures() {
+  const char* env = std::getenv("ZORBEL_FIXTURES");
+  return env != nullptr ? fs::path(env) : fs::path(ZORBEL_SOURCE_DIR "/../shared/fixtures");
+}
+
+// The SAT's own transform through xsltproc, when it and the fixtures exist.
+std::optional<std::string> CadenaSat(const std::string& texto, const char* xslt) {
+  fs::path hoja = Fixtures() / "sat" / "xslt" / xslt;
+  if (!fs::exists(hoja) || std::system("command -v xsltproc >/dev/null 2>&1") != 0) {
+    return std::nullopt;
+  }
+  fs::path entrada =
+      fs::temp_directory_path() / ("zorbel-cadena-" + std::to_string(::getpid()) + ".xml");
+  fs::path salida = entrada;
+  salida.replace_extension(".txt");
+  std::ofstream(entrada, std::ios::binary) << texto;
+  std::string orden = "xsltproc --nonet '" + hoja.string() + "' '" + entrada.string() + "' >'" +
+                      salida.string() + "' 2>/dev/null";
+  int rc = std::system(orden.c_str());
+  auto out = util::ReadFile(salida);
+  fs::remove(entrada);
+  fs::remove(salida);
+  if (rc != 0) return std::nullopt;
+  return out;
+}
+
+// --- Fields and normalisation ----------------------------------------------
+
+TEST(CadenaTest, ValuesComeOutAsTheSatTransformGivesThem) {
+  struct Caso {
+    const char* valor;  // as written in the attribute
+    const char* sale;   // in the cadena
+  };
+  const Caso casos[] = {
+      {"  dos  blancos  dentro  ", "dos blancos dentro"},
+      {"tab&#9;dentro&#9;", "tab dentro"},
+      {"linea&#10;nueva&#13;&#10;fin", "linea nueva fin"},
+      {"literal\n\tsalto", "literal salto"},  // the parser turns these into blanks
+      {"H&amp;E &lt;sa&gt;", "H&E <sa>"},
+      {"ÑANDÚ Camión Pequeño", "ÑANDÚ Camión Pequeño"},
+      {"a | b", "a | b"},
+      {" ", ""},
+  };
+  for (const Caso& c : casos) {
+    std::string texto = Doc40("Fecha=\"2024-01-01T00:00:00\"",
+                              std::string(R"(<cfdi:Emisor Rfc="AAA010101AAA" Nombre=")") + c.valor +
+                                  R"(" RegimenFiscal="601"/>)");
+    std::string esperada =
+        std::string("||4.0|2024-01-01T00:00:00|AAA010101AAA|") + c.sale + "|601||";
+    EXPECT_EQ(Cadena(texto), esperada) << c.valor;
+    if (auto sat = CadenaSat(texto, "cadenaoriginal_4_0.xslt")) {
+      // The SAT writes its required fields even when absent; ours are plain.
+      // Only the Emisor part is compared.
+      EXPECT_NE(sat->find(std::string("|AAA010101AAA|") + c.sale + "|601|"), std::string::npos)
+          << *sat;
+    }
+  }
+}
+
+TEST(CadenaTest, KeptFieldLeavesAnEmptyPositionAndPlainFieldNothing) {
+  std::string texto = Doc40(
+      R"(Serie="" Fecha="F")",
+      R"(<cfdi:Conceptos><cfdi:Concepto ClaveProdServ="01010101" Descripcion="" Importe="1"/>)"
+      R"(<cfdi:Concepto ClaveProdServ="02" Importe="2"/></cfdi:Conceptos>)");
+  EXPECT_EQ(Cadena(texto), "||4.0|F|01010101||1|02||2||");
+}
+
+TEST(CadenaTest, AbsentOptionalPartsLeaveNoTrace) {
+  EXPECT_EQ(Cadena(Doc40("Fecha=\"F\"", "<cfdi:Emisor Rfc=\"R\"/>")), "||4.0|F|R||");
+  EXPECT_EQ(Cadena(Doc40("", "")), "||4.0||");
+}
+
+TEST(CadenaTest, ConceptTaxesCustomsAndPropertyAccountsInOrder) {
+  std::string texto = Doc40("", R"(
+    <cfdi:Conceptos>
+      <cfdi:Concepto ClaveProdServ="C" Descripcion="D" ObjetoImp="02">
+        <cfdi:Impuestos><cfdi:Traslados>
+          <cfdi:Traslado Base="100" Impuesto="002" TipoFactor="Tasa" TasaOCuota="0.160000" Importe="16"/>
+        </cfdi:Traslados><cfdi:Retenciones>
+          <cfdi:Retencion Base="100" Impuesto="001" TipoFactor="Tasa" TasaOCuota="0.100000" Importe="10"/>
+        </cfdi:Retenciones></cfdi:Impuestos>
+        <!-- a comment among the children -->
+        <cfdi:InformacionAduanera NumeroPedimento="21  47  3807  8003832"/>
+        <cfdi:CuentaPredial Numero="P1"/>
+        <cfdi:CuentaPredial Numero="P2"/>
+      </cfdi:Concepto>
+    </cfdi:Conceptos>
+    <cfdi:Impuestos TotalImpuestosRetenidos="10" TotalImpuestosTrasladados="16">
+      <cfdi:Retenciones><cfdi:Retencion Impuesto="001" Importe="10"/></cfdi:Retenciones>
+      <cfdi:Traslados><cfdi:Traslado Base="100" Impuesto="002" TipoFactor="Tasa" TasaOCuota="0.160000" Importe="16"/></cfdi:Traslados>
+    </cfdi:Impuestos>)");
+  EXPECT_EQ(Cadena(texto),
+            "||4.0|C|D|02|100|002|Tasa|0.160000|16|100|001|Tasa|0.100000|10"
+            "|21 47 3807 8003832|P1|P2|001|10|10|100|002|Tasa|0.160000|16|16||");
+}
+
+TEST(CadenaTest, ThreeThreeHasNoBaseInDocumentTransfers) {
+  std::string texto =
+      R"(<cfdi:Comprobante xmlns:cfdi="http://www.sat.gob.mx/cfd/3" Version="3.3" Exportacion="01">)"
+      R"(<cfdi:Receptor Rfc="R" DomicilioFiscalReceptor="X" UsoCFDI="G03"/>)"
+      R"(<cfdi:Impuestos><cfdi:Traslados><cfdi:Traslado Base="9" Impuesto="002" Importe="1"/>)"
+      R"(</cfdi:Traslados></cfdi:Impuestos></cfdi:Comprobante>)";
+  EXPECT_EQ(Cadena(texto), "||3.3|R|G03|002|1||");
+}
+
+// --- Complements ---------------------------------------------------------------
+
+TEST(CadenaTest, ComplementsInDocumentOrderAndTheStampAddsNothing) {
+  std::string texto = Doc40("", R"(<cfdi:Complemento>
+      <divisas:Divisas xmlns:divisas="http://www.sat.gob.mx/divisas" version="1.0" tipoOperacion="venta"/>
+      <tfd:TimbreFiscalDigital xmlns:tfd="http://www.sat.gob.mx/TimbreFiscalDigital" Version="1.1" UUID="U"/>
+      <donat:Donatarias xmlns:donat="http://www.sat.gob.mx/donat" version="1.1" noAutorizacion="1" fechaAutorizacion="2020-01-01"/>
+    </cfdi:Complemento>)");
+  EXPECT_EQ(Cadena(texto), "||4.0|1.0|venta|1.1|1|2020-01-01|||");
+}
+
+TEST(CadenaTest, DonatariasWritesLeyendaOnlyForVersionOneOne) {
+  auto con = [](const char* version) {
+    return Cadena(Doc40("", std::string(R"(<cfdi:Complemento><donat:Donatarias )"
+                                        R"(xmlns:donat="http://www.sat.gob.mx/donat" version=")") +
+                                version +
+                                R"(" noAutorizacion="7" fechaAutorizacion="F"/>)"
+                                "</cfdi:Complemento>"));
+  };
+  EXPECT_EQ(con("1.0"), "||4.0|1.0|7|F||");
+  EXPECT_EQ(con("1.1"), "||4.0|1.1|7|F|||");
+}
+
+TEST(CadenaTest, CartaPorteSkipsBlankOptionalsAndAZeroModelYear) {
+  std::string texto = Doc40("", R"(<cfdi:Complemento>
+      <cartaporte31:CartaPorte xmlns:cartaporte31="http://www.sat.gob.mx/CartaPorte31"
+          Version="3.1" IdCCP="CCC" TranspInternac="No" EntradaSalidaMerc="  " TotalDistRec="5">
+        <cartaporte31:Mercancias PesoBrutoTotal="1" UnidadPeso="KGM" NumTotalMercancias="1">
+          <cartaporte31:Autotransporte PermSCT="TPAF01" NumPermisoSCT="N">
+            <cartaporte31:IdentificacionVehicular ConfigVehicular="C2" PesoBrutoVehicular="9" PlacaVM="P" AnioModeloVM="0"/>
+          </cartaporte31:Autotransporte>
+        </cartaporte31:Mercancias>
+      </cartaporte31:CartaPorte></cfdi:Complemento>)");
+  EXPECT_EQ(Cadena(texto), "||4.0|3.1|CCC|No|5|1|KGM|1|TPAF01|N|C2|9|P||");
+}
+
+TEST(CadenaTest, ConceptComplementIsWalked) {
+  std::string texto = Doc40("", R"(<cfdi:Conceptos><cfdi:Concepto Descripcion="Colegiatura">
+      <cfdi:ComplementoConcepto><iedu:instEducativas xmlns:iedu="http://www.sat.gob.mx/iedu"
+          version="1.0" nombreAlumno="Ana" CURP="C" nivelEducativo="Primaria" autRVOE="1"/>
+      </cfdi:ComplementoConcepto></cfdi:Concepto></cfdi:Conceptos>)");
+  EXPECT_EQ(Cadena(texto), "||4.0|Colegiatura|1.0|Ana|C|Primaria|1||");
+}
+
+// --- Stamp -------------------------------------------------------------------------
+
+TEST(CadenaTest, StampCadenaHasLeyendaOnlyWhenPresent) {
+  xml::Document doc;
+  ASSERT_TRUE(doc.LoadXml(Doc40("", "")));
+  EXPECT_FALSE(IsStamped(doc.Root()));
+  EXPECT_EQ(CadenaOriginalTimbre(doc.Root()), "");
+
+  auto timbre = [](const char* extra) {
+    return CadenaOriginalTimbreDeTexto(Doc40(
+        "", std::string(R"(<cfdi:Complemento><tfd:TimbreFiscalDigital )"
+                        R"(xmlns:tfd="http://www.sat.gob.mx/TimbreFiscalDigital" Version="1.1" )"
+                        R"(UUID="U" FechaTimbrado="F" RfcProvCertif=" R " SelloCFD="S" )"
+                        R"(NoCertificadoSAT="N" SelloSAT="X" )") +
+                extra + "/></cfdi:Complemento>"));
+  };
+  EXPECT_EQ(timbre(""), "||1.1|U|F|R|S|N||");
+  EXPECT_EQ(timbre(R"(Leyenda="")"), "||1.1|U|F|R||S|N||");
+  EXPECT_EQ(timbre(R"(Leyenda="Una  leyenda")"), "||1.1|U|F|R|Una leyenda|S|N||");
+}
+
+// --- The document is not changed ---------------------------------------------------
+
+TEST(CadenaTest, RepeatedCallsGiveTheSameTextAndLeaveTheDocumentAlone) {
+  xml::Document doc;
+  ASSERT_TRUE(
+      doc.LoadXml(Doc40(R"(Fecha="F")", R"(<cfdi:Emisor Rfc="R"/><cfdi:Conceptos>)"
+                                        R"(<cfdi:Concepto ClaveProdServ="C"/></cfdi:Conceptos>)")));
+  std::string antes = doc.Xml();
+  std::string primera = CadenaOriginal(doc.Root(), kCadenaVersion40);
+  EXPECT_EQ(CadenaOriginal(doc.Root(), kCadenaVersion40), primera);
+  EXPECT_EQ(primera, "||4.0|F|R|C|||");
+  EXPECT_EQ(doc.Xml(), antes);
+}
+
+// --- Failures ---------------------------------------------------------------------
+
+TEST(CadenaTest, FailuresRaiseCadenaError) {
+  EXPECT_THROW(Cadena("<cfdi:Comprobante"), CadenaError);
+  EXPECT_THROW(Cadena(""), CadenaError);
+  EXPECT_THROW(Cadena(R"(<Comprobante xmlns="urn:otro" Version="4.0"/>)"), CadenaError);
+  EXPECT_THROW(CadenaOriginalTimbreDeTexto("no es xml"), CadenaError);
+  // A child that claims to be a complement but has another root.
+  EXPECT_THROW(Cadena(Doc40("", R"(<cfdi:Complemento><cce11:Otra xmlns:cce11="urn:x"/>)"
+                                "</cfdi:Complemento>")),
+               CadenaError);
+
+  xml::Document doc;
+  ASSERT_TRUE(doc.LoadXml(Doc40("", "")));
+  EXPECT_THROW(CadenaOriginal(doc.Root(), kCadenaVersion33), CadenaError);
+  EXPECT_THROW(CadenaOriginal(doc.Root(), 3), CadenaError);
+  EXPECT_THROW(CadenaOriginal(xml::Element(), kCadenaVersion40), CadenaError);
+}
+
+TEST(CadenaTest, MalformedSequenceTextIsAProgrammingError) {
+  using cadena_internal::ParseSecuencia;
+  EXPECT_THROW(ParseSecuencia("A[B"), std::logic_error);
+  EXPECT_THROW(ParseSecuencia("A]"), std::logic_error);
+  EXPECT_THROW(ParseSecuencia("?A[B]"), std::logic_error);
+  EXPECT_THROW(ParseSecuencia("@nada"), std::logic_error);
+  EXPECT_EQ(ParseSecuencia("A* //B/C[=.*]").size(), 2u);
+}
+
+// --- TCFD --------------------------------------------------------------------------
+
+TEST(CadenaTest, DocumentObjectOperationsOnAStampedSample) {
+  fs::path muestra = Fixtures() / "samples" / "cfdi40" / "CfdiUtils-cfdi40-real.xml";
+  if (!fs::exists(muestra)) GTEST_SKIP() << "fixtures absent";
+  TCFD cfd(kCfdi40);
+  ASSERT_TRUE(cfd.LoadFile(muestra));
+  EXPECT_EQ(cfd.CadenaOriginal(),
+            *util::ReadFile(fs::path(muestra).replace_extension(".cadena.txt")));
+  EXPECT_TRUE(cfd.IsStamped());
+  EXPECT_EQ(cfd.CadenaOriginalTimbre(),
+            *util::ReadFile(fs::path(muestra).replace_extension(".tfd.cadena.txt")));
+  // The stamp is left in its holder for the PDF.
+  EXPECT_EQ(Timbre().XMLDoc().Root().GetAttribute("UUID"), cfd.Document()
+                                                               .Root()
+                                                               .FirstChild("Complemento")
+                                                               .FirstChild("TimbreFiscalDigital")
+                                                               .GetAttribute("UUID"));
+  EXPECT_FALSE(cfd.FindComplement("Divisas"));
+}
+
+}  // namespace
+}  // namespace zorbel::cfdi
