@@ -4,7 +4,6 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 
-
 namespace zorbel::crypto {
 
 void InitCryptoLibrary() {

@@ -114,7 +114,8 @@ Fixtures Make() {
   const fs::path legacy = f.dir / "rc2.key";
   if (RunCommand(topk8 + Quote(f.key_pem) +
                  " -provider legacy -provider default -v1 PBE-SHA1-RC2-40"
-                 " -passout pass:12345678a -out " + Quote(legacy))) {
+                 " -passout pass:12345678a -out " +
+                 Quote(legacy))) {
     f.key_legacy = legacy;
   }
   f.key_blank_password = f.dir / "blanco.key";

@@ -1,7 +1,9 @@
 #include "crypto/pkcs8.h"
 
+#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/err.h>
+#include <openssl/param_build.h>
 #include <openssl/pkcs12.h>
 #include <openssl/proverr.h>
 #include <openssl/x509.h>
@@ -12,8 +14,8 @@
 
 #include "crypto/biblioteca.h"
 #include "crypto/excepciones.h"
-#include "util/texto.h"
 #include "util/strings.h"
+#include "util/texto.h"
 
 namespace zorbel::crypto {
 
@@ -73,8 +75,8 @@ DecryptFailure ClassifyDecryptFailure(const std::vector<unsigned long>& codes) {
         (lib == ERR_LIB_EVP &&
          (reason == EVP_R_UNKNOWN_PBE_ALGORITHM || reason == EVP_R_UNSUPPORTED_CIPHER ||
           reason == EVP_R_UNSUPPORTED_ALGORITHM || reason == EVP_R_UNKNOWN_CIPHER ||
-          reason == EVP_R_UNSUPPORTED_KEY_DERIVATION_FUNCTION ||
-          reason == EVP_R_UNSUPPORTED_PRF || reason == EVP_R_UNKNOWN_DIGEST)) ||
+          reason == EVP_R_UNSUPPORTED_KEY_DERIVATION_FUNCTION || reason == EVP_R_UNSUPPORTED_PRF ||
+          reason == EVP_R_UNKNOWN_DIGEST)) ||
         text.find("unknown pbe algorithm") != std::string::npos) {
       unknown = true;
     }
@@ -82,9 +84,96 @@ DecryptFailure ClassifyDecryptFailure(const std::vector<unsigned long>& codes) {
   return unknown ? DecryptFailure::unknown_algorithm : DecryptFailure::other;
 }
 
+// Frees a parameter array built from private numbers, wiping their values.
+void ClearFreeParams(OSSL_PARAM* params) {
+  for (OSSL_PARAM* p = params; p != nullptr && p->key != nullptr; ++p) {
+    if (p->data != nullptr) OPENSSL_cleanse(p->data, p->data_size);
+  }
+  OSSL_PARAM_free(params);
+}
+
+// The clear RSA key of a PKCS#8 key information through the RSA key
+// manager's parameters. OpenSSL 3.0's generic decoders (behind
+// EVP_PKCS82PKEY) cost more than a third of the whole seal; this path gives
+// the same key for a two-prime RSAPrivateKey. Nothing when the content is
+// anything else (the caller then takes the generic path).
+EvpPkeyPtr RsaKeyFromInfo(const PKCS8_PRIV_KEY_INFO& info) {
+  const unsigned char* der = nullptr;
+  int length = 0;
+  const X509_ALGOR* algorithm = nullptr;
+  if (PKCS8_pkey_get0(nullptr, &der, &length, &algorithm, &info) != 1 || algorithm == nullptr) {
+    return nullptr;
+  }
+  const ASN1_OBJECT* oid = nullptr;
+  X509_ALGOR_get0(&oid, nullptr, nullptr, algorithm);
+  if (OBJ_obj2nid(oid) != NID_rsaEncryption) return nullptr;
+
+  struct Integers {
+    STACK_OF(ASN1_TYPE) * items = nullptr;
+    ~Integers() {
+      // The private numbers are wiped before their memory is released.
+      for (int i = 0; i < sk_ASN1_TYPE_num(items); ++i) {
+        ASN1_TYPE* t = sk_ASN1_TYPE_value(items, i);
+        if (t != nullptr && t->type == V_ASN1_INTEGER && t->value.integer != nullptr) {
+          OPENSSL_cleanse(t->value.integer->data, static_cast<size_t>(t->value.integer->length));
+        }
+      }
+      sk_ASN1_TYPE_pop_free(items, ASN1_TYPE_free);
+    }
+  } parsed;
+  const unsigned char* p = der;
+  parsed.items = d2i_ASN1_SEQUENCE_ANY(nullptr, &p, length);
+  // version 0, n, e, d, p, q, dp, dq, qinv: nothing before, nothing after.
+  if (parsed.items == nullptr || p != der + length || sk_ASN1_TYPE_num(parsed.items) != 9) {
+    return nullptr;
+  }
+  for (int i = 0; i < 9; ++i) {
+    if (ASN1_TYPE_get(sk_ASN1_TYPE_value(parsed.items, i)) != V_ASN1_INTEGER) return nullptr;
+  }
+  if (ASN1_INTEGER_get(sk_ASN1_TYPE_value(parsed.items, 0)->value.integer) != 0) return nullptr;
+
+  static const char* const kNames[8] = {
+      OSSL_PKEY_PARAM_RSA_N,         OSSL_PKEY_PARAM_RSA_E,           OSSL_PKEY_PARAM_RSA_D,
+      OSSL_PKEY_PARAM_RSA_FACTOR1,   OSSL_PKEY_PARAM_RSA_FACTOR2,     OSSL_PKEY_PARAM_RSA_EXPONENT1,
+      OSSL_PKEY_PARAM_RSA_EXPONENT2, OSSL_PKEY_PARAM_RSA_COEFFICIENT1};
+  using BnPtr = OpenSslPtr<BIGNUM, BN_clear_free>;
+  using BuildPtr = OpenSslPtr<OSSL_PARAM_BLD, OSSL_PARAM_BLD_free>;
+  using ParamsPtr = OpenSslPtr<OSSL_PARAM, ClearFreeParams>;
+  using PkeyCtxPtr = OpenSslPtr<EVP_PKEY_CTX, EVP_PKEY_CTX_free>;
+  BnPtr numbers[8];
+  BuildPtr build(OSSL_PARAM_BLD_new());
+  if (!build) return nullptr;
+  for (int i = 0; i < 8; ++i) {
+    const ASN1_INTEGER* value = sk_ASN1_TYPE_value(parsed.items, i + 1)->value.integer;
+    numbers[i].reset(ASN1_INTEGER_to_BN(value, nullptr));
+    if (!numbers[i] || BN_is_negative(numbers[i].get()) ||
+        OSSL_PARAM_BLD_push_BN(build.get(), kNames[i], numbers[i].get()) != 1) {
+      return nullptr;
+    }
+  }
+  ParamsPtr params(OSSL_PARAM_BLD_to_param(build.get()));
+  PkeyCtxPtr ctx(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
+  EVP_PKEY* key = nullptr;
+  if (!params || !ctx || EVP_PKEY_fromdata_init(ctx.get()) != 1 ||
+      EVP_PKEY_fromdata(ctx.get(), &key, EVP_PKEY_KEYPAIR, params.get()) != 1) {
+    return nullptr;
+  }
+  return EvpPkeyPtr(key);
+}
+
+// The usable key of a decrypted key information, or nullptr.
+EvpPkeyPtr KeyFromInfo(const PKCS8_PRIV_KEY_INFO& info) {
+  EvpPkeyPtr key = RsaKeyFromInfo(info);
+  ERR_clear_error();
+  if (!key) key.reset(EVP_PKCS82PKEY(&info));
+  return key;
+}
+
 }  // namespace
 
-TPKCS8::TPKCS8() { InitCryptoLibrary(); }
+TPKCS8::TPKCS8() {
+  InitCryptoLibrary();
+}
 
 bool TPKCS8::OpenKey(const std::filesystem::path& path, std::string_view password) {
   if (!Exists(path)) return false;
@@ -95,7 +184,7 @@ bool TPKCS8::OpenKey(const std::filesystem::path& path, std::string_view passwor
     Pkcs8InfoPtr info(
         PKCS8_decrypt(encrypted.get(), PasswordBytes(password), PasswordLength(password)));
     if (info) {
-      EvpPkeyPtr key(EVP_PKCS82PKEY(info.get()));
+      EvpPkeyPtr key = KeyFromInfo(*info);
       if (key) {
         key_ = std::move(key);
         opened = true;
@@ -114,15 +203,19 @@ std::string TPKCS8::PrivateKeyBase64() const {
   if (length <= 0) {
     throw ELlaveLecturaException(std::string(kErrorLectura) + LastErrorText());
   }
-  std::string text =
-      util::EncodeBase64(std::string_view(reinterpret_cast<const char*>(der), static_cast<size_t>(length)));
+  std::string text = util::EncodeBase64(
+      std::string_view(reinterpret_cast<const char*>(der), static_cast<size_t>(length)));
   OPENSSL_clear_free(der, static_cast<size_t>(length));
   return text;
 }
 
-TOpenSSL::TOpenSSL() { InitCryptoLibrary(); }
+TOpenSSL::TOpenSSL() {
+  InitCryptoLibrary();
+}
 
-std::string TOpenSSL::LastErrorText() { return crypto::LastErrorText(); }
+std::string TOpenSSL::LastErrorText() {
+  return crypto::LastErrorText();
+}
 
 Pkcs8InfoPtr TOpenSSL::DecryptKeyFile(const std::filesystem::path& path,
                                       std::string_view password) {
@@ -166,10 +259,9 @@ Pkcs8InfoPtr TOpenSSL::DecryptKeyFile(const std::filesystem::path& path,
       "Error desconocido al desencriptar llave privada. Error reportado: " + ErrorText(detail));
 }
 
-EvpPkeyPtr TOpenSSL::LoadPrivateKey(const std::filesystem::path& path,
-                                    std::string_view password) {
+EvpPkeyPtr TOpenSSL::LoadPrivateKey(const std::filesystem::path& path, std::string_view password) {
   Pkcs8InfoPtr info = DecryptKeyFile(path, password);
-  EvpPkeyPtr key(EVP_PKCS82PKEY(info.get()));
+  EvpPkeyPtr key = KeyFromInfo(*info);
   if (!key) {
     std::string detail = LastErrorText();
     ERR_clear_error();

@@ -50,8 +50,8 @@ TEST(TPKCS8Test, PrivateKeyBase64IsThePkcs1KeyOnOneLine) {
   const auto& f = GetFixtures();
   TPKCS8 key;
   ASSERT_TRUE(key.OpenKey(f.key_des3, "12345678a"));
-  const auto expected = RunCommand("openssl rsa -traditional -outform DER -in " +
-                                   Quote(f.key_pem) + " | openssl base64 -A");
+  const auto expected = RunCommand("openssl rsa -traditional -outform DER -in " + Quote(f.key_pem) +
+                                   " | openssl base64 -A");
   ASSERT_TRUE(expected);
   EXPECT_EQ(key.PrivateKeyBase64(), *expected);
   EXPECT_THROW(TPKCS8().PrivateKeyBase64(), ELlaveLecturaException);
@@ -147,6 +147,12 @@ TEST(TOpenSSLTest, LoadPrivateKeyGivesTheCertificatesKey) {
   auto cert = ssl.LoadCertificate(f.csd_der);
   ASSERT_TRUE(key && cert);
   EXPECT_TRUE(KeyMatchesCertificate(*cert, *key));
+  // The same key the library's generic reader makes of the clear key.
+  auto info = ssl.DecryptKeyFile(f.key_des3, "12345678a");
+  EvpPkeyPtr generic(EVP_PKCS82PKEY(info.get()));
+  ASSERT_TRUE(generic);
+  EXPECT_EQ(EVP_PKEY_eq(key.get(), generic.get()), 1);
+  EXPECT_EQ(EVP_PKEY_get_bits(key.get()), 2048);
   auto other = ssl.LoadPrivateKey(f.other_key_des3, "12345678a");
   EXPECT_FALSE(KeyMatchesCertificate(*cert, *other));
 }

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "crypto/pkcs8.h"
 #include "crypto/sello.h"
@@ -28,10 +30,9 @@ struct Material {
 // kind (RSA 2048, PBES2 / 3DES, 2048 iterations) made with openssl.
 Material GetMaterial() {
   const char* env = std::getenv("ZORBEL_FIXTURES");
-  const fs::path sat = fs::path(env != nullptr && *env != '\0'
-                                    ? env
-                                    : ZORBEL_SOURCE_DIR "/../shared/fixtures") /
-                       "sat" / "csd";
+  const fs::path sat =
+      fs::path(env != nullptr && *env != '\0' ? env : ZORBEL_SOURCE_DIR "/../shared/fixtures") /
+      "sat" / "csd";
   std::error_code ec;
   if (fs::exists(sat / "EKU9003173C9_CSD.key", ec)) {
     return {sat / "EKU9003173C9_CSD.cer", sat / "EKU9003173C9_CSD.key"};
@@ -111,19 +112,54 @@ void BM_BareSignature(benchmark::State& state) {
 }
 BENCHMARK(BM_BareSignature)->Unit(benchmark::kMicrosecond);
 
+// The parts of the seal, to see where its time goes.
+void BM_PartDecryptKey(benchmark::State& state) {
+  zorbel::crypto::TOpenSSL ssl;
+  for (auto _ : state) benchmark::DoNotOptimize(ssl.DecryptKeyFile(M().key, M().password));
+}
+BENCHMARK(BM_PartDecryptKey)->Unit(benchmark::kMicrosecond);
+
+void BM_PartLoadPrivateKey(benchmark::State& state) {
+  zorbel::crypto::TOpenSSL ssl;
+  for (auto _ : state) benchmark::DoNotOptimize(ssl.LoadPrivateKey(M().key, M().password));
+}
+BENCHMARK(BM_PartLoadPrivateKey)->Unit(benchmark::kMicrosecond);
+
+void BM_PartLoadCertificate(benchmark::State& state) {
+  zorbel::crypto::TOpenSSL ssl;
+  for (auto _ : state) {
+    auto cert = ssl.LoadCertificate(M().cer);
+    benchmark::DoNotOptimize(cert->ContentBase64());
+  }
+}
+BENCHMARK(BM_PartLoadCertificate)->Unit(benchmark::kMicrosecond);
+
+void BM_PartFirstSignatureOfAFreshKey(benchmark::State& state) {
+  const std::string cadena = TypicalCadena();
+  zorbel::crypto::TOpenSSL ssl;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto key = ssl.LoadPrivateKey(M().key, M().password);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(zorbel::crypto::FirmarSha256(*key, cadena));
+  }
+}
+BENCHMARK(BM_PartFirstSignatureOfAFreshKey)->Unit(benchmark::kMicrosecond);
+
 // Console output plus the time per iteration of each benchmark.
 class Collecting : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs) {
       if (run.iterations > 0 && run.run_type == Run::RT_Iteration) {
-        per_iteration[run.benchmark_name()] =
-            run.real_accumulated_time / static_cast<double>(run.iterations);
+        const double n = static_cast<double>(run.iterations);
+        per_iteration[run.benchmark_name()] = {run.real_accumulated_time / n,
+                                               run.cpu_accumulated_time / n};
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> per_iteration;
+  std::map<std::string, std::pair<double, double>> per_iteration;  // real, CPU
 };
 
 }  // namespace
@@ -135,8 +171,10 @@ int main(int argc, char** argv) {
   const auto seal = reporter.per_iteration.find("BM_SealDocument");
   const auto bare = reporter.per_iteration.find("BM_BareSignature");
   if (seal != reporter.per_iteration.end() && bare != reporter.per_iteration.end() &&
-      bare->second > 0) {
-    std::printf("seal / bare signature: %.2f (target <= 3)\n", seal->second / bare->second);
+      bare->second.first > 0 && bare->second.second > 0) {
+    // CPU time is the steadier figure on a shared machine.
+    std::printf("seal / bare signature: %.2f real time, %.2f CPU time (target <= 3)\n",
+                seal->second.first / bare->second.first, seal->second.second / bare->second.second);
   }
   benchmark::Shutdown();
   return 0;

@@ -9,9 +9,9 @@
 
 #include "crypto/biblioteca.h"
 #include "crypto/excepciones.h"
-#include "util/texto.h"
 #include "crypto/openssl_ptr.h"
 #include "crypto/pkcs8.h"
+#include "util/texto.h"
 
 namespace zorbel::crypto {
 
@@ -33,7 +33,8 @@ std::string FirmarSha256(EVP_PKEY& key, std::string_view bytes) {
     ERR_clear_error();
     throw Exception("Error al firmar: " + detail);
   }
-  return util::EncodeBase64(std::string_view(reinterpret_cast<const char*>(signature.data()), length));
+  return util::EncodeBase64(
+      std::string_view(reinterpret_cast<const char*>(signature.data()), length));
 }
 
 std::string SealDocument(DocumentoSellable& doc, const std::filesystem::path& certificado,

@@ -7,11 +7,11 @@
 // needs nothing of the document model; the CFD document object is adapted
 // to it where both meet (the program's seal step).
 
+#include <openssl/types.h>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
-
-#include <openssl/types.h>
 
 namespace zorbel::crypto {
 

@@ -49,9 +49,8 @@ bool VerifiesWithOpenssl(const std::filesystem::path& cer, const std::string& by
   return RunCommand("openssl x509 -inform DER -in " + Quote(cer) + " -pubkey -noout > " +
                     Quote(dir / "pub.pem") + " && openssl base64 -d -A -in " +
                     Quote(dir / "sello.b64") + " -out " + Quote(dir / "sello.bin") +
-                    " && openssl dgst -sha256 -verify " + Quote(dir / "pub.pem") +
-                    " -signature " + Quote(dir / "sello.bin") + " " +
-                    Quote(dir / "cadena.txt"))
+                    " && openssl dgst -sha256 -verify " + Quote(dir / "pub.pem") + " -signature " +
+                    Quote(dir / "sello.bin") + " " + Quote(dir / "cadena.txt"))
       .has_value();
 }
 
@@ -73,8 +72,8 @@ TEST(SealDocumentTest, SealsTheCadenaUtf8BytesAndVerifies) {
   EXPECT_TRUE(VerifiesWithOpenssl(f.csd_der, cadena, *doc.sello));
   // Not over the single-byte form of the same text.
   std::string cp1252 = cadena;
-  for (auto [from, to] : {std::pair<std::string, std::string>{"Ú", "\xDA"}, {"Ñ", "\xD1"},
-                          {"Í", "\xCD"}}) {
+  for (auto [from, to] :
+       {std::pair<std::string, std::string>{"Ú", "\xDA"}, {"Ñ", "\xD1"}, {"Í", "\xCD"}}) {
     for (size_t at; (at = cp1252.find(from)) != std::string::npos;) cp1252.replace(at, 2, to);
   }
   EXPECT_FALSE(VerifiesWithOpenssl(f.csd_der, cp1252, *doc.sello));

@@ -31,7 +31,9 @@ int Pair(std::string_view text, size_t at) {
   return (a - '0') * 10 + (b - '0');
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 util::DateTime FromTime(const ASN1_TIME* t) {
   if (t == nullptr) throw EOpenSSL("Invalid ASN1 date format.");
@@ -128,9 +130,13 @@ std::string TX509Certificate::SerialNumberText() const {
   return text;
 }
 
-util::DateTime TX509Certificate::ValidFrom() const { return FromTime(X509_get0_notBefore(&Held())); }
+util::DateTime TX509Certificate::ValidFrom() const {
+  return FromTime(X509_get0_notBefore(&Held()));
+}
 
-util::DateTime TX509Certificate::ValidTo() const { return FromTime(X509_get0_notAfter(&Held())); }
+util::DateTime TX509Certificate::ValidTo() const {
+  return FromTime(X509_get0_notAfter(&Held()));
+}
 
 std::string TX509Certificate::ContentBase64() const {
   // The Base64 of the DER form: the PEM body without its marker lines and
@@ -141,15 +147,15 @@ std::string TX509Certificate::ContentBase64() const {
     ERR_clear_error();
     throw EOpenSSL("Unable to write certificate.");
   }
-  std::string out =
-      util::EncodeBase64(std::string_view(reinterpret_cast<const char*>(der), static_cast<size_t>(length)));
+  std::string out = util::EncodeBase64(
+      std::string_view(reinterpret_cast<const char*>(der), static_cast<size_t>(length)));
   OPENSSL_free(der);
   return out;
 }
 
 int TX509Certificate::KeyUsageByte() const {
-  BitStringPtr usage(static_cast<ASN1_BIT_STRING*>(
-      X509_get_ext_d2i(&Held(), NID_key_usage, nullptr, nullptr)));
+  BitStringPtr usage(
+      static_cast<ASN1_BIT_STRING*>(X509_get_ext_d2i(&Held(), NID_key_usage, nullptr, nullptr)));
   ERR_clear_error();
   if (!usage) return 0;
   int byte = 0;
@@ -195,9 +201,8 @@ util::DateTime Asn1TimeToDateTime(int type, std::string_view text) {
   t.hour = Pair(text, at + 4);
   t.minute = Pair(text, at + 6);
   at += 8;
-  t.second = (at + 1 < text.size() && IsDigit(text[at]) && IsDigit(text[at + 1]))
-                 ? Pair(text, at)
-                 : 0;
+  t.second =
+      (at + 1 < text.size() && IsDigit(text[at]) && IsDigit(text[at + 1])) ? Pair(text, at) : 0;
 
   using namespace std::chrono;
   const year_month_day date{year{t.year}, month{static_cast<unsigned>(t.month)},
@@ -208,8 +213,8 @@ util::DateTime Asn1TimeToDateTime(int type, std::string_view text) {
   if (text.back() == 'Z') {
     // One hour exactly, whatever the machine's zone: the value the system
     // has always shown.
-    const sys_seconds later = sys_days(date) + hours(t.hour + 1) + minutes(t.minute) +
-                              seconds(t.second);
+    const sys_seconds later =
+        sys_days(date) + hours(t.hour + 1) + minutes(t.minute) + seconds(t.second);
     const auto midnight = floor<days>(later);
     const year_month_day d{midnight};
     const hh_mm_ss<seconds> clock{later - midnight};

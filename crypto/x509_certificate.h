@@ -20,7 +20,7 @@ using TCertificateEncoding = std::uint8_t;
 inline constexpr TCertificateEncoding kEncodingAny = 0;  // DER, then PEM, then PKCS#12
 inline constexpr TCertificateEncoding kEncodingPem = 1;
 inline constexpr TCertificateEncoding kEncodingDer = 2;
-inline constexpr TCertificateEncoding kEncodingNone = 4;  // accepted; nothing is tried
+inline constexpr TCertificateEncoding kEncodingNone = 4;    // accepted; nothing is tried
 inline constexpr TCertificateEncoding kEncodingPkcs12 = 5;  // bundle without password
 
 // Kinds returned by ClassifyCertificate.
@@ -38,8 +38,8 @@ class TX509Certificate {
   TX509Certificate& operator=(const TX509Certificate&) = delete;
 
   // Reads the certificate from `path`; on success it replaces (and releases)
-  // the one held before, on failure that one stays. Selector 3 or above 5: "Bad certificate encoding." (the file is
-  // not touched); no file: "Certificate file not found (" + path + ")";
+  // the one held before, on failure that one stays. Selector 3 or above 5: "Bad certificate
+  // encoding." (the file is not touched); no file: "Certificate file not found (" + path + ")";
   // nothing parsed: "Unable to read certificate from file " + path + ".".
   void LoadFromFile(const std::filesystem::path& path,
                     TCertificateEncoding encoding = kEncodingAny);

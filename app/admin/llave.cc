@@ -41,7 +41,8 @@ int CmdLlave(const Args& args, Contexto& ctx) {
   try {
     key = ssl.LoadPrivateKey(*llave, clave->str());
   } catch (const std::exception& e) {
-    ctx.out << "abre: no\n" << "motivo: " << e.what() << '\n';
+    ctx.out << "abre: no\n"
+            << "motivo: " << e.what() << '\n';
     return 1;
   }
   ctx.out << "abre: si\n";
