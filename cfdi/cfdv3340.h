@@ -20,27 +20,30 @@ inline constexpr std::string_view kNsCfdi3 = "http://www.sat.gob.mx/cfd/3";
 inline constexpr std::string_view kNsCfdi4 = "http://www.sat.gob.mx/cfd/4";
 
 // Address attributes shared by DomicilioFiscal, ExpedidoEn and Domicilio.
-#define ZORBEL_CFDV_UBICACION                                                     \
-  ZORBEL_XML_ATTR(calle)                                                          \
-  ZORBEL_XML_ATTR(noExterior)                                                     \
-  ZORBEL_XML_ATTR(noInterior)                                                     \
-  ZORBEL_XML_ATTR(colonia) ZORBEL_XML_ATTR(localidad) ZORBEL_XML_ATTR(referencia) \
-      ZORBEL_XML_ATTR(municipio) ZORBEL_XML_ATTR(estado) ZORBEL_XML_ATTR(pais)    \
-          ZORBEL_XML_ATTR(codigoPostal)
-
-class TXMLT_UbicacionFiscal : public TXMLNode {
+class TXMLT_UbicacionBase : public TXMLNode {
  public:
   using TXMLNode::TXMLNode;
-  ZORBEL_CFDV_UBICACION
+  ZORBEL_XML_ATTR(calle)
+  ZORBEL_XML_ATTR(noExterior)
+  ZORBEL_XML_ATTR(noInterior)
+  ZORBEL_XML_ATTR(colonia)
+  ZORBEL_XML_ATTR(localidad)
+  ZORBEL_XML_ATTR(referencia)
+  ZORBEL_XML_ATTR(municipio)
+  ZORBEL_XML_ATTR(estado)
+  ZORBEL_XML_ATTR(pais)
+  ZORBEL_XML_ATTR(codigoPostal)
 };
 
-class TXMLT_Ubicacion : public TXMLNode {
+class TXMLT_UbicacionFiscal : public TXMLT_UbicacionBase {
  public:
-  using TXMLNode::TXMLNode;
-  ZORBEL_CFDV_UBICACION
+  using TXMLT_UbicacionBase::TXMLT_UbicacionBase;
 };
 
-#undef ZORBEL_CFDV_UBICACION
+class TXMLT_Ubicacion : public TXMLT_UbicacionBase {
+ public:
+  using TXMLT_UbicacionBase::TXMLT_UbicacionBase;
+};
 
 class TXMLInformacionGlobal : public TXMLNode {
  public:
@@ -101,24 +104,25 @@ class TXMLReceptor : public TXMLNode {
 };
 
 // Taxes of one concept.
-#define ZORBEL_CFDV_IMPUESTO_C \
-  ZORBEL_XML_ATTR(Base)        \
-  ZORBEL_XML_ATTR(Impuesto)    \
-  ZORBEL_XML_ATTR(TipoFactor) ZORBEL_XML_ATTR(TasaOCuota) ZORBEL_XML_ATTR(Importe)
-
-class TXMLTrasladoC : public TXMLNode {
+class TXMLImpuestoCBase : public TXMLNode {
  public:
   using TXMLNode::TXMLNode;
-  ZORBEL_CFDV_IMPUESTO_C
+  ZORBEL_XML_ATTR(Base)
+  ZORBEL_XML_ATTR(Impuesto)
+  ZORBEL_XML_ATTR(TipoFactor)
+  ZORBEL_XML_ATTR(TasaOCuota)
+  ZORBEL_XML_ATTR(Importe)
 };
 
-class TXMLRetencionC : public TXMLNode {
+class TXMLTrasladoC : public TXMLImpuestoCBase {
  public:
-  using TXMLNode::TXMLNode;
-  ZORBEL_CFDV_IMPUESTO_C
+  using TXMLImpuestoCBase::TXMLImpuestoCBase;
 };
 
-#undef ZORBEL_CFDV_IMPUESTO_C
+class TXMLRetencionC : public TXMLImpuestoCBase {
+ public:
+  using TXMLImpuestoCBase::TXMLImpuestoCBase;
+};
 
 class TXMLTrasladosC : public TXMLNodeCollection<TXMLTrasladoC> {
  public:
