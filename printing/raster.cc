@@ -1,0 +1,111 @@
+#include "printing/raster.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "util/file.h"
+
+namespace zorbel::printing {
+
+namespace {
+
+// Owns a libpng write structure and its info structure.
+struct PngWriter {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  ~PngWriter() { png_destroy_write_struct(&png, info ? &info : nullptr); }
+};
+
+void AppendToString(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::string*>(png_get_io_ptr(png));
+  out->append(reinterpret_cast<const char*>(data), length);
+}
+
+void NoFlush(png_structp) {}
+
+}  // namespace
+
+Raster::Raster(int width, int height)
+    : width_(std::max(width, 0)),
+      height_(std::max(height, 0)),
+      rgb_(static_cast<size_t>(width_) * height_ * 3, 255) {}
+
+Color Raster::Pixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return kWhite;
+  const uint8_t* p = &rgb_[(static_cast<size_t>(y) * width_ + x) * 3];
+  return {p[0], p[1], p[2]};
+}
+
+void Raster::FillRect(int x, int y, int w, int h, Color c) {
+  int x0 = std::max(x, 0);
+  int y0 = std::max(y, 0);
+  int x1 = static_cast<int>(std::min<long>(static_cast<long>(x) + w, width_));
+  int y1 = static_cast<int>(std::min<long>(static_cast<long>(y) + h, height_));
+  for (int yy = y0; yy < y1; ++yy) {
+    uint8_t* p = &rgb_[(static_cast<size_t>(yy) * width_ + x0) * 3];
+    for (int xx = x0; xx < x1; ++xx) {
+      *p++ = c.r;
+      *p++ = c.g;
+      *p++ = c.b;
+    }
+  }
+}
+
+void Raster::StretchFrom(const Raster& src, int x, int y, int w, int h) {
+  if (w <= 0 || h <= 0 || src.width_ == 0 || src.height_ == 0) return;
+  for (int ty = std::max(y, 0); ty < std::min(y + h, height_); ++ty) {
+    // Source row under the centre of target row ty.
+    long sy = ((2L * (ty - y) + 1) * src.height_) / (2L * h);
+    for (int tx = std::max(x, 0); tx < std::min(x + w, width_); ++tx) {
+      long sx = ((2L * (tx - x) + 1) * src.width_) / (2L * w);
+      const uint8_t* s = &src.rgb_[(static_cast<size_t>(sy) * src.width_ + sx) * 3];
+      uint8_t* d = &rgb_[(static_cast<size_t>(ty) * width_ + tx) * 3];
+      d[0] = s[0];
+      d[1] = s[1];
+      d[2] = s[2];
+    }
+  }
+}
+
+std::string Raster::EncodePng() const {
+  std::string out;
+  if (width_ == 0 || height_ == 0) return out;
+  PngWriter w;
+  w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (w.png == nullptr) return out;
+  w.info = png_create_info_struct(w.png);
+  if (w.info == nullptr) return out;
+  // libpng reports errors by longjmp; nothing here owns anything that the
+  // jump would skip, the writer's destructor runs on the normal return.
+  if (setjmp(png_jmpbuf(w.png))) {
+    out.clear();
+    return out;
+  }
+  png_set_write_fn(w.png, &out, AppendToString, NoFlush);
+  png_set_IHDR(w.png, w.info, static_cast<png_uint_32>(width_), static_cast<png_uint_32>(height_),
+               8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(w.png, w.info);
+  for (int y = 0; y < height_; ++y) {
+    png_write_row(w.png, &rgb_[static_cast<size_t>(y) * width_ * 3]);
+  }
+  png_write_end(w.png, nullptr);
+  return out;
+}
+
+bool Raster::WritePng(const std::filesystem::path& path, std::string* err) const {
+  std::string png = EncodePng();
+  if (png.empty()) {
+    if (err) *err = "no se pudo generar la imagen PNG";
+    return false;
+  }
+  if (!util::WriteFileAtomic(path, png)) {
+    if (err) *err = "no se pudo escribir " + path.string();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace zorbel::printing
