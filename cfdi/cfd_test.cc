@@ -85,6 +85,22 @@ TEST(TCFDTest, VersionCodeFollowsTheLoadedDocument) {
   EXPECT_EQ(cfd33.VersionCode(), 4);
 }
 
+TEST(TCFDTest, LoadFileReadsAWindows1252FileAsText) {
+  fs::path path =
+      fs::temp_directory_path() / ("zorbel_cfd_cp1252_" + std::to_string(::getpid()) + ".xml");
+  ASSERT_TRUE(util::WriteFileAtomic(
+      path,
+      "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<cfdi:Comprobante "
+      "xmlns:cfdi=\"http://www.sat.gob.mx/cfd/3\" Version=\"3.3\"><cfdi:Emisor "
+      "Nombre=\"Compa\xF1\xED"
+      "a\"/></cfdi:Comprobante>"));
+  TCFD cfd(kCfdi40);
+  ASSERT_TRUE(cfd.LoadFile(path)) << cfd.LastError();
+  EXPECT_EQ(cfd.VersionCode(), kCfdi33);
+  EXPECT_EQ(cfd.Root().Emisor().Nombre(), "Compañía");
+  fs::remove(path);
+}
+
 // Every sample document loads with the code of its version and reads back.
 TEST(TCFDTest, EverySampleLoadsWithItsVersionCode) {
   if (!testing::HaveSamples()) GTEST_SKIP() << "no fixtures";
