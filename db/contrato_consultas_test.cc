@@ -238,6 +238,28 @@ TEST_P(ContratoBd, VistaDeFacturasParaImprimir) {
   EXPECT_EQ(e->Strict("pais"), "México");
 }
 
+// A schema that stops half-way leaves nothing and the connection usable.
+TEST_P(ContratoBd, EsquemaTodoONada) {
+  EXPECT_THROW(CrearEsquema(*db_), DbError);  // already there
+  util::Settings otra = ajustes_;
+  const std::string esquema = nombre_ + "_b";
+  if (GetParam() == "postgresql") {
+    admin_->Execute("CREATE SCHEMA " + esquema);
+    otra.Set(util::setting::kBdConexion, std::string(std::getenv("ZORBEL_TEST_PG")) +
+                                             " options='-csearch_path=" + esquema + "'");
+  } else {
+    otra.Set(util::setting::kBdArchivo, "otra.db");
+  }
+  {
+    auto db = Open(otra, carpeta_.string(), Apertura::kCrear);
+    db->Execute("CREATE TABLE meses (x INTEGER)");  // in the way of the schema's own
+    EXPECT_THROW(CrearEsquema(*db), DbError);
+    EXPECT_FALSE(TieneEsquema(*db));
+    EXPECT_EQ(db->QueryOne("SELECT COUNT(*) AS n FROM meses")->StrictInt("n"), 0);
+  }
+  if (GetParam() == "postgresql") admin_->Execute("DROP SCHEMA " + esquema + " CASCADE");
+}
+
 INSTANTIATE_TEST_SUITE_P(Motores, ContratoBd, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& caso) { return caso.param; });
 

@@ -183,6 +183,13 @@ Ligado Dialecto::Ligar(const Value& v) const {
   return l;
 }
 
+const char* Dialecto::ConsultaTablaExiste() const {
+  return motor_ == Motor::kSqlite
+             ? "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = :tabla"
+             : "SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema() "
+               "AND table_name = :tabla";
+}
+
 std::string TextoFechaHora(const util::DateTime& dt) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", dt.year, dt.month, dt.day,

@@ -59,6 +59,9 @@ class Dialecto {
 
   Ligado Ligar(const Value& v) const;
 
+  // A query that gives a row when the table :tabla exists.
+  const char* ConsultaTablaExiste() const;
+
  private:
   std::string Marcador(size_t posicion) const;  // 1-based
   Motor motor_;

@@ -19,12 +19,8 @@ std::string TextoEsquema(const std::string& motor) {
 }
 
 bool TieneEsquema(Database& db) {
-  const char* consulta = db.Engine() == "sqlite"
-                             ? "SELECT 1 FROM sqlite_master WHERE type = 'table' "
-                               "AND name = 'facturas'"
-                             : "SELECT 1 FROM information_schema.tables "
-                               "WHERE table_schema = current_schema() AND table_name = 'facturas'";
-  return db.QueryOne(consulta).has_value();
+  const Dialecto dialecto(db.Engine() == "sqlite" ? Motor::kSqlite : Motor::kPostgresql);
+  return db.QueryOne(dialecto.ConsultaTablaExiste(), {{"tabla", "facturas"}}).has_value();
 }
 
 void CrearEsquema(Database& db) {

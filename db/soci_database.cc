@@ -177,10 +177,14 @@ void SociDatabase::ExecuteScript(const std::string& script) {
   try {
     if (dialecto_.motor() == Motor::kSqlite) {
       char* err = nullptr;
-      if (sqlite_api::sqlite3_exec(ConexionSqlite(*session_), script.c_str(), nullptr, nullptr,
-                                   &err) != 0) {
+      sqlite_api::sqlite3* conn = ConexionSqlite(*session_);
+      if (sqlite_api::sqlite3_exec(conn, script.c_str(), nullptr, nullptr, &err) != 0) {
         std::string msg = err != nullptr ? err : "?";
         sqlite_api::sqlite3_free(err);
+        // A script stopped half-way leaves its transaction open.
+        if (sqlite_api::sqlite3_get_autocommit(conn) == 0) {
+          sqlite_api::sqlite3_exec(conn, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
         throw DbError("Error de la base de datos: " + msg);
       }
     } else {
@@ -188,8 +192,10 @@ void SociDatabase::ExecuteScript(const std::string& script) {
       std::unique_ptr<PGresult, decltype(&PQclear)> res(PQexec(conn, script.c_str()), &PQclear);
       auto st = PQresultStatus(res.get());
       if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
-        throw DbError(std::string("Error de la base de datos: ") +
-                      util::Trim(PQerrorMessage(conn)));
+        std::string msg = util::Trim(PQerrorMessage(conn));
+        // A script stopped half-way leaves its transaction open (aborted).
+        if (PQtransactionStatus(conn) != PQTRANS_IDLE) PQclear(PQexec(conn, "ROLLBACK"));
+        throw DbError("Error de la base de datos: " + msg);
       }
     }
   } catch (const soci::soci_error& e) {
