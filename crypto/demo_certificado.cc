@@ -74,8 +74,8 @@ CertificadoDemo GenerarCertificadoDemo(const std::string& rfc, const std::string
   const std::string unico = rfc + " / ";
   auto poner = [&](int nid, const std::string& valor) {
     Exigir(X509_NAME_add_entry_by_NID(nombre, nid, MBSTRING_UTF8,
-                                      reinterpret_cast<const unsigned char*>(valor.c_str()), -1,
-                                      -1, 0),
+                                      reinterpret_cast<const unsigned char*>(valor.c_str()), -1, -1,
+                                      0),
            "nombre");
   };
   poner(NID_commonName, razon_social);
