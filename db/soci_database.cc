@@ -80,7 +80,7 @@ std::vector<Row> SociDatabase::Run(const std::string& text, const std::vector<Li
     std::vector<soci::indicator> ind(ligados.size());
     soci::statement st(*session_);
     st.alloc();
-    st.prepare(text);
+    st.prepare(text, soci::details::st_one_time_query);
     for (size_t i = 0; i < ligados.size(); ++i) {
       Ligado& l = ligados[i];
       ind[i] = l.nulo ? soci::i_null : soci::i_ok;
