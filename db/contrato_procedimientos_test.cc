@@ -203,6 +203,16 @@ TEST_P(ContratoBd, LlamadasMalFormadasSeRechazanSinEjecutar) {
   EXPECT_THROW(db_->CallProcedure("stpActualizarFac;1", {{"pIDFactura", int64_t{1}}}), DbError);
   EXPECT_THROW(db_->CallProcedure("stpActualizarFac;1", {{"pIDFactura", "uno"}, {"pUUID", "x"}}),
                DbError);
+  EXPECT_THROW(db_->CallProcedure("stpAltaEmpresasTimbresDet;1",
+                                  Argumentos("stpAltaEmpresasTimbresDet;1",
+                                             {{"pFechaTimbre", "2026-13-09T10:00:00"}})),
+               DbError);
+  // The stamp's date text is taken as a date-time.
+  EXPECT_EQ(db_->CallProcedure("stpAltaEmpresasTimbresDet;1",
+                               Argumentos("stpAltaEmpresasTimbresDet;1",
+                                          {{"pIDEmpresaTimbre", int64_t{99}},
+                                           {"pFechaTimbre", "2026-03-09T10:31:00"}})),
+            -141);
   // Names are matched without regard to case.
   EXPECT_EQ(db_->CallProcedure("STPACTUALIZARFAC;1", {{"pidfactura", int64_t{5}}, {"PUUID", "x"}}),
             -101);

@@ -394,7 +394,7 @@ EXCEPTION WHEN not_null_violation OR check_violation OR foreign_key_violation TH
   IF pimporte IS NULL OR pimporte <= 0 THEN
     RETURN -401;
   END IF;
-  IF ptipomovimiento IS NULL OR btrim(ptipomovimiento) = '' THEN
+  IF ptipomovimiento IS NULL OR btrim(ptipomovimiento, E' \\t\\r\\n') = '' THEN
     RETURN -402;
   END IF;
   IF pnummovimiento IS NULL OR pnummovimiento <= 0 THEN

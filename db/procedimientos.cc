@@ -1,6 +1,7 @@
 #include "db/procedimientos.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -51,6 +52,19 @@ std::optional<double> ComoNumero(const Value& v) {
   return std::nullopt;
 }
 
+// "yyyy-mm-dd hh:nn:ss" or "yyyy-mm-ddThh:nn:ss" (the stamp's form).
+std::optional<Value> FechaDeTexto(const std::string& s) {
+  util::DateTime dt;
+  char sep = 0;
+  int n = std::sscanf(s.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d", &dt.year, &dt.month, &dt.day, &sep,
+                      &dt.hour, &dt.minute, &dt.second);
+  if (n != 7 || (sep != ' ' && sep != 'T') || dt.month < 1 || dt.month > 12 || dt.day < 1 ||
+      dt.day > 31 || dt.hour > 23 || dt.minute > 59 || dt.second > 59) {
+    return std::nullopt;
+  }
+  return dt;
+}
+
 std::optional<Value> Convertir(const Value& v, Tipo tipo) {
   if (std::holds_alternative<std::monostate>(v)) return v;
   switch (tipo) {
@@ -80,9 +94,11 @@ std::optional<Value> Convertir(const Value& v, Tipo tipo) {
     }
     case Tipo::kFechaHora:
       if (std::holds_alternative<util::DateTime>(v)) return v;
+      if (auto* s = std::get_if<std::string>(&v)) return FechaDeTexto(*s);
       return std::nullopt;
     case Tipo::kTexto:
       if (std::holds_alternative<std::string>(v)) return v;
+      if (auto* i = std::get_if<int64_t>(&v)) return std::to_string(*i);
       return std::nullopt;
   }
   return std::nullopt;

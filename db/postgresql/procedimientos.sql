@@ -570,7 +570,7 @@ BEGIN
   IF pimporte IS NULL OR pimporte <= 0 THEN
     RETURN -401;
   END IF;
-  IF ptipomovimiento IS NULL OR btrim(ptipomovimiento) = '' THEN
+  IF ptipomovimiento IS NULL OR btrim(ptipomovimiento, E' \t\r\n') = '' THEN
     RETURN -402;
   END IF;
   IF pnummovimiento IS NULL OR pnummovimiento <= 0 THEN
