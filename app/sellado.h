@@ -1,0 +1,23 @@
+#pragma once
+// The seal of a CFD document object: NoCertificado and Certificado from the
+// certificate, then Sello over the document's cadena original (RSA PKCS#1
+// v1.5, SHA-256, Base64). The crypto side lives in crypto/sello.h; this is
+// where it meets the document model.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "cfdi/cfd.h"
+
+namespace zorbel::app {
+
+// Seals `cfd` with the certificate file (DER) and the encrypted key file
+// opened with `clave`. Returns "OK", or the message of the failure (the key
+// and certificate messages of the crypto code, the cadena's error, or, for a
+// document whose version is neither 4.0 nor 3.3, a message naming it); on
+// failure Sello is not set. Never throws.
+std::string SealDocument(cfdi::TCFD& cfd, const std::filesystem::path& certificado,
+                         const std::filesystem::path& llave, std::string_view clave);
+
+}  // namespace zorbel::app
