@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "printing/qrsegments.h"
+#include "printing/qrtables.h"
 #include "printing/zbar_oracle.h"
 
 namespace zorbel::printing {
@@ -139,24 +140,14 @@ TEST(QRCodeTest, ZbarReadsBackGeneratedTexts) {
 }
 
 TEST(QRCodeTest, ZbarReadsBackEveryVersionUpTo39) {
-  // Lower-case letters are one byte segment: 3 bytes of header, then one
-  // codeword each (two header bytes below version 10).
+  // Lower-case letters make one byte segment.
   for (TQRCodeECLevel level : kLevels) {
     for (int version = 1; version <= TQRCode::kMaxAutoVersion; ++version) {
-      TQRCode probe;
-      probe.correctionLevel = level;
-      probe.autoConfigurate = false;
-      probe.preferredVersion = version;
-      // The longest text of lower-case letters that fits this version.
-      size_t lo = 0, hi = 3000;
-      while (lo < hi) {
-        size_t mid = (lo + hi + 1) / 2;
-        probe.set_code(std::string(mid, 'q'));
-        if (probe.Encode(nullptr))
-          lo = mid;
-        else
-          hi = mid - 1;
-      }
+      // The longest text of lower-case letters that fits this version: mode
+      // and count, then eight bits a letter.
+      const int capacity = qr::Version(version).level[static_cast<int>(level)].data_codewords();
+      const size_t lo =
+          static_cast<size_t>((capacity * 8 - 4 - qr::kCountBitsByte[qr::Group(version)]) / 8);
       TextMaker make(static_cast<unsigned>(version * 4 + static_cast<int>(level)));
       TQRCode qr;
       qr.correctionLevel = level;
