@@ -218,13 +218,18 @@ TEST_P(ContratoBd, LlamadasMalFormadasSeRechazanSinEjecutar) {
             -101);
 }
 
+// Opens a writing transaction on `db` (SQLite takes the file's write lock at
+// once, as its procedures do).
+void Empezar(Database& db) {
+  db.Execute(db.Engine() == "sqlite" ? "BEGIN IMMEDIATE" : "BEGIN");
+}
+
 // Two runs draw the same invoice number at the same time: the second waits
 // for the first to commit, then gets -128 and leaves nothing behind.
 TEST_P(ContratoBd, CarreraPorElMismoNumeroDeFactura) {
-  if (GetParam() != "postgresql") GTEST_SKIP() << "la carrera entre conexiones es de PostgreSQL";
   auto a = Abrir();
   auto b = Abrir();
-  a->Execute("BEGIN");
+  Empezar(*a);
   ASSERT_GT(Maestro(*a, 40), 0);
   auto segunda = std::async(std::launch::async, [&] { return Maestro(*b, 40); });
   EXPECT_EQ(segunda.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
@@ -234,7 +239,6 @@ TEST_P(ContratoBd, CarreraPorElMismoNumeroDeFactura) {
 }
 
 TEST_P(ContratoBd, CarreraPorElUltimoTimbre) {
-  if (GetParam() != "postgresql") GTEST_SKIP() << "la carrera entre conexiones es de PostgreSQL";
   db_->Execute("UPDATE empresas_timbres SET saldo = 1");
   auto consumir = [](Database& db) {
     return db.CallProcedure("stpAltaEmpresasTimbresDet;1", {{"pIDEmpresaTimbre", int64_t{1}},
@@ -246,7 +250,7 @@ TEST_P(ContratoBd, CarreraPorElUltimoTimbre) {
   };
   auto a = Abrir();
   auto b = Abrir();
-  a->Execute("BEGIN");
+  Empezar(*a);
   ASSERT_GT(consumir(*a), 0);
   auto segunda = std::async(std::launch::async, [&] { return consumir(*b); });
   EXPECT_EQ(segunda.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
@@ -265,7 +269,7 @@ TEST_P(ContratoBd, ProcedimientoDentroDeUnaTransaccion) {
   EXPECT_GT(Maestro(*db_, 50), 0);
 }
 
-// On SQLite a second connection sees the first one's invoice at once.
+// A second connection sees the first one's invoice at once.
 TEST_P(ContratoBd, DosConexionesMismoNumero) {
   auto b = Abrir();
   ASSERT_GT(Maestro(*db_, 41), 0);
