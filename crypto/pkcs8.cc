@@ -43,6 +43,14 @@ int PasswordLength(std::string_view password) {
   return password.size() > INT_MAX ? INT_MAX : static_cast<int>(password.size());
 }
 
+// "Error al leer llave privada" with the oldest queued error; the rest of
+// the queue belongs to the same failure and is dropped.
+ELlaveLecturaException ReadError() {
+  std::string text = kErrorLectura + LastErrorText();
+  ERR_clear_error();
+  return ELlaveLecturaException(text);
+}
+
 enum class DecryptFailure { wrong_password, unknown_algorithm, other };
 
 std::string ErrorText(unsigned long code) {
@@ -201,7 +209,7 @@ std::string TPKCS8::PrivateKeyBase64() const {
   unsigned char* der = nullptr;
   const int length = i2d_PrivateKey(key_.get(), &der);
   if (length <= 0) {
-    throw ELlaveLecturaException(std::string(kErrorLectura) + LastErrorText());
+    throw ReadError();
   }
   std::string text = util::EncodeBase64(
       std::string_view(reinterpret_cast<const char*>(der), static_cast<size_t>(length)));
@@ -228,13 +236,13 @@ Pkcs8InfoPtr TOpenSSL::DecryptKeyFile(const std::filesystem::path& path,
         "La llave privada debe de ser el archivo binario (.key, .cer) y no el formato base64 .pem");
   }
   if (!bio || BIO_read_filename(bio.get(), path.c_str()) <= 0) {
-    throw ELlaveLecturaException(kErrorLectura + LastErrorText());
+    throw ReadError();
   }
   if (util::Trim(password).empty()) {
     throw ELlavePrivadaClaveIncorrectaException("La clave de la llave privada esta vacia");
   }
   X509SigPtr encrypted(d2i_PKCS8_bio(bio.get(), nullptr));
-  if (!encrypted) throw ELlaveLecturaException(kErrorLectura + LastErrorText());
+  if (!encrypted) throw ReadError();
 
   Pkcs8InfoPtr info(
       PKCS8_decrypt(encrypted.get(), PasswordBytes(password), PasswordLength(password)));
@@ -262,11 +270,7 @@ Pkcs8InfoPtr TOpenSSL::DecryptKeyFile(const std::filesystem::path& path,
 EvpPkeyPtr TOpenSSL::LoadPrivateKey(const std::filesystem::path& path, std::string_view password) {
   Pkcs8InfoPtr info = DecryptKeyFile(path, password);
   EvpPkeyPtr key = KeyFromInfo(*info);
-  if (!key) {
-    std::string detail = LastErrorText();
-    ERR_clear_error();
-    throw ELlaveLecturaException(kErrorLectura + detail);
-  }
+  if (!key) throw ReadError();
   return key;
 }
 
