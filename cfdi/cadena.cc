@@ -25,6 +25,10 @@ struct XmlCharFree {
   void operator()(xmlChar* s) const { xmlFree(s); }
 };
 using XmlCharPtr = std::unique_ptr<xmlChar, XmlCharFree>;
+struct XmlDocFree {
+  void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
+};
+using DocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
 
 std::string_view View(const xmlChar* s) {
   return s == nullptr ? std::string_view() : std::string_view(reinterpret_cast<const char*>(s));
@@ -39,17 +43,17 @@ bool EsBlanco(char c) {
 // run of blanks, tabs and line breaks one blank.
 void AppendField(std::string& out, std::string_view valor) {
   out.push_back('|');
-  bool pendiente = false;
-  bool escrito = false;
-  for (char c : valor) {
-    if (EsBlanco(c)) {
-      pendiente = true;
-      continue;
-    }
-    if (pendiente && escrito) out.push_back(' ');
-    pendiente = false;
-    escrito = true;
-    out.push_back(c);
+  const char* p = valor.data();
+  const char* fin = p + valor.size();
+  bool primero = true;
+  for (;;) {
+    while (p != fin && EsBlanco(*p)) ++p;
+    if (p == fin) return;
+    const char* palabra = p;
+    while (p != fin && !EsBlanco(*p)) ++p;
+    if (!primero) out.push_back(' ');
+    out.append(palabra, static_cast<size_t>(p - palabra));
+    primero = false;
   }
 }
 
@@ -78,7 +82,10 @@ class Recorrido {
   // The attribute's value; false when the element has no such attribute.
   bool Atributo(xmlNode* e, const std::string& nombre, std::string_view* valor) {
     for (xmlAttr* a = e->properties; a != nullptr; a = a->next) {
-      if (a->ns != nullptr || View(a->name) != nombre) continue;
+      if (a->ns != nullptr || a->name[0] != static_cast<xmlChar>(nombre[0]) ||
+          std::strcmp(reinterpret_cast<const char*>(a->name), nombre.c_str()) != 0) {
+        continue;
+      }
       xmlNode* hijo = a->children;
       if (hijo == nullptr) {
         *valor = {};
@@ -223,6 +230,101 @@ std::string Construye(const Secuencia& secuencia, xmlNode* raiz) {
   return out;
 }
 
+bool SoloBlancos(const xmlChar* s) {
+  for (; s != nullptr && *s != 0; ++s) {
+    if (!EsBlanco(static_cast<char>(*s))) return false;
+  }
+  return true;
+}
+
+[[noreturn]] void SinMemoria() {
+  throw CadenaError("No hay memoria para la cadena original");
+}
+
+void Enlaza(xmlNode* padre, xmlNode* hijo) {
+  hijo->parent = padre;
+  if (padre->last == nullptr) {
+    padre->children = hijo;
+  } else {
+    padre->last->next = hijo;
+    hijo->prev = padre->last;
+  }
+  padre->last = hijo;
+}
+
+// A new element of `doc` with the name and attributes of `origen`. Names
+// come from the shared dictionary; namespace records are shared with the
+// source (an element does not own the namespace it is in, only those it
+// declares, and the copy is released before the source).
+// A name of the source's dictionary is used as it is (the copy shares the
+// dictionary, which never frees a name it owns); any other is looked up.
+bool DelDiccionario(const xmlDoc* doc, const xmlChar* nombre) {
+  return doc->dict != nullptr && xmlDictOwns(doc->dict, nombre) == 1;
+}
+
+xmlNode* CopiaElemento(const xmlNode* origen, xmlDoc* doc) {
+  xmlNode* e = DelDiccionario(doc, origen->name)
+                   ? xmlNewDocNodeEatName(doc, nullptr, const_cast<xmlChar*>(origen->name), nullptr)
+                   : xmlNewDocNode(doc, nullptr, origen->name, nullptr);
+  if (e == nullptr) SinMemoria();
+  e->ns = origen->ns;
+  for (const xmlAttr* a = origen->properties; a != nullptr; a = a->next) {
+    const xmlNode* texto = a->children;
+    XmlCharPtr junto;
+    const xmlChar* valor = nullptr;
+    if (texto != nullptr && texto->next == nullptr && texto->type == XML_TEXT_NODE) {
+      valor = texto->content;
+    } else if (texto != nullptr) {
+      junto.reset(xmlNodeListGetString(origen->doc, texto, 1));
+      valor = junto.get();
+    }
+    // Appended in order, the value taken literally.
+    xmlAttr* b = DelDiccionario(doc, a->name)
+                     ? xmlNewNsPropEatName(e, a->ns, const_cast<xmlChar*>(a->name), valor)
+                     : xmlNewNsProp(e, a->ns, a->name, valor);
+    if (b == nullptr) {
+      xmlFreeNode(e);
+      SinMemoria();
+    }
+  }
+  return e;
+}
+
+// Copies the elements and texts below `origen` to `destino`. What the walk
+// never reads is left out: comments, processing instructions and the white
+// space between elements (an element's text of white space only is kept).
+void CopiaHijos(const xmlNode* origen, xmlNode* destino, xmlDoc* doc) {
+  bool con_elementos = false;
+  for (const xmlNode* h = origen->children; h != nullptr && !con_elementos; h = h->next) {
+    con_elementos = h->type == XML_ELEMENT_NODE;
+  }
+  for (const xmlNode* h = origen->children; h != nullptr; h = h->next) {
+    if (h->type == XML_ELEMENT_NODE) {
+      xmlNode* e = CopiaElemento(h, doc);
+      Enlaza(destino, e);
+      CopiaHijos(h, e, doc);
+    } else if ((h->type == XML_TEXT_NODE || h->type == XML_CDATA_SECTION_NODE) &&
+               !(con_elementos && SoloBlancos(h->content))) {
+      xmlNode* t = xmlNewDocText(doc, h->content);
+      if (t == nullptr) SinMemoria();
+      Enlaza(destino, t);
+    }
+  }
+}
+
+DocPtr CopiaPrivada(const xmlNode* origen) {
+  DocPtr copia(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
+  if (copia == nullptr) SinMemoria();
+  if (origen->doc != nullptr && origen->doc->dict != nullptr) {
+    copia->dict = origen->doc->dict;
+    xmlDictReference(copia->dict);
+  }
+  xmlNode* raiz = CopiaElemento(origen, copia.get());
+  xmlDocSetRootElement(copia.get(), raiz);
+  CopiaHijos(origen, raiz, copia.get());
+  return copia;
+}
+
 const Secuencia& SecuenciaDe(const xml::Element& comprobante, int version_code) {
   std::string_view ns;
   if (version_code == kCadenaVersion40) {
@@ -254,9 +356,9 @@ xml::Document Carga(std::string_view xml_text) {
 std::string CadenaOriginal(const xml::Element& comprobante, int version_code) {
   const Secuencia& secuencia = SecuenciaDe(comprobante, version_code);
   // The walk reads a private copy, so the caller's document is never touched.
-  xml::Document copia;
-  copia.LoadElement(comprobante);
-  return Construye(secuencia, copia.Root().raw());
+  DocPtr copia = CopiaPrivada(comprobante.raw());
+  xmlNode* raiz = xmlDocGetRootElement(copia.get());
+  return Construye(secuencia, raiz);
 }
 
 int CadenaVersion(const xml::Element& comprobante) {
