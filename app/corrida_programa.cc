@@ -4,7 +4,8 @@
 #include <memory>
 
 #include "app/consola.h"
-#include "app/etapas_pendientes.h"
+#include "app/criptografia_openssl.h"
+#include "app/etapas_bd.h"
 #include "app/formulario.h"
 #include "app/programa.h"
 
@@ -39,8 +40,16 @@ bool CorrerPrograma(const char* argv0, const std::string& argumento, std::ostrea
   } else {
     prompt = std::make_unique<UnattendedPrompt>(settings, err);
   }
+  std::unique_ptr<db::Database> bd;
+  try {
+    bd = db::Open(settings, carpeta.string());
+  } catch (const db::DbError& e) {
+    err << "zorbel: " << e.what() << '\n';
+    return false;
+  }
   util::RealClock clock;
-  EtapasPendientes etapas;
+  CriptografiaOpenSSL cripto;
+  EtapasBD etapas(*bd, settings, *prompt, clock, cripto);
   TfrmZORBEL form(etapas, *prompt, clock);
   Corrida c;
   form.FormCreate(c, carpeta);
