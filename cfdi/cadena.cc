@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "cfdi/cadena_lectura.h"
 #include "cfdi/cadena_secuencias.h"
 
 namespace zorbel::cfdi {
@@ -25,10 +26,7 @@ struct XmlCharFree {
   void operator()(xmlChar* s) const { xmlFree(s); }
 };
 using XmlCharPtr = std::unique_ptr<xmlChar, XmlCharFree>;
-struct XmlDocFree {
-  void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
-};
-using DocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
+using cadena_internal::DocPtr;
 
 std::string_view View(const xmlChar* s) {
   return s == nullptr ? std::string_view() : std::string_view(reinterpret_cast<const char*>(s));
@@ -256,6 +254,19 @@ void Enlaza(xmlNode* padre, xmlNode* hijo) {
 // come from the shared dictionary; namespace records are shared with the
 // source (an element does not own the namespace it is in, only those it
 // declares, and the copy is released before the source).
+// A text node holding `contenido`. A short text is kept inside the node, in
+// the space libxml2 itself uses for that (XML_PARSE_COMPACT), which saves an
+// allocation; xmlFreeNode knows not to free it.
+xmlNode* Texto(xmlDoc* doc, const xmlChar* contenido) {
+  size_t n = std::strlen(reinterpret_cast<const char*>(contenido));
+  if (n >= 2 * sizeof(void*)) return xmlNewDocText(doc, contenido);
+  xmlNode* t = xmlNewDocText(doc, nullptr);
+  if (t == nullptr) return nullptr;
+  t->content = reinterpret_cast<xmlChar*>(&t->properties);
+  std::memcpy(t->content, contenido, n + 1);
+  return t;
+}
+
 // A name of the source's dictionary is used as it is (the copy shares the
 // dictionary, which never frees a name it owns); any other is looked up.
 bool DelDiccionario(const xmlDoc* doc, const xmlChar* nombre) {
@@ -280,11 +291,20 @@ xmlNode* CopiaElemento(const xmlNode* origen, xmlDoc* doc) {
     }
     // Appended in order, the value taken literally.
     xmlAttr* b = DelDiccionario(doc, a->name)
-                     ? xmlNewNsPropEatName(e, a->ns, const_cast<xmlChar*>(a->name), valor)
-                     : xmlNewNsProp(e, a->ns, a->name, valor);
+                     ? xmlNewNsPropEatName(e, a->ns, const_cast<xmlChar*>(a->name), nullptr)
+                     : xmlNewNsProp(e, a->ns, a->name, nullptr);
     if (b == nullptr) {
       xmlFreeNode(e);
       SinMemoria();
+    }
+    if (valor != nullptr) {
+      xmlNode* t = Texto(doc, valor);
+      if (t == nullptr) {
+        xmlFreeNode(e);
+        SinMemoria();
+      }
+      t->parent = reinterpret_cast<xmlNode*>(b);
+      b->children = b->last = t;
     }
   }
   return e;
@@ -305,7 +325,7 @@ void CopiaHijos(const xmlNode* origen, xmlNode* destino, xmlDoc* doc) {
       CopiaHijos(h, e, doc);
     } else if ((h->type == XML_TEXT_NODE || h->type == XML_CDATA_SECTION_NODE) &&
                !(con_elementos && SoloBlancos(h->content))) {
-      xmlNode* t = xmlNewDocText(doc, h->content);
+      xmlNode* t = Texto(doc, h->content);
       if (t == nullptr) SinMemoria();
       Enlaza(destino, t);
     }
@@ -325,7 +345,12 @@ DocPtr CopiaPrivada(const xmlNode* origen) {
   return copia;
 }
 
-const Secuencia& SecuenciaDe(const xml::Element& comprobante, int version_code) {
+bool EsComprobante(const xmlNode* n, std::string_view ns) {
+  return n != nullptr && n->type == XML_ELEMENT_NODE && View(n->name) == "Comprobante" &&
+         n->ns != nullptr && View(n->ns->href) == ns;
+}
+
+const Secuencia& SecuenciaDe(const xmlNode* comprobante, int version_code) {
   std::string_view ns;
   if (version_code == kCadenaVersion40) {
     ns = kNsCfdi4;
@@ -335,8 +360,7 @@ const Secuencia& SecuenciaDe(const xml::Element& comprobante, int version_code) 
     throw CadenaError("No hay cadena original para la versión de comprobante " +
                       std::to_string(version_code));
   }
-  if (!comprobante || comprobante.LocalName() != "Comprobante" ||
-      comprobante.NamespaceUri() != ns) {
+  if (!EsComprobante(comprobante, ns)) {
     throw CadenaError(std::string("El documento no es un comprobante CFDI ") +
                       (version_code == kCadenaVersion40 ? "4.0" : "3.3"));
   }
@@ -344,37 +368,67 @@ const Secuencia& SecuenciaDe(const xml::Element& comprobante, int version_code) 
                                           : cadena_internal::SecuenciaCfdi33();
 }
 
-xml::Document Carga(std::string_view xml_text) {
-  xml::Document doc;
+int VersionDe(const xmlNode* comprobante) {
+  if (EsComprobante(comprobante, kNsCfdi4)) return kCadenaVersion40;
+  if (EsComprobante(comprobante, kNsCfdi3)) {
+    XmlCharPtr version(xmlGetNoNsProp(comprobante, reinterpret_cast<const xmlChar*>("Version")));
+    if (View(version.get()) == "3.3") return kCadenaVersion33;
+  }
+  throw CadenaError("El documento no es un comprobante CFDI 3.3 ni 4.0");
+}
+
+// The last child of any `Complemento` whose prefixed name contains `nombre`.
+xmlNode* UltimoComplemento(const xmlNode* comprobante, std::string_view nombre) {
+  xmlNode* encontrado = nullptr;
+  std::string qname;
+  for (xmlNode* c = comprobante->children; c != nullptr; c = c->next) {
+    if (!EsElemento(c, "Complemento")) continue;
+    for (xmlNode* h = c->children; h != nullptr; h = h->next) {
+      if (h->type != XML_ELEMENT_NODE) continue;
+      qname.clear();
+      if (h->ns != nullptr && h->ns->prefix != nullptr) {
+        qname.append(View(h->ns->prefix));
+        qname.push_back(':');
+      }
+      qname.append(View(h->name));
+      if (qname.find(nombre) != std::string::npos) encontrado = h;
+    }
+  }
+  return encontrado;
+}
+
+std::string Timbre(const xmlNode* comprobante) {
+  xmlNode* timbre =
+      comprobante != nullptr ? UltimoComplemento(comprobante, "TimbreFiscalDigital") : nullptr;
+  if (timbre == nullptr) return {};
+  return Construye(cadena_internal::SecuenciaTimbre(), timbre);
+}
+
+DocPtr Lee(std::string_view xml_text) {
   std::string error;
-  if (!doc.LoadXml(xml_text, &error)) throw CadenaError(error);
+  DocPtr doc = cadena_internal::LeeTexto(xml_text, &error);
+  if (!doc) throw CadenaError(error);
   return doc;
 }
 
 }  // namespace
 
 std::string CadenaOriginal(const xml::Element& comprobante, int version_code) {
-  const Secuencia& secuencia = SecuenciaDe(comprobante, version_code);
+  const Secuencia& secuencia = SecuenciaDe(comprobante.raw(), version_code);
   // The walk reads a private copy, so the caller's document is never touched.
   DocPtr copia = CopiaPrivada(comprobante.raw());
-  xmlNode* raiz = xmlDocGetRootElement(copia.get());
-  return Construye(secuencia, raiz);
+  return Construye(secuencia, xmlDocGetRootElement(copia.get()));
 }
 
 int CadenaVersion(const xml::Element& comprobante) {
-  if (comprobante && comprobante.LocalName() == "Comprobante") {
-    std::string ns = comprobante.NamespaceUri();
-    if (ns == kNsCfdi4) return kCadenaVersion40;
-    if (ns == kNsCfdi3 && comprobante.GetAttribute("Version") == "3.3") return kCadenaVersion33;
-  }
-  throw CadenaError("El documento no es un comprobante CFDI 3.3 ni 4.0");
+  return VersionDe(comprobante.raw());
 }
 
 std::string CadenaOriginalDeTexto(std::string_view xml_text) {
-  xml::Document doc = Carga(xml_text);
-  xml::Element raiz = doc.Root();
-  // The parsed text is already private: the walk needs no further copy.
-  return Construye(SecuenciaDe(raiz, CadenaVersion(raiz)), raiz.raw());
+  // The text parsed here is the private document: the walk needs no copy.
+  DocPtr doc = Lee(xml_text);
+  xmlNode* raiz = xmlDocGetRootElement(doc.get());
+  return Construye(SecuenciaDe(raiz, VersionDe(raiz)), raiz);
 }
 
 xml::Element FindComplement(const xml::Element& comprobante, std::string_view name) {
@@ -389,18 +443,16 @@ xml::Element FindComplement(const xml::Element& comprobante, std::string_view na
 }
 
 bool IsStamped(const xml::Element& comprobante) {
-  return static_cast<bool>(FindComplement(comprobante, "TimbreFiscalDigital"));
+  return comprobante && UltimoComplemento(comprobante.raw(), "TimbreFiscalDigital") != nullptr;
 }
 
 std::string CadenaOriginalTimbre(const xml::Element& comprobante) {
-  xml::Element timbre = FindComplement(comprobante, "TimbreFiscalDigital");
-  if (!timbre) return {};
-  return Construye(cadena_internal::SecuenciaTimbre(), timbre.raw());
+  return Timbre(comprobante.raw());
 }
 
 std::string CadenaOriginalTimbreDeTexto(std::string_view xml_text) {
-  xml::Document doc = Carga(xml_text);
-  return CadenaOriginalTimbre(doc.Root());
+  DocPtr doc = Lee(xml_text);
+  return Timbre(xmlDocGetRootElement(doc.get()));
 }
 
 }  // namespace zorbel::cfdi

@@ -46,7 +46,10 @@ struct XsltFree {
 using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
 using XsltPtr = std::unique_ptr<xsltStylesheet, XsltFree>;
 
-constexpr int kOpciones = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+// The parse options of the cadena's own read of a text, given to libxslt and
+// to the bare parse as well, so that all three parse alike.
+constexpr int kOpciones =
+    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
 
 fs::path Fixtures() {
   const char* env = std::getenv("ZORBEL_FIXTURES");
@@ -216,8 +219,9 @@ class Ratios : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       if (r.error_occurred) continue;
-      std::string nombre = r.run_name.function_name;
-      tiempos_[nombre] = r.GetAdjustedCPUTime();
+      // With --benchmark_repetitions the median stands for the benchmark.
+      if (!r.aggregate_name.empty() && r.aggregate_name != "median") continue;
+      tiempos_[r.run_name.function_name] = r.GetAdjustedCPUTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }
