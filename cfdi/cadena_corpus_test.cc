@@ -106,6 +106,8 @@ TEST(CadenaCorpusTest, EveryDocumentEqualsTheSatTransform) {
     std::string nuestra;
     try {
       nuestra = CadenaOriginal(doc.Root(), CadenaVersion(doc.Root()));
+      // The same from the file's text, through the cadena's own read.
+      EXPECT_EQ(CadenaOriginalDeTexto(*util::ReadFile(xml)), nuestra) << xml.filename();
     } catch (const CadenaError& e) {
       distintos.push_back(xml.filename().string() + ": " + e.what());
       continue;

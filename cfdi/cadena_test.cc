@@ -225,6 +225,13 @@ TEST(CadenaTest, FailuresRaiseCadenaError) {
   EXPECT_THROW(Cadena(""), CadenaError);
   EXPECT_THROW(Cadena(R"(<Comprobante xmlns="urn:otro" Version="4.0"/>)"), CadenaError);
   EXPECT_THROW(CadenaOriginalTimbreDeTexto("no es xml"), CadenaError);
+  // Read as hardened as the XML layer: a DOCTYPE (entity declarations) is refused.
+  try {
+    Cadena(R"(<!DOCTYPE c [<!ENTITY e "x">]>)" + Doc40("Serie=\"&e;\"", ""));
+    ADD_FAILURE() << "a DOCTYPE was accepted";
+  } catch (const CadenaError& e) {
+    EXPECT_NE(std::string(e.what()).find("DOCTYPE"), std::string::npos) << e.what();
+  }
   // A child that claims to be a complement but has another root.
   EXPECT_THROW(Cadena(Doc40("", R"(<cfdi:Complemento><cce11:Otra xmlns:cce11="urn:x"/>)"
                                 "</cfdi:Complemento>")),
