@@ -201,20 +201,25 @@ constexpr std::string_view kPagos10 =
   "NumRegIdTribFigura ResidenciaFiscalFigura "                                  \
   "PartesTransporte[ParteTransporte] " ZORBEL_CP_DOMICILIO "]"
 
-#define ZORBEL_CP_MARITIMO_3X                                                               \
+// 3.0 keeps its trailers under the vessel, 3.1 under each container.
+#define ZORBEL_CP_MARITIMO_3X(remolques_en_contenedor, remolques_en_buque)                  \
   ZORBEL_CP_MARITIMO_INICIO                                                                 \
   "Eslora Manga Calado Puntal LineaNaviera NombreAgenteNaviero* NumAutorizacionNaviero* "   \
   "NumViaje NumConocEmbarc PermisoTempNavegacion "                                          \
   "Contenedor[TipoContenedor* MatriculaContenedor NumPrecinto IdCCPRelacionado PlacaVMCCP " \
-  "FechaCertificacionCCP RemolquesCCP/RemolqueCCP[SubTipoRemCCP* PlacaCCP*]]] "
+  "FechaCertificacionCCP " remolques_en_contenedor "] " remolques_en_buque "] "
 
-#define ZORBEL_CP_MERCANCIAS_3X(cofepris)                                                   \
+#define ZORBEL_CP_REMOLQUES_CCP "RemolquesCCP/RemolqueCCP[SubTipoRemCCP* PlacaCCP*]"
+
+// From 3.0 on; the COFEPRIS data of a Mercancia are in the published 3.0
+// transform as well as in 3.1.
+#define ZORBEL_CP_MERCANCIAS_3X(maritimo)                                                   \
   "Mercancias[PesoBrutoTotal UnidadPeso PesoNetoTotal NumTotalMercancias CargoPorTasacion " \
-  "LogisticaInversaRecoleccionDevolucion " ZORBEL_CP_MERCANCIA_INICIO cofepris              \
+  "LogisticaInversaRecoleccionDevolucion " ZORBEL_CP_MERCANCIA_INICIO ZORBEL_CP_COFEPRIS    \
       ZORBEL_CP_MERCANCIA_VALOR                                                             \
   "TipoMateria DescripcionMateria " ZORBEL_CP_DOCUMENTACION ZORBEL_CP_MERCANCIA_FIN         \
       ZORBEL_CP_AUTOTRANSPORTE("ConfigVehicular PesoBrutoVehicular PlacaVM AnioModeloVM^")  \
-          ZORBEL_CP_MARITIMO_3X ZORBEL_CP_AEREO ZORBEL_CP_FERROVIARIO "] "
+          maritimo ZORBEL_CP_AEREO ZORBEL_CP_FERROVIARIO "] "
 
 constexpr std::string_view kCartaPorte20 =
     "Version* TranspInternac* EntradaSalidaMerc+ PaisOrigenDestino+ ViaEntradaSalida+ "
@@ -230,13 +235,15 @@ constexpr std::string_view kCartaPorte20 =
 constexpr std::string_view kCartaPorte30 =
     "Version* IdCCP* TranspInternac* RegimenAduanero+ EntradaSalidaMerc+ PaisOrigenDestino+ "
     "ViaEntradaSalida+ TotalDistRec* RegistroISTMO+ UbicacionPoloOrigen+ "
-    "UbicacionPoloDestino+ " ZORBEL_CP_UBICACIONES ZORBEL_CP_MERCANCIAS_3X("") ZORBEL_CP_FIGURAS;
+    "UbicacionPoloDestino+ " ZORBEL_CP_UBICACIONES ZORBEL_CP_MERCANCIAS_3X(
+        ZORBEL_CP_MARITIMO_3X("", ZORBEL_CP_REMOLQUES_CCP)) ZORBEL_CP_FIGURAS;
 
 constexpr std::string_view kCartaPorte31 =
     "Version* IdCCP* TranspInternac* EntradaSalidaMerc+ PaisOrigenDestino+ ViaEntradaSalida+ "
     "TotalDistRec* RegistroISTMO+ UbicacionPoloOrigen+ UbicacionPoloDestino+ "
     "RegimenesAduaneros/RegimenAduaneroCCP[RegimenAduanero*] " ZORBEL_CP_UBICACIONES
-        ZORBEL_CP_MERCANCIAS_3X(ZORBEL_CP_COFEPRIS) ZORBEL_CP_FIGURAS;
+        ZORBEL_CP_MERCANCIAS_3X(ZORBEL_CP_MARITIMO_3X(ZORBEL_CP_REMOLQUES_CCP, ""))
+            ZORBEL_CP_FIGURAS;
 
 constexpr std::string_view kIedu = "version* nombreAlumno* CURP* nivelEducativo* autRVOE* rfcPago";
 

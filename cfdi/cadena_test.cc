@@ -16,6 +16,7 @@
 #include "cfdi/holders.h"
 #include "cfdi/xml.h"
 #include "util/file.h"
+#include "util/strings.h"
 
 namespace zorbel::cfdi {
 namespace {
@@ -181,6 +182,77 @@ TEST(CadenaTest, ConceptComplementIsWalked) {
           version="1.0" nombreAlumno="Ana" CURP="C" nivelEducativo="Primaria" autRVOE="1"/>
       </cfdi:ComplementoConcepto></cfdi:Concepto></cfdi:Conceptos>)");
   EXPECT_EQ(Cadena(texto), "||4.0|Colegiatura|1.0|Ana|C|Primaria|1||");
+}
+
+// Transport modes other than road, customs regimes and piece counts follow
+// the SAT's published transform (checked against it when xsltproc and the
+// fixtures are at hand).
+TEST(CadenaTest, CartaPorteBeyondRoadTransportAgreesWithTheSat) {
+  const std::string cp = R"(<cfdi:Complemento>
+    <cartaporte31:CartaPorte xmlns:cartaporte31="http://www.sat.gob.mx/CartaPorte31" Version="3.1"
+        IdCCP="CCC5A1B2-0000-4000-8000-000000000001" TranspInternac="Sí" EntradaSalidaMerc="Entrada"
+        PaisOrigenDestino="USA" ViaEntradaSalida="02" TotalDistRec="10" RegistroISTMO="Sí"
+        UbicacionPoloOrigen="01" UbicacionPoloDestino="02">
+      <cartaporte31:RegimenesAduaneros>
+        <cartaporte31:RegimenAduaneroCCP RegimenAduanero="IMD"/>
+        <cartaporte31:RegimenAduaneroCCP RegimenAduanero="EXD"/>
+      </cartaporte31:RegimenesAduaneros>
+      <cartaporte31:Ubicaciones>
+        <cartaporte31:Ubicacion TipoUbicacion="Origen" IDUbicacion="OR000001" RFCRemitenteDestinatario="AAA010101AAA"
+            FechaHoraSalidaLlegada="2024-01-01T00:00:00" NumEstacion="PM001" NombreEstacion="Puerto" NavegacionTrafico="Altura"
+            TipoEstacion="02" DistanciaRecorrida="10">
+          <cartaporte31:Domicilio Calle="C" Estado="VER" Pais="MEX" CodigoPostal="91700"/>
+        </cartaporte31:Ubicacion>
+      </cartaporte31:Ubicaciones>
+      <cartaporte31:Mercancias PesoBrutoTotal="1.0" UnidadPeso="KGM" PesoNetoTotal="1.0" NumTotalMercancias="1"
+          LogisticaInversaRecoleccionDevolucion="Sí">
+        <cartaporte31:Mercancia BienesTransp="10101500" Descripcion="Vacas" Cantidad="1" ClaveUnidad="H87"
+            PesoEnKg="1.0" SectorCOFEPRIS="01" NomQuimico="N" TipoMateria="01" DescripcionMateria="D">
+          <cartaporte31:DocumentacionAduanera TipoDocumento="01" NumPedimento="24  47  3807  4000001" RFCImpo="AAA010101AAA"/>
+          <cartaporte31:CantidadTransporta Cantidad="1" IDOrigen="OR000001" IDDestino="DE000001"/>
+          <cartaporte31:DetalleMercancia UnidadPesoMerc="KGM" PesoBruto="1" PesoNeto="1" PesoTara="0" NumPiezas="3"/>
+        </cartaporte31:Mercancia>
+        <cartaporte31:TransporteMaritimo TipoEmbarcacion="B01" Matricula="M" NumeroOMI="IMO1234567"
+            NacionalidadEmbarc="MEX" UnidadesDeArqBruto="1" TipoCarga="CGS" Puntal="1" NombreAgenteNaviero="A"
+            NumAutorizacionNaviero="SCT418/020/2016" PermisoTempNavegacion="P">
+          <cartaporte31:Contenedor TipoContenedor="CM001" MatriculaContenedor="ABCU1234567" PlacaVMCCP="PL1">
+            <cartaporte31:RemolquesCCP><cartaporte31:RemolqueCCP SubTipoRemCCP="CTR001" PlacaCCP="R1"/></cartaporte31:RemolquesCCP>
+          </cartaporte31:Contenedor>
+        </cartaporte31:TransporteMaritimo>
+        <cartaporte31:TransporteAereo PermSCT="TPAF01" NumPermisoSCT="1" NumeroGuia="G1" CodigoTransportista="CA001"/>
+        <cartaporte31:TransporteFerroviario TipoDeServicio="TS01" TipoDeTrafico="TT01">
+          <cartaporte31:DerechosDePaso TipoDerechoDePaso="CDP001" KilometrajePagado="1"/>
+          <cartaporte31:Carro TipoCarro="TC01" MatriculaCarro="M" GuiaCarro="G" ToneladasNetasCarro="1">
+            <cartaporte31:Contenedor TipoContenedor="TC01" PesoContenedorVacio="1" PesoNetoMercancia="1"/>
+          </cartaporte31:Carro>
+        </cartaporte31:TransporteFerroviario>
+      </cartaporte31:Mercancias>
+      <cartaporte31:FiguraTransporte>
+        <cartaporte31:TiposFigura TipoFigura="02" NombreFigura="Dueña">
+          <cartaporte31:PartesTransporte ParteTransporte="PT01"/>
+          <cartaporte31:Domicilio Estado="VER" Pais="MEX" CodigoPostal="91700"/>
+        </cartaporte31:TiposFigura>
+      </cartaporte31:FiguraTransporte>
+    </cartaporte31:CartaPorte></cfdi:Complemento>)";
+  std::string texto =
+      Doc40(R"(Fecha="2024-01-01T00:00:00" NoCertificado="1" SubTotal="0" Moneda="XXX" )"
+            R"(Total="0" TipoDeComprobante="T" Exportacion="01" LugarExpedicion="91700")",
+            cp);
+  std::string nuestra = Cadena(texto);
+  EXPECT_NE(nuestra.find("|IMD|EXD|Origen|"), std::string::npos) << nuestra;
+  EXPECT_NE(nuestra.find("|0|3|"), std::string::npos) << nuestra;  // PesoTara, NumPiezas
+
+  // The same document as Carta Porte 3.0 (no customs regimes, no COFEPRIS data).
+  std::string texto30 = util::ReplaceText(util::ReplaceText(texto, "cartaporte31", "cartaporte30"),
+                                          "CartaPorte31", "CartaPorte30");
+  texto30 = util::ReplaceText(texto30, R"(Version="3.1")", R"(Version="3.0")");
+  std::string nuestra30 = Cadena(texto30);
+  EXPECT_EQ(nuestra30.find("|IMD|"), std::string::npos) << nuestra30;
+
+  auto sat = CadenaSat(texto, "cadenaoriginal_4_0.xslt");
+  if (!sat) GTEST_SKIP() << "xsltproc or the SAT stylesheets absent";
+  EXPECT_EQ(nuestra, *sat);
+  EXPECT_EQ(nuestra30, *CadenaSat(texto30, "cadenaoriginal_4_0.xslt"));
 }
 
 // --- Stamp -------------------------------------------------------------------------
