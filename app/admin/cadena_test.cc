@@ -1,0 +1,80 @@
+// zorbel-admin cadena: the printed text is the SAT's cadena of the file,
+// byte for byte, with nothing added.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "app/admin/comandos.h"
+#include "util/file.h"
+
+namespace zorbel::app::admin {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Salida {
+  int codigo;
+  std::string out, err;
+};
+
+Salida Correr(Args args) {
+  util::Settings ajustes;
+  ajustes.set_use_environment(false);
+  std::istringstream in;
+  std::ostringstream out, err;
+  Contexto ctx{ajustes, "/tmp", in, out, err};
+  int codigo = CmdCadena(args, ctx);
+  return {codigo, out.str(), err.str()};
+}
+
+fs::path Muestras() {
+  const char* env = std::getenv("ZORBEL_FIXTURES");
+  fs::path base =
+      env != nullptr ? fs::path(env) : fs::path(ZORBEL_SOURCE_DIR "/../shared/fixtures");
+  return base / "samples";
+}
+
+TEST(CadenaAdminTest, PrintsTheCadenaAndTheStampsExactly) {
+  fs::path xml = Muestras() / "cfdi40" / "CfdiUtils-cfdi40-real.xml";
+  if (!fs::exists(xml)) GTEST_SKIP() << "fixtures absent";
+  Salida s = Correr({xml.string()});
+  ASSERT_EQ(s.codigo, 0) << s.err;
+  EXPECT_EQ(s.out, *util::ReadFile(Muestras() / "cfdi40" / "CfdiUtils-cfdi40-real.cadena.txt"));
+  s = Correr({"--timbre", xml.string()});
+  ASSERT_EQ(s.codigo, 0) << s.err;
+  EXPECT_EQ(s.out, *util::ReadFile(Muestras() / "cfdi40" / "CfdiUtils-cfdi40-real.tfd.cadena.txt"));
+
+  fs::path de33 = Muestras() / "cfdi33" / "cfdv33-iedu.xml";
+  s = Correr({de33.string()});
+  ASSERT_EQ(s.codigo, 0) << s.err;
+  EXPECT_EQ(s.out, *util::ReadFile(Muestras() / "cfdi33" / "cfdv33-iedu.cadena.txt"));
+  // An unstamped document has an empty stamp cadena.
+  s = Correr({"--timbre", de33.string()});
+  EXPECT_EQ(s.codigo, 0);
+  EXPECT_EQ(s.out, "");
+}
+
+TEST(CadenaAdminTest, RefusesBadCallsAndBadFiles) {
+  EXPECT_EQ(Correr({}).codigo, 2);
+  EXPECT_EQ(Correr({"--otra", "a.xml"}).codigo, 2);
+  EXPECT_EQ(Correr({"a.xml", "b.xml"}).codigo, 2);
+
+  Salida s = Correr({"/no/existe.xml"});
+  EXPECT_EQ(s.codigo, 1);
+  EXPECT_EQ(s.out, "");
+  EXPECT_NE(s.err.find("zorbel-admin cadena: "), std::string::npos);
+
+  fs::path malo = fs::temp_directory_path() / "zorbel-cadena-malo.xml";
+  ASSERT_TRUE(util::WriteFileAtomic(malo, R"(<Comprobante xmlns="urn:otro" Version="4.0"/>)"));
+  s = Correr({malo.string()});
+  fs::remove(malo);
+  EXPECT_EQ(s.codigo, 1);
+  EXPECT_EQ(s.out, "");
+  EXPECT_NE(s.err.find("no es un comprobante"), std::string::npos) << s.err;
+}
+
+}  // namespace
+}  // namespace zorbel::app::admin
