@@ -3,8 +3,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 
 #include "cfdi/cfd.h"
+#include "cfdi/holders.h"
 #include "cfdi/xml.h"
 #include "util/settings.h"
 #include "util/strings.h"
@@ -26,12 +28,24 @@ std::string Atributo(const cfdi::xml::Element& e, std::string_view nombre,
   return e.GetAttribute(nombre_anterior);
 }
 
-bool EsCartaPorte3x(const cfdi::xml::Element& e) {
-  std::string nombre = e.QualifiedName();
-  std::string ns = e.NamespaceUri();
-  return nombre.find("cartaporte30") != std::string::npos ||
-         nombre.find("cartaporte31") != std::string::npos ||
-         ns == "http://www.sat.gob.mx/CartaPorte30" || ns == "http://www.sat.gob.mx/CartaPorte31";
+// A Carta Porte complement of one version: its prefixed name contains
+// `nombre` (as the SAT's documents write it), or it is in that version's
+// namespace under another prefix.
+bool EsCartaPorte(const cfdi::xml::Element& e, std::string_view nombre, std::string_view ns) {
+  return e.QualifiedName().find(nombre) != std::string::npos || e.NamespaceUri() == ns;
+}
+
+// Loads the complement into its holder and takes the Carta Porte id and the
+// date of the last location of type "Origen" (exactly), empty when none.
+template <class Holder>
+void LeeCartaPorte(Holder& holder, const cfdi::xml::Element& complemento, DatosQR* d) {
+  holder.LoadElement(complemento);
+  const auto carta_porte = holder.Root();
+  d->id_ccp = carta_porte.IdCCP();
+  d->fecha_origen.clear();
+  for (const auto& ubicacion : carta_porte.Ubicaciones().Items()) {
+    if (ubicacion.TipoUbicacion() == "Origen") d->fecha_origen = ubicacion.FechaHoraSalidaLlegada();
+  }
 }
 
 bool Pinta(TQRCode& qr, Raster& bitmap, std::string_view texto, std::string* err) {
@@ -119,40 +133,48 @@ std::string TextoQRCartaPorte(std::string_view address, std::string_view id_ccp,
 
 DatosQR LeeDatosQR(const cfdi::TCFD& cfd) {
   DatosQR d;
-  const cfdi::xml::Element raiz = cfd.Root().Element();
+  const cfdi::IXMLComprobante raiz = cfd.Root();
   if (!raiz) return d;
-  const cfdi::xml::Element complemento = raiz.FirstChild("Complemento", raiz.NamespaceUri());
-  const cfdi::xml::Element timbre =
-      complemento ? complemento.FirstChild("TimbreFiscalDigital") : cfdi::xml::Element();
-  if (!timbre) return d;
+  try {
+    // Loads the stamp into its process-wide holder.
+    if (!cfd.IsStamped()) return d;
+  } catch (const std::exception&) {
+    return d;  // a stamp that is not what its name says: no code
+  }
+  const cfdi::timbre::IXMLTimbreFiscalDigital timbre = cfdi::Timbre().Root();
 
   const uint8_t version = cfd.VersionCode();
   if (version >= cfdi::kCfdi30 && version <= cfdi::kCfdi40) {
     d.cfdi = true;
-    const cfdi::xml::Element emisor = raiz.FirstChild("Emisor", raiz.NamespaceUri());
-    const cfdi::xml::Element receptor = raiz.FirstChild("Receptor", raiz.NamespaceUri());
-    d.uuid = timbre.GetAttribute("UUID");
+    // Through FindChild and GetAttribute: reading adds nothing to the document.
+    const cfdi::xml::Element emisor = raiz.FindChild("Emisor");
+    const cfdi::xml::Element receptor = raiz.FindChild("Receptor");
+    d.uuid = timbre.UUID();
     d.rfc_emisor = Atributo(emisor, "Rfc", "rfc");
     d.id_receptor = IdReceptorQR(Atributo(receptor, "Rfc", "rfc"),
                                  receptor ? receptor.GetAttribute("NumRegIdTrib") : "");
-    d.total = Atributo(raiz, "Total", "total");
-    d.cola_sello = ColaSelloQR(Atributo(timbre, "SelloCFD", "selloCFD"));
+    d.total = Atributo(raiz.Element(), "Total", "total");
+    // Stamp 1.0 spells the seal selloCFD.
+    d.cola_sello = ColaSelloQR(timbre.HasAttribute("SelloCFD") || !timbre.HasAttribute("selloCFD")
+                                   ? timbre.SelloCFD()
+                                   : timbre.selloCFD());
   }
 
+  const cfdi::xml::Element complemento = raiz.FindChild("Complemento");
   for (const cfdi::xml::Element& hijo : complemento.Children()) {
-    if (!EsCartaPorte3x(hijo)) continue;
-    d.carta_porte = true;
-    d.id_ccp = hijo.GetAttribute("IdCCP");
-    d.fecha_origen.clear();
-    const cfdi::xml::Element ubicaciones = hijo.FirstChild("Ubicaciones", hijo.NamespaceUri());
-    if (ubicaciones) {
-      for (const cfdi::xml::Element& u : ubicaciones.Children()) {
-        if (u.GetAttribute("TipoUbicacion") == "Origen") {
-          d.fecha_origen = u.GetAttribute("FechaHoraSalidaLlegada");
-        }
+    try {
+      if (EsCartaPorte(hijo, "cartaporte31", cfdi::cartaporte31::kNamespace)) {
+        LeeCartaPorte(cfdi::CartaPorte31(), hijo, &d);
+      } else if (EsCartaPorte(hijo, "cartaporte30", cfdi::cartaporte30::kNamespace)) {
+        LeeCartaPorte(cfdi::CartaPorte30(), hijo, &d);
+      } else {
+        continue;
       }
+    } catch (const std::exception&) {
+      continue;  // named like a Carta Porte but not one
     }
-    d.fecha_timbrado = timbre.GetAttribute("FechaTimbrado");
+    d.carta_porte = true;
+    d.fecha_timbrado = timbre.FechaTimbrado();
   }
   return d;
 }

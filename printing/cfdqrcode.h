@@ -76,8 +76,11 @@ struct DatosQR {
   std::string fecha_timbrado;
 };
 
-// Reads the values from a loaded document. Missing attributes read empty.
-// Reads only: the document is not changed.
+// Reads the values from a loaded document: the stamp through its binding
+// (loaded into the process-wide Timbre() holder), a Carta Porte through the
+// CartaPorte30() or CartaPorte31() holder, the rest from the Comprobante.
+// Missing attributes read empty; the document itself is not changed. A
+// stamp or Carta Porte that its binding refuses counts as absent.
 DatosQR LeeDatosQR(const cfdi::TCFD& cfd);
 
 // The two symbols of the printed invoice and their 200 x 200 images, reused
