@@ -7,6 +7,7 @@
 
 #include "app/clave_guardada.h"
 #include "app/procedimiento.h"
+#include "db/consultas.h"
 #include "util/strings.h"
 
 // The SQL below is the same on every engine: no first-row limit (QueryOne
@@ -68,12 +69,9 @@ void CargarEmpresa(db::Database& bd, const std::string& clave_cifrado, RunState&
   auto& e = s.empresa;
   {
     static constexpr const char* kVista = "vista_empresas_datos_completos";
-    const db::Row fila = Exigir(
-        bd.QueryOne("SELECT idempresa, razonsocial, nombrecorto, rfcempresa, calle, numexterior,"
-                    " numinterior, colonia, codigopostal, localidad, estado, pais, email,"
-                    " idcatregimenfiscal, cveregimen, nomregimen, tipopersona, nomarchivocsd,"
-                    " clavecsd FROM vista_empresas_datos_completos ORDER BY idempresa"),
-        "No hay ninguna empresa registrada (vista_empresas_datos_completos). ");
+    const db::Row fila =
+        Exigir(bd.QueryOne(db::sql::kEmpresa),
+               "No hay ninguna empresa registrada (vista_empresas_datos_completos). ");
     Lectura l(fila, kVista);
     e.IDEmpresa = l.Entero("idempresa");
     e.IDCatRegimenFiscal = l.Entero("idcatregimenfiscal");
@@ -93,18 +91,9 @@ void CargarEmpresa(db::Database& bd, const std::string& clave_cifrado, RunState&
 
   static constexpr const char* kVista = "vista_empresas_folios";
   const db::Row fila = Exigir(
-      bd.QueryOne(
-          "SELECT idempresafolio, tipocomprobante, numaprobacion, ejercicioaprobacion,"
-          " folioinicial, foliofinal, serie, fecha, nomarchivorave, nomarchivocbb, fechainicio,"
-          " fechafinal, version, addenda, usuariofel, passfel, nomcedula, idpac, nompac, numpac,"
-          " numautpac, userid, userpass, aplicacion, urltimbrado, urltimbradoresp, ruta,"
-          " idregimen, tiporegimenisr, claveempresa, idsucursal, esprueba, idcatregimenfiscal,"
-          " cveregimen, descripcion FROM vista_empresas_folios"
-          " WHERE idempresa = :idempresa AND nomcomprobante = :nomcomprobante"
-          " AND version = :version AND activo = 1 ORDER BY serie",
-          {{"idempresa", Entero(e.IDEmpresa)},
-           {"nomcomprobante", Txt(s.constantes.NomComprobante)},
-           {"version", Txt(s.constantes.Version)}}),
+      bd.QueryOne(db::sql::kEmpresaFolio, {{"idempresa", Entero(e.IDEmpresa)},
+                                           {"nomcomprobante", Txt(s.constantes.NomComprobante)},
+                                           {"version", Txt(s.constantes.Version)}}),
       "No hay una serie de folios activa de \"" + s.constantes.NomComprobante + "\" versión " +
           s.constantes.Version + " para la empresa " + std::to_string(e.IDEmpresa) +
           " (vista_empresas_folios). ");
@@ -139,22 +128,18 @@ void CargarEmpresa(db::Database& bd, const std::string& clave_cifrado, RunState&
 }
 
 int32_t UltimoNumeroFactura(db::Database& bd, const RunState& s, const std::string& serie) {
-  auto fila = bd.QueryOne(
-      "SELECT MAX(numfactura) AS numfactura FROM facturas WHERE eselectronica = 1"
-      " AND idempresa = :idempresa AND serie = :serie AND tipofactura = :tipofactura",
-      {{"idempresa", Entero(s.empresa.IDEmpresa)},
-       {"serie", Txt(serie)},
-       {"tipofactura", Txt("Cliente")}});
+  auto fila =
+      bd.QueryOne(db::sql::kUltimoNumeroFactura, {{"idempresa", Entero(s.empresa.IDEmpresa)},
+                                                  {"serie", Txt(serie)},
+                                                  {"tipofactura", Txt("Cliente")}});
   if (!fila || fila->IsNull("numfactura")) return 0;
   int32_t n = fila->StrictInt("numfactura");
   return n > 0 ? n : 0;
 }
 
 util::Currency PorcentajeAnual(db::Database& bd, const std::string& tipo, int ejercicio) {
-  auto fila = bd.QueryOne(
-      "SELECT porcentaje FROM vista_porcentajes_anuales WHERE ejercicio <= :ejercicio"
-      " AND tipoporcentaje = :tipoporcentaje ORDER BY ejercicio DESC",
-      {{"ejercicio", Entero(ejercicio)}, {"tipoporcentaje", Txt(tipo)}});
+  auto fila = bd.QueryOne(db::sql::kPorcentajeAnual,
+                          {{"ejercicio", Entero(ejercicio)}, {"tipoporcentaje", Txt(tipo)}});
   if (!fila || fila->IsNull("porcentaje")) return util::Currency::FromInt(-1);
   return util::Currency::FromDouble(fila->StrictDouble("porcentaje"));
 }
@@ -198,45 +183,35 @@ void CargarCatalogos(db::Database& bd, Corrida& c, int ejercicio) {
   c.pantalla.edtNumFactura = std::to_string(siguiente);
 
   LeerCatalogo(bd,
-               {"SELECT idcatmetodopago, cvemetodopago, descripcion FROM vista_cat_metodopago"
-                " WHERE cvemetodopago = :clave",
-                "vista_cat_metodopago", "PUE", "idcatmetodopago", "cvemetodopago", "descripcion"},
+               {db::sql::kMetodoPago, "vista_cat_metodopago", "PUE", "idcatmetodopago",
+                "cvemetodopago", "descripcion"},
                &k.IDCatMetodoPago, &k.CveMetodoPago, &k.DescMetodoPago);
   LeerCatalogo(bd,
-               {"SELECT idcatformapago, cveformapago, descripcion FROM vista_cat_formapago"
-                " WHERE cveformapago = :clave",
-                "vista_cat_formapago", "03", "idcatformapago", "cveformapago", "descripcion"},
+               {db::sql::kFormaPago, "vista_cat_formapago", "03", "idcatformapago", "cveformapago",
+                "descripcion"},
                &k.IDCatFormaPago, &k.CveFormaPago, &k.DescFormaPago);
   k.CondicionesPago.clear();
   k.ClaveTipoDeComprobante = "I";
   k.MotivoDescuento.clear();
+  LeerCatalogo(
+      bd, {db::sql::kUsoCFDI, "vista_cat_usocfdi", "G03", "idcatusocfdi", "cveusocfdi", nullptr},
+      &k.IDCatUsoCFDI, &k.CveUsoCFDI, nullptr);
   LeerCatalogo(bd,
-               {"SELECT idcatusocfdi, cveusocfdi, descripcion FROM vista_cat_usocfdi"
-                " WHERE cveusocfdi = :clave",
-                "vista_cat_usocfdi", "G03", "idcatusocfdi", "cveusocfdi", nullptr},
-               &k.IDCatUsoCFDI, &k.CveUsoCFDI, nullptr);
-  LeerCatalogo(bd,
-               {"SELECT idcatexportacion, cveexportacion, descripcion FROM vista_cat_exportacion"
-                " WHERE cveexportacion = :clave",
-                "vista_cat_exportacion", "01", "idcatexportacion", "cveexportacion", nullptr},
+               {db::sql::kExportacion, "vista_cat_exportacion", "01", "idcatexportacion",
+                "cveexportacion", nullptr},
                &k.IDCatExportacion, &k.CveExportacion, nullptr);
-  LeerCatalogo(bd,
-               {"SELECT idcatobjetoimp, numobjetoimp, cveobjetoimp, nomobjetoimp"
-                " FROM vista_cat_objetoimp WHERE cveobjetoimp = :clave",
-                "vista_cat_objetoimp", "02", "idcatobjetoimp", "cveobjetoimp", nullptr},
-               &k.IDCatObjetoImp, &k.CveObjetoImp, nullptr);
+  LeerCatalogo(
+      bd,
+      {db::sql::kObjetoImp, "vista_cat_objetoimp", "02", "idcatobjetoimp", "cveobjetoimp", nullptr},
+      &k.IDCatObjetoImp, &k.CveObjetoImp, nullptr);
 
-  auto iva = bd.QueryOne(
-      "SELECT idcuentacontable FROM vista_cuentas_contables WHERE nomctamayorfijo = :mayor"
-      " AND esctamayor = 0 AND nomcuentafijo = :cuenta",
-      {{"mayor", Txt("IVA POR COBRAR")}, {"cuenta", Txt("16")}});
+  auto iva =
+      bd.QueryOne(db::sql::kCuentaIVA, {{"mayor", Txt("IVA POR COBRAR")}, {"cuenta", Txt("16")}});
   k.IDCuentaIVA = iva ? iva->IntOr("idcuentacontable", 0) : 0;
 }
 
 bool HaySaldoTimbres(db::Database& bd, RunState& s) {
-  auto fila = bd.QueryOne(
-      "SELECT idempresatimbre, folios, fechaagregado, pagado, numfactura, autorizadopor, saldo"
-      " FROM vista_empresas_timbres WHERE saldo > 0 ORDER BY fechaagregado, idempresatimbre");
+  auto fila = bd.QueryOne(db::sql::kTimbres);
   auto& t = s.timbres;
   if (!fila || fila->IsNull("idempresatimbre")) {
     t.IDEmpresaTimbre = 0;
@@ -252,12 +227,7 @@ bool HaySaldoTimbres(db::Database& bd, RunState& s) {
 void BuscarCliente(db::Database& bd, Corrida& c, const std::string& rfc) {
   auto& s = c.estado;
   auto& k = s.cliente;
-  auto fila = bd.QueryOne(
-      "SELECT idcliente, numcliente, rfc, nomcliente, codigopostalstr, tipopersona,"
-      " idcuentacontable, idcuentafluctuacion, cveregimen, idregimen, domicilio, numexterior,"
-      " numinterior, colonia, codigopostal, localidad, delegacion, estado, pais"
-      " FROM vista_clientes_datos_completos WHERE RTRIM(LTRIM(rfc)) = :rfc",
-      {{"rfc", Txt(util::Trim(rfc))}});
+  auto fila = bd.QueryOne(db::sql::kCliente, {{"rfc", Txt(util::Trim(rfc))}});
   if (fila && !fila->IsNull("idcliente")) {
     Lectura l(*fila, "vista_clientes_datos_completos");
     k.IDCliente = l.Entero("idcliente");
@@ -280,9 +250,7 @@ void BuscarCliente(db::Database& bd, Corrida& c, const std::string& rfc) {
     k.CPCliente = l.Entero("codigopostal");
     k.CodigoPostalCliente = CincoCaracteres(k.CodigoPostalCliente);
   }
-  auto registro =
-      bd.QueryOne("SELECT idrfc, nombre, rfc, tipopersona FROM rfc WHERE LTRIM(RTRIM(rfc)) = :rfc",
-                  {{"rfc", Txt(util::Trim(k.RFCCliente))}});
+  auto registro = bd.QueryOne(db::sql::kRfc, {{"rfc", Txt(util::Trim(k.RFCCliente))}});
   k.IDRFC = registro ? registro->IntOr("idrfc", 0) : 0;
   c.pantalla.edtNomCliente = k.NomCliente;
 }
@@ -291,11 +259,7 @@ bool BuscarProducto(db::Database& bd, Corrida& c, const std::string& clave) {
   auto& p = c.estado.producto;
   c.pantalla.mmoDescripcion.clear();
   p.Descripcion.clear();
-  auto fila = bd.QueryOne(
-      "SELECT idproducto, numproducto, claveproducto, descripcion, idcatalogoprodserv,"
-      " claveprodserv, descprodserv, idcatclaveunidad, claveunidad, nomunidad, idcuentacontable"
-      " FROM vista_productos_datos_completos WHERE RTRIM(LTRIM(claveproducto)) = :clave",
-      {{"clave", Txt(util::Trim(clave))}});
+  auto fila = bd.QueryOne(db::sql::kProducto, {{"clave", Txt(util::Trim(clave))}});
   if (fila && !fila->IsNull("idproducto")) {
     Lectura l(*fila, "vista_productos_datos_completos");
     p.IDProducto = l.Entero("idproducto");
@@ -311,20 +275,14 @@ bool BuscarProducto(db::Database& bd, Corrida& c, const std::string& clave) {
     c.pantalla.mmoDescripcion = p.Descripcion;
   }
   if (p.IDCuentaVentas <= 0) {
-    auto ventas = bd.QueryOne(
-        "SELECT idcuentacontable FROM vista_cuentas_contables WHERE nomctamayorfijo = :mayor"
-        " AND posicion = 1 AND esctamayor = 0",
-        {{"mayor", Txt("VENTAS")}});
+    auto ventas = bd.QueryOne(db::sql::kCuentaVentasGeneral, {{"mayor", Txt("VENTAS")}});
     p.IDCuentaVentas = ventas ? ventas->IntOr("idcuentacontable", 0) : 0;
   }
   return true;
 }
 
 std::string SimboloMoneda(db::Database& bd, const std::string& tipo) {
-  auto fila = bd.QueryOne(
-      "SELECT idmoneda, nummoneda, tipomoneda, descripcion, simbolo FROM vista_monedas"
-      " WHERE tipomoneda = :tipomoneda",
-      {{"tipomoneda", Txt(tipo)}});
+  auto fila = bd.QueryOne(db::sql::kMoneda, {{"tipomoneda", Txt(tipo)}});
   return fila ? fila->TextOr("simbolo", "") : std::string();
 }
 

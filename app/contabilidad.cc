@@ -3,12 +3,12 @@
 #include <limits>
 
 #include "app/registros.h"
+#include "db/consultas.h"
 
 namespace zorbel::app {
 
 int32_t SiguienteMovimiento(db::Database& bd) {
-  std::optional<db::Row> fila =
-      bd.QueryOne("select max(nummovimiento) as nummovimiento from contabilidad");
+  std::optional<db::Row> fila = bd.QueryOne(db::sql::kUltimoMovimiento);
   if (!fila || fila->IsNull("nummovimiento")) return 1;
   int32_t ultimo = fila->StrictInt("nummovimiento");
   if (ultimo == 0) return 1;

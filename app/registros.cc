@@ -3,6 +3,8 @@
 #include <optional>
 #include <variant>
 
+#include "db/consultas.h"
+
 namespace zorbel::app {
 
 namespace {
@@ -162,11 +164,8 @@ LlamadaProcedimiento LlamadaAltaFacturaMaestro(const RunState& s,
 
 int32_t AltaFacturaMaestro(db::Database& bd, RunState& s) {
   // qryEmpresasporID: the company row again, by id.
-  std::optional<db::Row> empresa = bd.QueryOne(
-      "SELECT razonsocial, rfcempresa, calle, numexterior, numinterior, delegacion, colonia,"
-      " localidad, estado, codigopostal FROM vista_empresas_datos_completos"
-      " WHERE idempresa = :pIDEmpresa",
-      {{"pIDEmpresa", Entero(s.empresa.IDEmpresa)}});
+  std::optional<db::Row> empresa =
+      bd.QueryOne(db::sql::kEmpresaPorID, {{"pIDEmpresa", Entero(s.empresa.IDEmpresa)}});
   return LlamarProcedimiento(bd, LlamadaAltaFacturaMaestro(s, empresa), s.control.Mensajes);
 }
 
@@ -313,7 +312,7 @@ bool EliminarFacturaError(db::Database& bd, RunState& s) {
 }
 
 void ActualizarNumLog(db::Database& bd, const RunState& s, int32_t valor) {
-  bd.Execute("UPDATE facturas SET numlog = :numlog WHERE idfactura = :idfactura",
+  bd.Execute(db::sql::kActualizarNumLog,
              {{"numlog", Entero(valor)}, {"idfactura", Entero(s.factura.IDFactura)}});
 }
 

@@ -1,0 +1,93 @@
+#pragma once
+// The queries of the issuing run, by name. Every value is a ":name"
+// parameter bound at the call; the texts are written so that both engines
+// take them as they are (the first row is read by QueryOne, no "TOP 1").
+
+namespace zorbel::db::sql {
+
+inline constexpr const char kEmpresa[] =
+    "SELECT idempresa, razonsocial, nombrecorto, rfcempresa, calle, numexterior,"
+    " numinterior, colonia, codigopostal, localidad, estado, pais, email,"
+    " idcatregimenfiscal, cveregimen, nomregimen, tipopersona, nomarchivocsd,"
+    " clavecsd FROM vista_empresas_datos_completos ORDER BY idempresa";
+
+inline constexpr const char kEmpresaFolio[] =
+    "SELECT idempresafolio, tipocomprobante, numaprobacion, ejercicioaprobacion,"
+    " folioinicial, foliofinal, serie, fecha, nomarchivorave, nomarchivocbb, fechainicio,"
+    " fechafinal, version, addenda, usuariofel, passfel, nomcedula, idpac, nompac, numpac,"
+    " numautpac, userid, userpass, aplicacion, urltimbrado, urltimbradoresp, ruta,"
+    " idregimen, tiporegimenisr, claveempresa, idsucursal, esprueba, idcatregimenfiscal,"
+    " cveregimen, descripcion FROM vista_empresas_folios"
+    " WHERE idempresa = :idempresa AND nomcomprobante = :nomcomprobante"
+    " AND version = :version AND activo = 1 ORDER BY serie";
+
+inline constexpr const char kUltimoNumeroFactura[] =
+    "SELECT MAX(numfactura) AS numfactura FROM facturas WHERE eselectronica = 1"
+    " AND idempresa = :idempresa AND serie = :serie AND tipofactura = :tipofactura";
+
+inline constexpr const char kPorcentajeAnual[] =
+    "SELECT porcentaje FROM vista_porcentajes_anuales WHERE ejercicio <= :ejercicio"
+    " AND tipoporcentaje = :tipoporcentaje ORDER BY ejercicio DESC";
+
+inline constexpr const char kMetodoPago[] =
+    "SELECT idcatmetodopago, cvemetodopago, descripcion FROM vista_cat_metodopago"
+    " WHERE cvemetodopago = :clave";
+
+inline constexpr const char kFormaPago[] =
+    "SELECT idcatformapago, cveformapago, descripcion FROM vista_cat_formapago"
+    " WHERE cveformapago = :clave";
+
+inline constexpr const char kUsoCFDI[] =
+    "SELECT idcatusocfdi, cveusocfdi, descripcion FROM vista_cat_usocfdi"
+    " WHERE cveusocfdi = :clave";
+
+inline constexpr const char kExportacion[] =
+    "SELECT idcatexportacion, cveexportacion, descripcion FROM vista_cat_exportacion"
+    " WHERE cveexportacion = :clave";
+
+inline constexpr const char kObjetoImp[] =
+    "SELECT idcatobjetoimp, numobjetoimp, cveobjetoimp, nomobjetoimp"
+    " FROM vista_cat_objetoimp WHERE cveobjetoimp = :clave";
+
+inline constexpr const char kCuentaIVA[] =
+    "SELECT idcuentacontable FROM vista_cuentas_contables WHERE nomctamayorfijo = :mayor"
+    " AND esctamayor = 0 AND nomcuentafijo = :cuenta";
+
+inline constexpr const char kTimbres[] =
+    "SELECT idempresatimbre, folios, fechaagregado, pagado, numfactura, autorizadopor, saldo"
+    " FROM vista_empresas_timbres WHERE saldo > 0 ORDER BY fechaagregado, idempresatimbre";
+
+inline constexpr const char kCliente[] =
+    "SELECT idcliente, numcliente, rfc, nomcliente, codigopostalstr, tipopersona,"
+    " idcuentacontable, idcuentafluctuacion, cveregimen, idregimen, domicilio, numexterior,"
+    " numinterior, colonia, codigopostal, localidad, delegacion, estado, pais"
+    " FROM vista_clientes_datos_completos WHERE RTRIM(LTRIM(rfc)) = :rfc";
+
+inline constexpr const char kRfc[] =
+    "SELECT idrfc, nombre, rfc, tipopersona FROM rfc WHERE LTRIM(RTRIM(rfc)) = :rfc";
+
+inline constexpr const char kProducto[] =
+    "SELECT idproducto, numproducto, claveproducto, descripcion, idcatalogoprodserv,"
+    " claveprodserv, descprodserv, idcatclaveunidad, claveunidad, nomunidad, idcuentacontable"
+    " FROM vista_productos_datos_completos WHERE RTRIM(LTRIM(claveproducto)) = :clave";
+
+inline constexpr const char kCuentaVentasGeneral[] =
+    "SELECT idcuentacontable FROM vista_cuentas_contables WHERE nomctamayorfijo = :mayor"
+    " AND posicion = 1 AND esctamayor = 0";
+
+inline constexpr const char kMoneda[] =
+    "SELECT idmoneda, nummoneda, tipomoneda, descripcion, simbolo FROM vista_monedas"
+    " WHERE tipomoneda = :tipomoneda";
+
+inline constexpr const char kEmpresaPorID[] =
+    "SELECT razonsocial, rfcempresa, calle, numexterior, numinterior, delegacion, colonia,"
+    " localidad, estado, codigopostal FROM vista_empresas_datos_completos"
+    " WHERE idempresa = :pIDEmpresa";
+
+inline constexpr const char kActualizarNumLog[] =
+    "UPDATE facturas SET numlog = :numlog WHERE idfactura = :idfactura";
+
+inline constexpr const char kUltimoMovimiento[] =
+    "select max(nummovimiento) as nummovimiento from contabilidad";
+
+}  // namespace zorbel::db::sql
