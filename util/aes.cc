@@ -83,6 +83,28 @@ void InvMixColumns(uint8_t s[16]) {
   }
 }
 
+void ShiftRows(uint8_t s[16]) {
+  uint8_t t[16];
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r) t[4 * c + r] = s[4 * ((c + r) % 4) + r];
+  for (int i = 0; i < 16; ++i) s[i] = t[i];
+}
+
+void SubBytes(uint8_t s[16]) {
+  for (int i = 0; i < 16; ++i) s[i] = kSbox[s[i]];
+}
+
+void MixColumns(uint8_t s[16]) {
+  for (int c = 0; c < 4; ++c) {
+    uint8_t* col = s + 4 * c;
+    uint8_t a0 = col[0], a1 = col[1], a2 = col[2], a3 = col[3];
+    col[0] = static_cast<uint8_t>(Mul(a0, 2) ^ Mul(a1, 3) ^ a2 ^ a3);
+    col[1] = static_cast<uint8_t>(a0 ^ Mul(a1, 2) ^ Mul(a2, 3) ^ a3);
+    col[2] = static_cast<uint8_t>(a0 ^ a1 ^ Mul(a2, 2) ^ Mul(a3, 3));
+    col[3] = static_cast<uint8_t>(Mul(a0, 3) ^ a1 ^ a2 ^ Mul(a3, 2));
+  }
+}
+
 }  // namespace
 
 AesRoundKeys AesExpandKey(const uint8_t key[32]) {
@@ -116,6 +138,19 @@ void AesDecryptBlock(uint8_t block[16], const AesRoundKeys& round_keys) {
   InvShiftRows(block);
   InvSubBytes(block);
   AddRoundKey(block, round_keys, 0);
+}
+
+void AesEncryptBlock(uint8_t block[16], const AesRoundKeys& round_keys) {
+  AddRoundKey(block, round_keys, 0);
+  for (int round = 1; round < 14; ++round) {
+    SubBytes(block);
+    ShiftRows(block);
+    MixColumns(block);
+    AddRoundKey(block, round_keys, round);
+  }
+  SubBytes(block);
+  ShiftRows(block);
+  AddRoundKey(block, round_keys, 14);
 }
 
 }  // namespace zorbel::util

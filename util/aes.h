@@ -20,4 +20,8 @@ AesRoundKeys AesExpandKey(const uint8_t key[32]);
 // Deciphers one 16-byte block in place (the standard AES inverse cipher).
 void AesDecryptBlock(uint8_t block[16], const AesRoundKeys& round_keys);
 
+// Enciphers one 16-byte block in place (the standard AES cipher), the inverse
+// of AesDecryptBlock under the same round keys; used to store a password.
+void AesEncryptBlock(uint8_t block[16], const AesRoundKeys& round_keys);
+
 }  // namespace zorbel::util

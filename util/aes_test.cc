@@ -75,8 +75,12 @@ TEST(AesTest, AgreesWithOpenSslUnderByteReversedKey) {
       for (auto& b : buffer) b = static_cast<uint8_t>(byte(rng));
     }
     for (auto& b : plain) b = static_cast<uint8_t>(byte(rng));
-    Block block = OpenSslEncrypt(ReverseGroupsOfFour(buffer), plain);
-    AesDecryptBlock(block.data(), AesExpandKey(buffer.data()));
+    const AesRoundKeys keys = AesExpandKey(buffer.data());
+    const Block expected = OpenSslEncrypt(ReverseGroupsOfFour(buffer), plain);
+    Block block = plain;
+    AesEncryptBlock(block.data(), keys);
+    ASSERT_EQ(block, expected) << "round " << round;
+    AesDecryptBlock(block.data(), keys);
     ASSERT_EQ(block, plain) << "round " << round;
   }
 }
