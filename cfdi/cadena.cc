@@ -279,7 +279,10 @@ xmlNode* CopiaElemento(const xmlNode* origen, xmlDoc* doc) {
                    : xmlNewDocNode(doc, nullptr, origen->name, nullptr);
   if (e == nullptr) SinMemoria();
   e->ns = origen->ns;
+  xmlAttr* ultimo = nullptr;
   for (const xmlAttr* a = origen->properties; a != nullptr; a = a->next) {
+    // The walk reads attributes without a namespace only.
+    if (a->ns != nullptr) continue;
     const xmlNode* texto = a->children;
     XmlCharPtr junto;
     const xmlChar* valor = nullptr;
@@ -289,14 +292,24 @@ xmlNode* CopiaElemento(const xmlNode* origen, xmlDoc* doc) {
       junto.reset(xmlNodeListGetString(origen->doc, texto, 1));
       valor = junto.get();
     }
-    // Appended in order, the value taken literally.
-    xmlAttr* b = DelDiccionario(doc, a->name)
-                     ? xmlNewNsPropEatName(e, a->ns, const_cast<xmlChar*>(a->name), nullptr)
-                     : xmlNewNsProp(e, a->ns, a->name, nullptr);
+    // Made free-standing and linked here, in order: appending through
+    // libxml2 walks the list for every attribute.
+    bool propio = DelDiccionario(doc, a->name);
+    xmlAttr* b = xmlNewNsPropEatName(
+        nullptr, nullptr, propio ? const_cast<xmlChar*>(a->name) : xmlStrdup(a->name), nullptr);
     if (b == nullptr) {
       xmlFreeNode(e);
       SinMemoria();
     }
+    b->doc = doc;
+    b->parent = e;
+    if (ultimo == nullptr) {
+      e->properties = b;
+    } else {
+      ultimo->next = b;
+      b->prev = ultimo;
+    }
+    ultimo = b;
     if (valor != nullptr) {
       xmlNode* t = Texto(doc, valor);
       if (t == nullptr) {
