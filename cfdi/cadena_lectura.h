@@ -1,9 +1,7 @@
 #pragma once
-// The parse of a document's text for the cadena (cadena.cc only): hardened
-// exactly as the XML layer's Document::LoadXml (no network, no DTD, a
-// DOCTYPE refused, the same size limit and messages), and with short texts
-// kept inside their nodes, which saves an allocation per text. The tree is
-// read only by the walk.
+// The private document that the cadena walks (cadena.cc only): parsed from
+// a text, or copied from an element of a document held elsewhere. The walk
+// only reads it; the caller's document is never touched.
 
 #include <libxml/tree.h>
 
@@ -19,7 +17,16 @@ struct XmlDocFree {
 using DocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
 
 // The parsed document (UTF-8 text; a declared encoding is ignored), or null
-// with a Spanish message in `*error`.
+// with a Spanish message in `*error`. Hardened exactly as the XML layer's
+// Document::LoadXml (no network, no DTD, a DOCTYPE refused, the same size
+// limit and messages); short texts are kept inside their nodes, which saves
+// an allocation per text.
 DocPtr LeeTexto(std::string_view text, std::string* error);
+
+// A copy of `origen` and what it holds that the walk reads: elements,
+// attributes without a namespace, texts (not the blanks between elements),
+// sharing the source's name dictionary. Throws CadenaError when memory runs
+// out. The copy must be released before the source document.
+DocPtr CopiaPrivada(const xmlNode* origen);
 
 }  // namespace zorbel::cfdi::cadena_internal
