@@ -66,7 +66,9 @@ Desenlace TfrmZORBEL::FormShow(Corrida& c, const std::string& argumento) {
     // Nothing stored may stay half-built: undo the header, say why, log it.
     std::string texto = c.estado.control.Mensajes;
     if (!texto.empty() && texto.back() != ' ') texto += ' ';
-    texto += std::string("Error: ") + e.what() + ". ";
+    std::string causa = util::Trim(e.what());
+    if (causa.empty() || causa.back() != '.') causa += '.';
+    texto += "Error: " + causa + " ";
     c.estado.control.Mensajes = texto;
     if (c.estado.factura.IDFactura > 0) {
       try {
