@@ -57,8 +57,8 @@ struct ResultadoTimbrado {
 // (the address, also the service namespace and the SOAPAction), userPass,
 // userId, generarPDF, generarTXT and generarCBB; a missing one reads empty.
 // Every failure comes back as a result with a `code` line; never throws for
-// bad input or a bad answer. The password is never part of the returned
-// texts.
+// bad input or a bad answer. The returned request text shows the password
+// as kClaveOculta; transport failures never quote the request.
 ResultadoTimbrado TimbrarCFDI(std::string_view cfdi, const ListaValores& ajustes,
                               HttpTransport& transporte);
 
