@@ -1,0 +1,43 @@
+#pragma once
+// The network transport of the stamping client, over libcurl.
+//
+// Only http and https addresses are followed, never a redirect. For https
+// the server's certificate and host name are always verified against the
+// system's trusted authorities; there is no switch to turn that off.
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "stamping/http_transport.h"
+#include "util/settings.h"
+
+namespace zorbel::stamping {
+
+// Seconds the stamping request may take when the setting does not say.
+inline constexpr int kTiempoEsperaPredeterminado = 60;
+// Answers longer than this are cut off and reported as a failure.
+inline constexpr size_t kMaxRespuestaBytes = 64u * 1024u * 1024u;
+
+// The setting util::setting::kTimbradoTiempoEspera in seconds; the default
+// for a missing, non-numeric, zero or negative value.
+std::chrono::seconds TiempoEsperaTimbrado(const util::Settings& settings);
+
+class CurlTransport final : public HttpTransport {
+ public:
+  // `tiempo_espera` bounds the whole exchange, connection included.
+  explicit CurlTransport(
+      std::chrono::seconds tiempo_espera = std::chrono::seconds(kTiempoEsperaPredeterminado));
+
+  // Failures come back as `conexion` or `tiempo_agotado` with a Spanish
+  // sentence and the library's detail; a header value holding a line break
+  // is refused before anything is sent.
+  RespuestaHttp Post(const std::string& url, const EncabezadosHttp& encabezados,
+                     std::string_view cuerpo) override;
+
+ private:
+  std::chrono::seconds tiempo_espera_;
+};
+
+}  // namespace zorbel::stamping

@@ -1,0 +1,81 @@
+#pragma once
+// WS: the client of the PAC's SOAP 1.2 stamping operation requestTimbrarCFDI.
+//
+// One call reads the sealed CFDI, posts it Base64-encoded inside the SOAP
+// envelope and reads the answer into a name=value result list:
+//   stamped:  "xmlb64=" (the stamped XML as Base64, exactly as received),
+//             "uuid=" (its TimbreFiscalDigital UUID; empty when the stamped
+//             XML cannot be read or carries no stamp), then "pdfb64=",
+//             "txtb64=", "cbbb64=" when the settings generarPDF, generarTXT,
+//             generarCBB are exactly "true";
+//   failure:  "code=" and "message=", in that order: the PAC's fault code
+//             and text unchanged, or one of the codes below.
+// A result is a failure exactly when it has a `code` line.
+
+#include <string>
+#include <string_view>
+
+#include "stamping/http_transport.h"
+#include "stamping/lista_valores.h"
+
+namespace zorbel::stamping {
+
+// The answer is not XML (an HTML error page, an empty body).
+inline constexpr std::string_view kCodigoRespuestaIlegible = "E-001";
+inline constexpr std::string_view kMensajeRespuestaIlegible =
+    "No se logro crear el XML de soapResponse";
+// No answer: no connection, a refused or broken exchange.
+inline constexpr std::string_view kCodigoSinConexion = "E-002";
+// No answer within the time allowed.
+inline constexpr std::string_view kCodigoTiempoAgotado = "E-003";
+// An answer that is neither a fault nor carries the stamped XML.
+inline constexpr std::string_view kCodigoSinXml = "E-004";
+inline constexpr std::string_view kMensajeSinXml =
+    "La respuesta del servicio de timbrado no trae el XML timbrado";
+// The stamped XML of the answer is not Base64.
+inline constexpr std::string_view kCodigoXmlNoBase64 = "E-005";
+inline constexpr std::string_view kMensajeXmlNoBase64 =
+    "El XML timbrado de la respuesta del servicio de timbrado no es Base64 válido";
+// The CFDI file exists but cannot be read.
+inline constexpr std::string_view kCodigoArchivoIlegible = "E-006";
+
+// What the request text shows in place of the account password.
+inline constexpr std::string_view kClaveOculta = "********";
+
+// The CartaPorte 2.0 namespace whose repeated declaration is taken out of
+// the document before it is sent.
+inline constexpr std::string_view kNamespaceCartaPorte20 = "http://www.sat.gob.mx/CartaPorte20";
+
+struct ResultadoTimbrado {
+  ListaValores respuesta;       // the result list described above
+  std::string texto_respuesta;  // the whole HTTP answer body (empty without one)
+  std::string texto_peticion;   // the envelope sent, the password masked
+};
+
+// Stamps `cfdi`: the path of the sealed XML file or, when no file of that
+// name exists, the XML text itself. `ajustes` holds emisorRFC, urlTimbrado
+// (the address, also the service namespace and the SOAPAction), userPass,
+// userId, generarPDF, generarTXT and generarCBB; a missing one reads empty.
+// Every failure comes back as a result with a `code` line; never throws for
+// bad input or a bad answer. The returned request text shows the password
+// as kClaveOculta; transport failures never quote the request.
+ResultadoTimbrado TimbrarCFDI(std::string_view cfdi, const ListaValores& ajustes,
+                              HttpTransport& transporte);
+
+// --- Pieces of the call, for tests -----------------------------------------
+
+// The CFDI text with every `xmlns:cartaporte20` declaration of the
+// CartaPorte 2.0 namespace removed from the first "<cartaporte20" on, when
+// the text before it already declares the same; otherwise unchanged.
+std::string QuitarNamespaceCartaPorte20(std::string_view cfdi);
+
+// The SOAP envelope for requestTimbrarCFDI with the settings' values
+// (XML-escaped) and `cfdi_base64`. With `ocultar_clave` the password is
+// written as kClaveOculta.
+std::string SobreTimbrarCFDI(const ListaValores& ajustes, std::string_view cfdi_base64,
+                             bool ocultar_clave);
+
+// The result list for an HTTP answer body.
+ListaValores LeerRespuesta(std::string_view respuesta, const ListaValores& ajustes);
+
+}  // namespace zorbel::stamping

@@ -1,0 +1,222 @@
+// zorbel-pac-simulador: a local stand-in for the PAC's stamping service, for
+// tests and the demo. Serves HTTP on 127.0.0.1 only, one request per
+// connection, one connection at a time.
+//
+//   zorbel-pac-simulador --puerto N --usuario U [--clave C]
+//                        [--peticiones N] [--segundos T]
+//
+// --puerto 0 takes a free port. The first line on standard output is
+// "puerto=" and the port in use. The password may come from the environment
+// variable ZORBEL_PAC_SIMULADOR_CLAVE instead of the command line. With
+// --peticiones the program ends after that many requests, with --segundos
+// after that many seconds.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "tools/pac_simulador_soap.h"
+#include "util/clock.h"
+#include "util/strings.h"
+
+namespace {
+
+using zorbel::tools::CuentaPac;
+using zorbel::tools::RespuestaSoap;
+
+constexpr size_t kMaxEncabezados = 64 * 1024;
+constexpr size_t kMaxCuerpo = 48u * 1024u * 1024u;
+constexpr int kEsperaSocketSegundos = 10;
+
+class Socket {
+ public:
+  explicit Socket(int fd) : fd_(fd) {}
+  ~Socket() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+bool EnviarTodo(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+std::string RespuestaHttp(int estado, std::string_view cuerpo) {
+  const char* razon = estado == 200   ? "OK"
+                      : estado == 500 ? "Internal Server Error"
+                      : estado == 405 ? "Method Not Allowed"
+                      : estado == 411 ? "Length Required"
+                      : estado == 413 ? "Payload Too Large"
+                                      : "Bad Request";
+  return "HTTP/1.1 " + std::to_string(estado) + " " + razon +
+         "\r\nContent-Type: application/soap+xml; charset=utf-8\r\nContent-Length: " +
+         std::to_string(cuerpo.size()) + "\r\nConnection: close\r\n\r\n" + std::string(cuerpo);
+}
+
+// Value of a header in the raw head ("name:" matched without case), or
+// nothing.
+bool Encabezado(const std::string& head, std::string_view name, std::string* value) {
+  const std::string lower = zorbel::util::ToLowerAscii(head);
+  const std::string key = "\r\n" + zorbel::util::ToLowerAscii(name) + ":";
+  size_t at = lower.find(key);
+  if (at == std::string::npos) return false;
+  size_t start = at + key.size();
+  size_t end = head.find("\r\n", start);
+  *value = zorbel::util::Trim(std::string_view(head).substr(start, end - start));
+  return true;
+}
+
+// Reads one request and answers it; returns the HTTP status sent.
+int Atender(int fd, const CuentaPac& cuenta, const zorbel::util::Clock& reloj) {
+  std::string data;
+  char buffer[16384];
+  size_t head_end;
+  while ((head_end = data.find("\r\n\r\n")) == std::string::npos) {
+    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) return 0;
+    data.append(buffer, static_cast<size_t>(n));
+    // Not HTTP (a TLS hello, say) or endless headers: refused at once.
+    if (data.size() > kMaxEncabezados || data[0] < 'A' || data[0] > 'Z') {
+      EnviarTodo(fd, RespuestaHttp(400, ""));
+      return 400;
+    }
+  }
+  const std::string head = data.substr(0, head_end);
+  std::string body = data.substr(head_end + 4);
+
+  auto answer = [&](int estado, std::string_view cuerpo) {
+    EnviarTodo(fd, RespuestaHttp(estado, cuerpo));
+    return estado;
+  };
+  if (!zorbel::util::StartsWith(head, "POST ")) return answer(405, "");
+  std::string value;
+  if (Encabezado(head, "Transfer-Encoding", &value)) return answer(411, "");
+  if (!Encabezado(head, "Content-Length", &value) || value.empty() ||
+      value.find_first_not_of("0123456789") != std::string::npos || value.size() > 10) {
+    return answer(411, "");
+  }
+  const size_t length = std::stoul(value);
+  if (length > kMaxCuerpo) return answer(413, "");
+  if (Encabezado(head, "Expect", &value) && zorbel::util::ToLowerAscii(value) == "100-continue") {
+    EnviarTodo(fd, "HTTP/1.1 100 Continue\r\n\r\n");
+  }
+  while (body.size() < length) {
+    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) return 0;
+    body.append(buffer, static_cast<size_t>(n));
+  }
+  body.resize(length);
+  RespuestaSoap r = zorbel::tools::AtenderTimbrado(body, cuenta, reloj);
+  return answer(r.estado, r.cuerpo);
+}
+
+int Uso() {
+  std::fprintf(stderr,
+               "uso: zorbel-pac-simulador --puerto N --usuario U [--clave C] "
+               "[--peticiones N] [--segundos T]\n"
+               "     (la clave también puede venir en ZORBEL_PAC_SIMULADOR_CLAVE)\n");
+  return 2;
+}
+
+bool Entero(const char* text, long max, long* out) {
+  char* end = nullptr;
+  errno = 0;
+  long v = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || v < 0 || v > max) return false;
+  *out = v;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long puerto = -1, peticiones = 0, segundos = 0;
+  CuentaPac cuenta;
+  if (const char* env = std::getenv("ZORBEL_PAC_SIMULADOR_CLAVE")) cuenta.clave = env;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (i + 1 >= argc) return Uso();
+    const char* next = argv[++i];
+    if (arg == "--puerto") {
+      if (!Entero(next, 65535, &puerto)) return Uso();
+    } else if (arg == "--usuario") {
+      cuenta.usuario = next;
+    } else if (arg == "--clave") {
+      cuenta.clave = next;
+    } else if (arg == "--peticiones") {
+      if (!Entero(next, 1000000, &peticiones)) return Uso();
+    } else if (arg == "--segundos") {
+      if (!Entero(next, 86400, &segundos)) return Uso();
+    } else {
+      return Uso();
+    }
+  }
+  if (puerto < 0 || cuenta.usuario.empty() || cuenta.clave.empty()) return Uso();
+
+  std::signal(SIGPIPE, SIG_IGN);
+  Socket listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  int yes = 1;
+  setsockopt(listener.fd(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(puerto));
+  if (listener.fd() < 0 ||
+      bind(listener.fd(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      listen(listener.fd(), 16) != 0) {
+    std::fprintf(stderr, "zorbel-pac-simulador: no se pudo escuchar en 127.0.0.1:%ld: %s\n", puerto,
+                 std::strerror(errno));
+    return 1;
+  }
+  socklen_t len = sizeof addr;
+  getsockname(listener.fd(), reinterpret_cast<sockaddr*>(&addr), &len);
+  std::printf("puerto=%u\n", static_cast<unsigned>(ntohs(addr.sin_port)));
+  std::fflush(stdout);
+
+  using Reloj = std::chrono::steady_clock;
+  const Reloj::time_point fin = Reloj::now() + std::chrono::seconds(segundos);
+  zorbel::util::RealClock reloj;
+  for (long atendidas = 0; peticiones == 0 || atendidas < peticiones;) {
+    int espera = -1;
+    if (segundos > 0) {
+      auto quedan = std::chrono::duration_cast<std::chrono::milliseconds>(fin - Reloj::now());
+      if (quedan.count() <= 0) break;
+      espera = static_cast<int>(quedan.count());
+    }
+    pollfd p{listener.fd(), POLLIN, 0};
+    int ready = poll(&p, 1, espera);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    Socket conn(accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (conn.fd() < 0) continue;
+    timeval tv{kEsperaSocketSegundos, 0};
+    setsockopt(conn.fd(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    setsockopt(conn.fd(), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    int estado = Atender(conn.fd(), cuenta, reloj);
+    std::fprintf(stderr, "zorbel-pac-simulador: petición %ld -> %d\n", atendidas + 1, estado);
+    ++atendidas;
+  }
+  return 0;
+}

@@ -1,0 +1,163 @@
+#include "tools/pac_simulador_soap.h"
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "cfdi/timbre_intf.h"
+#include "cfdi/xml.h"
+#include "util/texto.h"
+
+namespace zorbel::tools {
+namespace {
+
+namespace xml = cfdi::xml;
+
+constexpr std::string_view kSoapEnvNs = "http://www.w3.org/2003/05/soap-envelope";
+constexpr std::string_view kSoapEncNs = "http://www.w3.org/2003/05/soap-encoding";
+constexpr std::string_view kCfdi40Ns = "http://www.sat.gob.mx/cfd/4";
+constexpr std::string_view kCfdi33Ns = "http://www.sat.gob.mx/cfd/3";
+constexpr std::string_view kTimbreXsd =
+    "http://www.sat.gob.mx/sitio_internet/cfd/TimbreFiscalDigital/TimbreFiscalDigitalv11.xsd";
+// Plainly not a signature; Base64 so that readers of SelloSAT still decode it.
+constexpr std::string_view kSelloSatFicticio = "Sello SAT ficticio del simulador local de PAC";
+
+std::string Escapar(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else if (c == '"')
+      out += "&quot;";
+    else
+      out += c;
+  }
+  return out;
+}
+
+RespuestaSoap Falla(std::string_view code, std::string_view message) {
+  RespuestaSoap r;
+  r.estado = 500;
+  r.cuerpo = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><env:Envelope xmlns:env=\"" +
+             std::string(kSoapEnvNs) + "\"><env:Body><env:Fault><env:Code><env:Value>" +
+             Escapar(code) + "</env:Value></env:Code><env:Reason><env:Text xml:lang=\"es\">" +
+             Escapar(message) + "</env:Text></env:Reason></env:Fault></env:Body></env:Envelope>";
+  return r;
+}
+
+RespuestaSoap Timbrado(std::string_view service_ns, std::string_view stamped_xml) {
+  RespuestaSoap r;
+  r.cuerpo = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><env:Envelope xmlns:env=\"" +
+             std::string(kSoapEnvNs) + "\" xmlns:ns1=\"" + Escapar(service_ns) + "\" xmlns:xsd=\"" +
+             std::string(xml::kXmlSchemaNs) + "\" xmlns:xsi=\"" +
+             std::string(xml::kXmlSchemaInstanceNs) + "\" xmlns:enc=\"" + std::string(kSoapEncNs) +
+             "\"><env:Body><ns1:requestTimbrarCFDIResponse><return " +
+             "xsi:type=\"enc:Struct\"><xml xsi:type=\"xsd:string\">" +
+             util::EncodeBase64(stamped_xml) +
+             "</xml></return></ns1:requestTimbrarCFDIResponse></env:Body></env:Envelope>";
+  return r;
+}
+
+// Adds the stamp to the Comprobante, in its Complemento (made before any
+// Addenda when missing).
+void Timbrar(const xml::Element& comprobante, const util::Clock& reloj) {
+  const std::string ns = comprobante.NamespaceUri();
+  const std::string prefix = comprobante.Prefix();
+  const std::string tag = prefix.empty() ? "Complemento" : prefix + ":Complemento";
+  xml::Element complemento = comprobante.FirstChild("Complemento", ns);
+  if (!complemento) {
+    xml::Element addenda = comprobante.FirstChild("Addenda", ns);
+    complemento = addenda ? comprobante.InsertChildBefore(addenda, tag, ns)
+                          : comprobante.AppendChild(tag, ns);
+  }
+  xml::Element tfd = complemento.AppendChild("tfd:TimbreFiscalDigital", cfdi::timbre::kNamespace);
+  bool xsi_in_scope = false;
+  for (const xml::NamespaceDecl& d : comprobante.NamespaceDeclarations()) {
+    if (d.prefix == "xsi" && d.uri == xml::kXmlSchemaInstanceNs) xsi_in_scope = true;
+  }
+  if (!xsi_in_scope) tfd.DeclareNamespace("xsi", xml::kXmlSchemaInstanceNs);
+  tfd.SetAttribute("xsi:schemaLocation",
+                   std::string(cfdi::timbre::kNamespace) + " " + std::string(kTimbreXsd));
+  cfdi::timbre::IXMLTimbreFiscalDigital timbre(tfd);
+  tfd.SetAttribute("Version", "1.1");
+  timbre.Set_UUID(NuevoUuid());
+  timbre.Set_FechaTimbrado(reloj.Now().Iso());
+  timbre.Set_RfcProvCertif(kRfcProvCertif);
+  timbre.Set_SelloCFD(comprobante.GetAttribute("Sello"));
+  timbre.Set_NoCertificadoSAT(kNoCertificadoSat);
+  timbre.Set_SelloSAT(util::EncodeBase64(kSelloSatFicticio));
+}
+
+}  // namespace
+
+std::string NuevoUuid() {
+  std::random_device device;
+  std::array<uint8_t, 16> b{};
+  for (size_t i = 0; i < b.size(); i += 4) {
+    uint32_t v = device();
+    for (size_t k = 0; k < 4; ++k) b[i + k] = static_cast<uint8_t>(v >> (8 * k));
+  }
+  b[6] = static_cast<uint8_t>((b[6] & 0x0F) | 0x40);  // version 4
+  b[8] = static_cast<uint8_t>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (size_t i = 0; i < b.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+    out += kHex[b[i] >> 4];
+    out += kHex[b[i] & 0x0F];
+  }
+  return out;
+}
+
+RespuestaSoap AtenderTimbrado(std::string_view peticion, const CuentaPac& cuenta,
+                              const util::Clock& reloj) {
+  try {
+    xml::Document soap;
+    if (!soap.LoadXml(peticion) || !soap.Root()) {
+      return Falla(kFallaSolicitud, "La solicitud no es XML.");
+    }
+    xml::Element body = soap.Root().FirstChild("Body", kSoapEnvNs);
+    xml::Element request = body ? body.FirstChild("requestTimbrarCFDI") : xml::Element();
+    xml::Element param = request ? request.FirstChild("param0") : xml::Element();
+    if (!param || !param.FirstChild("text2CFDI")) {
+      return Falla(kFallaSolicitud, "La solicitud no es un requestTimbrarCFDI de SOAP 1.2.");
+    }
+    auto value = [&](std::string_view name) {
+      xml::Element e = param.FirstChild(name);
+      return e ? e.Text() : std::string();
+    };
+    if (value("UserID") != cuenta.usuario || value("UserPass") != cuenta.clave) {
+      return Falla(kFallaCredenciales, "El usuario o la contraseña no son válidos.");
+    }
+
+    const std::vector<uint8_t> bytes = util::Base64ToBytes(value("text2CFDI"));
+    xml::Document cfdi_doc;
+    if (bytes.empty() || !cfdi_doc.LoadXml(std::string_view(
+                             reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+      return Falla(kFallaXml, "XML mal formado.");
+    }
+    xml::Element comprobante = cfdi_doc.Root();
+    if (!comprobante || comprobante.LocalName() != "Comprobante" ||
+        (comprobante.NamespaceUri() != kCfdi40Ns && comprobante.NamespaceUri() != kCfdi33Ns)) {
+      return Falla(kFallaXml, "XML mal formado: el documento no es un Comprobante CFDI.");
+    }
+    if (comprobante.GetAttribute("Sello").empty()) {
+      return Falla(kFallaSello, "Sello mal formado o inválido.");
+    }
+    xml::Element complemento = comprobante.FirstChild("Complemento", comprobante.NamespaceUri());
+    if (complemento && complemento.FirstChild("TimbreFiscalDigital", cfdi::timbre::kNamespace)) {
+      return Falla(kFallaTimbrePrevio, "El CFDI contiene un timbre previo.");
+    }
+    Timbrar(comprobante, reloj);
+    return Timbrado(request.NamespaceUri(), cfdi_doc.Xml());
+  } catch (const std::exception&) {
+    return Falla(kFallaXml, "XML mal formado.");
+  }
+}
+
+}  // namespace zorbel::tools
