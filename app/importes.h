@@ -17,8 +17,8 @@ namespace zorbel::app {
 // "###,###,##0.00" (half away from zero) and read back.
 util::Currency RedondearDosDecimales(util::Currency valor);
 
-// `valor` as money, or nothing when it is not finite or beyond the range of
-// util::Currency.
+// `valor` as money (ties to even), or nothing when it is not finite or its
+// magnitude reaches 922,337,203,685,477, the edge of util::Currency.
 std::optional<util::Currency> ADinero(double valor);
 
 // The message for an amount of grid column `col`, row `row`, that leaves the
