@@ -2,7 +2,10 @@
 
 #include "app/consultas.h"
 #include "app/contabilidad.h"
+#include "app/detalles.h"
+#include "app/importes.h"
 #include "app/registros.h"
+#include "app/validacion.h"
 
 namespace zorbel::app {
 
@@ -30,6 +33,18 @@ bool EtapasBD::HaySaldoTimbres(Corrida& c) {
   return app::HaySaldoTimbres(bd_, c.estado);
 }
 
+void EtapasBD::CalcularTotales(Corrida& c) {
+  app::CalcularTotales(c, SimboloMoneda(bd_, c.estado.constantes.Moneda));
+}
+
+bool EtapasBD::ValidarRFC(Corrida& c, const std::string& tipo_persona, const std::string& rfc) {
+  return app::ValidarRFC(c.estado, tipo_persona, rfc, reloj_.Now().year);
+}
+
+bool EtapasBD::ValidarEncabezado(Corrida& c) {
+  return app::ValidarEncabezado(c, prompt_);
+}
+
 int32_t EtapasBD::AltaFacturaMaestro(Corrida& c) {
   return app::AltaFacturaMaestro(bd_, c.estado);
 }
@@ -40,6 +55,10 @@ int32_t EtapasBD::SiguienteMovimiento(Corrida&) {
 
 int32_t EtapasBD::AltaCargoCliente(Corrida& c) {
   return app::AltaCargoCliente(bd_, c.estado);
+}
+
+bool EtapasBD::GuardarDetalles(Corrida& c) {
+  return app::GuardarDetalles(bd_, c);
 }
 
 int32_t EtapasBD::AltaFacturaTimbrado(Corrida& c) {

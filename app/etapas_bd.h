@@ -1,9 +1,9 @@
 #pragma once
-// The steps of the run that read and write the administrative database: the
-// master data, the certificate, the invoice header, the customer charge, the
-// stamp data and the removal of a failed invoice. The steps this class does
-// not provide (amounts and validation, the lines, the issuance, the PDF)
-// still fail clearly through EtapasPendientes.
+// The steps of the run over the administrative database: the master data,
+// the certificate, the amounts and validations, the invoice header, the
+// customer charge, the lines with their postings, the stamp data and the
+// removal of a failed invoice. The steps this class does not provide (the
+// issuance, the PDF) still fail clearly through EtapasPendientes.
 
 #include "app/certificado_llave.h"
 #include "app/etapas_pendientes.h"
@@ -29,9 +29,16 @@ class EtapasBD : public EtapasPendientes {
   void BuscarCliente(Corrida& c, const std::string& rfc) override;
   bool HaySaldoTimbres(Corrida& c) override;
 
+  // The currency symbol of the total in words is read from the database.
+  void CalcularTotales(Corrida& c) override;
+  // Two-digit years are placed by the current year of the clock.
+  bool ValidarRFC(Corrida& c, const std::string& tipo_persona, const std::string& rfc) override;
+  bool ValidarEncabezado(Corrida& c) override;
+
   int32_t AltaFacturaMaestro(Corrida& c) override;
   int32_t SiguienteMovimiento(Corrida& c) override;
   int32_t AltaCargoCliente(Corrida& c) override;
+  bool GuardarDetalles(Corrida& c) override;
   int32_t AltaFacturaTimbrado(Corrida& c) override;
   void EliminarFacturaError(Corrida& c) override;
 

@@ -1,5 +1,6 @@
 #include "app/grid.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "util/strings.h"
@@ -109,9 +110,12 @@ std::optional<double> GridProductos::Numero(int col, int row) const {
   for (char ch : util::Trim(Cell(col, row)))
     if (ch != ',') text += ch;
   if (text.empty() || text == "-") return 0.0;
+  // Decimal notation only: strtod would also take "inf", "nan" and
+  // hexadecimal forms, which no cell means as an amount.
+  if (text.find_first_not_of("0123456789.+-eE") != std::string::npos) return std::nullopt;
   char* end = nullptr;
   double v = std::strtod(text.c_str(), &end);
-  if (end != text.c_str() + text.size()) return std::nullopt;
+  if (end != text.c_str() + text.size() || !std::isfinite(v)) return std::nullopt;
   return v;
 }
 

@@ -66,7 +66,8 @@ class GridProductos {
   void Limpiar();
 
   // The grid's numeric value of a cell: grouping commas ignored, empty or
-  // "-" is 0. Returns nothing when the text is not a number.
+  // "-" is 0. Returns nothing when the text is not a decimal number or its
+  // value is beyond the range of double ("1e999", "inf", "0x10").
   std::optional<double> Numero(int col, int row) const;
   // The message for a cell that is not a number, naming its row and column:
   // "El valor \"abc\" de la columna Cantidad, renglón 2, no es un número. "

@@ -1,0 +1,180 @@
+// The save run from the command line to the issuance step over a real SQLite
+// database with the demo company: the header, lines and postings are stored,
+// the (not yet available) issuance fails, the invoice is removed again and
+// the failure log is written.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/clave_guardada.h"
+#include "app/etapas_bd.h"
+#include "app/formulario.h"
+#include "db/database.h"
+#include "db/demo.h"
+#include "db/esquema.h"
+
+namespace zorbel::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kClaveCifrado = "Zk3pQ9xW2m";
+
+class CriptoFija final : public Criptografia {
+ public:
+  CertificadoLeido LeerCertificado(const fs::path&) override {
+    return {"30001000000500003416", {2023, 5, 18, 11, 43, 51}, {2027, 5, 18, 11, 43, 51}, 2};
+  }
+  std::string AbrirLlave(const fs::path&, const std::string&) override { return "MIIE"; }
+};
+
+class PromptNulo final : public Prompt {
+ public:
+  void Mostrar(const std::string& m) override { mostrados.push_back(m); }
+  Respuesta Preguntar(const std::string&, const std::string&, const std::string&,
+                      Respuesta r) override {
+    return r;
+  }
+  std::optional<std::string> PedirTexto(const std::string&, bool) override { return {}; }
+  std::vector<std::string> mostrados;
+};
+
+// What the database holds when the issuance starts.
+struct Almacenado {
+  int64_t facturas = -1, detalles = -1, asientos = -1;
+  int64_t cargo_centavos = 0, abonos_centavos = 0, total_centavos = 0;
+  std::string letra, estado;
+};
+
+// The database steps, looking into the database when the issuance starts.
+class EtapasObservadas final : public EtapasBD {
+ public:
+  using EtapasBD::EtapasBD;
+  bool EmitirCFDI(Corrida& c) override {
+    auto n = [&](const std::string& sql) { return bd_.QueryOne(sql)->StrictInt("n"); };
+    visto.facturas = n("SELECT COUNT(*) AS n FROM facturas");
+    visto.detalles = n("SELECT COUNT(*) AS n FROM facturas_detalles");
+    visto.asientos = n("SELECT COUNT(*) AS n FROM contabilidad");
+    visto.cargo_centavos =
+        n("SELECT CAST(ROUND(SUM(importe) * 100) AS INTEGER) AS n FROM contabilidad"
+          " WHERE tipomovimiento = 'Cargo'");
+    visto.abonos_centavos =
+        n("SELECT CAST(ROUND(SUM(importe) * 100) AS INTEGER) AS n FROM contabilidad"
+          " WHERE tipomovimiento = 'Abono'");
+    auto fila = bd_.QueryOne(
+        "SELECT CAST(ROUND(totalpagar * 100) AS INTEGER) AS n, totalpagarletra, estadoregistro"
+        " FROM facturas");
+    if (fila) {
+      visto.total_centavos = fila->StrictInt("n");
+      visto.letra = fila->Text("totalpagarletra");
+      visto.estado = fila->Text("estadoregistro");
+    }
+    return EtapasBD::EmitirCFDI(c);
+  }
+  Almacenado visto;
+};
+
+class GuardarSqliteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int n = 0;
+    carpeta_ = fs::temp_directory_path() /
+               ("zorbel_app_guardar_" + std::to_string(getpid()) + "_" + std::to_string(n++));
+    fs::create_directories(carpeta_ / "Cert");
+    std::ofstream(carpeta_ / "Cert" / "demo.cer") << "x";
+    ajustes_.set_use_environment(false);
+    ajustes_.Set(util::setting::kBdMotor, "sqlite");
+    ajustes_.Set(util::setting::kBdArchivo, "admin.db");
+    ajustes_.Set(util::setting::kClaveCifrado, kClaveCifrado);
+    bd_ = db::Open(ajustes_, carpeta_.string(), db::Apertura::kCrear);
+    db::CrearEsquema(*bd_);
+    db::DatosDemo demo;
+    demo.clavecsd = CifrarClave("12345678a", kClaveCifrado);
+    demo.ruta_facturas = (carpeta_ / "Facturas").string();
+    demo.hoy = util::DateTime{2026, 3, 9, 10, 30, 15};
+    db::CargarDemo(*bd_, demo);
+  }
+  void TearDown() override {
+    bd_.reset();
+    fs::remove_all(carpeta_);
+  }
+
+  // One run of the program for `argumento`.
+  Desenlace Correr(const std::string& argumento) {
+    etapas_ = std::make_unique<EtapasObservadas>(*bd_, ajustes_, prompt_, reloj_, cripto_);
+    TfrmZORBEL form(*etapas_, prompt_, reloj_);
+    form.FormCreate(c_, carpeta_);
+    return form.FormShow(c_, argumento);
+  }
+  int64_t Contar(const std::string& tabla) {
+    return bd_->QueryOne("SELECT COUNT(*) AS n FROM " + tabla)->StrictInt("n");
+  }
+  std::optional<std::string> Bitacora(const std::string& nombre) {
+    std::ifstream in(carpeta_ / "Facturas" / nombre, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+
+  fs::path carpeta_;
+  util::Settings ajustes_;
+  std::unique_ptr<db::Database> bd_;
+  PromptNulo prompt_;
+  util::FixedClock reloj_{{2026, 3, 9, 12, 0, 0}};
+  CriptoFija cripto_;
+  std::unique_ptr<EtapasObservadas> etapas_;
+  Corrida c_;
+};
+
+TEST_F(GuardarSqliteTest, StoredUpToTheIssuanceThenRemovedAndLogged) {
+  ASSERT_EQ(Correr("EWE1709045U0/P001;2;150.50/P003;1;1200"), Desenlace::fallo);
+  EXPECT_EQ(c_.pantalla.mmoError, "La etapa EmitirCFDI aún no está disponible. ");
+
+  const Almacenado& v = etapas_->visto;
+  EXPECT_EQ(v.facturas, 1);
+  EXPECT_EQ(v.detalles, 2);
+  EXPECT_EQ(v.asientos, 5);  // the charge; a sales and an IVA credit per line
+  EXPECT_EQ(v.total_centavos, 174116);
+  EXPECT_EQ(v.cargo_centavos, 174116);
+  EXPECT_EQ(v.abonos_centavos, 174116);  // the entries balance
+  EXPECT_EQ(v.letra, "MIL SETECIENTOS CUARENTA Y UN  PESOS 16/100 M.N.");
+  EXPECT_EQ(v.estado, "Pendiente de pago");
+  EXPECT_EQ(c_.pantalla.grdProductos.Cell(kColTotal, 2), "1,392.00");
+  EXPECT_EQ(c_.estado.factura.Folio, "A1");
+
+  EXPECT_EQ(Contar("facturas"), 0);
+  EXPECT_EQ(Contar("facturas_detalles"), 0);
+  EXPECT_EQ(Contar("contabilidad"), 0);
+  EXPECT_EQ(c_.estado.factura.IDFactura, 0);
+  EXPECT_EQ(Bitacora("Fac_A1.txt"), "La etapa EmitirCFDI aún no está disponible. \r\n");
+  EXPECT_TRUE(prompt_.mostrados.empty());
+}
+
+TEST_F(GuardarSqliteTest, UnknownProductOnTheSecondLineUndoesTheFirst) {
+  ASSERT_EQ(Correr("EWE1709045U0/P001;1;10/ZZZ;1;5"), Desenlace::fallo);
+  const std::string texto =
+      "No está seleccionado el producto. Fila: 2.  Errores en el detalle de la factura. ";
+  EXPECT_EQ(c_.pantalla.mmoError, texto);
+  EXPECT_EQ(etapas_->visto.facturas, -1);  // the issuance was never reached
+  EXPECT_EQ(Contar("facturas"), 0);
+  EXPECT_EQ(Contar("facturas_detalles"), 0);
+  EXPECT_EQ(Contar("contabilidad"), 0);
+  EXPECT_EQ(Bitacora("Fac_A1.txt"), texto + "\r\n");
+}
+
+TEST_F(GuardarSqliteTest, QuantityThatIsNoNumberEndsTheSaveBeforeAnythingIsStored) {
+  ASSERT_EQ(Correr("EWE1709045U0/P001;dos;10"), Desenlace::fallo);
+  EXPECT_EQ(c_.pantalla.mmoError,
+            "Hay errores en los datos: El valor \"dos\" de la columna Cantidad, renglón 1, no es "
+            "un número. ");
+  EXPECT_EQ(Contar("facturas"), 0);
+  EXPECT_FALSE(fs::exists(carpeta_ / "Facturas" / "Fac_.txt"));
+  EXPECT_FALSE(fs::exists(carpeta_ / "Facturas" / "Fac_A1.txt"));
+}
+
+}  // namespace
+}  // namespace zorbel::app

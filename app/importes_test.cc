@@ -1,0 +1,200 @@
+// Line amounts, invoice totals and the total in words.
+#include "app/importes.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+namespace zorbel::app {
+namespace {
+
+using util::Currency;
+
+Currency D(double v) {
+  return Currency::FromDouble(v);
+}
+
+TEST(RedondearDosDecimalesTest, HalfAwayFromZeroOnTheExactValue) {
+  struct Caso {
+    int64_t raw, esperado;
+  };
+  for (const Caso& k : std::vector<Caso>{
+           {1250, 1300},          // 0.125 -> 0.13
+           {-1250, -1300},        // -0.125 -> -0.13
+           {208, 200},            // 0.0208 -> 0.02
+           {10050, 10100},        // 1.005 -> 1.01 (exact four-decimal value)
+           {26750, 26800},        // 2.675 -> 2.68
+           {49, 0},               // 0.0049 -> 0
+           {12345678, 12345700},  // 1,234.5678 -> 1,234.57
+       }) {
+    EXPECT_EQ(RedondearDosDecimales(Currency::FromRaw(k.raw)).raw(), k.esperado) << k.raw;
+  }
+}
+
+TEST(ADineroTest, RefusesWhatMoneyCannotHold) {
+  EXPECT_EQ(ADinero(48.16)->raw(), 481600);
+  EXPECT_EQ(ADinero(-0.0208)->raw(), -208);
+  EXPECT_GT(ADinero(922'337'203'685'476.0)->raw(), 9'223'372'036'854'000'000);
+  EXPECT_FALSE(ADinero(922'337'203'685'477.0));
+  EXPECT_FALSE(ADinero(-1e15));
+  EXPECT_FALSE(ADinero(std::numeric_limits<double>::infinity()));
+  EXPECT_FALSE(ADinero(std::numeric_limits<double>::quiet_NaN()));
+}
+
+TEST(TotalEnLetraTest, WordsCentsAndSymbol) {
+  struct Caso {
+    double total;
+    const char* centavos;
+    const char* letra;
+  };
+  // The words of TLetras end in a blank and the currency follows after one
+  // more, as the system wrote the text.
+  for (const Caso& k : std::vector<Caso>{
+           {1234.05, "5", "MIL DOSCIENTOS TREINTA Y CUATRO  PESOS 5/100 M.N."},
+           {1234.00, "00", "MIL DOSCIENTOS TREINTA Y CUATRO  PESOS 00/100 M.N."},
+           {349.16, "16", "TRESCIENTOS CUARENTA Y NUEVE  PESOS 16/100 M.N."},
+           {0.10, "10", " PESOS 10/100 M.N."},
+           {0, "00", " PESOS 00/100 M.N."},
+           {1'000'016.50, "50", "UN MILLÓN DIECISÉIS  PESOS 50/100 M.N."},
+           {-12.25, "25", "DOCE  PESOS 25/100 M.N."},
+       }) {
+    EXPECT_EQ(CentavosTexto(D(k.total)), k.centavos) << k.total;
+    EXPECT_EQ(TotalEnLetra(D(k.total), "Pesos", "m.n."), k.letra) << k.total;
+  }
+}
+
+TEST(MayusculasUtf8Test, SpanishLettersAndOthersUntouched) {
+  EXPECT_EQ(MayusculasUtf8("millón dieciséis año pingüino à÷ÿ $1"),
+            "MILLÓN DIECISÉIS AÑO PINGÜINO À÷ÿ $1");
+}
+
+class CalcularTotalesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    c_.estado.catalogos.PorcentajeIVA = Currency::FromInt(16);
+    c_.pantalla.grdProductos.Preparar();
+  }
+  // One row per (quantity, price) pair, as the command line writes them.
+  void Filas(const std::vector<std::pair<std::string, std::string>>& filas) {
+    auto& g = c_.pantalla.grdProductos;
+    for (const auto& [cantidad, precio] : filas) {
+      int row = g.RowForNewLine();
+      g.SetCell(kColClave, row, "P");
+      g.SetCell(kColCantidad, row, cantidad);
+      g.SetCell(kColPrecio, row, precio);
+    }
+  }
+  std::vector<std::string> Celdas(int row) const {
+    const auto& g = c_.pantalla.grdProductos;
+    return {g.Cell(kColSubtotal, row), g.Cell(kColIVA, row), g.Cell(kColTotal, row)};
+  }
+  using V = std::vector<std::string>;
+  Corrida c_;
+};
+
+TEST_F(CalcularTotalesTest, LineFiguresAreRoundedBeforeTheyAreSummed) {
+  struct Caso {
+    std::vector<std::pair<std::string, std::string>> filas;
+    std::vector<V> celdas;
+    V totales;  // edtSubtotalFac, edtIVAFactura, edtTotalPagar
+  };
+  const std::vector<Caso> casos = {
+      // 0.125 rounds half away from zero; IVA 0.0208 is shown 0.02.
+      {{{"1", "0.125"}}, {{"0.13", "0.02", "0.15"}}, {"0.13", "0.02", "0.15"}},
+      // Each line IVA 0.0048 shows 0.00, so the invoice IVA is 0, not 0.01.
+      {{{"1", "0.03"}, {"1", "0.03"}},
+       {{"0.03", "0.00", "0.03"}, {"0.03", "0.00", "0.03"}},
+       {"0.06", "0.00", "0.06"}},
+      // A negative quantity with a positive price: subtotal 0, empty cells.
+      {{{"-2", "10"}}, {{"", "", ""}}, {"0.00", "0.00", "0.00"}},
+      // A negative price keeps the negative amount.
+      {{{"1", "-5"}}, {{"-5.00", "-0.80", "-5.80"}}, {"-5.00", "-0.80", "-5.80"}},
+      {{{"3", "0"}}, {{"", "", ""}}, {"0.00", "0.00", "0.00"}},
+      // Grouped and blank cells read as the grid reads them.
+      {{{"1,000", "1,234.5"}, {"", ""}, {"-", "7"}},
+       {{"1,234,500.00", "197,520.00", "1,432,020.00"}, {"", "", ""}, {"", "", ""}},
+       {"1,234,500.00", "197,520.00", "1,432,020.00"}},
+      {{{"2", "150.50"}, {"1", "1200"}},
+       {{"301.00", "48.16", "349.16"}, {"1,200.00", "192.00", "1,392.00"}},
+       {"1,501.00", "240.16", "1,741.16"}},
+  };
+  for (size_t i = 0; i < casos.size(); ++i) {
+    SetUp();
+    Filas(casos[i].filas);
+    CalcularTotales(c_, "M.N.");
+    for (size_t r = 0; r < casos[i].celdas.size(); ++r) {
+      EXPECT_EQ(Celdas(static_cast<int>(r) + 1), casos[i].celdas[r]) << "caso " << i;
+    }
+    EXPECT_EQ((V{c_.pantalla.edtSubtotalFac, c_.pantalla.edtIVAFactura, c_.pantalla.edtTotalPagar}),
+              casos[i].totales)
+        << "caso " << i;
+    EXPECT_FALSE(c_.estado.control.HayError) << c_.estado.control.Mensajes;
+  }
+}
+
+TEST_F(CalcularTotalesTest, InvoiceFieldsAndTotalInWords) {
+  Filas({{"2", "150.50"}, {"1", "1200"}});
+  CalcularTotales(c_, "M.N.");
+  const auto& imp = c_.estado.importes;
+  EXPECT_EQ(imp.Subtotal, D(1501));
+  EXPECT_EQ(imp.Importe, D(1501));
+  EXPECT_EQ(imp.IVA, D(240.16));
+  EXPECT_EQ(imp.Total, D(1741.16));
+  EXPECT_EQ(imp.SubtotalAntRet, D(1741.16));
+  EXPECT_EQ(imp.TotalFactura, D(1741.16));
+  EXPECT_EQ(imp.ImporteFactura, D(1501));
+  EXPECT_EQ(imp.IVAFactura, D(240.16));
+  EXPECT_EQ(imp.TotalTraslados, D(240.16));
+  EXPECT_EQ(imp.TotalRetenciones, Currency{});
+  // The last line stays in the line fields.
+  EXPECT_EQ(imp.Cantidad, Currency::FromInt(1));
+  EXPECT_EQ(imp.PrecioUnitario, 1200.0);
+  EXPECT_EQ(imp.CentavosTexto, "16");
+  EXPECT_EQ(imp.TotalLetra, "MIL SETECIENTOS CUARENTA Y UN  PESOS 16/100 M.N.");
+  EXPECT_EQ(c_.pantalla.pnlTotalaPagarLetra, imp.TotalLetra);
+}
+
+TEST_F(CalcularTotalesTest, EmptyGridGivesZeroAndTheWordsForZero) {
+  CalcularTotales(c_, "M.N.");
+  EXPECT_EQ(c_.estado.importes.TotalFactura, Currency{});
+  EXPECT_EQ(c_.pantalla.edtTotalPagar, "0.00");
+  EXPECT_EQ(c_.estado.importes.TotalLetra, " PESOS 00/100 M.N.");
+}
+
+TEST_F(CalcularTotalesTest, CellThatIsNoNumberNamesRowAndColumnAndCountsZero) {
+  Filas({{"1", "10"}, {"abc", "5"}, {"2", "0x10"}, {"1", "inf"}, {"1e999", "1"}});
+  CalcularTotales(c_, "M.N.");
+  EXPECT_TRUE(c_.estado.control.HayError);
+  EXPECT_EQ(c_.estado.control.Mensajes,
+            "El valor \"abc\" de la columna Cantidad, renglón 2, no es un número. "
+            "El valor \"0x10\" de la columna Precio, renglón 3, no es un número. "
+            "El valor \"inf\" de la columna Precio, renglón 4, no es un número. "
+            "El valor \"1e999\" de la columna Cantidad, renglón 5, no es un número. ");
+  EXPECT_EQ(Celdas(1), (V{"10.00", "1.60", "11.60"}));
+  EXPECT_EQ(Celdas(2), (V{"", "", ""}));
+  EXPECT_EQ(c_.pantalla.edtTotalPagar, "11.60");
+}
+
+TEST_F(CalcularTotalesTest, AmountsBeyondMoneyAreRefusedNotWrapped) {
+  Filas({{"999999", "1e12"}, {"1", "500000000000000"}, {"1", "500000000000000"}});
+  CalcularTotales(c_, "M.N.");
+  EXPECT_TRUE(c_.estado.control.HayError);
+  const std::string& m = c_.estado.control.Mensajes;
+  EXPECT_NE(m.find("El importe de la columna Subtotal, renglón 1, excede el máximo permitido. "),
+            std::string::npos)
+      << m;
+  // Rows 2 and 3 are each in range (their totals 580,000,000,000,000), but
+  // their sum is not.
+  EXPECT_EQ(Celdas(2),
+            (V{"500,000,000,000,000.00", "80,000,000,000,000.00", "580,000,000,000,000.00"}));
+  EXPECT_NE(m.find("El importe de la columna Subtotal, renglón 3, excede el máximo permitido. "),
+            std::string::npos)
+      << m;
+  EXPECT_NE(m.find("El importe de la columna Total, renglón 3, excede el máximo permitido. "),
+            std::string::npos)
+      << m;
+}
+
+}  // namespace
+}  // namespace zorbel::app
