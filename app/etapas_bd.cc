@@ -2,7 +2,9 @@
 
 #include "app/consultas.h"
 #include "app/contabilidad.h"
+#include "app/emision.h"
 #include "app/registros.h"
+#include "stamping/curl_transport.h"
 
 namespace zorbel::app {
 
@@ -40,6 +42,14 @@ int32_t EtapasBD::SiguienteMovimiento(Corrida&) {
 
 int32_t EtapasBD::AltaCargoCliente(Corrida& c) {
   return app::AltaCargoCliente(bd_, c.estado);
+}
+
+bool EtapasBD::EmitirCFDI(Corrida& c) {
+  stamping::CurlTransport transporte(stamping::TiempoEsperaTimbrado(ajustes_));
+  EsperaReal espera;
+  ArranqueReal arranque;
+  ServiciosEmision servicios{bd_, cripto_, prompt_, transporte, espera, arranque};
+  return app::EmitirCFDI(c, servicios);
 }
 
 int32_t EtapasBD::AltaFacturaTimbrado(Corrida& c) {

@@ -32,6 +32,8 @@ class EtapasBD : public EtapasPendientes {
   int32_t AltaFacturaMaestro(Corrida& c) override;
   int32_t SiguienteMovimiento(Corrida& c) override;
   int32_t AltaCargoCliente(Corrida& c) override;
+  // Stamps over the network (CurlTransport); the waits are real sleeps.
+  bool EmitirCFDI(Corrida& c) override;
   int32_t AltaFacturaTimbrado(Corrida& c) override;
   void EliminarFacturaError(Corrida& c) override;
 
