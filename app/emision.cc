@@ -28,6 +28,12 @@ using util::Trim;
 
 constexpr int kEsperaPrograma = 5000;  // ms before and after starting the stamping program
 
+// A message closed by ". ", or by " " alone when its text already ends in a
+// period (the PAC's and the library's texts often do).
+std::string Cerrado(const std::string& texto) {
+  return texto + (!texto.empty() && texto.back() == '.' ? " " : ". ");
+}
+
 // The currency code and exchange-rate text of the document.
 void Moneda(const RunState& e, std::string* codigo, std::string* tipo_cambio) {
   const std::string m = util::ReplaceText(util::ToUpperAscii(Trim(e.constantes.Moneda)), "ó", "Ó");
@@ -180,7 +186,7 @@ bool EscribirSellado(RunState& e, const cfdi::IXMLComprobante& root) {
   cfdi::xml::Document doc;
   std::string error;
   if (!doc.LoadXml(texto, &error)) {
-    e.Fallo("No se pudo formar el XML sellado: " + error + ". ");
+    e.Fallo(Cerrado("No se pudo formar el XML sellado: " + error));
     return false;
   }
   if (!util::WriteFileAtomic(e.emision.RutaXMLSellado, doc.Xml())) {
@@ -218,8 +224,8 @@ bool TimbrarConPrograma(Corrida& c, ServiciosEmision& s) {
                                  Trim(e.emision.NombreXML);
   std::string error;
   if (!s.arranque.Abrir(programa, parametros, &error)) {
-    e.Fallo("No se pudo iniciar el programa de timbrado " + programa.string() + ": " + error +
-            ". ");
+    e.Fallo(Cerrado("No se pudo iniciar el programa de timbrado " + programa.string() + ": " +
+                    error));
     return false;
   }
   s.espera.Esperar(kEsperaPrograma);
@@ -247,7 +253,7 @@ bool TimbrarConServicio(Corrida& c, ServiciosEmision& s, cfdi::TCFD& cfd, bool* 
     p.mmoRespuesta = r.texto_respuesta;
     if (r.respuesta.Tiene("code")) {
       const std::string falla = r.respuesta.Valor("code") + " " + r.respuesta.Valor("message");
-      e.Fallo(falla + ". ");
+      e.Fallo(Cerrado(falla));
       p.mmoXML = " Respuesta SOAP: " + r.texto_respuesta + ". " + falla;
       p.btnGuardarErrorVisible = true;
       return false;
@@ -263,7 +269,7 @@ bool TimbrarConServicio(Corrida& c, ServiciosEmision& s, cfdi::TCFD& cfd, bool* 
   *cargado = cfd.LoadXML(timbrado);
   if (!*cargado) {
     // Stamped by the PAC but unreadable here: its text is kept as it came.
-    e.Fallo("No se pudo leer el XML timbrado: " + cfd.LastError() + ". ");
+    e.Fallo(Cerrado("No se pudo leer el XML timbrado: " + cfd.LastError()));
     *xml = timbrado;
   }
   return true;
@@ -306,14 +312,14 @@ bool GenerarCFDI40(Corrida& c, ServiciosEmision& s) {
   if (!Trim(e.certificado.LlavePrivada).empty()) {
     const std::string estado = SealDocument(cfd, certificado, llave, e.certificado.ClaveLlave);
     if (estado != "OK") {
-      e.Fallo("Hubo un error en el sellado\r\n" + estado + ". ");
+      e.Fallo(Cerrado("Hubo un error en el sellado\r\n" + estado));
       return false;
     }
   }
   try {
     e.emision.CadenaOriginal = cfd.CadenaOriginal();
   } catch (const std::exception& ex) {
-    e.Fallo(std::string("No se pudo formar la cadena original: ") + ex.what() + ". ");
+    e.Fallo(Cerrado(std::string("No se pudo formar la cadena original: ") + ex.what()));
     return false;
   }
 
@@ -337,7 +343,7 @@ bool GenerarCFDI40(Corrida& c, ServiciosEmision& s) {
     try {
       timbrado = cfd.IsStamped();
     } catch (const std::exception& ex) {
-      e.Fallo(std::string("No se pudo leer el timbre fiscal: ") + ex.what() + ". ");
+      e.Fallo(Cerrado(std::string("No se pudo leer el timbre fiscal: ") + ex.what()));
     }
     if (timbrado) RegistrarTimbre(s, e);
   }

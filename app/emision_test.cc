@@ -358,6 +358,29 @@ TEST_F(EmisionTest, KeyOrSealFailuresStopBeforeAnyFile) {
   EXPECT_TRUE(transporte_.Peticiones().empty());
 }
 
+TEST_F(EmisionTest, CurrencyCodeAndExchangeRate) {
+  struct Caso {
+    const char* moneda;
+    const char* codigo;
+    const char* tipo_cambio;
+  };
+  c_.estado.folio.NomPac = "Otro";
+  c_.estado.constantes.TipoCambio = Currency::FromDouble(17.25);
+  for (const Caso& caso : {Caso{" pesos ", "MXN", nullptr}, Caso{"Dólares", "USD", "17.250000"},
+                           Caso{"DOLARES", "USD", "17.250000"}, Caso{"Euros", nullptr, nullptr}}) {
+    SCOPED_TRACE(caso.moneda);
+    c_.estado.constantes.Moneda = caso.moneda;
+    ASSERT_TRUE(Generar()) << c_.estado.control.Mensajes;
+    cfdi::TCFD doc(cfdi::kCfdi40);
+    ASSERT_TRUE(doc.LoadFile(Sellado()));
+    const auto& el = doc.Root().Element();
+    EXPECT_EQ(el.FindAttribute("Moneda"),
+              caso.codigo ? std::optional<std::string>(caso.codigo) : std::nullopt);
+    EXPECT_EQ(el.FindAttribute("TipoCambio"),
+              caso.tipo_cambio ? std::optional<std::string>(caso.tipo_cambio) : std::nullopt);
+  }
+}
+
 TEST_F(EmisionTest, OtherVersionsIssueNothing) {
   c_.estado.constantes.Version = "3.3";
   EXPECT_TRUE(Emitir());
