@@ -53,7 +53,9 @@ std::optional<double> Celda(Corrida& c, int col, int row) {
   return n;
 }
 
-std::string TasaOCuota(double porcentaje) { return NumeroSeisDecimales(porcentaje / 100); }
+std::string TasaOCuota(double porcentaje) {
+  return NumeroSeisDecimales(porcentaje / 100);
+}
 
 // One Concepto per grid row, with its IVA transfer. Sets `*objeto_impuesto`
 // when some line is a tax object. False when a cell is not a number.
@@ -177,8 +179,7 @@ bool ConstruirComprobante(Corrida& c, db::Database& bd, const cfdi::IXMLComproba
 // The sealed file: the XML declaration and the root element, with a
 // CartaPorte 2.0 start tag's own repeated namespace declaration taken out.
 bool EscribirSellado(RunState& e, const cfdi::IXMLComprobante& root) {
-  std::string texto =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + root.Element().Xml();
+  std::string texto = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + root.Element().Xml();
   texto = util::ReplaceText(texto,
                             std::string("cartaporte20:CartaPorte xmlns:cartaporte20=\"") +
                                 std::string(stamping::kNamespaceCartaPorte20) + "\" ",
@@ -224,8 +225,8 @@ bool TimbrarConPrograma(Corrida& c, ServiciosEmision& s) {
                                  Trim(e.emision.NombreXML);
   std::string error;
   if (!s.arranque.Abrir(programa, parametros, &error)) {
-    e.Fallo(Cerrado("No se pudo iniciar el programa de timbrado " + programa.string() + ": " +
-                    error));
+    e.Fallo(
+        Cerrado("No se pudo iniciar el programa de timbrado " + programa.string() + ": " + error));
     return false;
   }
   s.espera.Esperar(kEsperaPrograma);
@@ -247,8 +248,8 @@ bool TimbrarConServicio(Corrida& c, ServiciosEmision& s, cfdi::TCFD& cfd, bool* 
   p.mmoPeticion = r.texto_peticion;
   p.mmoRespuesta = r.texto_respuesta;
   if (r.respuesta.Tiene("code")) {
-    r = stamping::TimbrarCFDI(e.emision.RutaXMLSellado,
-                              AjustesTimbrado(e, e.folio.URLTimbradoResp), s.transporte);
+    r = stamping::TimbrarCFDI(e.emision.RutaXMLSellado, AjustesTimbrado(e, e.folio.URLTimbradoResp),
+                              s.transporte);
     p.mmoPeticion = r.texto_peticion;
     p.mmoRespuesta = r.texto_respuesta;
     if (r.respuesta.Tiene("code")) {

@@ -54,8 +54,9 @@ class Simulador {
     posix_spawn_file_actions_init(&acciones);
     posix_spawn_file_actions_adddup2(&acciones, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&acciones, out[0]);
-    std::vector<std::string> args = {ZORBEL_PAC_SIMULADOR, "--puerto", "0", "--usuario",
-                                     kUsuarioPac, "--clave", kClavePac, "--segundos", "120"};
+    std::vector<std::string> args = {
+        ZORBEL_PAC_SIMULADOR, "--puerto", "0", "--usuario", kUsuarioPac, "--clave", kClavePac,
+        "--segundos",         "120"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -105,7 +106,9 @@ int PuertoCerrado() {
   return ntohs(addr.sin_port);
 }
 
-std::string Citar(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string Citar(const fs::path& p) {
+  return "'" + p.string() + "'";
+}
 
 class PromptNulo final : public Prompt {
  public:
@@ -222,12 +225,12 @@ class EmisionSqliteTest : public ::testing::Test {
     const fs::path d = carpeta_;
     std::ofstream(d / "cadena.txt", std::ios::binary) << cfd.CadenaOriginal();
     std::ofstream(d / "sello.b64", std::ios::binary) << cfd.Root().Sello();
-    const std::string cmd =
-        "(openssl x509 -inform DER -in " + Citar(d / "Cert" / "demo.cer") + " -pubkey -noout > " +
-        Citar(d / "pub.pem") + " && openssl base64 -d -A -in " + Citar(d / "sello.b64") +
-        " -out " + Citar(d / "sello.bin") + " && openssl dgst -sha256 -verify " +
-        Citar(d / "pub.pem") + " -signature " + Citar(d / "sello.bin") + " " +
-        Citar(d / "cadena.txt") + ") >/dev/null 2>&1";
+    const std::string cmd = "(openssl x509 -inform DER -in " + Citar(d / "Cert" / "demo.cer") +
+                            " -pubkey -noout > " + Citar(d / "pub.pem") +
+                            " && openssl base64 -d -A -in " + Citar(d / "sello.b64") + " -out " +
+                            Citar(d / "sello.bin") + " && openssl dgst -sha256 -verify " +
+                            Citar(d / "pub.pem") + " -signature " + Citar(d / "sello.bin") + " " +
+                            Citar(d / "cadena.txt") + ") >/dev/null 2>&1";
     return std::system(cmd.c_str()) == 0;
   }
 
@@ -267,9 +270,9 @@ TEST_F(EmisionSqliteTest, SealsStampsStoresAndConsumesOneStamp) {
   EXPECT_EQ(Consultar("SELECT uuid AS v FROM facturas WHERE idfactura = :id"), e.emision.UUID);
   EXPECT_EQ(Consultar("SELECT nomarchivoxml AS v FROM facturas_xml WHERE idfactura = :id"),
             e.emision.NombreXML);
-  EXPECT_NE(Consultar("SELECT xml AS v FROM facturas_xml WHERE idfactura = :id").find(
-                e.emision.UUID),
-            std::string::npos);
+  EXPECT_NE(
+      Consultar("SELECT xml AS v FROM facturas_xml WHERE idfactura = :id").find(e.emision.UUID),
+      std::string::npos);
   EXPECT_EQ(Saldo(), 99);
 }
 
@@ -281,9 +284,9 @@ TEST_F(EmisionSqliteTest, PacFaultOrNoPacConsumesNothing) {
   };
   const std::string cerrado = "http://127.0.0.1:" + std::to_string(PuertoCerrado()) + "/x";
   const Corrida inicial = c_;
-  for (const Caso& caso : {Caso{"fault", "equivocada", url_,
-                                "AUT-401 El usuario o la contraseña no son válidos. "},
-                           Caso{"unreachable", kClavePac, cerrado, "E-002 "}}) {
+  for (const Caso& caso :
+       {Caso{"fault", "equivocada", url_, "AUT-401 El usuario o la contraseña no son válidos. "},
+        Caso{"unreachable", kClavePac, cerrado, "E-002 "}}) {
     SCOPED_TRACE(caso.nombre);
     c_ = inicial;
     c_.estado.folio.UserPass = caso.clave;
@@ -294,8 +297,7 @@ TEST_F(EmisionSqliteTest, PacFaultOrNoPacConsumesNothing) {
         << c_.estado.control.Mensajes;
     EXPECT_EQ(c_.estado.control.Mensajes.find(".."), std::string::npos);
     EXPECT_TRUE(c_.pantalla.btnGuardarErrorVisible);
-    EXPECT_EQ(Consultar("SELECT COALESCE(uuid, '') AS v FROM facturas WHERE idfactura = :id"),
-              "");
+    EXPECT_EQ(Consultar("SELECT COALESCE(uuid, '') AS v FROM facturas WHERE idfactura = :id"), "");
     EXPECT_EQ(Consultar("SELECT COUNT(*) AS v FROM facturas_xml WHERE idfactura = :id"), "0");
     EXPECT_EQ(Saldo(), 100);
   }

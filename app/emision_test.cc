@@ -250,8 +250,7 @@ TEST_F(EmisionTest, StampedByTheServiceStoresXmlAndStampAndConsumesOne) {
   EXPECT_EQ(e.emision.SelloSAT, "U0FU");
   EXPECT_EQ(e.emision.FechaTimbre, (util::DateTime{2026, 3, 9, 11, 0, 5}));
   EXPECT_EQ(e.emision.ResultadoTimbreUsado, 1);
-  ASSERT_EQ(Procedimientos(), (std::vector<std::string>{"stpAltaFacturaXML;1",
-                                                        "stpActualizarFac;1",
+  ASSERT_EQ(Procedimientos(), (std::vector<std::string>{"stpAltaFacturaXML;1", "stpActualizarFac;1",
                                                         "stpAltaEmpresasTimbresDet;1"}));
   const auto xml = bd_.Llamadas()[0];
   EXPECT_EQ(std::get<std::string>(xml.Param("pNomArchivoXML")), "EKU9003173C9 - A17__Timbrado");
@@ -279,8 +278,8 @@ TEST_F(EmisionTest, StampingFailuresStopWithTheSecondAnswer) {
     bool sin_conexion;
     const char* inicio_mensaje;
   };
-  for (const Caso& caso : {Caso{"fault", false, "302 Sello mal formado. "},
-                           Caso{"unreachable", true, "E-002 "}}) {
+  for (const Caso& caso :
+       {Caso{"fault", false, "302 Sello mal formado. "}, Caso{"unreachable", true, "E-002 "}}) {
     SCOPED_TRACE(caso.nombre);
     Corrida inicial = c_;
     FakeTransport transporte;
@@ -413,9 +412,8 @@ TEST_F(EmisionTest, ExternalProgramIsStartedBetweenTwoWaitsAndNothingIsReadBack)
   EXPECT_EQ(espera_.esperas, (std::vector<int>{5000, 5000}));
   ASSERT_EQ(arranque_.llamadas.size(), 1u);
   EXPECT_EQ(arranque_.llamadas[0].programa, carpeta_ / "KTM991231QZ7" / "Timbrado.exe");
-  EXPECT_EQ(arranque_.llamadas[0].parametros, Sellado().string() + "," +
-                                                  (carpeta_ / "Facturas").string() +
-                                                  "/,EKU9003173C9 - A17");
+  EXPECT_EQ(arranque_.llamadas[0].parametros,
+            Sellado().string() + "," + (carpeta_ / "Facturas").string() + "/,EKU9003173C9 - A17");
   EXPECT_TRUE(util::StartsWith(util::ReadFile(Sellado()).value_or(""), "\xEF\xBB\xBF<?xml"));
   EXPECT_EQ(c_.estado.emision.NombreXML, "EKU9003173C9 - A17__Timbrado");
   EXPECT_EQ(c_.estado.emision.UUID, "anterior");
@@ -427,8 +425,8 @@ TEST_F(EmisionTest, ExternalProgramThatCannotStartFailsTheStep) {
   c_.estado.folio.NomPac = kPacPrograma;
   arranque_.resultado = false;
   EXPECT_FALSE(Emitir());
-  EXPECT_TRUE(util::StartsWith(c_.estado.control.Mensajes,
-                               "No se pudo iniciar el programa de timbrado "))
+  EXPECT_TRUE(
+      util::StartsWith(c_.estado.control.Mensajes, "No se pudo iniciar el programa de timbrado "))
       << c_.estado.control.Mensajes;
   EXPECT_TRUE(bd_.Llamadas().empty());
 }
