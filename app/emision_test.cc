@@ -372,7 +372,7 @@ TEST_F(EmisionTest, CurrencyCodeAndExchangeRate) {
     ASSERT_TRUE(Generar()) << c_.estado.control.Mensajes;
     cfdi::TCFD doc(cfdi::kCfdi40);
     ASSERT_TRUE(doc.LoadFile(Sellado()));
-    const auto& el = doc.Root().Element();
+    const cfdi::xml::Element el = doc.Root().Element();
     EXPECT_EQ(el.FindAttribute("Moneda"),
               caso.codigo ? std::optional<std::string>(caso.codigo) : std::nullopt);
     EXPECT_EQ(el.FindAttribute("TipoCambio"),
