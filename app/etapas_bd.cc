@@ -3,9 +3,11 @@
 #include "app/consultas.h"
 #include "app/contabilidad.h"
 #include "app/detalles.h"
+#include "app/emision.h"
 #include "app/importes.h"
 #include "app/registros.h"
 #include "app/validacion.h"
+#include "stamping/curl_transport.h"
 
 namespace zorbel::app {
 
@@ -59,6 +61,14 @@ int32_t EtapasBD::AltaCargoCliente(Corrida& c) {
 
 bool EtapasBD::GuardarDetalles(Corrida& c) {
   return app::GuardarDetalles(bd_, c);
+}
+
+bool EtapasBD::EmitirCFDI(Corrida& c) {
+  stamping::CurlTransport transporte(stamping::TiempoEsperaTimbrado(ajustes_));
+  EsperaReal espera;
+  ArranqueReal arranque;
+  ServiciosEmision servicios{bd_, cripto_, prompt_, transporte, espera, arranque};
+  return app::EmitirCFDI(c, servicios);
 }
 
 int32_t EtapasBD::AltaFacturaTimbrado(Corrida& c) {

@@ -1,9 +1,10 @@
 #pragma once
 // The steps of the run over the administrative database: the master data,
 // the certificate, the amounts and validations, the invoice header, the
-// customer charge, the lines with their postings, the stamp data and the
-// removal of a failed invoice. The steps this class does not provide (the
-// issuance, the PDF) still fail clearly through EtapasPendientes.
+// customer charge, the lines with their postings, the issuance of the CFDI
+// (seal, stamp, stored XML and stamp), the stamp data and the removal of a
+// failed invoice. The PDF, which this class does not provide yet, still fails
+// clearly through EtapasPendientes.
 
 #include "app/certificado_llave.h"
 #include "app/etapas_pendientes.h"
@@ -39,6 +40,8 @@ class EtapasBD : public EtapasPendientes {
   int32_t SiguienteMovimiento(Corrida& c) override;
   int32_t AltaCargoCliente(Corrida& c) override;
   bool GuardarDetalles(Corrida& c) override;
+  // Stamps over the network (CurlTransport); the waits are real sleeps.
+  bool EmitirCFDI(Corrida& c) override;
   int32_t AltaFacturaTimbrado(Corrida& c) override;
   void EliminarFacturaError(Corrida& c) override;
 

@@ -123,6 +123,9 @@ struct Factura {
 
 struct ResultadosEmision {
   std::string NombreXML, Sello, CadenaOriginal, UUID, FechaTimbrado, NoCertificadoSAT, SelloSAT;
+  std::string SerieFolio, RutaXMLSellado;  // Serie + number; the sealed file
+  util::DateTime FechaTimbre;              // FechaTimbrado read as a date and time
+  int32_t ResultadoTimbreUsado = 0;        // result of consuming one stamp
 };
 
 struct Contabilidad {

@@ -90,4 +90,17 @@ inline constexpr const char kActualizarNumLog[] =
 inline constexpr const char kUltimoMovimiento[] =
     "select max(nummovimiento) as nummovimiento from contabilidad";
 
+// The IVA of the stored lines of an invoice by rate: lines with a positive
+// rate grouped by rate, then the zero-rate and exempt lines.
+inline constexpr const char kTasasIVAFac[] =
+    "select porcentajeiva, sum(iva) as iva, sum(subtotal) as subtotal, estasacero, esexenta"
+    " from facturas_detalles"
+    " where idfactura = :pIDFactura and porcentajeiva > 0"
+    " group by porcentajeiva, estasacero, esexenta"
+    " UNION"
+    " select porcentajeiva, sum(iva) as iva, sum(subtotal) as subtotal, estasacero, esexenta"
+    " from facturas_detalles"
+    " where idfactura = :pIDFactura and porcentajeiva = 0 and (estasacero = 1 or esexenta = 1)"
+    " group by porcentajeiva, estasacero, esexenta";
+
 }  // namespace zorbel::db::sql

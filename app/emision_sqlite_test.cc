@@ -1,0 +1,307 @@
+// End to end: the issuance of a stored demo invoice against a temporary
+// SQLite database, the demo company's generated certificate and the local
+// PAC simulator on a free loopback port.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/clave_guardada.h"
+#include "app/consultas.h"
+#include "app/criptografia_openssl.h"
+#include "app/etapas_bd.h"
+#include "app/registros.h"
+#include "cfdi/cfd.h"
+#include "crypto/demo_certificado.h"
+#include "db/database.h"
+#include "db/demo.h"
+#include "db/esquema.h"
+#include "util/file.h"
+#include "util/strings.h"
+
+extern char** environ;
+
+namespace zorbel::app {
+namespace {
+
+namespace fs = std::filesystem;
+using util::Currency;
+
+constexpr const char kClaveCifrado[] = "Zk3pQ9xW2m";
+constexpr const char kClaveLlave[] = "12345678a";
+constexpr const char kUsuarioPac[] = "usuario-demo";
+constexpr const char kClavePac[] = "clave-demo";
+
+// The simulator as a child process, ended (SIGTERM) when the object goes.
+class Simulador {
+ public:
+  Simulador() {
+    int out[2];
+    if (pipe(out) != 0) return;
+    posix_spawn_file_actions_t acciones;
+    posix_spawn_file_actions_init(&acciones);
+    posix_spawn_file_actions_adddup2(&acciones, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&acciones, out[0]);
+    std::vector<std::string> args = {
+        ZORBEL_PAC_SIMULADOR, "--puerto", "0", "--usuario", kUsuarioPac, "--clave", kClavePac,
+        "--segundos",         "120"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, argv[0], &acciones, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&acciones);
+    close(out[1]);
+    std::string linea;
+    pollfd p{out[0], POLLIN, 0};
+    char ch;
+    while (pid_ > 0 && poll(&p, 1, 10000) > 0 && read(out[0], &ch, 1) == 1) {
+      if (ch != '\n') {
+        linea += ch;
+      } else if (util::StartsWith(linea, "puerto=")) {
+        puerto_ = std::stoi(linea.substr(7));
+        break;
+      } else {
+        linea.clear();
+      }
+    }
+    close(out[0]);
+  }
+  ~Simulador() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  Simulador(const Simulador&) = delete;
+  Simulador& operator=(const Simulador&) = delete;
+  int puerto() const { return puerto_; }
+
+ private:
+  pid_t pid_ = -1;
+  int puerto_ = 0;
+};
+
+// A loopback port that nobody listens on.
+int PuertoCerrado() {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+std::string Citar(const fs::path& p) {
+  return "'" + p.string() + "'";
+}
+
+class PromptNulo final : public Prompt {
+ public:
+  void Mostrar(const std::string&) override {}
+  Respuesta Preguntar(const std::string&, const std::string&, const std::string&,
+                      Respuesta r) override {
+    return r;
+  }
+  std::optional<std::string> PedirTexto(const std::string&, bool) override { return {}; }
+};
+
+class EmisionSqliteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("no_proxy", "127.0.0.1,localhost", 1);
+    setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+    simulador_ = std::make_unique<Simulador>();
+    ASSERT_GT(simulador_->puerto(), 0) << "no se pudo iniciar " << ZORBEL_PAC_SIMULADOR;
+    url_ = "http://127.0.0.1:" + std::to_string(simulador_->puerto()) + "/timbrado/soap";
+
+    static int n = 0;
+    carpeta_ = fs::temp_directory_path() /
+               ("zorbel_emision_bd_" + std::to_string(getpid()) + "_" + std::to_string(n++));
+    fs::create_directories(carpeta_ / "Cert");
+    ajustes_.set_use_environment(false);
+    ajustes_.Set(util::setting::kBdMotor, "sqlite");
+    ajustes_.Set(util::setting::kBdArchivo, "admin.db");
+    ajustes_.Set(util::setting::kClaveCifrado, kClaveCifrado);
+    bd_ = db::Open(ajustes_, carpeta_.string(), db::Apertura::kCrear);
+    db::CrearEsquema(*bd_);
+    hoy_ = util::RealClock().Now();
+    db::DatosDemo demo;
+    demo.clavecsd = CifrarClave(kClaveLlave, kClaveCifrado);
+    demo.url_timbrado = demo.url_timbrado_resp = url_;
+    demo.usuario_pac = kUsuarioPac;
+    demo.clave_pac = kClavePac;
+    demo.ruta_facturas = (carpeta_ / "Facturas").string();
+    demo.hoy = hoy_;
+    db::CargarDemo(*bd_, demo);
+    const auto cert = crypto::GenerarCertificadoDemo(db::kRfcDemo, db::kRazonSocialDemo,
+                                                     "30001000000500003999", kClaveLlave, 30);
+    ASSERT_TRUE(util::WriteFileAtomic(carpeta_ / "Cert" / "demo.cer", cert.cer));
+    ASSERT_TRUE(util::WriteFileAtomic(carpeta_ / "Cert" / "demo.key", cert.key));
+    c_.estado.constantes.CarpetaPrograma = carpeta_.string() + "/";
+    GuardarFactura();
+  }
+  void TearDown() override {
+    bd_.reset();
+    fs::remove_all(carpeta_);
+  }
+
+  // The invoice as the save sequence leaves it before the issuance: master
+  // data, the header and one stored line of P001, 2 x 150.50 at 16 %.
+  void GuardarFactura() {
+    auto& s = c_.estado;
+    CargarEmpresa(*bd_, kClaveCifrado, s);
+    CargarCatalogos(*bd_, c_, hoy_.year);
+    CargarCertificado(c_, cripto_, prompt_);
+    ASSERT_TRUE(s.certificado.EsCertificadoDesconocido || s.certificado.EsCSD);
+    ASSERT_TRUE(HaySaldoTimbres(*bd_, s));
+    ASSERT_EQ(s.timbres.SaldoTimbres, 100);
+    BuscarCliente(*bd_, c_, "XOJI740919U48");
+    ASSERT_GT(s.cliente.IDCliente, 0);
+    BuscarProducto(*bd_, c_, "P001");
+    ASSERT_GT(s.producto.IDProducto, 0);
+    auto& g = c_.pantalla.grdProductos;
+    g.SetCell(kColClave, 1, "P001");
+    g.SetCell(kColDescripcion, 1, s.producto.Descripcion);
+    g.SetCell(kColCantidad, 1, "2");
+    g.SetCell(kColPrecio, 1, "150.5");
+    g.SetCell(kColSubtotal, 1, "301.00");
+    g.SetCell(kColIVA, 1, "48.16");
+    g.SetCell(kColTotal, 1, "349.16");
+    g.SetCell(kColUnidadMed, 1, s.producto.NomUnidad);
+    g.SetCell(kColCveUnidadMed, 1, s.producto.ClaveUnidad);
+    g.SetCell(kColCveProdServ, 1, s.producto.ClaveProdServ);
+
+    c_.pantalla.dtpFecha = hoy_;
+    s.factura.NumFactura = std::stoi(c_.pantalla.edtNumFactura);
+    s.factura.FechaFactura = hoy_;
+    s.factura.EstadoRegistro = "Pendiente de pago";
+    s.factura.Folio = s.folio.Serie + c_.pantalla.edtNumFactura;
+    s.contabilidad.Ejercicio = hoy_.year;
+    s.contabilidad.Mes = hoy_.month;
+    auto& im = s.importes;
+    im.Cantidad = Currency::FromInt(2);
+    im.PrecioUnitario = 150.5;
+    im.Importe = im.Subtotal = im.ImporteFactura = Currency::FromInt(301);
+    im.IVA = im.IVAFactura = im.TotalTraslados = Currency::FromDouble(48.16);
+    im.Total = im.SubtotalAntRet = im.TotalFactura = Currency::FromDouble(349.16);
+    im.TotalLetra = "TRESCIENTOS CUARENTA Y NUEVE PESOS 16/100 M.N.";
+    im.DescripcionLinea = s.producto.Descripcion;
+    s.factura.IDFactura = AltaFacturaMaestro(*bd_, s);
+    ASSERT_GT(s.factura.IDFactura, 0) << s.control.Mensajes;
+    ASSERT_GT(AltaFacturaDetalle(*bd_, s), 0) << s.control.Mensajes;
+    s.control = Control{};
+  }
+
+  bool Emitir() {
+    EtapasBD etapas(*bd_, ajustes_, prompt_, reloj_, cripto_);
+    return etapas.EmitirCFDI(c_);
+  }
+  int Saldo() {
+    RunState s = c_.estado;
+    EXPECT_TRUE(HaySaldoTimbres(*bd_, s));
+    return s.timbres.SaldoTimbres;
+  }
+  std::string Consultar(const std::string& sql) {
+    auto fila = bd_->QueryOne(sql, {{"id", int64_t{c_.estado.factura.IDFactura}}});
+    return fila ? fila->Text("v") : std::string("(sin fila)");
+  }
+  // The seal of the sealed file, verified by openssl over its cadena.
+  bool SelloVerifica(const cfdi::TCFD& cfd) {
+    const fs::path d = carpeta_;
+    std::ofstream(d / "cadena.txt", std::ios::binary) << cfd.CadenaOriginal();
+    std::ofstream(d / "sello.b64", std::ios::binary) << cfd.Root().Sello();
+    const std::string cmd = "(openssl x509 -inform DER -in " + Citar(d / "Cert" / "demo.cer") +
+                            " -pubkey -noout > " + Citar(d / "pub.pem") +
+                            " && openssl base64 -d -A -in " + Citar(d / "sello.b64") + " -out " +
+                            Citar(d / "sello.bin") + " && openssl dgst -sha256 -verify " +
+                            Citar(d / "pub.pem") + " -signature " + Citar(d / "sello.bin") + " " +
+                            Citar(d / "cadena.txt") + ") >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+  }
+
+  std::unique_ptr<Simulador> simulador_;
+  std::string url_;
+  fs::path carpeta_;
+  util::Settings ajustes_;
+  std::unique_ptr<db::Database> bd_;
+  util::DateTime hoy_;
+  util::RealClock reloj_;
+  CriptografiaOpenSSL cripto_;
+  PromptNulo prompt_;
+  Corrida c_;
+};
+
+TEST_F(EmisionSqliteTest, SealsStampsStoresAndConsumesOneStamp) {
+  ASSERT_TRUE(Emitir()) << c_.estado.control.Mensajes;
+  const auto& e = c_.estado;
+  EXPECT_FALSE(e.control.HayError) << e.control.Mensajes;
+
+  const std::string base = std::string(db::kRfcDemo) + " - " + e.emision.SerieFolio;
+  cfdi::TCFD sellado(cfdi::kCfdi40);
+  ASSERT_TRUE(sellado.LoadFile(carpeta_ / "Facturas" / (base + "_.xml"))) << sellado.LastError();
+  EXPECT_EQ(sellado.CadenaOriginal(), e.emision.CadenaOriginal);
+  EXPECT_TRUE(SelloVerifica(sellado));
+
+  EXPECT_EQ(e.emision.NombreXML, base + "__Timbrado");
+  cfdi::TCFD timbrado(cfdi::kCfdi40);
+  ASSERT_TRUE(timbrado.LoadFile(carpeta_ / "Facturas" / (e.emision.NombreXML + ".xml")));
+  ASSERT_TRUE(timbrado.IsStamped());
+  EXPECT_EQ(timbrado.Root().Sello(), sellado.Root().Sello());
+  EXPECT_EQ(e.emision.Sello, sellado.Root().Sello());
+  EXPECT_FALSE(e.emision.UUID.empty());
+  EXPECT_FALSE(e.emision.SelloSAT.empty());
+  EXPECT_GT(e.emision.ResultadoTimbreUsado, 0);
+
+  EXPECT_EQ(Consultar("SELECT uuid AS v FROM facturas WHERE idfactura = :id"), e.emision.UUID);
+  EXPECT_EQ(Consultar("SELECT nomarchivoxml AS v FROM facturas_xml WHERE idfactura = :id"),
+            e.emision.NombreXML);
+  EXPECT_NE(
+      Consultar("SELECT xml AS v FROM facturas_xml WHERE idfactura = :id").find(e.emision.UUID),
+      std::string::npos);
+  EXPECT_EQ(Saldo(), 99);
+}
+
+TEST_F(EmisionSqliteTest, PacFaultOrNoPacConsumesNothing) {
+  struct Caso {
+    const char* nombre;
+    std::string clave, url;
+    const char* inicio_mensaje;
+  };
+  const std::string cerrado = "http://127.0.0.1:" + std::to_string(PuertoCerrado()) + "/x";
+  const Corrida inicial = c_;
+  for (const Caso& caso :
+       {Caso{"fault", "equivocada", url_, "AUT-401 El usuario o la contraseña no son válidos. "},
+        Caso{"unreachable", kClavePac, cerrado, "E-002 "}}) {
+    SCOPED_TRACE(caso.nombre);
+    c_ = inicial;
+    c_.estado.folio.UserPass = caso.clave;
+    c_.estado.folio.URLTimbrado = c_.estado.folio.URLTimbradoResp = caso.url;
+    EXPECT_FALSE(Emitir());
+    EXPECT_TRUE(c_.estado.control.HayError);
+    EXPECT_TRUE(util::StartsWith(c_.estado.control.Mensajes, caso.inicio_mensaje))
+        << c_.estado.control.Mensajes;
+    EXPECT_EQ(c_.estado.control.Mensajes.find(".."), std::string::npos);
+    EXPECT_TRUE(c_.pantalla.btnGuardarErrorVisible);
+    EXPECT_EQ(Consultar("SELECT COALESCE(uuid, '') AS v FROM facturas WHERE idfactura = :id"), "");
+    EXPECT_EQ(Consultar("SELECT COUNT(*) AS v FROM facturas_xml WHERE idfactura = :id"), "0");
+    EXPECT_EQ(Saldo(), 100);
+  }
+}
+
+}  // namespace
+}  // namespace zorbel::app

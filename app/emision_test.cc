@@ -1,0 +1,477 @@
+// The issuance step with a recording database, a scripted PAC and no real
+// waits or programs: the document built from the run state and the grid,
+// the files, the stamping branches and their failures.
+#include "app/emision.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/bd_falsa.h"
+#include "app/criptografia_openssl.h"
+#include "app/emision_texto.h"
+#include "cfdi/cfd.h"
+#include "crypto/demo_certificado.h"
+#include "stamping/fake_transport.h"
+#include "util/file.h"
+#include "util/strings.h"
+#include "util/texto.h"
+
+namespace zorbel::app {
+namespace {
+
+namespace fs = std::filesystem;
+using stamping::FakeTransport;
+using util::Currency;
+
+constexpr const char kClave[] = "12345678a";
+
+// A stamped CFDI as a PAC sends it back (accents in UTF-8).
+const char kTimbrado[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+    "<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/4\" "
+    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" Version=\"4.0\" Serie=\"A\" "
+    "Folio=\"17\" Fecha=\"2026-03-09T11:00:00\" Sello=\"c2VsbG8=\" SubTotal=\"400\" "
+    "Moneda=\"MXN\" Total=\"464\" TipoDeComprobante=\"I\" Exportacion=\"01\" "
+    "LugarExpedicion=\"20000\"><cfdi:Emisor Rfc=\"EKU9003173C9\" Nombre=\"ESCUELA KEMPER "
+    "URGATE\" RegimenFiscal=\"601\"/><cfdi:Receptor Rfc=\"XOJI740919U48\" Nombre=\"Compañía "
+    "Pública\" DomicilioFiscalReceptor=\"76028\" RegimenFiscalReceptor=\"605\" "
+    "UsoCFDI=\"G03\"/><cfdi:Conceptos><cfdi:Concepto ClaveProdServ=\"01010101\" "
+    "Cantidad=\"1\" ClaveUnidad=\"H87\" Descripcion=\"Artículo\" ValorUnitario=\"400\" "
+    "Importe=\"400.00\" ObjetoImp=\"01\"/></cfdi:Conceptos><cfdi:Complemento>"
+    "<tfd:TimbreFiscalDigital xmlns:tfd=\"http://www.sat.gob.mx/TimbreFiscalDigital\" "
+    "Version=\"1.1\" UUID=\"6F1A1F0E-1D2C-4B3A-9E8F-0123456789AB\" "
+    "FechaTimbrado=\"2026-03-09T11:00:05\" RfcProvCertif=\"SPR190613I52\" "
+    "SelloCFD=\"c2VsbG8=\" NoCertificadoSAT=\"30001000000500003456\" SelloSAT=\"U0FU\"/>"
+    "</cfdi:Complemento></cfdi:Comprobante>";
+constexpr const char kUuid[] = "6F1A1F0E-1D2C-4B3A-9E8F-0123456789AB";
+
+std::string Exito(const std::string& xml) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><env:Envelope "
+         "xmlns:env=\"http://www.w3.org/2003/05/soap-envelope\" xmlns:ns1=\"urn:pac\">"
+         "<env:Body><ns1:requestTimbrarCFDIResponse><return><xml>" +
+         util::EncodeBase64(xml) +
+         "</xml></return></ns1:requestTimbrarCFDIResponse></env:Body></env:Envelope>";
+}
+
+std::string Falla(const std::string& code, const std::string& text) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><env:Envelope "
+         "xmlns:env=\"http://www.w3.org/2003/05/soap-envelope\"><env:Body><env:Fault><env:Code>"
+         "<env:Value>" +
+         code + "</env:Value></env:Code><env:Reason><env:Text xml:lang=\"es\">" + text +
+         "</env:Text></env:Reason></env:Fault></env:Body></env:Envelope>";
+}
+
+class PromptMudo final : public Prompt {
+ public:
+  void Mostrar(const std::string& m) override { mostrados.push_back(m); }
+  Respuesta Preguntar(const std::string&, const std::string&, const std::string&,
+                      Respuesta r) override {
+    return r;
+  }
+  std::optional<std::string> PedirTexto(const std::string&, bool) override { return {}; }
+  std::vector<std::string> mostrados;
+};
+
+// The demo certificate and key, generated once for the whole suite.
+const crypto::CertificadoDemo& Certificado() {
+  static const crypto::CertificadoDemo cert = crypto::GenerarCertificadoDemo(
+      "EKU9003173C9", "ESCUELA KEMPER URGATE", "30001000000500003999", kClave, 30);
+  return cert;
+}
+
+class EmisionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int n = 0;
+    carpeta_ = fs::temp_directory_path() /
+               ("zorbel_emision_" + std::to_string(getpid()) + "_" + std::to_string(n++));
+    fs::create_directories(carpeta_ / "Cert");
+    fs::create_directories(carpeta_ / "Facturas");
+    ASSERT_TRUE(util::WriteFileAtomic(carpeta_ / "Cert" / "demo.cer", Certificado().cer));
+    ASSERT_TRUE(util::WriteFileAtomic(carpeta_ / "Cert" / "demo.key", Certificado().key));
+
+    auto& e = c_.estado;
+    e.constantes.CarpetaPrograma = carpeta_.string() + "/";
+    e.empresa.RFCEmpresa = "EKU9003173C9";
+    e.empresa.RazonSocial = "ESCUELA KEMPER URGATE";
+    e.empresa.CveRegimenEmpresa = "601";
+    e.empresa.LugarExpedicion = "20000";
+    e.empresa.NomArchivoCSD = "demo.cer";
+    e.empresa.NomArchivoLlave = "demo.key ";
+    e.empresa.ClaveLlaveGuardada = kClave;
+    e.empresa.IDEmpresa = 1;
+    e.certificado.RutaCertificados = (carpeta_ / "Cert").string() + "/";
+    e.folio.Serie = "A";
+    e.folio.NomPac = kPacServicio;
+    e.folio.UserID = "usuario";
+    e.folio.UserPass = "secreta";
+    e.folio.URLTimbrado = "http://pac.example/uno";
+    e.folio.URLTimbradoResp = "http://pac.example/dos";
+    e.folio.RutaFacturas = (carpeta_ / "Facturas").string();
+    e.catalogos.PorcentajeIVA = Currency::FromInt(16);
+    e.catalogos.CveFormaPago = "03";
+    e.catalogos.CveMetodoPago = "PUE";
+    e.catalogos.CveUsoCFDI = "G03";
+    e.catalogos.CveExportacion = "01";
+    e.catalogos.CveObjetoImp = "02";
+    e.cliente.RFCCliente = " XOJI740919U48";
+    e.cliente.NomCliente = "INTERNACIONAL  JOLI";
+    e.cliente.CodigoPostalCliente = "76028";
+    e.cliente.CveRegimenCliente = "605";
+    e.timbres.IDEmpresaTimbre = 3;
+    e.factura.NumFactura = 17;
+    e.factura.IDFactura = 5;
+    c_.pantalla.dtpFecha = util::DateTime{2026, 3, 9, 11, 0, 0};
+    // Two lines at 16 %.
+    Linea(1, "P001", "Servicio de\r\nconsultoría  mensual", "2", "150.5", "301.00", "48.16");
+    Linea(2, "P002", "Licencia", "1", "99", "99.00", "15.84");
+    e.importes.ImporteFactura = Currency::FromInt(400);
+    e.importes.IVAFactura = e.importes.TotalTraslados = Currency::FromInt(64);
+    e.importes.TotalFactura = Currency::FromInt(464);
+    ResponderTasas(bd_);
+  }
+  static void ResponderTasas(BdFalsa& bd) {
+    bd.Responder("facturas_detalles", Fila({{"porcentajeiva", "16"},
+                                            {"iva", "63.99"},
+                                            {"subtotal", "400"},
+                                            {"estasacero", "0"},
+                                            {"esexenta", "0"}}));
+  }
+  void TearDown() override { fs::remove_all(carpeta_); }
+
+  void Linea(int r, const char* clave, const char* desc, const char* cant, const char* precio,
+             const char* subtotal, const char* iva) {
+    auto& g = c_.pantalla.grdProductos;
+    if (g.RowCount() <= r) g.SetRowCount(r + 1);
+    g.SetCell(kColClave, r, clave);
+    g.SetCell(kColDescripcion, r, desc);
+    g.SetCell(kColCantidad, r, cant);
+    g.SetCell(kColPrecio, r, precio);
+    g.SetCell(kColSubtotal, r, subtotal);
+    g.SetCell(kColIVA, r, iva);
+    g.SetCell(kColUnidadMed, r, "Pieza");
+    g.SetCell(kColCveUnidadMed, r, "H87");
+    g.SetCell(kColCveProdServ, r, "81111500");
+  }
+
+  bool Emitir() {
+    ServiciosEmision s{bd_, cripto_, prompt_, transporte_, espera_, arranque_};
+    return EmitirCFDI(c_, s);
+  }
+  bool Generar() {
+    ServiciosEmision s{bd_, cripto_, prompt_, transporte_, espera_, arranque_};
+    return GenerarCFDI40(c_, s);
+  }
+  fs::path Sellado() const { return carpeta_ / "Facturas" / "EKU9003173C9 - A17_.xml"; }
+  std::vector<std::string> Procedimientos() const {
+    std::vector<std::string> out;
+    for (const auto& l : bd_.Llamadas()) out.push_back(l.texto);
+    return out;
+  }
+
+  fs::path carpeta_;
+  Corrida c_;
+  BdFalsa bd_;
+  CriptografiaOpenSSL cripto_;
+  PromptMudo prompt_;
+  FakeTransport transporte_;
+  EsperaFalsa espera_;
+  ArranqueFalso arranque_;
+};
+
+TEST_F(EmisionTest, StampedByTheServiceStoresXmlAndStampAndConsumesOne) {
+  transporte_.Responder(200, Exito(kTimbrado));
+  ASSERT_TRUE(Emitir()) << c_.estado.control.Mensajes;
+  const auto& e = c_.estado;
+  EXPECT_FALSE(e.control.HayError);
+  EXPECT_EQ(e.emision.SerieFolio, "A17");
+  EXPECT_EQ(e.emision.NombreXML, "EKU9003173C9 - A17__Timbrado");
+  EXPECT_EQ(e.emision.RutaXMLSellado, Sellado().string());
+  EXPECT_TRUE(util::StartsWith(e.emision.CadenaOriginal, "||4.0|A|17|2026-03-09T11:00:00|03|"));
+
+  // The sealed file: the document as built.
+  cfdi::TCFD sellado(cfdi::kCfdi40);
+  ASSERT_TRUE(sellado.LoadFile(Sellado())) << sellado.LastError();
+  const auto root = sellado.Root();
+  const auto& el = root.Element();
+  EXPECT_EQ(root.SubTotal(), "400");
+  EXPECT_EQ(root.Total(), "464");
+  EXPECT_EQ(root.Descuento(), "0");
+  EXPECT_EQ(root.Moneda(), "MXN");
+  EXPECT_EQ(root.NoCertificado(), "30001000000500003999");
+  EXPECT_FALSE(root.Sello().empty());
+  for (const char* ausente : {"CondicionesDePago", "TipoCambio", "Confirmacion"}) {
+    EXPECT_FALSE(el.HasAttribute(ausente)) << ausente;
+  }
+  EXPECT_EQ(root.Emisor().Element(), el.FirstChildElement());
+  EXPECT_EQ(root.Receptor().Rfc(), "XOJI740919U48");
+  EXPECT_EQ(root.Receptor().Nombre(), "INTERNACIONAL JOLI");
+  EXPECT_FALSE(root.Receptor().Element().HasAttribute("NumRegIdTrib"));
+  ASSERT_EQ(root.Conceptos().Count(), 2);
+  const auto c1 = root.Conceptos().Get(0);
+  EXPECT_EQ(c1.Descripcion(), "Servicio de consultoría mensual");
+  EXPECT_EQ(c1.Cantidad(), "2");
+  EXPECT_EQ(c1.ValorUnitario(), "150.5");
+  EXPECT_EQ(c1.Importe(), "301.00");
+  EXPECT_EQ(c1.Descuento(), "0");
+  EXPECT_EQ(c1.NoIdentificacion(), "P001");
+  ASSERT_EQ(c1.Impuestos().Traslados().Count(), 1);
+  EXPECT_EQ(c1.Impuestos().Traslados().Get(0).Base(), "301");
+  EXPECT_EQ(c1.Impuestos().Traslados().Get(0).TasaOCuota(), "0.160000");
+  EXPECT_EQ(c1.Impuestos().Traslados().Get(0).Importe(), "48.16");
+  EXPECT_EQ(root.Conceptos().Get(1).Impuestos().Traslados().Get(0).Base(), "99");
+  EXPECT_EQ(root.Impuestos().TotalImpuestosTrasladados(), "64");
+  ASSERT_EQ(root.Impuestos().Traslados().Count(), 1);
+  // The last rate takes what is left of IVAFactura, not the sum of its rows.
+  EXPECT_EQ(root.Impuestos().Traslados().Get(0).Importe(), "64");
+  EXPECT_EQ(root.Impuestos().Traslados().Get(0).Base(), "400.00");
+  // The run state keeps the last line.
+  EXPECT_EQ(e.producto.Descripcion, "Licencia");
+  EXPECT_EQ(e.importes.IVA, Currency::FromDouble(15.84));
+
+  // The stamping call and the stamped file, byte for byte plus CR LF.
+  ASSERT_EQ(transporte_.Peticiones().size(), 1u);
+  EXPECT_EQ(transporte_.Peticiones()[0].url, "http://pac.example/uno");
+  EXPECT_EQ(c_.pantalla.mmoPeticion.find("secreta"), std::string::npos);
+  EXPECT_FALSE(c_.pantalla.mmoRespuesta.empty());
+  EXPECT_EQ(util::ReadFile(carpeta_ / "Facturas" / "EKU9003173C9 - A17__Timbrado.xml"),
+            std::string(kTimbrado) + "\r\n");
+
+  // The stamp's data, then XML, UUID and one stamp consumed.
+  EXPECT_EQ(e.emision.UUID, kUuid);
+  EXPECT_EQ(e.emision.FechaTimbrado, "2026-03-09T11:00:05");
+  EXPECT_EQ(e.emision.Sello, "c2VsbG8=");
+  EXPECT_EQ(e.emision.NoCertificadoSAT, "30001000000500003456");
+  EXPECT_EQ(e.emision.SelloSAT, "U0FU");
+  EXPECT_EQ(e.emision.FechaTimbre, (util::DateTime{2026, 3, 9, 11, 0, 5}));
+  EXPECT_EQ(e.emision.ResultadoTimbreUsado, 1);
+  ASSERT_EQ(Procedimientos(), (std::vector<std::string>{"stpAltaFacturaXML;1", "stpActualizarFac;1",
+                                                        "stpAltaEmpresasTimbresDet;1"}));
+  const auto xml = bd_.Llamadas()[0];
+  EXPECT_EQ(std::get<std::string>(xml.Param("pNomArchivoXML")), "EKU9003173C9 - A17__Timbrado");
+  const std::string guardado = std::get<std::string>(xml.Param("pXML"));
+  EXPECT_NE(guardado.find("TimbreFiscalDigital"), std::string::npos);
+  EXPECT_NE(guardado.find("Compañía Pública"), std::string::npos);
+  EXPECT_EQ(std::get<std::string>(bd_.Llamadas()[1].Param("pUUID")), kUuid);
+  EXPECT_EQ(bd_.Consultas("facturas_detalles").size(), 1u);
+}
+
+TEST_F(EmisionTest, AFaultIsRetriedOnceAtTheSecondAddress) {
+  transporte_.Responder(500, Falla("301", "XML mal formado"));
+  transporte_.Responder(200, Exito(kTimbrado));
+  ASSERT_TRUE(Emitir()) << c_.estado.control.Mensajes;
+  ASSERT_EQ(transporte_.Peticiones().size(), 2u);
+  EXPECT_EQ(transporte_.Peticiones()[1].url, "http://pac.example/dos");
+  EXPECT_EQ(c_.estado.emision.UUID, kUuid);
+}
+
+// Both answers fail: the second one's reason is reported and nothing is
+// stored or consumed.
+TEST_F(EmisionTest, StampingFailuresStopWithTheSecondAnswer) {
+  struct Caso {
+    const char* nombre;
+    bool sin_conexion;
+    const char* inicio_mensaje;
+  };
+  for (const Caso& caso :
+       {Caso{"fault", false, "302 Sello mal formado. "}, Caso{"unreachable", true, "E-002 "}}) {
+    SCOPED_TRACE(caso.nombre);
+    Corrida inicial = c_;
+    FakeTransport transporte;
+    if (caso.sin_conexion) {
+      transporte.Fallar(stamping::FalloHttp::conexion, "No se pudo conectar con el servidor");
+    } else {
+      transporte.Responder(500, Falla("301", "XML mal formado"));
+      transporte.Responder(500, Falla("302", "Sello mal formado"));
+    }
+    BdFalsa bd;
+    ResponderTasas(bd);
+    ServiciosEmision s{bd, cripto_, prompt_, transporte, espera_, arranque_};
+    EXPECT_FALSE(EmitirCFDI(c_, s));
+    EXPECT_EQ(transporte.Peticiones().size(), 2u);
+    EXPECT_TRUE(c_.estado.control.HayError);
+    EXPECT_TRUE(util::StartsWith(c_.estado.control.Mensajes, caso.inicio_mensaje))
+        << c_.estado.control.Mensajes;
+    EXPECT_TRUE(util::StartsWith(c_.pantalla.mmoXML, " Respuesta SOAP: "));
+    EXPECT_TRUE(c_.pantalla.btnGuardarErrorVisible);
+    EXPECT_TRUE(bd.Llamadas().empty());
+    EXPECT_TRUE(c_.estado.emision.UUID.empty());
+    EXPECT_TRUE(fs::exists(Sellado()));
+    c_ = inicial;
+  }
+}
+
+TEST_F(EmisionTest, WithoutTaxObjectOrIvaNoTaxesAreWritten) {
+  auto& e = c_.estado;
+  e.catalogos.CveObjetoImp = "01";
+  e.importes.IVAFactura = e.importes.TotalTraslados = Currency();
+  for (int r = 1; r <= 2; ++r) c_.pantalla.grdProductos.SetCell(kColIVA, r, "");
+  e.folio.NomPac = "Otro";
+  ASSERT_TRUE(Emitir()) << e.control.Mensajes;
+  const std::string sellado = util::ReadFile(Sellado()).value_or("");
+  EXPECT_EQ(sellado.find("Impuestos"), std::string::npos) << sellado;
+  EXPECT_NE(sellado.find("ObjetoImp=\"01\""), std::string::npos);
+  // No stamping: the sealed document is what gets stored, and no stamp is used.
+  EXPECT_TRUE(transporte_.Peticiones().empty());
+  EXPECT_EQ(Procedimientos(), std::vector<std::string>{"stpAltaFacturaXML;1"});
+  EXPECT_EQ(e.emision.NombreXML, "EKU9003173C9 - A17");
+}
+
+TEST_F(EmisionTest, IvaWithoutRateRowsFailsBeforeSealing) {
+  BdFalsa bd;  // no rows for the rate query
+  ServiciosEmision s{bd, cripto_, prompt_, transporte_, espera_, arranque_};
+  c_.estado.control.Mensajes = "previo ";
+  EXPECT_FALSE(EmitirCFDI(c_, s));
+  EXPECT_EQ(c_.estado.control.Mensajes, " Hay errores en el iva de la factura. ");
+  EXPECT_FALSE(fs::exists(Sellado()));
+  EXPECT_TRUE(transporte_.Peticiones().empty());
+}
+
+TEST_F(EmisionTest, BlankKeyTextSendsAnUnsealedDocument) {
+  c_.estado.folio.NomPac = "Otro";
+  ASSERT_TRUE(Generar()) << c_.estado.control.Mensajes;  // LlavePrivada never opened
+  const std::string sellado = util::ReadFile(Sellado()).value_or("");
+  for (const char* ausente : {"Sello=", "NoCertificado=", "Certificado="}) {
+    EXPECT_EQ(sellado.find(ausente), std::string::npos) << ausente;
+  }
+}
+
+TEST_F(EmisionTest, KeyOrSealFailuresStopBeforeAnyFile) {
+  c_.estado.empresa.ClaveLlaveGuardada = "equivocada";
+  EXPECT_FALSE(Emitir());
+  EXPECT_EQ(c_.estado.control.Mensajes,
+            " Error al abrir la Llave, es posible que la clave no sea la correcta. ");
+
+  c_.estado.control = Control{};
+  c_.estado.certificado.LlavePrivada = "abierta";  // opened earlier; the password now fails
+  c_.estado.certificado.ClaveLlave = "equivocada";
+  EXPECT_FALSE(Generar());
+  EXPECT_TRUE(util::StartsWith(c_.estado.control.Mensajes, "Hubo un error en el sellado\r\n"))
+      << c_.estado.control.Mensajes;
+  EXPECT_FALSE(fs::exists(Sellado()));
+  EXPECT_TRUE(transporte_.Peticiones().empty());
+}
+
+TEST_F(EmisionTest, CurrencyCodeAndExchangeRate) {
+  struct Caso {
+    const char* moneda;
+    const char* codigo;
+    const char* tipo_cambio;
+  };
+  c_.estado.folio.NomPac = "Otro";
+  c_.estado.constantes.TipoCambio = Currency::FromDouble(17.25);
+  for (const Caso& caso : {Caso{" pesos ", "MXN", nullptr}, Caso{"Dólares", "USD", "17.250000"},
+                           Caso{"DOLARES", "USD", "17.250000"}, Caso{"Euros", nullptr, nullptr}}) {
+    SCOPED_TRACE(caso.moneda);
+    c_.estado.constantes.Moneda = caso.moneda;
+    ASSERT_TRUE(Generar()) << c_.estado.control.Mensajes;
+    cfdi::TCFD doc(cfdi::kCfdi40);
+    ASSERT_TRUE(doc.LoadFile(Sellado()));
+    const cfdi::xml::Element el = doc.Root().Element();
+    EXPECT_EQ(el.FindAttribute("Moneda"),
+              caso.codigo ? std::optional<std::string>(caso.codigo) : std::nullopt);
+    EXPECT_EQ(el.FindAttribute("TipoCambio"),
+              caso.tipo_cambio ? std::optional<std::string>(caso.tipo_cambio) : std::nullopt);
+  }
+}
+
+TEST_F(EmisionTest, OtherVersionsIssueNothing) {
+  c_.estado.constantes.Version = "3.3";
+  EXPECT_TRUE(Emitir());
+  EXPECT_FALSE(fs::exists(Sellado()));
+  EXPECT_TRUE(bd_.eventos.empty());
+}
+
+TEST_F(EmisionTest, AFailedXmlRecordIsReportedButTheStepSucceeds) {
+  c_.estado.folio.NomPac = "Otro";
+  bd_.Retornar("stpAltaFacturaXML;1", -1);
+  EXPECT_TRUE(Emitir());
+  EXPECT_TRUE(c_.estado.control.HayError);
+  EXPECT_EQ(c_.estado.control.Mensajes, "Error al almacenar el XML en la Base de datos. ");
+
+  // Stamped: the stamp is still recorded and consumed, the flag stays set
+  // (the UUID record replaces the messages, as every record does).
+  c_.estado.control = Control{};
+  c_.estado.folio.NomPac = kPacServicio;
+  transporte_.Responder(200, Exito(kTimbrado));
+  bd_.Retornar("stpAltaFacturaXML;1", -1);
+  EXPECT_TRUE(Emitir());
+  EXPECT_TRUE(c_.estado.control.HayError);
+  EXPECT_EQ(c_.estado.emision.ResultadoTimbreUsado, 1);
+}
+
+TEST_F(EmisionTest, ExternalProgramIsStartedBetweenTwoWaitsAndNothingIsReadBack) {
+  c_.estado.folio.NomPac = kPacPrograma;
+  c_.estado.emision.UUID = "anterior";
+  ASSERT_TRUE(Emitir()) << c_.estado.control.Mensajes;
+  EXPECT_EQ(espera_.esperas, (std::vector<int>{5000, 5000}));
+  ASSERT_EQ(arranque_.llamadas.size(), 1u);
+  EXPECT_EQ(arranque_.llamadas[0].programa, carpeta_ / "KTM991231QZ7" / "Timbrado.exe");
+  EXPECT_EQ(arranque_.llamadas[0].parametros,
+            Sellado().string() + "," + (carpeta_ / "Facturas").string() + "/,EKU9003173C9 - A17");
+  EXPECT_TRUE(util::StartsWith(util::ReadFile(Sellado()).value_or(""), "\xEF\xBB\xBF<?xml"));
+  EXPECT_EQ(c_.estado.emision.NombreXML, "EKU9003173C9 - A17__Timbrado");
+  EXPECT_EQ(c_.estado.emision.UUID, "anterior");
+  EXPECT_EQ(Procedimientos(), std::vector<std::string>{"stpAltaFacturaXML;1"});
+  EXPECT_TRUE(transporte_.Peticiones().empty());
+}
+
+TEST_F(EmisionTest, ExternalProgramThatCannotStartFailsTheStep) {
+  c_.estado.folio.NomPac = kPacPrograma;
+  arranque_.resultado = false;
+  EXPECT_FALSE(Emitir());
+  EXPECT_TRUE(
+      util::StartsWith(c_.estado.control.Mensajes, "No se pudo iniciar el programa de timbrado "))
+      << c_.estado.control.Mensajes;
+  EXPECT_TRUE(bd_.Llamadas().empty());
+}
+
+TEST_F(EmisionTest, CellThatIsNotANumberStopsWithTheGridMessage) {
+  c_.pantalla.grdProductos.SetCell(kColPrecio, 2, "abc");
+  EXPECT_FALSE(Emitir());
+  EXPECT_EQ(c_.estado.control.Mensajes, c_.pantalla.grdProductos.MensajeNoNumero(kColPrecio, 2));
+  EXPECT_FALSE(fs::exists(Sellado()));
+}
+
+TEST(EmisionTextoTest, CleaningOfFreeTexts) {
+  EXPECT_EQ(LimpiarTexto("a\r\nb\nc  d"), "a b c d");
+  EXPECT_EQ(LimpiarTexto("  uno\rdos"), " uno\rdos");  // a lone CR stays
+  EXPECT_EQ(LimpiarRetornos("uno\rdos\r\n\ntres"), "uno dos tres");
+}
+
+TEST(EmisionTextoTest, NumberTexts) {
+  EXPECT_EQ(NumeroGeneral(Currency::FromInt(1160)), "1160");
+  EXPECT_EQ(NumeroGeneral(Currency::FromDouble(116.50)), "116.5");
+  EXPECT_EQ(NumeroGeneral(Currency()), "0");
+  EXPECT_EQ(NumeroGeneral(Currency::FromDouble(-0.0025)), "-0.0025");
+  EXPECT_EQ(NumeroGeneral(150.5), "150.5");
+  EXPECT_EQ(NumeroGeneral(0.1 + 0.2), "0.3");
+  EXPECT_EQ(NumeroGeneral(1e-7), "0.0000001");
+  EXPECT_EQ(NumeroGeneral(0.0), "0");
+  EXPECT_EQ(NumeroSeisDecimales(0.16), "0.160000");
+  EXPECT_EQ(NumeroSeisDecimales(1234567.5), "1,234,567.500000");
+  EXPECT_EQ(NumeroSeisDecimales(17.25), "17.250000");
+}
+
+TEST(EmisionTextoTest, ByteOrderMarkOnlyWhereMissing) {
+  const fs::path dir = fs::temp_directory_path() / ("zorbel_bom_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  ASSERT_TRUE(util::WriteFileAtomic(dir / "a.xml", "<a/>"));
+  ASSERT_TRUE(util::WriteFileAtomic(dir / "b.xml", "\xEF\xBB\xBF<b/>"));
+  ASSERT_TRUE(util::WriteFileAtomic(dir / "c.xml", ""));
+  EXPECT_TRUE(AgregarBOM(dir / "a.xml"));
+  EXPECT_TRUE(AgregarBOM(dir / "b.xml"));
+  EXPECT_TRUE(AgregarBOM(dir / "c.xml"));
+  EXPECT_EQ(util::ReadFile(dir / "a.xml"), "\xEF\xBB\xBF<a/>");
+  EXPECT_EQ(util::ReadFile(dir / "b.xml"), "\xEF\xBB\xBF<b/>");
+  EXPECT_EQ(util::ReadFile(dir / "c.xml"), "");
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace zorbel::app
