@@ -63,7 +63,8 @@ void AbrirLlave(Corrida& c, Criptografia& cripto, Prompt& prompt) {
   auto& k = s.certificado;
   const fs::path archivo = fs::path(k.RutaCertificados) / util::Trim(s.empresa.NomArchivoLlave);
   if (!Existe(archivo)) {
-    s.control.HayError = true;
+    // Also into the messages: without a window the failure log must say why.
+    s.Fallo("No se localizó el archivo de la llave(.key), verifique. ");
     prompt.Mostrar("No se localizó el archivo de la llave(.key), verifique");
     return;
   }
@@ -76,7 +77,7 @@ void AbrirLlave(Corrida& c, Criptografia& cripto, Prompt& prompt) {
                        .value_or(std::string());
   }
   if (k.ClaveLlave.empty()) {
-    s.control.HayError = true;
+    s.Fallo("No se proporcionó la clave de la llave privada. ");
     return;
   }
   try {

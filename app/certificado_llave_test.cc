@@ -146,12 +146,13 @@ TEST_F(CertificadoLlaveTest, KeyPasswordAskedWhenNoneIsStored) {
   EXPECT_EQ(c_.estado.certificado.LlavePrivada, "");
 }
 
-TEST_F(CertificadoLlaveTest, CancelledPasswordStopsWithoutMessage) {
+// Without a window the failure log is the only trace: it must say why.
+TEST_F(CertificadoLlaveTest, CancelledPasswordStopsAndSaysWhy) {
   Crear(carpeta_ / "CSD.key");
   c_.estado.certificado.RutaCertificados = carpeta_.string() + "/";
   AbrirLlave(c_, cripto_, prompt_);
   EXPECT_TRUE(c_.estado.control.HayError);
-  EXPECT_EQ(c_.estado.control.Mensajes, "");
+  EXPECT_EQ(c_.estado.control.Mensajes, "No se proporcionó la clave de la llave privada. ");
   EXPECT_TRUE(cripto_.llaves.empty());
 }
 
@@ -162,6 +163,8 @@ TEST_F(CertificadoLlaveTest, MissingKeyFile) {
   EXPECT_TRUE(c_.estado.control.HayError);
   EXPECT_EQ(prompt_.mostrados,
             (std::vector<std::string>{"No se localizó el archivo de la llave(.key), verifique"}));
+  EXPECT_EQ(c_.estado.control.Mensajes,
+            "No se localizó el archivo de la llave(.key), verifique. ");
   EXPECT_TRUE(cripto_.llaves.empty());
 }
 

@@ -49,7 +49,8 @@ struct Almacenado {
   std::string letra, estado;
 };
 
-// The database steps, looking into the database when the issuance starts.
+// The database steps, looking into the database when the issuance starts and
+// then stopping the run there.
 class EtapasObservadas final : public EtapasBD {
  public:
   using EtapasBD::EtapasBD;
@@ -72,7 +73,8 @@ class EtapasObservadas final : public EtapasBD {
       visto.letra = fila->Text("totalpagarletra");
       visto.estado = fila->Text("estadoregistro");
     }
-    return EtapasBD::EmitirCFDI(c);
+    c.estado.Fallo("Emisión detenida por la prueba. ");
+    return false;
   }
   Almacenado visto;
 };
@@ -132,7 +134,7 @@ class GuardarSqliteTest : public ::testing::Test {
 
 TEST_F(GuardarSqliteTest, StoredUpToTheIssuanceThenRemovedAndLogged) {
   ASSERT_EQ(Correr("EWE1709045U0/P001;2;150.50/P003;1;1200"), Desenlace::fallo);
-  EXPECT_EQ(c_.pantalla.mmoError, "La etapa EmitirCFDI aún no está disponible. ");
+  EXPECT_EQ(c_.pantalla.mmoError, "Emisión detenida por la prueba. ");
 
   const Almacenado& v = etapas_->visto;
   EXPECT_EQ(v.facturas, 1);
@@ -150,7 +152,7 @@ TEST_F(GuardarSqliteTest, StoredUpToTheIssuanceThenRemovedAndLogged) {
   EXPECT_EQ(Contar("facturas_detalles"), 0);
   EXPECT_EQ(Contar("contabilidad"), 0);
   EXPECT_EQ(c_.estado.factura.IDFactura, 0);
-  EXPECT_EQ(Bitacora("Fac_A1.txt"), "La etapa EmitirCFDI aún no está disponible. \r\n");
+  EXPECT_EQ(Bitacora("Fac_A1.txt"), "Emisión detenida por la prueba. \r\n");
   EXPECT_TRUE(prompt_.mostrados.empty());
 }
 
