@@ -182,6 +182,11 @@ void TfrmZORBEL::EscribirBitacora(Corrida& c) {
   if (!EscribirBitacoraFallo(ruta, c.estado.factura.Folio, c.pantalla.mmoError)) {
     prompt_.Mostrar("No se pudo escribir la bitácora de errores en " + ruta);
   }
+  // Without a window no one can press "Guardar Error": the stamping request
+  // and response it would save are kept beside the failure log.
+  if (c.pantalla.btnGuardarErrorVisible && !GuardarError(c, ruta)) {
+    prompt_.Mostrar("No se pudo guardar la petición de timbrado en " + ruta);
+  }
 }
 
 std::string LineasCRLF(const std::string& texto) {

@@ -229,6 +229,18 @@ TEST_F(FormularioTest, ExceptionAfterTheHeaderUndoesItAndLogs) {
   EXPECT_TRUE(fs::exists(dir / "Fac_A7.txt"));
 }
 
+TEST_F(FormularioTest, StampingFailureKeepsRequestAndResponseBesideTheLog) {
+  etapas.falla = {"EmitirCFDI"};
+  c.estado.folio.UserPass = "secreta";
+  c.pantalla.mmoPeticion = "<userPass>secreta</userPass>";
+  c.pantalla.mmoRespuesta = "<fault/>";
+  c.pantalla.btnGuardarErrorVisible = true;
+  EXPECT_EQ(Correr("R/A1;1;10"), Desenlace::fallo);
+  EXPECT_TRUE(fs::exists(dir / "Fac_A7.txt"));
+  EXPECT_EQ(util::ReadFile(dir / "A7 Peticion.txt"), "<userPass>********</userPass>\r\n");
+  EXPECT_EQ(util::ReadFile(dir / "A7 Response.txt"), "<fault/>\r\n");
+}
+
 TEST_F(FormularioTest, ExceptionBeforeTheHeaderRemovesNothing) {
   etapas.lanza = {"CargarCatalogos"};
   EXPECT_EQ(Correr("R/A1;1;10"), Desenlace::fallo);
