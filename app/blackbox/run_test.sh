@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Black-box runs of the real executables: a fresh program folder with its
+# SQLite demo database, the local PAC on a free loopback port, and zorbel
+# called as an ERP calls it (no terminal).
+#   run_test.sh ZORBEL ZORBEL_ADMIN PAC_SIMULADOR
+set -euo pipefail
+zorbel=$1 admin=$2 simulador=$3
+
+dir=$(mktemp -d)
+pac=""
+cleanup() {
+  [ -n "$pac" ] && kill "$pac" 2>/dev/null || true
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# The local PAC on a free port, for at most three requests.
+ZORBEL_PAC_SIMULADOR_CLAVE=demo-clave "$simulador" --puerto 0 --usuario demo-usuario \
+  --peticiones 3 --segundos 120 >"$dir/pac.out" 2>"$dir/pac.err" &
+pac=$!
+for _ in $(seq 1 100); do
+  grep -q '^puerto=' "$dir/pac.out" 2>/dev/null && break
+  sleep 0.05
+done
+port=$(sed -n 's/^puerto=//p' "$dir/pac.out")
+[ -n "$port" ] || fail "the PAC simulator did not start: $(cat "$dir/pac.err")"
+
+mkdir -p "$dir/prog/Facturas"
+ln -s "$zorbel" "$dir/prog/zorbel"
+ln -s "$admin" "$dir/prog/zorbel-admin"
+cat >"$dir/prog/zorbel.ini" <<INI
+clave.cifrado=Kx7Qw2Lm9P
+demo.ruta_facturas=$dir/prog/Facturas
+demo.url_timbrado=http://127.0.0.1:$port/timbrado
+demo.usuario_pac=demo-usuario
+demo.clave_pac=demo-clave
+INI
+"$dir/prog/zorbel-admin" bd crear --demo >"$dir/admin.out" </dev/null ||
+  fail "bd crear --demo: $(cat "$dir/admin.out")"
+
+# Manual mode reports the company, the next number and the certificate.
+out=$("$dir/prog/zorbel" "" </dev/null 2>"$dir/err") || fail "manual mode: $(cat "$dir/err")"
+grep -q '^siguiente_factura: 1$' <<<"$out" || fail "manual mode printed: $out"
+grep -q '^certificado: [0-9]\{20\}$' <<<"$out" || fail "manual mode printed: $out"
+
+# One invoice, stored, sealed and stamped.
+out=$("$dir/prog/zorbel" "XOJI740919U48/P001;2;150.50/P002;1;99" </dev/null 2>"$dir/err") ||
+  fail "invoice run exited $?: $out $(cat "$dir/err")"
+[ "$out" = "La factura: A1 se guardó correctamente. " ] || fail "invoice run printed: $out"
+[ -f "$dir/prog/Facturas/EKU9003173C9 - A1__Timbrado.xml" ] || fail "no stamped file: $(ls "$dir/prog/Facturas")"
+grep -q 'TimbreFiscalDigital' "$dir/prog/Facturas/EKU9003173C9 - A1__Timbrado.xml" ||
+  fail "the stamped file carries no stamp"
+out=$("$dir/prog/zorbel" "" </dev/null 2>/dev/null)
+grep -q '^siguiente_factura: 2$' <<<"$out" || fail "after one invoice: $out"
+
+# An unknown product: exit 1, the reason on standard output and in the log,
+# nothing left stored (the next number is still 2).
+if out=$("$dir/prog/zorbel" "XOJI740919U48/NOEXISTE;1;10" </dev/null 2>"$dir/err"); then
+  fail "an unknown product was accepted: $out"
+fi
+[ -n "$out" ] || fail "a failed run printed no reason"
+log="$dir/prog/Facturas/Fac_A2.txt"
+[ -f "$log" ] || fail "no failure log: $(ls "$dir/prog/Facturas")"
+[ "$(tr -d '\r' <"$log")" = "$out" ] || fail "the log differs from the printed reason"
+out=$("$dir/prog/zorbel" "" </dev/null 2>/dev/null)
+grep -q '^siguiente_factura: 2$' <<<"$out" || fail "a failed run left something behind: $out"
+
+# A bad call.
+set +e
+"$dir/prog/zorbel" a b </dev/null >/dev/null 2>&1
+rc=$?
+set -e
+[ "$rc" -eq 2 ] || fail "two arguments exited $rc"
+
+echo "black-box runs: 1 passed, 0 failed"
