@@ -298,6 +298,19 @@ TEST_F(CfdPdfTest, PaymentDocumentsOfSamples) {
         {"EquivalenciaDR", "1"},
         {"MonedaDR", "MXN"},
         {"IdDocumento", "6d7434a6-e3f2-47ad-9e4c-08849946afa0"}}},
+      // The payments namespace declared on the root of the document.
+      {"cfdi33/created-pago-with-ns-at-root-33.xml",
+       "3.3",
+       2,
+       {{"Folio", ""},
+        {"Serie", ""},
+        {"ImpPagado", "12,000.00"},
+        {"ImpSaldoAnt", "12,000.00"},
+        {"ImpSaldoInsoluto", "0.00"},
+        {"NumParcialidad", "2"},
+        {"MetodoDePagoDR", "PPD"},
+        {"MonedaDR", "MXN"},
+        {"IdDocumento", "00000000-1111-2222-3333-00000000000A"}}},
       // Three payments: the documents of the first one are listed.
       {"cfdi40/cfdv40-pagos20.xml",
        "4.0",
@@ -339,6 +352,21 @@ TEST_F(CfdPdfTest, PaymentsComplementAfterTheStampStillListsTheFirstPago) {
   EXPECT_EQ(t.filas[0].at("ImpSaldoAnt"), "0.00");
   ASSERT_TRUE(engine_.PagoImpreso());
   EXPECT_EQ(engine_.PagoImpreso().GetAttribute("Monto"), "1");
+}
+
+TEST_F(CfdPdfTest, LastPaymentsComplementSetsTheRows) {
+  CargaTexto(Comprobante40("", R"(<cfdi:Complemento>
+      <pago10:Pagos xmlns:pago10="http://www.sat.gob.mx/Pagos" Version="1.0">
+        <pago10:Pago Monto="1"><pago10:DoctoRelacionado Folio="10"/></pago10:Pago></pago10:Pagos>
+      <pago20:Pagos xmlns:pago20="http://www.sat.gob.mx/Pagos20" Version="2.0">
+        <pago20:Pago Monto="2"><pago20:DoctoRelacionado Folio="20"/>
+          <pago20:DoctoRelacionado Folio="21" ImpSaldoAnt="abc"/></pago20:Pago></pago20:Pagos>
+      </cfdi:Complemento>)"));
+  Tabla t = Extrae(engine_.cxnComplPagos);
+  ASSERT_EQ(t.filas.size(), 2u);
+  EXPECT_EQ(t.filas[0].at("Folio"), "20");
+  EXPECT_EQ(t.filas[1].at("Folio"), "21");
+  EXPECT_EQ(t.filas[1].at("ImpSaldoAnt"), "0.00");
 }
 
 // A document without payments or notary complements: every such

@@ -1,7 +1,5 @@
 #include "printing/formatos.h"
 
-#include <cstdlib>
-
 namespace zorbel::printing {
 namespace {
 
