@@ -1,0 +1,116 @@
+// Concept lines of the invoice: connection RvDatasetConn.
+
+#include <array>
+
+#include "printing/cfdpdf.h"
+#include "printing/formatos.h"
+
+namespace zorbel::printing {
+
+namespace {
+
+using cfdi::xml::Element;
+
+constexpr std::array<std::string_view, 11> kColumnas33 = {
+    "ClaveProdServ", "NoIdentificacion", "Cantidad",  "ClaveUnidad", "Unidad",  "Descripcion",
+    "ValorUnitario", "Importe",          "Descuento", "Tasa",        "Impuesto"};
+constexpr std::array<std::string_view, 9> kColumnas40 = {
+    "ObjetoImp", "numpedimento", "numcuentapredial", "nomimpuesto", "tipoimpuesto",
+    "Base",      "tipofactor",   "tasaocuota",       "importeimp"};
+
+// What the tax columns of one concept read. Each starts from the concept's
+// own attribute of the column's name (a concept carries none of them), then
+// every transferred tax and after them every withheld tax is visited in
+// document order, so "last" means the last withheld tax when there is one.
+struct ImpuestosConcepto {
+  Decimal importe;  // `Impuesto`
+  Decimal importeimp;
+  Decimal base;
+  std::string nomimpuesto;
+  std::string tipoimpuesto;
+  std::string tipofactor;
+  std::string tasaocuota;
+
+  explicit ImpuestosConcepto(const Element& concepto)
+      : importe(LeerNumero(concepto.GetAttribute("Impuesto"))),
+        importeimp(LeerNumero(concepto.GetAttribute("importeimp"))),
+        base(LeerNumero(concepto.GetAttribute("Base"))),
+        nomimpuesto(concepto.GetAttribute("nomimpuesto")),
+        tipoimpuesto(concepto.GetAttribute("tipoimpuesto")),
+        tipofactor(concepto.GetAttribute("tipofactor")),
+        tasaocuota(concepto.GetAttribute("tasaocuota")) {
+    Element impuestos = concepto.FirstChildSameNs("Impuestos");
+    if (!impuestos) return;
+    Visita(impuestos.FirstChildSameNs("Traslados"), "Traslado");
+    Visita(impuestos.FirstChildSameNs("Retenciones"), "Retención");
+  }
+
+ private:
+  void Visita(const Element& grupo, std::string_view tipo) {
+    if (!grupo) return;
+    for (const Element& impuesto : grupo.Children()) {
+      Decimal monto = LeerNumero(impuesto.GetAttribute("Importe"));
+      importe += monto;
+      importeimp += monto;
+      base += LeerNumero(impuesto.GetAttribute("Base"));
+      std::string clave = impuesto.GetAttribute("Impuesto");
+      if (clave == "001") nomimpuesto = "ISR";
+      if (clave == "002") nomimpuesto = "IVA";
+      if (clave == "003") nomimpuesto = "IEPS";
+      tipoimpuesto = tipo;
+      tipofactor = impuesto.GetAttribute("TipoFactor");
+      tasaocuota = impuesto.GetAttribute("TasaOCuota");
+    }
+  }
+};
+
+std::vector<Element> Conceptos(const cfdi::IXMLComprobante& comprobante) {
+  if (!comprobante) return {};
+  Element conceptos = comprobante.FindChild("Conceptos");
+  return conceptos ? conceptos.ChildrenSameNs("Concepto") : std::vector<Element>();
+}
+
+}  // namespace
+
+void TPDFEngine::RvDatasetConnOpen(TDataConnection& c) {
+  c.SetDataRows(static_cast<int>(Conceptos(ComprobanteCopia).size()));
+}
+
+void TPDFEngine::RvDatasetConnGetCols(TDataConnection& c) {
+  for (std::string_view name : kColumnas33) c.WriteField(name, TTipoDato::string, 16);
+  if (!Version40()) return;
+  for (std::string_view name : kColumnas40) c.WriteField(name, TTipoDato::string, 16);
+}
+
+void TPDFEngine::RvDatasetConnGetRow(TDataConnection& c) {
+  std::vector<Element> conceptos = Conceptos(ComprobanteCopia);
+  if (c.DataIndex() >= static_cast<int>(conceptos.size())) return;  // the document changed
+  const Element& concepto = conceptos[static_cast<size_t>(c.DataIndex())];
+  ImpuestosConcepto impuestos(concepto);
+  auto atributo = [&](const char* name) { return LeerNumero(concepto.GetAttribute(name)); };
+
+  c.WriteStrData(concepto.GetAttribute("ClaveProdServ"));
+  c.WriteStrData(concepto.GetAttribute("NoIdentificacion"));
+  c.WriteStrData(FormatoCantidad(atributo("Cantidad")));
+  c.WriteStrData(concepto.GetAttribute("ClaveUnidad"));
+  c.WriteStrData(concepto.GetAttribute("Unidad"));
+  c.WriteStrData(concepto.GetAttribute("Descripcion"));
+  c.WriteStrData(FormatoPrecio(atributo("ValorUnitario")));
+  c.WriteStrData(FormatoImporte(atributo("Importe")));
+  c.WriteStrData(FormatoImporte(atributo("Descuento")));
+  c.WriteStrData(concepto.GetAttribute("TasaOCuota"));  // never on a Concepto: empty
+  c.WriteStrData(FormatoImporte(impuestos.importe));
+  if (!Version40()) return;
+  c.WriteStrData(concepto.GetAttribute("ObjetoImp"));
+  c.WriteStrData(concepto.GetAttribute("numpedimento"));
+  c.WriteStrData(concepto.GetAttribute("numcuentapredial"));
+  c.WriteStrData(impuestos.nomimpuesto);
+  c.WriteStrData(impuestos.tipoimpuesto);
+  c.WriteStrData(FormatoImporte(impuestos.base));
+  c.WriteStrData(impuestos.tipofactor);
+  Decimal tasa = LeerNumero(impuestos.tasaocuota);
+  c.WriteStrData(FormatoImporte(Decimal{tasa.micros * 100}) + "%");
+  c.WriteStrData(FormatoImporte(impuestos.importeimp));
+}
+
+}  // namespace zorbel::printing

@@ -1,0 +1,93 @@
+#include "printing/formatos.h"
+
+namespace zorbel::printing {
+namespace {
+
+constexpr int64_t kEscala = 1000000;
+constexpr int kMaxDigitosEnteros = 12;  // keeps every sum of a document far from overflow
+
+bool EsBlanco(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+}  // namespace
+
+Decimal LeerNumero(std::string_view text) {
+  size_t i = 0;
+  size_t fin = text.size();
+  while (i < fin && EsBlanco(text[i])) ++i;
+  while (fin > i && EsBlanco(text[fin - 1])) --fin;
+  bool negativo = false;
+  if (i < fin && (text[i] == '+' || text[i] == '-')) negativo = text[i++] == '-';
+  int64_t entero = 0;
+  int digitos_enteros = 0;
+  int digitos = 0;
+  for (; i < fin && text[i] >= '0' && text[i] <= '9'; ++i, ++digitos) {
+    if (entero == 0 && text[i] == '0') continue;  // leading zeros do not count
+    if (++digitos_enteros > kMaxDigitosEnteros) return {};
+    entero = entero * 10 + (text[i] - '0');
+  }
+  int64_t fraccion = 0;
+  int64_t peso = kEscala / 10;
+  bool redondea = false;
+  if (i < fin && text[i] == '.') {
+    for (++i; i < fin && text[i] >= '0' && text[i] <= '9'; ++i, ++digitos) {
+      if (peso > 0) {
+        fraccion += (text[i] - '0') * peso;
+        peso /= 10;
+      } else if (peso == 0) {
+        redondea = text[i] >= '5';  // the seventh decimal decides
+        peso = -1;
+      }
+    }
+  }
+  if (i != fin || digitos == 0) return {};
+  int64_t micros = entero * kEscala + fraccion + (redondea ? 1 : 0);
+  return Decimal{negativo ? -micros : micros};
+}
+
+std::string FormatoDecimal(Decimal value, int min_decimals, int max_decimals) {
+  if (max_decimals < 0) max_decimals = 0;
+  if (max_decimals > 6) max_decimals = 6;
+  if (min_decimals > max_decimals) min_decimals = max_decimals;
+  int64_t unidad = 1;
+  for (int d = max_decimals; d < 6; ++d) unidad *= 10;
+  bool negativo = value.micros < 0;
+  int64_t magnitud = negativo ? -value.micros : value.micros;
+  int64_t redondeado = (magnitud + unidad / 2) / unidad;  // half away from zero
+  int64_t divisor = 1;
+  for (int d = 0; d < max_decimals; ++d) divisor *= 10;
+  int64_t entero = redondeado / divisor;
+  int64_t fraccion = redondeado % divisor;
+
+  std::string decimales;
+  for (int d = 0; d < max_decimals; ++d) {
+    divisor /= 10;
+    decimales += static_cast<char>('0' + (fraccion / divisor) % 10);
+  }
+  while (static_cast<int>(decimales.size()) > min_decimals && decimales.back() == '0') {
+    decimales.pop_back();
+  }
+
+  std::string digitos = std::to_string(entero);
+  std::string out;
+  if (negativo && redondeado != 0) out += '-';
+  for (size_t k = 0; k < digitos.size(); ++k) {
+    if (k > 0 && (digitos.size() - k) % 3 == 0) out += ',';
+    out += digitos[k];
+  }
+  if (!decimales.empty()) out += '.' + decimales;
+  return out;
+}
+
+std::string FormatoImporte(Decimal value) {
+  return FormatoDecimal(value, 2, 2);
+}
+std::string FormatoPrecio(Decimal value) {
+  return FormatoDecimal(value, 2, 4);
+}
+std::string FormatoCantidad(Decimal value) {
+  return FormatoDecimal(value, 0, 6);
+}
+
+}  // namespace zorbel::printing

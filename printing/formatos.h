@@ -1,0 +1,42 @@
+#pragma once
+// Amounts of the printed representation: attribute texts read as decimal
+// numbers and written with the report's picture formats.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zorbel::printing {
+
+// A decimal amount held as the value times 1,000,000 (six decimals).
+struct Decimal {
+  int64_t micros = 0;
+
+  friend Decimal operator+(Decimal a, Decimal b) { return Decimal{a.micros + b.micros}; }
+  Decimal& operator+=(Decimal o) {
+    micros += o.micros;
+    return *this;
+  }
+};
+
+// The number written in an attribute text: optional blanks, an optional
+// sign, digits with an optional "." and decimals. Decimals beyond the sixth
+// are rounded half away from zero. Empty text, any other text and values
+// of 10^12 or more in magnitude read as 0.
+Decimal LeerNumero(std::string_view text);
+
+// `value` with thousands separated by "," and at least one integer digit,
+// rounded half away from zero to `max_decimals` (0..6) and then written
+// with the decimals it needs but at least `min_decimals`; no decimal point
+// when it writes none. "-" only before a value that is not zero once
+// rounded.
+std::string FormatoDecimal(Decimal value, int min_decimals, int max_decimals);
+
+// "###,###,##0.00": 1234.5 gives "1,234.50".
+std::string FormatoImporte(Decimal value);
+// "###,###,##0.00##": two to four decimals.
+std::string FormatoPrecio(Decimal value);
+// "###,###,##0.######": up to six decimals, 2.000000 gives "2".
+std::string FormatoCantidad(Decimal value);
+
+}  // namespace zorbel::printing
