@@ -9,6 +9,7 @@
 #include "app/clave_guardada.h"
 #include "app/consultas.h"
 #include "app/contabilidad.h"
+#include "app/dobles_prueba.h"
 #include "app/etapas_bd.h"
 #include "app/formulario.h"
 #include "app/registros.h"
@@ -180,32 +181,13 @@ TEST_F(BdSqliteTest, StoredInvoiceWithPostingsThenRemoved) {
   EXPECT_EQ(Contar("SELECT COUNT(*) AS n FROM contabilidad"), 0);
 }
 
-class CriptoFija final : public Criptografia {
- public:
-  CertificadoLeido LeerCertificado(const fs::path&) override {
-    return {"30001000000500003416", {2023, 5, 18, 11, 43, 51}, {2027, 5, 18, 11, 43, 51}, 2};
-  }
-  std::string AbrirLlave(const fs::path&, const std::string&) override { return "MIIE"; }
-};
-
-class PromptNulo final : public Prompt {
- public:
-  void Mostrar(const std::string& m) override { mostrados.push_back(m); }
-  Respuesta Preguntar(const std::string&, const std::string&, const std::string&,
-                      Respuesta r) override {
-    return r;
-  }
-  std::optional<std::string> PedirTexto(const std::string&, bool) override { return {}; }
-  std::vector<std::string> mostrados;
-};
-
 TEST_F(BdSqliteTest, ManualModeLoadsCompanyNextNumberAndCertificate) {
   fs::create_directories(carpeta_ / "Cert");
   std::ofstream(carpeta_ / "Cert" / "demo.cer") << "x";
   util::Settings ajustes;
   ajustes.set_use_environment(false);
   ajustes.Set(util::setting::kClaveCifrado, kClaveCifrado);
-  PromptNulo prompt;
+  PromptGrabado prompt;
   util::FixedClock reloj({2026, 3, 9, 12, 0, 0});
   CriptoFija cripto;
   EtapasBD etapas(*bd_, ajustes, prompt, reloj, cripto);

@@ -8,6 +8,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "app/dobles_prueba.h"
+
 namespace zorbel::app {
 namespace {
 
@@ -32,23 +34,6 @@ class CriptoFalsa final : public Criptografia {
   std::vector<std::string> claves;
 };
 
-class PromptFalso final : public Prompt {
- public:
-  void Mostrar(const std::string& m) override { mostrados.push_back(m); }
-  Respuesta Preguntar(const std::string&, const std::string&, const std::string&,
-                      Respuesta r) override {
-    return r;
-  }
-  std::optional<std::string> PedirTexto(const std::string& pregunta, bool secreto) override {
-    preguntas.push_back(pregunta);
-    secretos.push_back(secreto);
-    return respuesta;
-  }
-  std::vector<std::string> mostrados, preguntas;
-  std::vector<bool> secretos;
-  std::optional<std::string> respuesta;
-};
-
 class CertificadoLlaveTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -69,7 +54,7 @@ class CertificadoLlaveTest : public ::testing::Test {
   fs::path carpeta_;
   Corrida c_;
   CriptoFalsa cripto_;
-  PromptFalso prompt_;
+  PromptGrabado prompt_;
 };
 
 TEST_F(CertificadoLlaveTest, CertificateInTheProgramFolderFirstThenCert) {
@@ -128,15 +113,15 @@ TEST_F(CertificadoLlaveTest, KeyWithStoredPassword) {
   EXPECT_FALSE(c_.estado.control.HayError);
   EXPECT_EQ(c_.estado.certificado.ClaveLlave, "12345678a");
   EXPECT_EQ(c_.estado.certificado.LlavePrivada, "MIIEowIBAAKCAQEA");
-  EXPECT_TRUE(prompt_.preguntas.empty());
+  EXPECT_TRUE(prompt_.pedidos.empty());
 }
 
 TEST_F(CertificadoLlaveTest, KeyPasswordAskedWhenNoneIsStored) {
   Crear(carpeta_ / "CSD.key");
   c_.estado.certificado.RutaCertificados = carpeta_.string() + "/";
-  prompt_.respuesta = " 12345678a";  // as typed: not trimmed
+  prompt_.texto = " 12345678a";  // as typed: not trimmed
   AbrirLlave(c_, cripto_, prompt_);
-  EXPECT_EQ(prompt_.preguntas,
+  EXPECT_EQ(prompt_.pedidos,
             (std::vector<std::string>{"Introduzca su Clave Privada del Certificado"}));
   EXPECT_EQ(prompt_.secretos, (std::vector<bool>{true}));
   EXPECT_EQ(cripto_.claves.at(0), " 12345678a");
@@ -163,8 +148,7 @@ TEST_F(CertificadoLlaveTest, MissingKeyFile) {
   EXPECT_TRUE(c_.estado.control.HayError);
   EXPECT_EQ(prompt_.mostrados,
             (std::vector<std::string>{"No se localizó el archivo de la llave(.key), verifique"}));
-  EXPECT_EQ(c_.estado.control.Mensajes,
-            "No se localizó el archivo de la llave(.key), verifique. ");
+  EXPECT_EQ(c_.estado.control.Mensajes, "No se localizó el archivo de la llave(.key), verifique. ");
   EXPECT_TRUE(cripto_.llaves.empty());
 }
 

@@ -7,21 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/dobles_prueba.h"
+
 namespace zorbel::app {
 namespace {
 
 namespace fs = std::filesystem;
-
-class PromptMudo final : public Prompt {
- public:
-  void Mostrar(const std::string& m) override { mostrados.push_back(m); }
-  Respuesta Preguntar(const std::string&, const std::string&, const std::string&,
-                      Respuesta r) override {
-    return r;
-  }
-  std::optional<std::string> PedirTexto(const std::string&, bool) override { return {}; }
-  std::vector<std::string> mostrados;
-};
 
 fs::path CarpetaCsd() {
   const char* env = std::getenv("ZORBEL_FIXTURES");
@@ -37,7 +28,7 @@ class CriptografiaOpenSSLTest : public ::testing::Test {
   }
   Corrida c_;
   CriptografiaOpenSSL cripto_;
-  PromptMudo prompt_;
+  PromptGrabado prompt_;
 };
 
 TEST_F(CriptografiaOpenSSLTest, SatTestCsdIsASealCertificateAndItsKeyOpens) {

@@ -21,6 +21,7 @@
 #include "app/clave_guardada.h"
 #include "app/consultas.h"
 #include "app/criptografia_openssl.h"
+#include "app/dobles_prueba.h"
 #include "app/etapas_bd.h"
 #include "app/registros.h"
 #include "cfdi/cfd.h"
@@ -109,16 +110,6 @@ int PuertoCerrado() {
 std::string Citar(const fs::path& p) {
   return "'" + p.string() + "'";
 }
-
-class PromptNulo final : public Prompt {
- public:
-  void Mostrar(const std::string&) override {}
-  Respuesta Preguntar(const std::string&, const std::string&, const std::string&,
-                      Respuesta r) override {
-    return r;
-  }
-  std::optional<std::string> PedirTexto(const std::string&, bool) override { return {}; }
-};
 
 class EmisionSqliteTest : public ::testing::Test {
  protected:
@@ -242,7 +233,7 @@ class EmisionSqliteTest : public ::testing::Test {
   util::DateTime hoy_;
   util::RealClock reloj_;
   CriptografiaOpenSSL cripto_;
-  PromptNulo prompt_;
+  PromptGrabado prompt_;
   Corrida c_;
 };
 

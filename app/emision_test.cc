@@ -13,6 +13,7 @@
 
 #include "app/bd_falsa.h"
 #include "app/criptografia_openssl.h"
+#include "app/dobles_prueba.h"
 #include "app/emision_texto.h"
 #include "cfdi/cfd.h"
 #include "crypto/demo_certificado.h"
@@ -65,17 +66,6 @@ std::string Falla(const std::string& code, const std::string& text) {
          code + "</env:Value></env:Code><env:Reason><env:Text xml:lang=\"es\">" + text +
          "</env:Text></env:Reason></env:Fault></env:Body></env:Envelope>";
 }
-
-class PromptMudo final : public Prompt {
- public:
-  void Mostrar(const std::string& m) override { mostrados.push_back(m); }
-  Respuesta Preguntar(const std::string&, const std::string&, const std::string&,
-                      Respuesta r) override {
-    return r;
-  }
-  std::optional<std::string> PedirTexto(const std::string&, bool) override { return {}; }
-  std::vector<std::string> mostrados;
-};
 
 // The demo certificate and key, generated once for the whole suite.
 const crypto::CertificadoDemo& Certificado() {
@@ -178,7 +168,7 @@ class EmisionTest : public ::testing::Test {
   Corrida c_;
   BdFalsa bd_;
   CriptografiaOpenSSL cripto_;
-  PromptMudo prompt_;
+  PromptGrabado prompt_;
   FakeTransport transporte_;
   EsperaFalsa espera_;
   ArranqueFalso arranque_;

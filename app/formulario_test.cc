@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "app/dobles_prueba.h"
 #include "util/file.h"
 
 namespace zorbel::app {
@@ -85,16 +86,6 @@ class FakeEtapas : public Etapas {
   void GenerarPDF(Corrida&) override { Paso("GenerarPDF"); }
 };
 
-class SilentPrompt : public Prompt {
- public:
-  void Mostrar(const std::string&) override {}
-  Respuesta Preguntar(const std::string&, const std::string&, const std::string&,
-                      Respuesta r) override {
-    return r;
-  }
-  std::optional<std::string> PedirTexto(const std::string&, bool) override { return {}; }
-};
-
 class FormularioTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -115,7 +106,7 @@ class FormularioTest : public ::testing::Test {
 
   fs::path dir;
   FakeEtapas etapas;
-  SilentPrompt prompt;
+  PromptGrabado prompt;
   util::FixedClock clock{util::DateTime{2026, 12, 12, 10, 30, 0}};
   Corrida c;
 };

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/clave_guardada.h"
+#include "app/dobles_prueba.h"
 #include "app/etapas_bd.h"
 #include "app/formulario.h"
 #include "db/database.h"
@@ -22,25 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kClaveCifrado = "Zk3pQ9xW2m";
-
-class CriptoFija final : public Criptografia {
- public:
-  CertificadoLeido LeerCertificado(const fs::path&) override {
-    return {"30001000000500003416", {2023, 5, 18, 11, 43, 51}, {2027, 5, 18, 11, 43, 51}, 2};
-  }
-  std::string AbrirLlave(const fs::path&, const std::string&) override { return "MIIE"; }
-};
-
-class PromptNulo final : public Prompt {
- public:
-  void Mostrar(const std::string& m) override { mostrados.push_back(m); }
-  Respuesta Preguntar(const std::string&, const std::string&, const std::string&,
-                      Respuesta r) override {
-    return r;
-  }
-  std::optional<std::string> PedirTexto(const std::string&, bool) override { return {}; }
-  std::vector<std::string> mostrados;
-};
 
 // What the database holds when the issuance starts.
 struct Almacenado {
@@ -125,7 +107,7 @@ class GuardarSqliteTest : public ::testing::Test {
   fs::path carpeta_;
   util::Settings ajustes_;
   std::unique_ptr<db::Database> bd_;
-  PromptNulo prompt_;
+  PromptGrabado prompt_;
   util::FixedClock reloj_{{2026, 3, 9, 12, 0, 0}};
   CriptoFija cripto_;
   std::unique_ptr<EtapasObservadas> etapas_;

@@ -6,28 +6,13 @@
 #include <functional>
 #include <vector>
 
+#include "app/dobles_prueba.h"
 #include "util/settings.h"
 
 namespace zorbel::app {
 namespace {
 
 using util::Currency;
-
-class PromptGrabado final : public Prompt {
- public:
-  void Mostrar(const std::string& m) override { mostrados.push_back(m); }
-  Respuesta Preguntar(const std::string& pregunta, const std::string& titulo,
-                      const std::string& clave, Respuesta por_omision) override {
-    preguntas.push_back(titulo + "|" + pregunta + "|" + clave);
-    omision = por_omision;
-    return respuesta;
-  }
-  std::optional<std::string> PedirTexto(const std::string&, bool) override { return {}; }
-
-  Respuesta respuesta = Respuesta::no;
-  std::optional<Respuesta> omision;
-  std::vector<std::string> mostrados, preguntas;
-};
 
 constexpr const char* kLongitud = "La longitud del RFC no es correcta. ";
 constexpr const char* kMes = "No es válida la parte del mes de la fecha. ";
