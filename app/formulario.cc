@@ -218,12 +218,7 @@ bool GuardarError(const Corrida& c, const fs::path& carpeta) {
   // The request carries the PAC's password: it never reaches a file.
   if (!s.folio.UserPass.empty()) {
     peticion = util::ReplaceText(peticion, s.folio.UserPass, "********");
-    std::string escaped = util::ReplaceText(s.folio.UserPass, "&", "&amp;");
-    escaped = util::ReplaceText(escaped, "<", "&lt;");
-    escaped = util::ReplaceText(escaped, ">", "&gt;");
-    escaped = util::ReplaceText(escaped, "\"", "&quot;");
-    escaped = util::ReplaceText(escaped, "'", "&apos;");
-    peticion = util::ReplaceText(peticion, escaped, "********");
+    peticion = util::ReplaceText(peticion, util::EscapeXml(s.folio.UserPass), "********");
   }
   bool ok = util::WriteFileAtomic(carpeta / (base + " Peticion.txt"), LineasCRLF(peticion));
   ok = util::WriteFileAtomic(carpeta / (base + " Response.txt"),

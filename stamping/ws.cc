@@ -22,33 +22,6 @@ constexpr std::string_view kSoap12EncodingNs = "http://www.w3.org/2003/05/soap-e
 // answer without the stamped XML.
 constexpr std::string_view kSoap11EnvelopeNs = "http://schemas.xmlsoap.org/soap/envelope/";
 
-std::string EscaparXml(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 // The first element of the subtree under `root` (itself included), in
 // document order, for which `matches` holds; the null handle when none.
 template <class Pred>
@@ -160,22 +133,22 @@ std::string SobreTimbrarCFDI(const ListaValores& ajustes, std::string_view cfdi_
   };
   const std::string clave = ocultar_clave && !ajustes.Valor("userPass").empty()
                                 ? std::string(kClaveOculta)
-                                : EscaparXml(ajustes.Valor("userPass"));
+                                : util::EscapeXml(ajustes.Valor("userPass"));
   std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
   s += "<env:Envelope xmlns:env=\"" + std::string(kSoap12EnvelopeNs) + "\" xmlns:ns1=\"" +
-       EscaparXml(ajustes.Valor("urlTimbrado")) + "\" xmlns:xsd=\"" +
+       util::EscapeXml(ajustes.Valor("urlTimbrado")) + "\" xmlns:xsd=\"" +
        std::string(xml::kXmlSchemaNs) + "\" xmlns:xsi=\"" + std::string(xml::kXmlSchemaInstanceNs) +
        "\" xmlns:enc=\"" + std::string(kSoap12EncodingNs) + "\">";
   s += "<env:Body>";
   s += "<ns1:requestTimbrarCFDI env:encodingStyle=\"" + std::string(kSoap12EncodingNs) + "\">";
   s += "<param0 xsi:type=\"enc:Struct\">";
   s += campo("UserPass", "xsd:string", clave);
-  s += campo("UserID", "xsd:string", EscaparXml(ajustes.Valor("userId")));
-  s += campo("emisorRFC", "xsd:string", EscaparXml(ajustes.Valor("emisorRFC")));
+  s += campo("UserID", "xsd:string", util::EscapeXml(ajustes.Valor("userId")));
+  s += campo("emisorRFC", "xsd:string", util::EscapeXml(ajustes.Valor("emisorRFC")));
   s += campo("text2CFDI", "xsd:string", cfdi_base64);
-  s += campo("generarTXT", "xsd:boolean", EscaparXml(ajustes.Valor("generarTXT")));
-  s += campo("generarPDF", "xsd:boolean", EscaparXml(ajustes.Valor("generarPDF")));
-  s += campo("generarCBB", "xsd:boolean", EscaparXml(ajustes.Valor("generarCBB")));
+  s += campo("generarTXT", "xsd:boolean", util::EscapeXml(ajustes.Valor("generarTXT")));
+  s += campo("generarPDF", "xsd:boolean", util::EscapeXml(ajustes.Valor("generarPDF")));
+  s += campo("generarCBB", "xsd:boolean", util::EscapeXml(ajustes.Valor("generarCBB")));
   s += "</param0></ns1:requestTimbrarCFDI></env:Body></env:Envelope>";
   return s;
 }

@@ -18,6 +18,10 @@ bool StartsWith(std::string_view s, std::string_view prefix);
 // (unlike ReplaceAll, the replacement is not searched again).
 std::string ReplaceText(std::string_view s, std::string_view from, std::string_view to);
 
+// Text with the five XML special characters written as entities, fit for
+// an attribute value or element text.
+std::string EscapeXml(std::string_view s);
+
 // Number of characters (code points) of UTF-8 text; invalid bytes count one each.
 size_t Utf8Length(std::string_view s);
 // The first `count` characters of UTF-8 text.
