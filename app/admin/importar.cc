@@ -49,7 +49,14 @@ std::optional<ImportacionCsv> ImportacionCsv::Abrir(const std::filesystem::path&
 std::string ImportacionCsv::Valor(const RegistroCsv& r, const std::string& columna) const {
   auto it = indice_.find(columna);
   if (it == indice_.end() || it->second >= r.campos.size()) return "";
-  return r.campos[it->second];
+  // A line break typed inside a cell (a quoted field) is a blank here.
+  std::string out;
+  for (char c : r.campos[it->second]) {
+    const bool blanco = c == '\r' || c == '\n' || c == '\t';
+    if (blanco && (out.empty() || out.back() == ' ')) continue;
+    out += blanco ? ' ' : c;
+  }
+  return out;
 }
 
 int ImportacionCsv::Informe(const db::Guardados& g, Contexto& ctx) const {

@@ -31,7 +31,7 @@ class ImportacionCsv {
 
   const std::vector<RegistroCsv>& registros() const { return csv_.registros; }
   // The field of `columna` in `r` (empty when the file lacks the column or
-  // the row is short).
+  // the row is short); line breaks and tabs inside it become one blank.
   std::string Valor(const RegistroCsv& r, const std::string& columna) const;
   // The row has more fields than the header.
   bool Sobran(const RegistroCsv& r) const { return r.campos.size() > csv_.encabezado.size(); }
