@@ -3,12 +3,11 @@
 #include "crypto/titular.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-
-#include <unistd.h>
 
 #include "crypto/demo_certificado.h"
 #include "crypto/excepciones.h"

@@ -109,7 +109,11 @@ void CargarCatalogos(Database& db) {
     const bool moral = Texto(f, 3) == "1";
     db.Execute(
         "INSERT INTO cat_regimenfiscal (cveregimen, descripcion, tipopersona) VALUES (:c, :d, :t)",
-        {{"c", Texto(f, 0)}, {"d", Texto(f, 1)}, {"t", fisica && moral ? "A" : moral ? "M" : "F"}});
+        {{"c", Texto(f, 0)},
+         {"d", Texto(f, 1)},
+         {"t", fisica && moral ? "A"
+               : moral         ? "M"
+                               : "F"}});
   }
   for (const auto& f : Catalogo("objetos_impuestos")) {
     int64_t num = 0;

@@ -2,6 +2,8 @@
 // SAT catalogues, the migration of a database made by the previous program,
 // and the master data the set-up commands enter, read back through the
 // run's own lookups.
+#include "db/instalacion.h"
+
 #include <fstream>
 #include <map>
 #include <set>
@@ -10,7 +12,6 @@
 #include "db/catalogos_sat.h"
 #include "db/consultas.h"
 #include "db/contrato_bd_test.h"
-#include "db/instalacion.h"
 #include "db/maestros.h"
 #include "db/migracion.h"
 #include "db/soci_database.h"
@@ -29,17 +30,17 @@ class InstalacionBd : public ContratoBd {
       for (const auto& t :
            db_->Query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
         auto& cols = out[t.Strict("name")];
-        for (const auto& c : db_->Query("SELECT name FROM pragma_table_info(:t)",
-                                        {{"t", t.Strict("name")}})) {
+        for (const auto& c :
+             db_->Query("SELECT name FROM pragma_table_info(:t)", {{"t", t.Strict("name")}})) {
           cols.insert(c.Strict("name"));
         }
       }
     } else {
-      for (const auto& c : db_->Query(
-               "SELECT c.table_name, c.column_name FROM information_schema.columns c JOIN "
-               "information_schema.tables t ON t.table_schema = c.table_schema AND "
-               "t.table_name = c.table_name WHERE c.table_schema = current_schema() AND "
-               "t.table_type = 'BASE TABLE'")) {
+      for (const auto& c :
+           db_->Query("SELECT c.table_name, c.column_name FROM information_schema.columns c JOIN "
+                      "information_schema.tables t ON t.table_schema = c.table_schema AND "
+                      "t.table_name = c.table_name WHERE c.table_schema = current_schema() AND "
+                      "t.table_type = 'BASE TABLE'")) {
         out[c.Strict("table_name")].insert(c.Strict("column_name"));
       }
     }
@@ -85,8 +86,8 @@ TEST_P(InstalacionBd, BaseVaciaTieneLosCatalogosQueLeeLaCorrida) {
   for (auto [regimen, tipo] : {std::pair{"601", "M"}, {"605", "F"}, {"626", "A"}}) {
     EXPECT_EQ(TipoPersonaRegimen(*db_, regimen), std::optional<std::string>(tipo)) << regimen;
   }
-  EXPECT_EQ(db_->QueryOne(sql::kPorcentajeAnual, {{"ejercicio", int64_t{2026}},
-                                                  {"tipoporcentaje", "IVA"}})
+  EXPECT_EQ(db_->QueryOne(sql::kPorcentajeAnual,
+                          {{"ejercicio", int64_t{2026}}, {"tipoporcentaje", "IVA"}})
                 ->Strict("porcentaje")
                 .substr(0, 2),
             "16");
@@ -101,10 +102,9 @@ TEST_P(InstalacionBd, BaseVaciaTieneLosCatalogosQueLeeLaCorrida) {
 // The schema the previous program made, kept as it was.
 std::string EsquemaAnterior(const std::string& motor) {
   std::string texto;
-  for (const char* f : motor == "sqlite"
-                           ? std::vector<const char*>{"sqlite.sql"}
-                           : std::vector<const char*>{"postgresql.sql",
-                                                      "postgresql_procedimientos.sql"}) {
+  for (const char* f : motor == "sqlite" ? std::vector<const char*>{"sqlite.sql"}
+                                         : std::vector<const char*>{
+                                               "postgresql.sql", "postgresql_procedimientos.sql"}) {
     std::ifstream in(std::string(ZORBEL_SOURCE_DIR) + "/db/pruebas/esquema_1/" + f);
     std::stringstream s;
     s << in.rdbuf();
@@ -205,9 +205,9 @@ TEST_P(InstalacionBd, DatosMaestrosLosLeeLaCorrida) {
   s.userpass = "secreto";
   AgregarSerie(*db_, s, kHoy);
   EXPECT_THROW(AgregarSerie(*db_, s, kHoy), DbError);
-  auto folio = db_->QueryOne(sql::kEmpresaFolio, {{"idempresa", int64_t{1}},
-                                                  {"nomcomprobante", "Factura CFD"},
-                                                  {"version", "4.0"}});
+  auto folio = db_->QueryOne(
+      sql::kEmpresaFolio,
+      {{"idempresa", int64_t{1}}, {"nomcomprobante", "Factura CFD"}, {"version", "4.0"}});
   ASSERT_TRUE(folio);
   EXPECT_EQ(folio->Strict("serie"), "F");
   EXPECT_EQ(folio->Strict("userpass"), "secreto");
@@ -247,8 +247,8 @@ TEST_P(InstalacionBd, DatosMaestrosLosLeeLaCorrida) {
   ASSERT_TRUE(c);
   EXPECT_EQ(c->Strict("rfc"), " EWE1709045U0");
   EXPECT_GT(c->StrictInt("idcuentacontable"), 0);
-  for (const char* col : {"numcliente", "idcuentafluctuacion", "cveregimen", "domicilio",
-                          "colonia", "localidad", "delegacion", "estado", "pais"}) {
+  for (const char* col : {"numcliente", "idcuentafluctuacion", "cveregimen", "domicilio", "colonia",
+                          "localidad", "delegacion", "estado", "pais"}) {
     EXPECT_FALSE(c->IsNull(col)) << col;
   }
   EXPECT_EQ(BuscarCliente(*db_, "XOJI740919U48")->nomcliente, "INGRID XODAR JIMENEZ");

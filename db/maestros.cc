@@ -141,21 +141,12 @@ std::optional<Empresa> LeerEmpresa(Database& db) {
 void GuardarEmpresa(Database& db, const Empresa& e) {
   auto regimen = IdRegimen(db, e.cveregimen);
   if (!regimen) throw DbError("El régimen " + e.cveregimen + " no está en el catálogo.");
-  Params p = {{"rfc", e.rfc},
-              {"razon", e.razonsocial},
-              {"corto", e.nombrecorto},
-              {"regimen", *regimen},
-              {"tipo", e.tipopersona},
-              {"cp", CodigoPostal(e.codigopostal)},
-              {"calle", e.calle},
-              {"numext", e.numexterior},
-              {"numint", e.numinterior},
-              {"colonia", e.colonia},
-              {"localidad", e.localidad},
-              {"delegacion", e.delegacion},
-              {"estado", e.estado},
-              {"pais", e.pais},
-              {"email", e.email}};
+  Params p = {
+      {"rfc", e.rfc},         {"razon", e.razonsocial},   {"corto", e.nombrecorto},
+      {"regimen", *regimen},  {"tipo", e.tipopersona},    {"cp", CodigoPostal(e.codigopostal)},
+      {"calle", e.calle},     {"numext", e.numexterior},  {"numint", e.numinterior},
+      {"colonia", e.colonia}, {"localidad", e.localidad}, {"delegacion", e.delegacion},
+      {"estado", e.estado},   {"pais", e.pais},           {"email", e.email}};
   Transaccion t(db);
   auto r = db.QueryOne("SELECT MIN(idempresa) AS id FROM empresas");
   if (r && !r->IsNull("id")) {
@@ -194,8 +185,9 @@ std::optional<std::string> TipoPersonaRegimen(Database& db, const std::string& c
 }
 
 bool ExisteClaveUnidad(Database& db, const std::string& clave) {
-  return db.QueryOne("SELECT idcatclaveunidad FROM cat_claveunidad WHERE claveunidad = :c",
-                     {{"c", clave}})
+  return db
+      .QueryOne("SELECT idcatclaveunidad FROM cat_claveunidad WHERE claveunidad = :c",
+                {{"c", clave}})
       .has_value();
 }
 
@@ -237,10 +229,10 @@ void AgregarSerie(Database& db, const Serie& s, const util::DateTime& hoy) {
 
 std::vector<Serie> Series(Database& db) {
   std::vector<Serie> out;
-  for (const auto& r : db.Query(
-           "SELECT serie, tipocomprobante, ruta, nomarchivorave, nompac, urltimbrado,"
-           " urltimbradoresp, userid, folioinicial, activo FROM vista_empresas_folios"
-           " WHERE idempresa = (SELECT MIN(idempresa) FROM empresas) ORDER BY serie")) {
+  for (const auto& r :
+       db.Query("SELECT serie, tipocomprobante, ruta, nomarchivorave, nompac, urltimbrado,"
+                " urltimbradoresp, userid, folioinicial, activo FROM vista_empresas_folios"
+                " WHERE idempresa = (SELECT MIN(idempresa) FROM empresas) ORDER BY serie")) {
     Serie s;
     s.serie = r.Text("serie");
     s.tipocomprobante = r.Text("tipocomprobante");
@@ -331,8 +323,8 @@ Guardados GuardarClientes(Database& db, const std::vector<Cliente>& clientes) {
           p);
       ++g.altas;
     }
-    Params q = {{"rfc", c.rfc}, {"clave", clave}, {"nombre", c.nomcliente},
-                {"tipo", c.tipopersona}};
+    Params q = {
+        {"rfc", c.rfc}, {"clave", clave}, {"nombre", c.nomcliente}, {"tipo", c.tipopersona}};
     if (db.Execute("UPDATE rfc SET rfc = :rfc, nombre = :nombre, tipopersona = :tipo"
                    " WHERE LTRIM(RTRIM(rfc)) = :clave",
                    q) == 0) {

@@ -17,8 +17,7 @@ namespace zorbel::db {
 struct Empresa {
   std::string rfc, razonsocial, nombrecorto, cveregimen, tipopersona;  // tipopersona "F" or "M"
   std::string codigopostal;  // the place of issue, five digits
-  std::string calle, numexterior, numinterior, colonia, localidad, delegacion, estado, pais,
-      email;
+  std::string calle, numexterior, numinterior, colonia, localidad, delegacion, estado, pais, email;
   std::string nomarchivocsd;  // read only
   bool tiene_clave = false;   // read only: a key password is stored
 };

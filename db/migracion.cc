@@ -48,8 +48,9 @@ ResultadoMigracion MigrarEsquema(Database& db) {
   const bool sqlite = db.Engine() == "sqlite";
   ResultadoMigracion r;
   if (!TablaExiste(db, "facturas")) {
-    throw DbError("La base de datos no tiene las tablas del sistema; créela con "
-                  "\"zorbel-admin bd crear\".");
+    throw DbError(
+        "La base de datos no tiene las tablas del sistema; créela con "
+        "\"zorbel-admin bd crear\".");
   }
   // The lock is taken before the version is read, so a second caller waits
   // and then finds nothing to do; invoices wait for the migration too.
@@ -66,11 +67,10 @@ ResultadoMigracion MigrarEsquema(Database& db) {
     for (const auto& paso : PasosMigracion()) {
       if (paso.version <= r.desde) continue;
       soci_db->ExecuteScript(sqlite ? paso.sqlite : paso.postgresql);
-      db.Execute(
-          "INSERT INTO esquema_version (version, descripcion, aplicada) VALUES (:v, :d, :a)",
-          {{"v", int64_t{paso.version}},
-           {"d", std::string(paso.descripcion)},
-           {"a", util::RealClock().Now()}});
+      db.Execute("INSERT INTO esquema_version (version, descripcion, aplicada) VALUES (:v, :d, :a)",
+                 {{"v", int64_t{paso.version}},
+                  {"d", std::string(paso.descripcion)},
+                  {"a", util::RealClock().Now()}});
       r.aplicados.push_back(&paso);
       r.hasta = paso.version;
     }

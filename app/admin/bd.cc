@@ -6,8 +6,8 @@
 // zorbel-admin bd version: the schema version of the database and of the
 // program. zorbel-admin bd migrar: brings the database to the program's.
 #include <filesystem>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <random>
 
 #include "app/admin/comandos.h"

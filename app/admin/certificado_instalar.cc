@@ -78,16 +78,18 @@ int CmdCertificadoInstalar(const Args& args, Contexto& ctx) {
     }
     if (clave->str() != util::Trim(clave->str())) {
       // The run trims the stored password before it opens the key.
-      return falla("la clave de la llave empieza o termina con espacios, y la emisión la usa "
-                   "sin ellos");
+      return falla(
+          "la clave de la llave empieza o termina con espacios, y la emisión la usa "
+          "sin ellos");
     }
     if (!crypto::KeyMatchesCertificate(cert, *llave)) {
       return falla("la llave " + key.string() + " no corresponde al certificado " + cer.string());
     }
     const int tipo = crypto::ClassifyCertificate(cert.ContentBase64());
     if (tipo == crypto::kCertificadoFiel) {
-      return falla("el certificado es de una FIEL (e.firma), no un Certificado de Sello Digital "
-                   "(CSD); instale el CSD de la empresa");
+      return falla(
+          "el certificado es de una FIEL (e.firma), no un Certificado de Sello Digital "
+          "(CSD); instale el CSD de la empresa");
     }
     if (tipo != crypto::kCertificadoCsd) {
       return falla("el certificado no es un Certificado de Sello Digital (CSD)");

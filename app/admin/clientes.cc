@@ -25,11 +25,21 @@ namespace zorbel::app::admin {
 namespace {
 
 const std::vector<ColumnaCsv> kColumnas = {
-    {"rfc", true},           {"nombre", true},          {"regimen", true},
-    {"codigo_postal", true}, {"tipo_persona", false},   {"numero", false},
-    {"calle", false},        {"numero_exterior", false}, {"numero_interior", false},
-    {"colonia", false},      {"localidad", false},      {"municipio", false},
-    {"estado", false},       {"pais", false},           {"telefono", false},
+    {"rfc", true},
+    {"nombre", true},
+    {"regimen", true},
+    {"codigo_postal", true},
+    {"tipo_persona", false},
+    {"numero", false},
+    {"calle", false},
+    {"numero_exterior", false},
+    {"numero_interior", false},
+    {"colonia", false},
+    {"localidad", false},
+    {"municipio", false},
+    {"estado", false},
+    {"pais", false},
+    {"telefono", false},
     {"correo", false},
 };
 
@@ -38,8 +48,8 @@ constexpr const char* kUsoDeLaEmision = "G03";
 
 // "F", "Física", "fisica", "M", "Moral"... as the run stores them.
 std::string TipoPersonaDado(const std::string& t) {
-  const std::string b = util::ToLowerAscii(
-      util::ReplaceText(util::ReplaceText(util::Trim(t), "Í", "i"), "í", "i"));
+  const std::string b =
+      util::ToLowerAscii(util::ReplaceText(util::ReplaceText(util::Trim(t), "Í", "i"), "í", "i"));
   if (b == "f" || b == "fisica") return "Física";
   if (b == "m" || b == "moral") return "Moral";
   return "?";
@@ -61,7 +71,8 @@ int Importar(const std::string& archivo, Contexto& ctx) {
     const std::string rfc = util::ToUpperAscii(v("rfc"));
     std::string motivo = RevisarRfc(rfc);
     const std::string tipo = TipoPersonaDeRfc(rfc);
-    if (motivo.empty() && !v("tipo_persona").empty() && TipoPersonaDado(v("tipo_persona")) != tipo) {
+    if (motivo.empty() && !v("tipo_persona").empty() &&
+        TipoPersonaDado(v("tipo_persona")) != tipo) {
       motivo = "el tipo de persona \"" + v("tipo_persona") + "\" no corresponde al RFC " + rfc +
                " (persona " + (tipo == "Moral" ? "moral" : "física") + ")";
     }
@@ -88,7 +99,8 @@ int Importar(const std::string& archivo, Contexto& ctx) {
     }
     if (motivo.empty()) {
       auto [it, nuevo] = vistos.emplace(rfc, r.linea);
-      if (!nuevo) motivo = "el RFC " + rfc + " ya viene en el renglón " + std::to_string(it->second);
+      if (!nuevo)
+        motivo = "el RFC " + rfc + " ya viene en el renglón " + std::to_string(it->second);
     }
     if (!motivo.empty()) {
       imp->Rechazar(r, motivo);

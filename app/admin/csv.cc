@@ -44,8 +44,7 @@ std::optional<ArchivoCsv> LeerCsv(const std::string& bruto, std::string* error) 
   std::string texto = EsUtf8(bruto) ? bruto : util::Cp1252ToUtf8(bruto);
   if (texto.starts_with("\xEF\xBB\xBF")) texto.erase(0, 3);
   const size_t fin_encabezado = texto.find_first_of("\r\n");
-  const char sep =
-      texto.substr(0, fin_encabezado).find(';') != std::string::npos ? ';' : ',';
+  const char sep = texto.substr(0, fin_encabezado).find(';') != std::string::npos ? ';' : ',';
 
   std::vector<RegistroCsv> filas;
   RegistroCsv actual;

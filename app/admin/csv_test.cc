@@ -22,8 +22,15 @@ TEST(LeerCsv, SeparatorQuotesLineNumbersAndEncoding) {
       // Old Mac line ends and blanks around fields.
       {"a,b\r 1 , 2 \r", {"a", "b"}, {{2, {"1", "2"}}}},
       // Byte order mark dropped; Windows-1252 read when not UTF-8.
-      {"\xEF\xBB\xBF" "n\nMAR\xC3\x8D" "A\n", {"n"}, {{2, {"MARÍA"}}}},
-      {"n\nMAR\xCD" "A\n", {"n"}, {{2, {"MARÍA"}}}},
+      {"\xEF\xBB\xBF"
+       "n\nMAR\xC3\x8D"
+       "A\n",
+       {"n"},
+       {{2, {"MARÍA"}}}},
+      {"n\nMAR\xCD"
+       "A\n",
+       {"n"},
+       {{2, {"MARÍA"}}}},
   };
   for (const auto& c : casos) {
     std::string error;
@@ -59,10 +66,10 @@ TEST(RevisarDatos, RfcRegimenUsoYClaves) {
       {RevisarRfc("EKU9003173C9"), nullptr},
       {RevisarRfc("ÑAÑ8001011A1"), nullptr},
       {RevisarRfc("H&E951128469"), nullptr},
-      {RevisarRfc("XOJI741319U48"), "forma"},     // month 13
+      {RevisarRfc("XOJI741319U48"), "forma"},      // month 13
       {RevisarRfc("XOJI740931U48"), "no existe"},  // 31 September
-      {RevisarRfc("XOJI740919U4"), "forma"},      // homoclave short: 12 with 4 letters
-      {RevisarRfc("XOJI740919U4B"), "forma"},     // check digit
+      {RevisarRfc("XOJI740919U4"), "forma"},       // homoclave short: 12 with 4 letters
+      {RevisarRfc("XOJI740919U4B"), "forma"},      // check digit
       {RevisarRfc("XO1I740919U48"), "forma"},
       {RevisarRegimen("612", "Física"), nullptr},
       {RevisarRegimen("626", "Moral"), nullptr},

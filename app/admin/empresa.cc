@@ -41,8 +41,7 @@ void Mostrar(const db::Empresa& e, std::ostream& out) {
     out << nombre << ": " << e.*c.miembro << '\n';
   }
   out << "tipo_persona: " << (e.tipopersona == "F" ? "Física" : "Moral") << '\n'
-      << "certificado: " << (e.nomarchivocsd.empty() ? "(no instalado)" : e.nomarchivocsd)
-      << '\n'
+      << "certificado: " << (e.nomarchivocsd.empty() ? "(no instalado)" : e.nomarchivocsd) << '\n'
       << "clave_llave: " << (e.tiene_clave ? "(guardada)" : "(no guardada)") << '\n';
 }
 

@@ -26,8 +26,8 @@ std::optional<ImportacionCsv> ImportacionCsv::Abrir(const std::filesystem::path&
     bool conocida = false;
     for (const auto& c : columnas) conocida = conocida || nombre == c.nombre;
     if (!conocida) {
-      ctx.err << "zorbel-admin: columna desconocida \"" << nombre << "\"; las columnas son: "
-              << ColumnasTexto(columnas) << '\n';
+      ctx.err << "zorbel-admin: columna desconocida \"" << nombre
+              << "\"; las columnas son: " << ColumnasTexto(columnas) << '\n';
       return std::nullopt;
     }
     if (!imp.indice_.emplace(nombre, i).second) {
@@ -37,8 +37,8 @@ std::optional<ImportacionCsv> ImportacionCsv::Abrir(const std::filesystem::path&
   }
   for (const auto& c : columnas) {
     if (c.necesaria && !imp.indice_.contains(c.nombre)) {
-      ctx.err << "zorbel-admin: falta la columna \"" << c.nombre << "\"; las columnas son: "
-              << ColumnasTexto(columnas) << '\n';
+      ctx.err << "zorbel-admin: falta la columna \"" << c.nombre
+              << "\"; las columnas son: " << ColumnasTexto(columnas) << '\n';
       return std::nullopt;
     }
   }

@@ -64,9 +64,9 @@ class AdminInstalacion : public db::prueba::ContratoBd {
   // An empty database with the company EKU9003173C9.
   void ConEmpresa() {
     ASSERT_EQ(Correr(CmdBd, {"crear"}).codigo, 0);
-    auto e = Correr(CmdEmpresa, {"fijar", "--rfc", "EKU9003173C9", "--razon-social",
-                                 "ESCUELA KEMPER URGATE", "--regimen", "601",
-                                 "--lugar-expedicion", "42501"});
+    auto e = Correr(CmdEmpresa,
+                    {"fijar", "--rfc", "EKU9003173C9", "--razon-social", "ESCUELA KEMPER URGATE",
+                     "--regimen", "601", "--lugar-expedicion", "42501"});
     ASSERT_EQ(e.codigo, 0) << e.err;
     db_ = Abrir();
   }
@@ -111,9 +111,9 @@ TEST_P(AdminInstalacion, EmpresaFijarYMostrar) {
     EXPECT_EQ(s.codigo, 1) << c.rfc;
     EXPECT_NE(s.err.find(c.motivo), std::string::npos) << s.err;
   }
-  auto s = Correr(CmdEmpresa, {"fijar", "--rfc", "eku9003173c9", "--razon-social",
-                               "ESCUELA KEMPER URGATE", "--regimen", "601", "--lugar-expedicion",
-                               "01000", "--calle", "AV. UNO"});
+  auto s = Correr(CmdEmpresa,
+                  {"fijar", "--rfc", "eku9003173c9", "--razon-social", "ESCUELA KEMPER URGATE",
+                   "--regimen", "601", "--lugar-expedicion", "01000", "--calle", "AV. UNO"});
   ASSERT_EQ(s.codigo, 0) << s.err;
   EXPECT_NE(s.out.find("rfc: EKU9003173C9\n"), std::string::npos);
   EXPECT_NE(s.out.find("lugar_expedicion: 01000\n"), std::string::npos);
@@ -137,8 +137,7 @@ TEST_P(AdminInstalacion, CertificadoInstalarRefusesWhatTheRunCannotSealWith) {
       {"EKU9003173C9_CSD.cer", "EKU9003173C9_CSD.key", "=otra", "no abre con la clave"},
       {"EKU9003173C9_CSD.cer", "XIQB891116QE4_CSD.key", "XIQB891116QE4_CSD.password.txt",
        "no corresponde al certificado"},
-      {"EKU9003173C9_FIEL.cer", "EKU9003173C9_FIEL.key", "EKU9003173C9_FIEL.password.txt",
-       "FIEL"},
+      {"EKU9003173C9_FIEL.cer", "EKU9003173C9_FIEL.key", "EKU9003173C9_FIEL.password.txt", "FIEL"},
       {"XIQB891116QE4_CSD.cer", "XIQB891116QE4_CSD.key", "XIQB891116QE4_CSD.password.txt",
        "es del RFC XIQB891116QE4, no del de la empresa, EKU9003173C9"},
   };
@@ -190,25 +189,23 @@ TEST_P(AdminInstalacion, CertificadoInstalarRefusesWhatTheRunCannotSealWith) {
 
 TEST_P(AdminInstalacion, SerieYTimbres) {
   ConEmpresa();
-  const Args serie = {"agregar", "A", "--url", "https://pac.example/timbrado", "--usuario",
-                      "usuario1", "--carpeta", "Facturas"};
+  const Args serie = {"agregar",   "A",        "--url",     "https://pac.example/timbrado",
+                      "--usuario", "usuario1", "--carpeta", "Facturas"};
   auto s = Correr(CmdSerie, serie, "secreto-pac\n");
   ASSERT_EQ(s.codigo, 0) << s.err;
   EXPECT_EQ(Correr(CmdSerie, serie, "secreto-pac\n").codigo, 1);  // already there
-  EXPECT_EQ(Correr(CmdSerie,
-                   {"agregar", "B", "--url", "ftp://x", "--usuario", "u"}, "x\n")
-                .codigo,
+  EXPECT_EQ(Correr(CmdSerie, {"agregar", "B", "--url", "ftp://x", "--usuario", "u"}, "x\n").codigo,
             1);
-  EXPECT_EQ(Correr(CmdSerie,
-                   {"agregar", "B", "--url", "https://x.example", "--usuario", "u", "--pac",
-                    "Otro PAC"},
-                   "x\n")
-                .codigo,
-            1);
+  EXPECT_EQ(
+      Correr(CmdSerie,
+             {"agregar", "B", "--url", "https://x.example", "--usuario", "u", "--pac", "Otro PAC"},
+             "x\n")
+          .codigo,
+      1);
   EXPECT_EQ(Correr(CmdSerie, {"agregar", "B", "--url", "https://x.example"}).codigo, 2);
-  EXPECT_EQ(Correr(CmdSerie, {"agregar", "B", "--url", "https://x.example", "--usuario", "u"})
-                .codigo,
-            1);  // no password on the input
+  EXPECT_EQ(
+      Correr(CmdSerie, {"agregar", "B", "--url", "https://x.example", "--usuario", "u"}).codigo,
+      1);  // no password on the input
   auto lista = Correr(CmdSerie, {});
   ASSERT_EQ(lista.codigo, 0);
   EXPECT_EQ(lista.out.find("secreto-pac"), std::string::npos);
@@ -266,14 +263,14 @@ TEST_P(AdminInstalacion, ImportarClientesYProductos) {
   EXPECT_EQ(db_->QueryOne("SELECT rfc FROM clientes WHERE nomcliente = 'ESCUELA WILSON; SC'")
                 ->Strict("rfc"),
             " EWE1709045U0");
-  EXPECT_NE(Correr(CmdClientes, {"ver", "XOJI740919U48"}).out.find("JIMÉNEZ"),
-            std::string::npos);
+  EXPECT_NE(Correr(CmdClientes, {"ver", "XOJI740919U48"}).out.find("JIMÉNEZ"), std::string::npos);
   EXPECT_NE(Correr(CmdClientes, {"ver", "MASO451221PM4"}).out.find("codigo_postal: 01000\n"),
             std::string::npos);
 
   // UTF-8 with a byte order mark, "," separated; the second import updates.
   const std::string productos =
-      "\xEF\xBB\xBF" "clave,descripcion,clave_prodserv,clave_unidad,precio\n"
+      "\xEF\xBB\xBF"
+      "clave,descripcion,clave_prodserv,clave_unidad,precio\n"
       "P001,CONSULTORÍA,81111500,E48,150.50\n"
       "P002,\"SOPORTE\nMENSUAL\",81112300,h87,99\n"
       "P/3,X,81112300,E48,1\n"

@@ -39,8 +39,9 @@ std::unique_ptr<db::Database> AbrirBdActual(Contexto& ctx) {
   auto bd = db::Open(ctx.settings, ctx.carpeta_programa.string());
   const int version = db::VersionEsquema(*bd);
   if (version == 0) {
-    throw db::DbError("La base de datos no tiene las tablas del sistema; créela con "
-                      "\"zorbel-admin bd crear\".");
+    throw db::DbError(
+        "La base de datos no tiene las tablas del sistema; créela con "
+        "\"zorbel-admin bd crear\".");
   }
   if (version < db::VersionActual()) {
     throw db::DbError("La base de datos tiene la versión " + std::to_string(version) +

@@ -46,7 +46,8 @@ int Importar(const std::string& archivo, Contexto& ctx) {
     if (clave.empty()) {
       motivo = "falta la clave del producto";
     } else if (clave.find_first_of("/;") != std::string::npos) {
-      motivo = "la clave \"" + clave + "\" lleva \"/\" o \";\", que separan los productos al "
+      motivo = "la clave \"" + clave +
+               "\" lleva \"/\" o \";\", que separan los productos al "
                "facturar";
     } else if (v("descripcion").empty()) {
       motivo = "falta la descripción";

@@ -44,8 +44,8 @@ int Agregar(const Args& args, Contexto& ctx) {
   s.serie = util::Trim(args[1]);
   s.nompac = op->contains("pac") ? util::Trim(op->at("pac")) : kPacServicio;
   s.urltimbrado = util::Trim(op->at("url"));
-  s.urltimbradoresp = op->contains("url-respaldo") ? util::Trim(op->at("url-respaldo"))
-                                                   : s.urltimbrado;
+  s.urltimbradoresp =
+      op->contains("url-respaldo") ? util::Trim(op->at("url-respaldo")) : s.urltimbrado;
   s.userid = op->at("usuario");
   s.nomarchivorave = op->contains("formato") ? op->at("formato") : "FacturaV40.rav";
   s.tipocomprobante = op->contains("tipo") ? op->at("tipo") : "Ingreso";
