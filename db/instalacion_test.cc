@@ -151,6 +151,27 @@ TEST_P(InstalacionBd, MigrarDesdeElEsquemaAnteriorConservaCadaFila) {
   EXPECT_EQ(Columnas(), migradas);
 }
 
+TEST_P(InstalacionBd, UnPasoQueFallaNoDejaNada) {
+  dynamic_cast<SociDatabase&>(*db_).ExecuteScript("BEGIN;\n" + EsquemaAnterior(GetParam()) +
+                                                  "\nCOMMIT;\n");
+  CargarDemo(*db_, Demo());
+  std::vector<PasoMigracion> pasos = PasosMigracion();
+  pasos.push_back({VersionActual() + 1, "columna nueva",
+                   "ALTER TABLE clientes ADD COLUMN nueva TEXT;",
+                   "ALTER TABLE clientes ADD COLUMN nueva TEXT;"});
+  pasos.push_back({VersionActual() + 2, "paso roto", "ALTER TABLE no_existe ADD COLUMN x TEXT;",
+                   "ALTER TABLE no_existe ADD COLUMN x TEXT;"});
+  EXPECT_THROW(MigrarEsquema(*db_, pasos), DbError);
+  EXPECT_EQ(VersionEsquema(*db_), 1);
+  EXPECT_EQ(Columnas()["clientes"].count("nueva"), 0u);
+  EXPECT_EQ(Contar("clientes"), 5);
+  // Without the broken step every step lands, each recorded.
+  pasos.pop_back();
+  EXPECT_EQ(MigrarEsquema(*db_, pasos).hasta, VersionActual() + 1);
+  EXPECT_EQ(Columnas()["clientes"].count("nueva"), 1u);
+  EXPECT_EQ(Contar("esquema_version"), static_cast<int64_t>(pasos.size()));
+}
+
 TEST_P(InstalacionBd, UnaBaseMasNuevaQueElProgramaNoSeToca) {
   CrearBaseVacia(*db_);
   db_->Execute("INSERT INTO esquema_version (version, descripcion) VALUES (:v, 'futura')",

@@ -43,6 +43,10 @@ int VersionEsquema(Database& db) {
 }
 
 ResultadoMigracion MigrarEsquema(Database& db) {
+  return MigrarEsquema(db, PasosMigracion());
+}
+
+ResultadoMigracion MigrarEsquema(Database& db, const std::vector<PasoMigracion>& pasos) {
   auto* soci_db = dynamic_cast<SociDatabase*>(&db);
   if (soci_db == nullptr) throw DbError("Esta conexión no admite migrar el esquema.");
   const bool sqlite = db.Engine() == "sqlite";
@@ -59,12 +63,13 @@ ResultadoMigracion MigrarEsquema(Database& db) {
     if (!sqlite) db.Execute("LOCK TABLE facturas IN SHARE ROW EXCLUSIVE MODE");
     r.desde = VersionEsquema(db);
     r.hasta = r.desde;
-    if (r.desde > VersionActual()) {
+    const int ultima = pasos.empty() ? 1 : pasos.back().version;
+    if (r.desde > ultima) {
       throw DbError("La base de datos tiene la versión " + std::to_string(r.desde) +
-                    " del esquema, más nueva que la " + std::to_string(VersionActual()) +
+                    " del esquema, más nueva que la " + std::to_string(ultima) +
                     " de este programa; actualice el programa.");
     }
-    for (const auto& paso : PasosMigracion()) {
+    for (const auto& paso : pasos) {
       if (paso.version <= r.desde) continue;
       soci_db->ExecuteScript(sqlite ? paso.sqlite : paso.postgresql);
       db.Execute("INSERT INTO esquema_version (version, descripcion, aplicada) VALUES (:v, :d, :a)",

@@ -39,5 +39,7 @@ struct ResultadoMigracion {
 // the database has no schema, is newer than this program, or a step fails
 // (nothing is changed then).
 ResultadoMigracion MigrarEsquema(Database& db);
+// The same with a list of steps of one's own (tests).
+ResultadoMigracion MigrarEsquema(Database& db, const std::vector<PasoMigracion>& pasos);
 
 }  // namespace zorbel::db

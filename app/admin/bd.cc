@@ -110,6 +110,12 @@ int Crear(bool demo, Contexto& ctx) {
     }
   }
   auto bd = db::Open(ctx.settings, ctx.carpeta_programa.string(), db::Apertura::kCrear);
+  // The database keeps the PAC password and the enciphered key password.
+  if (auto archivo = ArchivoSqlite(ctx)) {
+    std::error_code ec;
+    std::filesystem::permissions(
+        *archivo, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);
+  }
   if (demo) {
     db::CrearEsquema(*bd);
   } else {

@@ -85,6 +85,10 @@ int Fijar(const Args& args, Contexto& ctx) {
   }
   e.tipopersona = tipo == "Física" ? "F" : "M";
   db::GuardarEmpresa(*bd, e);
+  if (!actual->nomarchivocsd.empty() && actual->rfc != e.rfc) {
+    ctx.err << "zorbel-admin: aviso: el certificado instalado es del RFC " << actual->rfc
+            << "; instale el de " << e.rfc << " con \"zorbel-admin certificado instalar\"\n";
+  }
   Mostrar(*db::LeerEmpresa(*bd), ctx.out);
   return 0;
 }
