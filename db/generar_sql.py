@@ -26,8 +26,14 @@ TYPES = {
 # versions were recorded is version 1; "zorbel-admin bd migrar" runs every
 # step above the database's version, in one transaction, and records each in
 # esquema_version. A statement may write {I} {T} {M} {D} {F} {B} for the
-# engine's column types. Whoever changes the lists below adds the step that
-# makes the same change here (the migration test compares both).
+# engine's column types; the statement "@procedimientos" recreates every
+# PostgreSQL procedure from PROCS and BODIES as they are now (SQLite's are in
+# the program). Whoever changes the lists below adds the step that makes the
+# same change here (the migration test compares the tables and columns).
+# For example:
+#   (3, "estado de la emisión",
+#    ["ALTER TABLE facturas ADD COLUMN estadoemision {T} DEFAULT ''",
+#     "@procedimientos"]),
 MIGRATIONS = [
     (2, "registro de la versión del esquema",
      ["CREATE TABLE esquema_version (version {I} PRIMARY KEY, descripcion {T}, aplicada {F})"]),
@@ -302,7 +308,14 @@ def migrations_table():
     for version, text, statements in MIGRATIONS:
         engines = []
         for engine in ("sqlite", "postgresql"):
-            sql = ";\n".join(st.format(**TYPES[engine]) for st in statements) + ";"
+            parts = []
+            for st in statements:
+                if st == "@procedimientos":
+                    if engine == "postgresql":
+                        parts.append(pg_procedures(replace=True))
+                else:
+                    parts.append(st.format(**TYPES[engine]) + ";")
+            sql = "\n".join(parts) if parts else "SELECT 1;"
             engines.append(f'R"zorbelsql({sql})zorbelsql"')
         out.append(f'{{{version}, "{text}", {engines[0]},\n {engines[1]}}},\n')
     return "".join(out)
@@ -437,14 +450,18 @@ def pg_function_name(name):
     return name.split(";")[0].lower()
 
 
-def pg_procedures():
+def pg_procedures(replace=False):
     # PostgreSQL functions take at most 100 arguments and the invoice header
     # has more: every procedure takes one composite value whose fields are
-    # its parameters, copied into variables of the same names.
-    out = [HEADER.format(engine="postgresql, procedures")]
+    # its parameters, copied into variables of the same names. With
+    # `replace` each one is dropped first (a migration step).
+    out = [] if replace else [HEADER.format(engine="postgresql, procedures")]
     for name, table, text in PROCS:
         ps = params(text)
         fn = pg_function_name(name)
+        if replace:
+            out.append(f"DROP FUNCTION IF EXISTS {fn}({fn}_parametros);\n"
+                       f"DROP TYPE IF EXISTS {fn}_parametros;\n")
         fields = ",\n  ".join(f"{n.lower()} {PG_TYPES[k]}" for n, k in ps)
         decls = "".join(f"\n  {n.lower()} {PG_TYPES[k]} := arg.{n.lower()};" for n, k in ps)
         cols = ", ".join(column(n) for n, _ in ps)

@@ -13,6 +13,7 @@
 #include "app/clave_guardada.h"
 #include "crypto/demo_certificado.h"
 #include "db/contrato_bd_test.h"
+#include "db/migracion.h"
 #include "db/soci_database.h"
 #include "util/file.h"
 #include "util/strings.h"
@@ -78,7 +79,8 @@ class AdminInstalacion : public db::prueba::ContratoBd {
 TEST_P(AdminInstalacion, BdCrearVersionYMigrar) {
   auto c = Correr(CmdBd, {"crear"});
   ASSERT_EQ(c.codigo, 0) << c.err;
-  EXPECT_NE(c.out.find("version: 2\n"), std::string::npos) << c.out;
+  const std::string actual = std::to_string(db::VersionActual());
+  EXPECT_NE(c.out.find("version: " + actual + "\n"), std::string::npos) << c.out;
   if (GetParam() == "sqlite") {
     EXPECT_EQ(fs::status(carpeta_ / "admin.db").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
@@ -87,22 +89,24 @@ TEST_P(AdminInstalacion, BdCrearVersionYMigrar) {
   EXPECT_EQ(otra.codigo, 1);
   EXPECT_NE(otra.err.find("no se"), std::string::npos) << otra.err;
   auto v = Correr(CmdBd, {"version"});
-  EXPECT_EQ(v.out, "motor: " + GetParam() + "\nversion: 2\nversion_programa: 2\n");
+  EXPECT_EQ(v.out, "motor: " + GetParam() + "\nversion: " + actual +
+                       "\nversion_programa: " + actual + "\n");
   auto m = Correr(CmdBd, {"migrar"});
   EXPECT_EQ(m.codigo, 0) << m.err;
-  EXPECT_EQ(m.out, "motor: " + GetParam() + "\nversion_anterior: 2\nversion: 2\n");
+  EXPECT_EQ(m.out, "motor: " + GetParam() + "\nversion_anterior: " + actual +
+                       "\nversion: " + actual + "\n");
   EXPECT_EQ(Correr(CmdBd, {"borrar"}).codigo, 2);
 }
 
 TEST_P(AdminInstalacion, UnaBaseAnteriorSeMigraAntesDeUsarla) {
   std::string esquema;
-  for (const char* f : GetParam() == "sqlite"
-                           ? std::vector<const char*>{"sqlite.sql"}
-                           : std::vector<const char*>{"postgresql.sql",
-                                                      "postgresql_procedimientos.sql"}) {
-    esquema += util::ReadFile(fs::path(ZORBEL_SOURCE_DIR) / "db/pruebas/esquema_1" / f)
-                   .value_or("") +
-               "\n";
+  for (const char* f :
+       GetParam() == "sqlite"
+           ? std::vector<const char*>{"sqlite.sql"}
+           : std::vector<const char*>{"postgresql.sql", "postgresql_procedimientos.sql"}) {
+    esquema +=
+        util::ReadFile(fs::path(ZORBEL_SOURCE_DIR) / "db/pruebas/esquema_1" / f).value_or("") +
+        "\n";
   }
   {
     auto bd = Abrir(db::Apertura::kCrear);
@@ -111,20 +115,24 @@ TEST_P(AdminInstalacion, UnaBaseAnteriorSeMigraAntesDeUsarla) {
   auto viejo = Correr(CmdEmpresa, {});
   EXPECT_EQ(viejo.codigo, 1);
   EXPECT_NE(viejo.err.find("zorbel-admin bd migrar"), std::string::npos) << viejo.err;
+  const std::string actual = std::to_string(db::VersionActual());
   EXPECT_EQ(Correr(CmdBd, {"version"}).out,
-            "motor: " + GetParam() + "\nversion: 1\nversion_programa: 2\n");
+            "motor: " + GetParam() + "\nversion: 1\nversion_programa: " + actual + "\n");
   EXPECT_EQ(Correr(CmdBd, {"crear"}).codigo, 1);
   auto m = Correr(CmdBd, {"migrar"});
   ASSERT_EQ(m.codigo, 0) << m.err;
-  EXPECT_EQ(m.out, "motor: " + GetParam() +
-                       "\nversion_anterior: 1\npaso: 2 registro de la versión del esquema\n"
-                       "version: 2\n");
+  std::string pasos;
+  for (const auto& p : db::PasosMigracion()) {
+    pasos += "paso: " + std::to_string(p.version) + " " + p.descripcion + "\n";
+  }
+  EXPECT_EQ(m.out, "motor: " + GetParam() + "\nversion_anterior: 1\n" + pasos +
+                       "version: " + actual + "\n");
   EXPECT_EQ(Correr(CmdEmpresa, {"fijar", "--rfc", "EKU9003173C9", "--razon-social", "E",
                                 "--regimen", "601", "--lugar-expedicion", "42501"})
                 .codigo,
             1);  // the old database carries no SAT catalogues of its own
-  EXPECT_EQ(Correr(CmdBd, {"migrar"}).out,
-            "motor: " + GetParam() + "\nversion_anterior: 2\nversion: 2\n");
+  EXPECT_EQ(Correr(CmdBd, {"migrar"}).out, "motor: " + GetParam() + "\nversion_anterior: " +
+                                               actual + "\nversion: " + actual + "\n");
 }
 
 TEST_P(AdminInstalacion, EmpresaFijarYMostrar) {
