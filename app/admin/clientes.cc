@@ -64,7 +64,7 @@ int Importar(const std::string& archivo, Contexto& ctx) {
   for (const auto& r : imp->registros()) {
     auto v = [&](const char* c) { return imp->Valor(r, c); };
     if (imp->Sobran(r)) {
-      imp->Rechazar(r, "tiene más campos que el encabezado");
+      imp->Rechazar(r, "tiene valores fuera de las columnas del encabezado");
       continue;
     }
     db::Cliente c;

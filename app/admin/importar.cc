@@ -23,6 +23,7 @@ std::optional<ImportacionCsv> ImportacionCsv::Abrir(const std::filesystem::path&
   ImportacionCsv imp;
   for (size_t i = 0; i < csv->encabezado.size(); ++i) {
     const std::string& nombre = csv->encabezado[i];
+    if (nombre.empty()) continue;  // an unnamed column must stay empty
     bool conocida = false;
     for (const auto& c : columnas) conocida = conocida || nombre == c.nombre;
     if (!conocida) {
@@ -57,6 +58,14 @@ std::string ImportacionCsv::Valor(const RegistroCsv& r, const std::string& colum
     out += blanco ? ' ' : c;
   }
   return out;
+}
+
+bool ImportacionCsv::Sobran(const RegistroCsv& r) const {
+  for (size_t i = 0; i < r.campos.size(); ++i) {
+    const bool nombrada = i < csv_.encabezado.size() && !csv_.encabezado[i].empty();
+    if (!nombrada && !r.campos[i].empty()) return true;
+  }
+  return false;
 }
 
 int ImportacionCsv::Informe(const db::Guardados& g, Contexto& ctx) const {

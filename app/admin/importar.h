@@ -33,8 +33,9 @@ class ImportacionCsv {
   // The field of `columna` in `r` (empty when the file lacks the column or
   // the row is short); line breaks and tabs inside it become one blank.
   std::string Valor(const RegistroCsv& r, const std::string& columna) const;
-  // The row has more fields than the header.
-  bool Sobran(const RegistroCsv& r) const { return r.campos.size() > csv_.encabezado.size(); }
+  // The row has a value outside the named columns (a spreadsheet's empty
+  // trailing fields and unnamed columns are fine while empty).
+  bool Sobran(const RegistroCsv& r) const;
 
   void Rechazar(const RegistroCsv& r, const std::string& motivo) {
     rechazos_.push_back({r.linea, motivo});

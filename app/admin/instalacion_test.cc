@@ -274,8 +274,8 @@ TEST_P(AdminInstalacion, ImportarClientesYProductos) {
   ConEmpresa();
   // Windows-1252, ";" separated, a quoted field with the separator.
   const std::string clientes =
-      "RFC;Nombre;Regimen;Codigo_Postal;Tipo_Persona;Calle\r\n"
-      "XOJI740919U48;INGRID XODAR JIM\xC9NEZ;612;88965;F;CALLE PINO\r\n"
+      "RFC;Nombre;Regimen;Codigo_Postal;Tipo_Persona;Calle;\r\n"
+      "XOJI740919U48;INGRID XODAR JIM\xC9NEZ;612;88965;F;CALLE PINO;;\r\n"
       "EWE1709045U0;\"ESCUELA WILSON; SC\";601;65000;;\r\n"
       "\r\n"
       "MASO451221PM4;MARIA OLIVIA;612;1000;;\r\n"
@@ -302,7 +302,7 @@ TEST_P(AdminInstalacion, ImportarClientesYProductos) {
             "rechazo: renglón 10: el régimen fiscal 612 no es para personas morales\n"
             "rechazo: renglón 11: el RFC XOJI740919U48 ya viene en el renglón 2\n"
             "rechazo: renglón 12: el código postal \"6500A\" no tiene cinco dígitos\n"
-            "rechazo: renglón 13: tiene más campos que el encabezado\n")
+            "rechazo: renglón 13: tiene valores fuera de las columnas del encabezado\n")
       << s.err;
   auto ver = Correr(CmdClientes, {"ver", "ewe1709045u0"});
   EXPECT_NE(ver.out.find("nombre: ESCUELA WILSON; SC\n"), std::string::npos) << ver.out;
