@@ -6,6 +6,8 @@
 // into the program folder's Cert/ as NUMERO.cer and NUMERO.key (mode 0600)
 // and the company row records the certificate and the password enciphered
 // as the run reads it (setting clave.cifrado).
+#include <sys/stat.h>
+
 #include <exception>
 #include <filesystem>
 #include <ostream>
@@ -28,9 +30,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Copies with mode 0600 from the start (no moment readable by others).
 bool Copiar(const fs::path& de, const fs::path& a) {
   auto contenido = util::ReadFile(de);
-  if (!contenido || !util::WriteFileAtomic(a, *contenido)) return false;
+  if (!contenido) return false;
+  const mode_t previa = ::umask(077);
+  const bool escrito = util::WriteFileAtomic(a, *contenido);
+  ::umask(previa);
+  if (!escrito) return false;
   fs::permissions(a, fs::perms::owner_read | fs::perms::owner_write);
   return true;
 }
