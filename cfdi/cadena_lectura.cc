@@ -172,19 +172,30 @@ xmlNode* CopiaElemento(const xmlNode* origen, xmlDoc* doc) {
   return e;
 }
 
+// True for an element of the document's own namespace (that of the root
+// `raiz`), whose texts the transform never reads.
+bool DelComprobante(const xmlNode* e, const xmlNode* raiz) {
+  if (e->ns == raiz->ns) return true;
+  return e->ns != nullptr && raiz->ns != nullptr && xmlStrEqual(e->ns->href, raiz->ns->href);
+}
+
 // Copies the elements and texts below `origen` to `destino`. What the walk
 // never reads is left out: comments, processing instructions and the white
-// space between elements (an element's text of white space only is kept).
-void CopiaHijos(const xmlNode* origen, xmlNode* destino, xmlDoc* doc) {
+// space between the document's own elements. A complement's texts are all
+// kept, white space included: the transform writes them as they stand for
+// an element it has no template for.
+void CopiaHijos(const xmlNode* origen, xmlNode* destino, xmlDoc* doc, const xmlNode* raiz) {
   bool con_elementos = false;
-  for (const xmlNode* h = origen->children; h != nullptr && !con_elementos; h = h->next) {
-    con_elementos = h->type == XML_ELEMENT_NODE;
+  if (DelComprobante(origen, raiz)) {
+    for (const xmlNode* h = origen->children; h != nullptr && !con_elementos; h = h->next) {
+      con_elementos = h->type == XML_ELEMENT_NODE;
+    }
   }
   for (const xmlNode* h = origen->children; h != nullptr; h = h->next) {
     if (h->type == XML_ELEMENT_NODE) {
       xmlNode* e = CopiaElemento(h, doc);
       Enlaza(destino, e);
-      CopiaHijos(h, e, doc);
+      CopiaHijos(h, e, doc, raiz);
     } else if ((h->type == XML_TEXT_NODE || h->type == XML_CDATA_SECTION_NODE) &&
                !(con_elementos && SoloBlancos(h->content))) {
       xmlNode* t = Texto(doc, h->content);
@@ -205,7 +216,7 @@ DocPtr CopiaPrivada(const xmlNode* origen) {
   }
   xmlNode* raiz = CopiaElemento(origen, copia.get());
   xmlDocSetRootElement(copia.get(), raiz);
-  CopiaHijos(origen, raiz, copia.get());
+  CopiaHijos(origen, raiz, copia.get(), origen);
   return copia;
 }
 
