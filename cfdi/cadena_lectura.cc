@@ -53,8 +53,9 @@ DocPtr LeeTexto(std::string_view text, std::string* error) {
   ctxt->_private = &doctype;
   ctxt->sax->internalSubset = AlDoctype;
   ctxt->sax->externalSubset = nullptr;
-  constexpr int kOpciones =
-      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
+  // XML_PARSE_HUGE: the size limit is ours (above), not libxml2's 10 MB.
+  constexpr int kOpciones = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                            XML_PARSE_COMPACT | XML_PARSE_HUGE;
   DocPtr doc(xmlCtxtReadMemory(ctxt.get(), text.data(), static_cast<int>(text.size()), nullptr,
                                "UTF-8", kOpciones));
   if (doctype || (doc && doc->intSubset != nullptr)) {

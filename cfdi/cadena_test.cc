@@ -338,6 +338,29 @@ TEST(CadenaTest, FailuresRaiseCadenaError) {
   EXPECT_THROW(CadenaOriginal(xml::Element(), kCadenaVersion40), CadenaError);
 }
 
+// Documents up to the XML layer's limit are read, however large their parts;
+// beyond it they are refused.
+TEST(CadenaTest, LargeDocumentsUpToTheLimitAreRead) {
+  std::string muchos;
+  while (muchos.size() < 12u * 1000u * 1000u) muchos += "<a:d>dato de una addenda</a:d>";
+  const std::string casos[] = {
+      Doc40("Fecha=\"F\"", R"(<cfdi:Addenda><a:x xmlns:a="urn:a">)" + muchos +
+                               "</a:x></cfdi:Addenda>"),
+      Doc40("Fecha=\"F\"", "<cfdi:Addenda><x>" + std::string(11u * 1000u * 1000u, 'z') +
+                               "</x></cfdi:Addenda>"),
+      Doc40("Fecha=\"F\" Serie=\"" + std::string(11u * 1000u * 1000u, 's') + "\"", ""),
+  };
+  for (const std::string& texto : casos) {
+    ASSERT_GT(texto.size(), 10u * 1000u * 1000u);
+    EXPECT_EQ(Cadena(texto).substr(0, 6), "||4.0|") << texto.size();
+    xml::Document doc;
+    std::string error;
+    EXPECT_TRUE(doc.LoadXml(texto, &error)) << error;
+  }
+  std::string grande = Doc40("", "<x>" + std::string(xml::kMaxDocumentBytes, 'z') + "</x>");
+  EXPECT_THROW(Cadena(grande), CadenaError);
+}
+
 TEST(CadenaTest, MalformedSequenceTextIsAProgrammingError) {
   using cadena_internal::ParseSecuencia;
   EXPECT_THROW(ParseSecuencia("A[B"), std::logic_error);

@@ -138,7 +138,12 @@ DocPtr Parse(std::string_view text, const char* encoding, std::string* error) {
   ctxt->_private = &doctype;
   ctxt->sax->internalSubset = OnInternalSubset;
   ctxt->sax->externalSubset = nullptr;
-  constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+  // XML_PARSE_HUGE lifts libxml2's own 10 MB limits on the input and on
+  // one text, which would refuse well-formed documents below ours
+  // (kMaxDocumentBytes, checked above); entities are never expanded, as a
+  // DOCTYPE is refused.
+  constexpr int kOptions =
+      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE;
   DocPtr doc(xmlCtxtReadMemory(ctxt.get(), text.data(), static_cast<int>(text.size()), nullptr,
                                encoding, kOptions));
   if (doctype || (doc && doc->intSubset != nullptr)) {
