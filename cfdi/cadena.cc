@@ -227,7 +227,7 @@ const cadena_internal::TablaPlantillas& TablaDe(const xmlNode* comprobante, int 
                       (version_code == kCadenaVersion40 ? "4.0" : "3.3"));
   }
   return cadena_internal::Tabla(version_code == kCadenaVersion40 ? cadena_internal::kComplemento40
-                                                                : cadena_internal::kComplemento33);
+                                                                 : cadena_internal::kComplemento33);
 }
 
 int VersionDe(const xmlNode* comprobante) {

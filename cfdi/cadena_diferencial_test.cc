@@ -59,9 +59,9 @@ class CadenaDiferencialTest : public ::testing::Test {
 
   // The SAT's cadena of `xml`, by the stylesheet of its version.
   std::string Sat(const fs::path& xml, int version) {
-    fs::path hoja = Fixtures() / "sat" / "xslt" /
-                    (version == kCadenaVersion40 ? "cadenaoriginal_4_0.xslt"
-                                                 : "cadenaoriginal_3_3.xslt");
+    fs::path hoja =
+        Fixtures() / "sat" / "xslt" /
+        (version == kCadenaVersion40 ? "cadenaoriginal_4_0.xslt" : "cadenaoriginal_3_3.xslt");
     fs::path salida = carpeta_ / "sat.txt";
     std::string orden = "xsltproc --nonet " + Comillas(hoja) + " " + Comillas(xml) + " >" +
                         Comillas(salida) + " 2>/dev/null";
@@ -96,8 +96,8 @@ class CadenaDiferencialTest : public ::testing::Test {
         if (de_texto != sat) {
           distintos.push_back(xml.filename().string() + " (text): " + Diferencia(de_texto, sat));
         } else if (de_documento != sat) {
-          distintos.push_back(xml.filename().string() + " (document): " +
-                              Diferencia(de_documento, sat));
+          distintos.push_back(xml.filename().string() +
+                              " (document): " + Diferencia(de_documento, sat));
         }
       } catch (const CadenaError& e) {
         distintos.push_back(xml.filename().string() + ": " + e.what());
@@ -123,6 +123,19 @@ std::vector<fs::path> XmlsEn(const fs::path& dir) {
   return xmls;
 }
 
+// The sequences in the source are those the generator writes from the
+// stylesheets at hand.
+TEST_F(CadenaDiferencialTest, SequencesAreThoseOfTheStylesheets) {
+  if (!Hay("python3")) GTEST_SKIP() << "python3 (the generator) is not installed";
+  fs::path salida = carpeta_ / "plantillas.cc";
+  std::string orden = "python3 " + Comillas(ZORBEL_SOURCE_DIR "/cfdi/generar_plantillas.py") + " " +
+                      Comillas(Fixtures() / "sat" / "xslt") + " >" + Comillas(salida);
+  ASSERT_EQ(std::system(orden.c_str()), 0) << orden;
+  EXPECT_TRUE(util::ReadFile(salida) ==
+              util::ReadFile(ZORBEL_SOURCE_DIR "/cfdi/cadena_plantillas.cc"))
+      << "cfdi/cadena_plantillas.cc is out of date: regenerate it with " << orden;
+}
+
 TEST_F(CadenaDiferencialTest, EverySampleDocument) {
   std::vector<fs::path> xmls = XmlsEn(Fixtures() / "samples" / "cfdi40");
   std::vector<fs::path> de33 = XmlsEn(Fixtures() / "samples" / "cfdi33");
@@ -134,8 +147,8 @@ TEST_F(CadenaDiferencialTest, EverySampleDocument) {
 TEST_F(CadenaDiferencialTest, EveryComplementPresentAbsentAndEmpty) {
   if (!Hay("python3")) GTEST_SKIP() << "python3 (to write the documents) is not installed";
   fs::path docs = carpeta_ / "documentos";
-  std::string orden = "python3 " + Comillas(ZORBEL_SOURCE_DIR "/cfdi/generar_documentos.py") +
-                      " " + Comillas(Fixtures() / "sat") + " " + Comillas(docs) + " >/dev/null";
+  std::string orden = "python3 " + Comillas(ZORBEL_SOURCE_DIR "/cfdi/generar_documentos.py") + " " +
+                      Comillas(Fixtures() / "sat") + " " + Comillas(docs) + " >/dev/null";
   ASSERT_EQ(std::system(orden.c_str()), 0) << orden;
   std::vector<fs::path> xmls = XmlsEn(docs);
   // 37 complements and the Comprobante alone, four variants, two versions.

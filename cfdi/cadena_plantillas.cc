@@ -7,6 +7,7 @@
 
 namespace zorbel::cfdi::cadena_internal {
 
+// clang-format off
 const PlantillaTexto kPlantillas40[] = {
   {"http://www.sat.gob.mx/cfd/4", "Comprobante",
     "Version* Serie~ Folio~ Fecha* FormaPago~ NoCertificado* CondicionesDePago~ SubTotal* "
@@ -1627,5 +1628,7 @@ const PlantillaTexto kPlantillas33[] = {
     "Traslados/Traslado[Impuesto* TipoFactor* TasaOCuota* Importe*] TotalImpuestosTrasladados~"},
 };
 const size_t kNumPlantillas33 = std::size(kPlantillas33);
+
+// clang-format on
 
 }  // namespace zorbel::cfdi::cadena_internal

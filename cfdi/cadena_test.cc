@@ -92,8 +92,8 @@ TEST(CadenaTest, ValuesComeOutAsTheSatTransformGivesThem) {
     std::string texto = Doc40("Fecha=\"2024-01-01T00:00:00\"",
                               std::string(R"(<cfdi:Emisor Rfc="AAA010101AAA" Nombre=")") + c.valor +
                                   R"(" RegimenFiscal="601"/>)");
-    ComoSat(texto, std::string("||4.0|2024-01-01T00:00:00||||||||AAA010101AAA|") + c.sale +
-                       "|601||");
+    ComoSat(texto,
+            std::string("||4.0|2024-01-01T00:00:00||||||||AAA010101AAA|") + c.sale + "|601||");
   }
 }
 
@@ -161,13 +161,15 @@ TEST(CadenaTest, ComplementsInDocumentOrderAndTheStampAddsNothing) {
 // included, as the transform's built-in rule does, and is named by
 // ComplementosDesconocidos. The stamp, once or twice, adds nothing.
 TEST(CadenaTest, UnknownComplementsAddTheirTextsAndAreNamed) {
-  std::string texto = Doc40("", "<cfdi:Complemento>\n"
-                                R"(  <x:Propio xmlns:x="urn:propio" a="1">)"
-                                "\n    <x:Dato>uno  dos</x:Dato>\n  </x:Propio>"
-                                R"(<cce11:Otra xmlns:cce11="http://www.sat.gob.mx/ComercioExterior11"/>)"
-                                R"(<tfd:TimbreFiscalDigital xmlns:tfd="http://www.sat.gob.mx/TimbreFiscalDigital" Version="1.1" UUID="A"/>)"
-                                R"(<tfd:TimbreFiscalDigital xmlns:tfd="http://www.sat.gob.mx/TimbreFiscalDigital" Version="1.1" UUID="B"/>)"
-                                "</cfdi:Complemento>");
+  std::string texto = Doc40(
+      "",
+      "<cfdi:Complemento>\n"
+      R"(  <x:Propio xmlns:x="urn:propio" a="1">)"
+      "\n    <x:Dato>uno  dos</x:Dato>\n  </x:Propio>"
+      R"(<cce11:Otra xmlns:cce11="http://www.sat.gob.mx/ComercioExterior11"/>)"
+      R"(<tfd:TimbreFiscalDigital xmlns:tfd="http://www.sat.gob.mx/TimbreFiscalDigital" Version="1.1" UUID="A"/>)"
+      R"(<tfd:TimbreFiscalDigital xmlns:tfd="http://www.sat.gob.mx/TimbreFiscalDigital" Version="1.1" UUID="B"/>)"
+      "</cfdi:Complemento>");
   ComoSat(texto, "||4.0||||||||\n    uno  dos\n  ||");
   xml::Document doc;
   ASSERT_TRUE(doc.LoadXml(texto));
@@ -344,10 +346,10 @@ TEST(CadenaTest, LargeDocumentsUpToTheLimitAreRead) {
   std::string muchos;
   while (muchos.size() < 12u * 1000u * 1000u) muchos += "<a:d>dato de una addenda</a:d>";
   const std::string casos[] = {
-      Doc40("Fecha=\"F\"", R"(<cfdi:Addenda><a:x xmlns:a="urn:a">)" + muchos +
-                               "</a:x></cfdi:Addenda>"),
-      Doc40("Fecha=\"F\"", "<cfdi:Addenda><x>" + std::string(11u * 1000u * 1000u, 'z') +
-                               "</x></cfdi:Addenda>"),
+      Doc40("Fecha=\"F\"",
+            R"(<cfdi:Addenda><a:x xmlns:a="urn:a">)" + muchos + "</a:x></cfdi:Addenda>"),
+      Doc40("Fecha=\"F\"",
+            "<cfdi:Addenda><x>" + std::string(11u * 1000u * 1000u, 'z') + "</x></cfdi:Addenda>"),
       Doc40("Fecha=\"F\" Serie=\"" + std::string(11u * 1000u * 1000u, 's') + "\"", ""),
   };
   for (const std::string& texto : casos) {

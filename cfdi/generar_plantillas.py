@@ -175,6 +175,7 @@ def main():
     out.append("#include <iterator>\n")
     out.append('#include "cfdi/cadena_secuencias.h"\n')
     out.append("namespace zorbel::cfdi::cadena_internal {\n")
+    out.append("// clang-format off")
     for nombre, archivo, tabla, ns in (
         ("40", "cadenaoriginal_4_0.xslt", "complemento40", "http://www.sat.gob.mx/cfd/4"),
         ("33", "cadenaoriginal_3_3.xslt", "complemento33", "http://www.sat.gob.mx/cfd/3"),
@@ -189,6 +190,7 @@ def main():
             out.append(f'  {{"{clave[0]}", "{clave[1]}",\n{cadena_cpp(cuerpo)}}},')
         out.append("};")
         out.append(f"const size_t kNumPlantillas{nombre} = std::size(kPlantillas{nombre});\n")
+    out.append("// clang-format on\n")
     out.append("}  // namespace zorbel::cfdi::cadena_internal")
     print("\n".join(out))
 

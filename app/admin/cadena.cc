@@ -21,7 +21,7 @@ namespace zorbel::app::admin {
 namespace {
 constexpr const char* kUso = "uso: zorbel-admin cadena [--timbre] ARCHIVO.xml\n";
 constexpr std::string_view kNsTimbre = "http://www.sat.gob.mx/TimbreFiscalDigital";
-}
+}  // namespace
 
 int CmdCadena(const Args& args, Contexto& ctx) {
   bool timbre = false;
