@@ -73,6 +73,7 @@ DocPtr LeeTexto(std::string_view text, std::string* error) {
   if (xmlDocGetRootElement(doc.get()) == nullptr) {
     return falla("El documento XML no tiene elemento raíz");
   }
+  if (!xml::WithinMaxDepth(doc.get())) return falla(xml::DepthMessage());
   return doc;
 }
 

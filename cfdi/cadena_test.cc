@@ -340,8 +340,8 @@ TEST(CadenaTest, FailuresRaiseCadenaError) {
   EXPECT_THROW(CadenaOriginal(xml::Element(), kCadenaVersion40), CadenaError);
 }
 
-// Documents up to the XML layer's limit are read, however large their parts;
-// beyond it they are refused.
+// Documents up to the XML layer's limits are read, however large their
+// parts; beyond them they are refused.
 TEST(CadenaTest, LargeDocumentsUpToTheLimitAreRead) {
   std::string muchos;
   while (muchos.size() < 12u * 1000u * 1000u) muchos += "<a:d>dato de una addenda</a:d>";
@@ -361,6 +361,18 @@ TEST(CadenaTest, LargeDocumentsUpToTheLimitAreRead) {
   }
   std::string grande = Doc40("", "<x>" + std::string(xml::kMaxDocumentBytes, 'z') + "</x>");
   EXPECT_THROW(Cadena(grande), CadenaError);
+  // As deep as libxml2 reads by default, and no deeper (the walk recurses).
+  std::string hondo;
+  for (size_t i = 1; i < xml::kMaxDocumentDepth; ++i) hondo += "<a:x xmlns:a=\"urn:a\">";
+  hondo += "texto";
+  for (size_t i = 1; i < xml::kMaxDocumentDepth; ++i) hondo += "</a:x>";
+  EXPECT_EQ(Cadena(Doc40("", hondo)), "||4.0||||||||||");
+  try {
+    Cadena(Doc40("", "<a:x xmlns:a=\"urn:a\">" + hondo + "</a:x>"));
+    ADD_FAILURE() << "a document too deep was read";
+  } catch (const CadenaError& e) {
+    EXPECT_NE(std::string(e.what()).find("niveles de anidamiento"), std::string::npos);
+  }
 }
 
 TEST(CadenaTest, MalformedSequenceTextIsAProgrammingError) {
