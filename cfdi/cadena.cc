@@ -64,8 +64,11 @@ bool EsElemento(const xmlNode* n, std::string_view nombre) {
 // tree: one text node in the common case, a joined copy otherwise.
 class Recorrido {
  public:
-  Recorrido(std::string& out, const cadena_internal::TablaPlantillas& tabla)
-      : out_(out), tabla_(tabla) {}
+  // `copia` is the private copy being walked (null when the walk reads the
+  // parsed text itself); where a subtree is needed exactly as written, its
+  // source is read instead.
+  Recorrido(std::string& out, const cadena_internal::TablaPlantillas& tabla, const xmlDoc* copia)
+      : out_(out), tabla_(tabla), copia_doc_(copia) {}
 
   void Secuencia(const cadena_internal::Secuencia& pasos, xmlNode* e) {
     for (const Paso& p : pasos) Uno(p, e);
@@ -145,7 +148,7 @@ class Recorrido {
       case Tipo::kTextOptional: {
         xmlNode* n = Primero(e, p.ruta);
         if (n == nullptr && p.tipo == Tipo::kTextOptional) return;
-        XmlCharPtr texto(n != nullptr ? xmlNodeGetContent(n) : nullptr);
+        XmlCharPtr texto(n != nullptr ? xmlNodeGetContent(Fuente(n)) : nullptr);
         AppendField(out_, View(texto.get()));
         return;
       }
@@ -181,6 +184,7 @@ class Recorrido {
   // The built-in rule: the element's texts as they stand, its element
   // children each by its template.
   void Texto(xmlNode* e) {
+    e = Fuente(e);
     for (xmlNode* h = e->children; h != nullptr; h = h->next) {
       if (h->type == XML_ELEMENT_NODE) {
         Aplica(tabla_, h);
@@ -191,17 +195,26 @@ class Recorrido {
     }
   }
 
+  // The element of the source document that `n` was copied from; `n` itself
+  // when it is not part of a copy.
+  xmlNode* Fuente(xmlNode* n) const {
+    if (copia_doc_ == nullptr || n->doc != copia_doc_ || n->_private == nullptr) return n;
+    return static_cast<xmlNode*>(n->_private);
+  }
+
   std::string& out_;
   const cadena_internal::TablaPlantillas& tabla_;
+  const xmlDoc* copia_doc_;
   std::string copia_;
 };
 
 std::string Construye(const Secuencia& secuencia, xmlNode* raiz,
-                      const cadena_internal::TablaPlantillas& tabla) {
+                      const cadena_internal::TablaPlantillas& tabla,
+                      const xmlDoc* copia = nullptr) {
   std::string out;
   out.reserve(1024);
   out.push_back('|');
-  Recorrido(out, tabla).Secuencia(secuencia, raiz);
+  Recorrido(out, tabla, copia).Secuencia(secuencia, raiz);
   out.append("||");
   return out;
 }
@@ -280,7 +293,7 @@ std::string CadenaOriginal(const xml::Element& comprobante, int version_code) {
   const cadena_internal::TablaPlantillas& tabla = TablaDe(comprobante.raw(), version_code);
   // The walk reads a private copy, so the caller's document is never touched.
   DocPtr copia = CopiaPrivada(comprobante.raw());
-  return Construye(tabla.front().secuencia, xmlDocGetRootElement(copia.get()), tabla);
+  return Construye(tabla.front().secuencia, xmlDocGetRootElement(copia.get()), tabla, copia.get());
 }
 
 int CadenaVersion(const xml::Element& comprobante) {

@@ -130,6 +130,7 @@ xmlNode* CopiaElemento(const xmlNode* origen, xmlDoc* doc) {
                    : xmlNewDocNode(doc, nullptr, origen->name, nullptr);
   if (e == nullptr) SinMemoria();
   e->ns = origen->ns;
+  e->_private = const_cast<xmlNode*>(origen);
   xmlAttr* ultimo = nullptr;
   for (const xmlAttr* a = origen->properties; a != nullptr; a = a->next) {
     // The walk reads attributes without a namespace only.
@@ -174,30 +175,21 @@ xmlNode* CopiaElemento(const xmlNode* origen, xmlDoc* doc) {
   return e;
 }
 
-// True for an element of the document's own namespace (that of the root
-// `raiz`), whose texts the transform never reads.
-bool DelComprobante(const xmlNode* e, const xmlNode* raiz) {
-  if (e->ns == raiz->ns) return true;
-  return e->ns != nullptr && raiz->ns != nullptr && xmlStrEqual(e->ns->href, raiz->ns->href);
-}
-
 // Copies the elements and texts below `origen` to `destino`. What the walk
 // never reads is left out: comments, processing instructions and the white
-// space between the document's own elements. A complement's texts are all
-// kept, white space included: the transform writes them as they stand for
-// an element it has no template for.
-void CopiaHijos(const xmlNode* origen, xmlNode* destino, xmlDoc* doc, const xmlNode* raiz) {
+// space between elements (an element's text of white space only is kept).
+// Where the walk needs a subtree exactly as written (the texts of an element
+// no template knows) it reads the source through the copy's `_private`.
+void CopiaHijos(const xmlNode* origen, xmlNode* destino, xmlDoc* doc) {
   bool con_elementos = false;
-  if (DelComprobante(origen, raiz)) {
-    for (const xmlNode* h = origen->children; h != nullptr && !con_elementos; h = h->next) {
-      con_elementos = h->type == XML_ELEMENT_NODE;
-    }
+  for (const xmlNode* h = origen->children; h != nullptr && !con_elementos; h = h->next) {
+    con_elementos = h->type == XML_ELEMENT_NODE;
   }
   for (const xmlNode* h = origen->children; h != nullptr; h = h->next) {
     if (h->type == XML_ELEMENT_NODE) {
       xmlNode* e = CopiaElemento(h, doc);
       Enlaza(destino, e);
-      CopiaHijos(h, e, doc, raiz);
+      CopiaHijos(h, e, doc);
     } else if ((h->type == XML_TEXT_NODE || h->type == XML_CDATA_SECTION_NODE) &&
                !(con_elementos && SoloBlancos(h->content))) {
       xmlNode* t = Texto(doc, h->content);
@@ -218,7 +210,7 @@ DocPtr CopiaPrivada(const xmlNode* origen) {
   }
   xmlNode* raiz = CopiaElemento(origen, copia.get());
   xmlDocSetRootElement(copia.get(), raiz);
-  CopiaHijos(origen, raiz, copia.get(), origen);
+  CopiaHijos(origen, raiz, copia.get());
   return copia;
 }
 
