@@ -34,9 +34,9 @@ inline constexpr int kCadenaVersion33 = 4;  // "3.3"
 inline constexpr int kCadenaVersion40 = 5;  // "4.0"
 
 // Raised when no cadena can be computed: the document text does not parse,
-// its root is not the Comprobante of the version asked for, a complement does
-// not have the root element of its kind, or the version has no cadena. The
-// message is user-facing (Spanish); the text built so far is discarded.
+// its root is not the Comprobante of the version asked for, or the version
+// has no cadena. The message is user-facing (Spanish); the text built so far
+// is discarded.
 class CadenaError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
