@@ -70,8 +70,9 @@ int CmdCadena(const Args& args, Contexto& ctx) {
         ctx.err << "zorbel-admin cadena: aviso: el documento no tiene emisor (Emisor)\n";
       }
       for (const std::string& c : cfdi::ComplementosDesconocidos(raiz)) {
-        ctx.err << "zorbel-admin cadena: aviso: complemento desconocido " << c
-                << "; la transformación del SAT no lo incluye (solo su texto)\n";
+        ctx.err << "zorbel-admin cadena: aviso: la transformación del SAT no conoce el "
+                   "complemento "
+                << c << "; de él solo entra su texto en la cadena\n";
       }
       ctx.out << cfdi::CadenaOriginal(raiz, version);
     }

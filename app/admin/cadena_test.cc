@@ -74,7 +74,7 @@ TEST(CadenaAdminTest, WarnsOfWhatTheCadenaCannotVouchFor) {
   EXPECT_EQ(s.codigo, 0) << s.err;
   EXPECT_EQ(s.out, "||4.0||||||||||");
   EXPECT_NE(s.err.find("no tiene emisor"), std::string::npos) << s.err;
-  EXPECT_NE(s.err.find("complemento desconocido x:Propio (urn:propio)"), std::string::npos)
+  EXPECT_NE(s.err.find("no conoce el complemento x:Propio (urn:propio)"), std::string::npos)
       << s.err;
   s = Correr({"--timbre", xml.string()});
   fs::remove(xml);
