@@ -60,6 +60,18 @@ bool EsElemento(const xmlNode* n, std::string_view nombre) {
   return n->type == XML_ELEMENT_NODE && (nombre == "*" || View(n->name) == nombre);
 }
 
+// True when `n` is in namespace `ns` (the same record, or the same URI).
+bool EnNs(const xmlNode* n, const xmlNs* ns) {
+  if (n->ns == ns) return true;
+  return n->ns != nullptr && ns != nullptr && xmlStrEqual(n->ns->href, ns->href);
+}
+
+// An element named `nombre` in the namespace of `contexto`: how every step of
+// the transform's paths matches (each is in its template's namespace).
+bool EsElementoDe(const xmlNode* n, std::string_view nombre, const xmlNode* contexto) {
+  return EsElemento(n, nombre) && EnNs(n, contexto->ns);
+}
+
 // The walk over one element. Attribute values are read straight from the
 // tree: one text node in the common case, a joined copy otherwise.
 class Recorrido {
@@ -98,31 +110,38 @@ class Recorrido {
     return false;
   }
 
-  // Calls `f` for every element at `ruta` below `e`, in document order.
+  // Calls `f` for every element at `ruta` below `e`, in document order. Every
+  // step is matched in the namespace of `e`.
   template <typename F>
   void CadaUno(xmlNode* e, const std::vector<PasoRuta>& ruta, size_t i, F&& f) {
+    CadaUnoEn(e, ruta, i, e->ns, f);
+  }
+
+  template <typename F>
+  void CadaUnoEn(xmlNode* e, const std::vector<PasoRuta>& ruta, size_t i, const xmlNs* ns, F&& f) {
     if (i == ruta.size()) {
       f(e);
       return;
     }
     const PasoRuta& paso = ruta[i];
     if (paso.name == ".") {
-      CadaUno(e, ruta, i + 1, f);
+      CadaUnoEn(e, ruta, i + 1, ns, f);
       return;
     }
     for (xmlNode* h = e->children; h != nullptr; h = h->next) {
       if (h->type != XML_ELEMENT_NODE) continue;
-      if (EsElemento(h, paso.name)) CadaUno(h, ruta, i + 1, f);
-      if (paso.descendant) Descendientes(h, ruta, i, f);
+      if (EsElemento(h, paso.name) && EnNs(h, ns)) CadaUnoEn(h, ruta, i + 1, ns, f);
+      if (paso.descendant) Descendientes(h, ruta, i, ns, f);
     }
   }
 
   template <typename F>
-  void Descendientes(xmlNode* e, const std::vector<PasoRuta>& ruta, size_t i, F&& f) {
+  void Descendientes(xmlNode* e, const std::vector<PasoRuta>& ruta, size_t i, const xmlNs* ns,
+                     F&& f) {
     for (xmlNode* h = e->children; h != nullptr; h = h->next) {
       if (h->type != XML_ELEMENT_NODE) continue;
-      if (EsElemento(h, ruta[i].name)) CadaUno(h, ruta, i + 1, f);
-      Descendientes(h, ruta, i, f);
+      if (EsElemento(h, ruta[i].name) && EnNs(h, ns)) CadaUnoEn(h, ruta, i + 1, ns, f);
+      Descendientes(h, ruta, i, ns, f);
     }
   }
 
@@ -257,7 +276,7 @@ xmlNode* UltimoComplemento(const xmlNode* comprobante, std::string_view nombre) 
   xmlNode* encontrado = nullptr;
   std::string qname;
   for (xmlNode* c = comprobante->children; c != nullptr; c = c->next) {
-    if (!EsElemento(c, "Complemento")) continue;
+    if (!EsElementoDe(c, "Complemento", comprobante)) continue;
     for (xmlNode* h = c->children; h != nullptr; h = h->next) {
       if (h->type != XML_ELEMENT_NODE) continue;
       qname.clear();
@@ -328,12 +347,12 @@ std::vector<std::string> ComplementosDesconocidos(const xml::Element& comprobant
     }
   };
   for (const xmlNode* c = raiz->children; c != nullptr; c = c->next) {
-    if (EsElemento(c, "Complemento")) revisa(c);
-    if (!EsElemento(c, "Conceptos")) continue;
+    if (EsElementoDe(c, "Complemento", raiz)) revisa(c);
+    if (!EsElementoDe(c, "Conceptos", raiz)) continue;
     for (const xmlNode* concepto = c->children; concepto != nullptr; concepto = concepto->next) {
-      if (!EsElemento(concepto, "Concepto")) continue;
+      if (!EsElementoDe(concepto, "Concepto", raiz)) continue;
       for (const xmlNode* cc = concepto->children; cc != nullptr; cc = cc->next) {
-        if (EsElemento(cc, "ComplementoConcepto")) revisa(cc);
+        if (EsElementoDe(cc, "ComplementoConcepto", raiz)) revisa(cc);
       }
     }
   }

@@ -180,6 +180,25 @@ TEST(CadenaTest, UnknownComplementsAddTheirTextsAndAreNamed) {
   EXPECT_EQ(CadenaOriginalTimbre(doc.Root()), "||1.1|B||||||");
 }
 
+// Paths match in their own namespace: the parts of a third-party complement
+// inside a concept are not the concept's parts.
+TEST(CadenaTest, PathsMatchOnlyElementsOfTheirNamespace) {
+  std::string texto =
+      R"(<cfdi:Comprobante xmlns:cfdi="http://www.sat.gob.mx/cfd/3" Version="3.3">)"
+      R"(<cfdi:Conceptos><cfdi:Concepto ClaveProdServ="C"><cfdi:ComplementoConcepto>)"
+      R"(<terceros:PorCuentadeTerceros xmlns:terceros="http://www.sat.gob.mx/terceros" )"
+      R"(version="1.1" rfc="AAA010101AAA"><terceros:Parte cantidad="1" descripcion="P">)"
+      R"(<terceros:InformacionAduanera numero="N" fecha="F" aduana="A"/></terceros:Parte>)"
+      R"(</terceros:PorCuentadeTerceros></cfdi:ComplementoConcepto>)"
+      R"(<cfdi:Parte ClaveProdServ="P1" Cantidad="2" Descripcion="D"/>)"
+      R"(</cfdi:Concepto></cfdi:Conceptos></cfdi:Comprobante>)";
+  std::string esperada = "||3.3||||||||C||||||1.1|AAA010101AAA|N|F|A|P1|2|D||";
+  EXPECT_EQ(Cadena(texto), esperada);
+  if (auto sat = CadenaSat(texto, "cadenaoriginal_3_3.xslt")) {
+    EXPECT_EQ(*sat, esperada);
+  }
+}
+
 TEST(CadenaTest, DonatariasAlwaysWritesLeyenda) {
   auto con = [](const char* version) {
     return Cadena(Doc40("", std::string(R"(<cfdi:Complemento><donat:Donatarias )"

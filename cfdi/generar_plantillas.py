@@ -93,6 +93,13 @@ class Traductor:
         if clave in self.pila:
             raise SystemExit(f"recursive template {clave}")
         elem, pref = self.hoja.plantillas[clave]
+        # Paths are written with local names: the cadena matches each step in
+        # the namespace of the element the template is for.
+        for e in elem.iter():
+            for attr in ("select", "test"):
+                for prefijo in re.findall(r"(\w+):\w+", e.get(attr) or ""):
+                    if pref[prefijo] != clave[0]:
+                        raise SystemExit(f"{clave}: step in another namespace: {e.get(attr)}")
         self.pila.append(clave)
         cuerpo = self.cuerpo(elem, pref)
         self.pila.pop()
