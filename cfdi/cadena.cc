@@ -295,8 +295,9 @@ std::string Timbre(const xmlNode* comprobante) {
   xmlNode* timbre =
       comprobante != nullptr ? UltimoComplemento(comprobante, "TimbreFiscalDigital") : nullptr;
   if (timbre == nullptr) return {};
-  return Construye(cadena_internal::SecuenciaTimbre(), timbre,
-                   cadena_internal::Tabla(cadena_internal::kComplemento40));
+  // The stamp's sequence visits no children: it needs no templates.
+  static const cadena_internal::TablaPlantillas kNinguna;
+  return Construye(cadena_internal::SecuenciaTimbre(), timbre, kNinguna);
 }
 
 DocPtr Lee(std::string_view xml_text) {

@@ -19,25 +19,21 @@ TablaPlantillas Parsea(const PlantillaTexto* textos, size_t n) {
   return tabla;
 }
 
-// Parsed once, on first use.
-struct Secuencias {
-  Secuencia timbre = ParseSecuencia(kTimbre);
-  TablaPlantillas tablas[2] = {Parsea(kPlantillas40, kNumPlantillas40),
-                               Parsea(kPlantillas33, kNumPlantillas33)};
-};
-
-const Secuencias& Todas() {
-  static const Secuencias s;
-  return s;
-}
-
 }  // namespace
 
+// Each parsed once, on first use: a run that reads one version parses only
+// that version's templates.
 const Secuencia& SecuenciaTimbre() {
-  return Todas().timbre;
+  static const Secuencia timbre = ParseSecuencia(kTimbre);
+  return timbre;
 }
 const TablaPlantillas& Tabla(int id) {
-  return Todas().tablas[id];
+  if (id == kComplemento33) {
+    static const TablaPlantillas tabla33 = Parsea(kPlantillas33, kNumPlantillas33);
+    return tabla33;
+  }
+  static const TablaPlantillas tabla40 = Parsea(kPlantillas40, kNumPlantillas40);
+  return tabla40;
 }
 
 const Secuencia* BuscaPlantilla(const TablaPlantillas& tabla, std::string_view ns,
