@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "util/file.h"
+#include "util/strings.h"
 
 namespace zorbel::printing {
 
@@ -234,6 +235,7 @@ Diseno Lector::Leer() {
     ++numero;
     if (!renglon.empty() && renglon.back() == '\r') renglon.pop_back();
     linea_ = Linea{numero, {}, {}, false};
+    if (util::Trim(renglon).empty() || util::Trim(renglon)[0] == '#') continue;
     // " : " splits the words from a text's content; the content is kept as written.
     size_t dos_puntos = renglon.find(" : ");
     std::string palabras = renglon;

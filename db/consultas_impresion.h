@@ -1,0 +1,28 @@
+#pragma once
+// The queries of the printed invoice, by name. Values are ":name"
+// parameters bound at the call.
+
+namespace zorbel::db::sql {
+
+// The invoice record (`qryFacturasCompl`); bind :pIDFactura.
+inline constexpr const char kFacturasCompl[] =
+    "SELECT estadofactura, diascondpago, porcinteres, diavenc, ejercicio, mes, dia, nommes,"
+    " cvemes, tel1cte, emailcte, ejerciciovenc, mesvenc, nommesvenc, ordencompra,"
+    " numrequisicion, numproveedorcompra, numpredial, ubicacion, formapagofac, metodopago,"
+    " nomregimen, nomregimencte, nomusocfdi, nomformapago, nommetodopago, desctiporelacion,"
+    " nomexportacion, tipocomprobante, observaciones, domiciliocliente, numextcliente,"
+    " numintcliente, coloniacliente, localidadcliente, estadocliente, cpclientestr,"
+    " delegacioncte, paiscliente FROM vista_facturas_datos_completos"
+    " WHERE idfactura = :pIDFactura";
+
+// The issuer company record (`qryEmpresasporID`); bind :pIDEmpresa.
+inline constexpr const char kEmpresasPorID[] =
+    "SELECT calle, numexterior, numinterior, colonia, localidad, estado, codigopostal,"
+    " delegacion, pais FROM vista_empresas_datos_completos WHERE idempresa = :pIDEmpresa";
+
+// The name of a payment form (`NombreFormaPago`); bind :cveformapago.
+inline constexpr const char kFormaPagoPorClave[] =
+    "SELECT idcatformapago, descripcion FROM vista_cat_formapago"
+    " WHERE cveformapago = :cveformapago";
+
+}  // namespace zorbel::db::sql
