@@ -71,7 +71,7 @@ struct Elemento {
   double grosor = 0.5;
   std::optional<ColorRGB> relleno;  // caja
   bool trazo = true;                // caja: draws its border
-  bool estira = false;              // grows with its block
+  bool estira = false;  // grows with its block (a level line moves down with its bottom)
   // imagen
   std::string nombre;
   ContenidoImagen imagen;

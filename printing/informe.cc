@@ -265,7 +265,12 @@ Disposicion Maquetador::Dispone(const Bloque& b, const Fila* fila) {
     for (Trazo& t : d.trazos) {
       if (!t.e->estira) continue;
       if (t.e->tipo == Elemento::Tipo::caja) t.alto += crece;
-      if (t.e->tipo == Elemento::Tipo::linea) t.alto += crece;  // the end point moves down
+      if (t.e->tipo == Elemento::Tipo::linea) {
+        // A level line keeps to the bottom of the block; any other grows
+        // downwards from its start.
+        if (t.alto == t.y) t.y += crece;
+        t.alto += crece;
+      }
     }
   }
   return d;
