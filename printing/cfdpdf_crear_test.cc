@@ -79,6 +79,7 @@ TEST(CrearPdfMuestras, EveryStampedSampleCarriesItsFiscalDataAndQr) {
         TextoQRCFDI(DireccionVerificacionCFDI(kHostVerificacionSat), d.uuid, d.rfc_emisor,
                     d.id_receptor, d.total, d.cola_sello);
     EXPECT_NE(QrDePagina(pdf, 1).find(esperado), std::string::npos) << esperado;
+    SinEncimarse(Cajas(pdf));
     ++vistas;
   }
   EXPECT_GE(vistas, 10);

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -124,58 +123,6 @@ fila 5
 seccion 8
   texto 0 1 84 5 : Vacio:[{SinValor}] Fin
 )";
-
-struct Palabra {
-  double x0, y0, x1, y1;
-  std::string texto;
-};
-struct HojaLeida {
-  double ancho = 0, alto = 0;
-  std::vector<Palabra> palabras;
-};
-
-std::vector<HojaLeida> Cajas(const fs::path& pdf) {
-  std::string html = Ejecuta("pdftotext -bbox " + Comillas(pdf.string()) + " -").texto;
-  std::vector<HojaLeida> hojas;
-  std::regex pagina(R"re(<page width="([0-9.]+)" height="([0-9.]+)">)re");
-  std::regex palabra(
-      R"re(<word xMin="([0-9.-]+)" yMin="([0-9.-]+)" xMax="([0-9.-]+)" yMax="([0-9.-]+)">([^<]*)</word>)re");
-  std::string resto = html;
-  while (true) {
-    std::smatch mp, mw;
-    bool hay_p = std::regex_search(resto, mp, pagina);
-    bool hay_w = std::regex_search(resto, mw, palabra);
-    if (!hay_p && !hay_w) break;
-    if (hay_p && (!hay_w || mp.position(0) < mw.position(0))) {
-      hojas.push_back({std::stod(mp[1]), std::stod(mp[2]), {}});
-      resto = mp.suffix();
-    } else {
-      if (hojas.empty()) break;
-      hojas.back().palabras.push_back(
-          {std::stod(mw[1]), std::stod(mw[2]), std::stod(mw[3]), std::stod(mw[4]), mw[5]});
-      resto = mw.suffix();
-    }
-  }
-  return hojas;
-}
-
-// No word outside the sheet, and no two words on top of each other.
-void SinEncimarse(const std::vector<HojaLeida>& hojas) {
-  for (size_t h = 0; h < hojas.size(); ++h) {
-    const auto& p = hojas[h].palabras;
-    for (size_t i = 0; i < p.size(); ++i) {
-      EXPECT_TRUE(p[i].x0 >= 0 && p[i].y0 >= 0 && p[i].x1 <= hojas[h].ancho &&
-                  p[i].y1 <= hojas[h].alto)
-          << "hoja " << h + 1 << ": \"" << p[i].texto << "\" fuera de la hoja";
-      for (size_t j = i + 1; j < p.size(); ++j) {
-        const double dx = std::min(p[i].x1, p[j].x1) - std::max(p[i].x0, p[j].x0);
-        const double dy = std::min(p[i].y1, p[j].y1) - std::max(p[i].y0, p[j].y0);
-        EXPECT_FALSE(dx > 0.5 && dy > 0.5) << "hoja " << h + 1 << ": \"" << p[i].texto
-                                          << "\" sobre \"" << p[j].texto << "\"";
-      }
-    }
-  }
-}
 
 TEST(InformeTest, BandFlowsOverSheetsWithTitlesAndPageNumbers) {
   if (!HayHerramientas()) GTEST_SKIP() << "poppler-utils or zbar-tools missing";
