@@ -52,6 +52,11 @@ std::string CodigoPostal(const std::string& cp) {
   return n < 5 ? std::string(5 - n, '0') + s : s;
 }
 
+// A column of a record row; empty for a missing row, column or null.
+std::string Texto(const std::optional<db::Row>& fila, const char* columna) {
+  return fila && fila->Has(columna) ? fila->Text(columna) : std::string();
+}
+
 std::vector<Element> Hijos(const Element& padre, std::string_view nombre) {
   Element e = padre ? padre.FirstChildSameNs(nombre) : Element();
   return e ? e.Children() : std::vector<Element>();
@@ -175,9 +180,10 @@ void TPDFEngine::ParametrosRegistros(int64_t id_factura, const util::DateTime& f
   const bool con_registro = id_factura > 0 && cnnAdministrativo;
   std::string metodo_registro;
   if (con_registro) {
-    db::Row f = cnnAdministrativo->QueryOne(db::sql::kFacturasCompl, {{"pIDFactura", id_factura}})
-                    .value_or(db::Row());
-    auto t = [&](const char* col) { return f.Text(col); };
+    // A field of a missing row reads as the empty text (or 0).
+    const std::optional<db::Row> f =
+        cnnAdministrativo->QueryOne(db::sql::kFacturasCompl, {{"pIDFactura", id_factura}});
+    auto t = [&](const char* col) { return Texto(f, col); };
     auto entero = [&](const char* col) { return std::to_string(EnteroDe(t(col))); };
     PonerParametro("DiasPago", Entero(LeerNumero(t("diascondpago"))));
     PonerParametro("NomRegimen", t("nomregimen"));
@@ -272,18 +278,17 @@ void TPDFEngine::ParametrosRegistros(int64_t id_factura, const util::DateTime& f
   // Table F: the issuer company record (the fallback texts without a
   // connection).
   if (cnnAdministrativo) {
-    db::Row e = cnnAdministrativo->QueryOne(db::sql::kEmpresasPorID,
-                                            {{"pIDEmpresa", static_cast<int64_t>(IdEmpresa)}})
-                    .value_or(db::Row());
-    PonerParametro("EmisorCalle", e.Text("calle"));
-    PonerParametro("EmisorNoExterior", e.Text("numexterior"));
-    PonerParametro("EmisorNoInterior", e.Text("numinterior"));
-    PonerParametro("EmisorColonia", e.Text("colonia"));
-    PonerParametro("EmisorLocalidad", e.Text("localidad"));
-    PonerParametro("EmisorMunicipio", e.Text("delegacion"));
-    PonerParametro("EmisorEstado", e.Text("estado"));
-    PonerParametro("EmisorPais", e.Text("pais"));
-    PonerParametro("EmisorCodigoPostal", CodigoPostal(e.Text("codigopostal")));
+    const std::optional<db::Row> e = cnnAdministrativo->QueryOne(
+        db::sql::kEmpresasPorID, {{"pIDEmpresa", static_cast<int64_t>(IdEmpresa)}});
+    PonerParametro("EmisorCalle", Texto(e, "calle"));
+    PonerParametro("EmisorNoExterior", Texto(e, "numexterior"));
+    PonerParametro("EmisorNoInterior", Texto(e, "numinterior"));
+    PonerParametro("EmisorColonia", Texto(e, "colonia"));
+    PonerParametro("EmisorLocalidad", Texto(e, "localidad"));
+    PonerParametro("EmisorMunicipio", Texto(e, "delegacion"));
+    PonerParametro("EmisorEstado", Texto(e, "estado"));
+    PonerParametro("EmisorPais", Texto(e, "pais"));
+    PonerParametro("EmisorCodigoPostal", CodigoPostal(Texto(e, "codigopostal")));
   } else {
     PonerParametro("EmisorCalle", sin.EmisorCalle);
     PonerParametro("EmisorNoExterior", sin.EmisorNoExterior);

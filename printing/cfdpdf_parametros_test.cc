@@ -186,6 +186,17 @@ TEST_F(ParametrosTest, RecordCancelledHiddenReceiverPostalCodeAndCountry) {
   EXPECT_EQ(P("ReceptorRFC"), "XOJI740919U48");  // not hidden when not asked
 }
 
+TEST_F(ParametrosTest, InvoiceIdWithoutRowReadsEmpty) {
+  AbreBase();
+  Crea(Documento({}), 99);
+  EXPECT_EQ(P("DiasPago"), "");
+  EXPECT_EQ(P("Mes"), "00");
+  EXPECT_EQ(P("Ejercicio"), "0");
+  EXPECT_EQ(P("ReceptorCalle"), "");
+  EXPECT_EQ(P("Cancelado"), std::nullopt);
+  EXPECT_EQ(P("PorcInt"), "0");
+}
+
 TEST_F(ParametrosTest, CreditNoteNeverReadsTheRecord) {
   AbreBase();
   const int64_t id = Factura("Cancelada");
