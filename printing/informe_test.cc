@@ -74,6 +74,18 @@ TEST(DisenoTest, ShippedLayoutsRead) {
   }
 }
 
+TEST(DisenoTest, DocumentedExampleReads) {
+  auto md = util::ReadFile(DisenosFuente() / "FORMATO.md");
+  ASSERT_TRUE(md);
+  const size_t ini = md->find("```\ndiseno 1");
+  ASSERT_NE(ini, std::string::npos);
+  const size_t fin = md->find("```", ini + 3);
+  Diseno d = LeerDiseno(md->substr(ini + 4, fin - ini - 4), "FORMATO.md");
+  ASSERT_EQ(d.paginas.size(), 1u);
+  EXPECT_EQ(d.paginas[0].cuerpo.size(), 3u);
+  EXPECT_EQ(d.paginas[0].cuerpo[0].bloque.elementos[0].contenido, "{.Descripcion}");
+}
+
 // A connection of `filas` rows with the columns Clave and Descripcion.
 class Conexion {
  public:
