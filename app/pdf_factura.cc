@@ -21,7 +21,9 @@ fs::path PlantillaSerie(const RunState& e) {
 
 namespace {
 
-std::string Comillas(const std::string& s) { return "\"" + s + "\""; }
+std::string Comillas(const std::string& s) {
+  return "\"" + s + "\"";
+}
 
 }  // namespace
 
@@ -81,6 +83,8 @@ bool GenerarPDFFactura(Corrida& c, db::Database& bd, const util::Settings& ajust
   return false;
 }
 
-void EtapasBD::GenerarPDF(Corrida& c) { GenerarPDFFactura(c, bd_, ajustes_, prompt_); }
+void EtapasBD::GenerarPDF(Corrida& c) {
+  GenerarPDFFactura(c, bd_, ajustes_, prompt_);
+}
 
 }  // namespace zorbel::app

@@ -25,7 +25,6 @@ std::filesystem::path PlantillaSerie(const RunState& e);
 // why, that the invoice stays issued and how to make the PDF again with
 // `zorbel-admin pdf`, shows it through `prompt`, sets `HayError` and
 // returns false; nothing stored is touched. Never throws.
-bool GenerarPDFFactura(Corrida& c, db::Database& bd, const util::Settings& ajustes,
-                       Prompt& prompt);
+bool GenerarPDFFactura(Corrida& c, db::Database& bd, const util::Settings& ajustes, Prompt& prompt);
 
 }  // namespace zorbel::app

@@ -57,9 +57,10 @@ TEST_F(PdfFacturaTest, SeriesTemplateNameLeadsToOurLayout) {
     const char* rave;
     const char* diseno;
   };
-  for (const Caso& k : {Caso{"FacturaV40.rav", "FacturaV40.zrl"}, Caso{"FacturaV32.rav", "FacturaV33.zrl"},
-                        Caso{"Factura2.rav", "Factura3.zrl"}, Caso{"Otra2.RAV", "Otra2.zrl"},
-                        Caso{"Propia.zrl", "Propia.zrl"}}) {
+  for (const Caso& k :
+       {Caso{"FacturaV40.rav", "FacturaV40.zrl"}, Caso{"FacturaV32.rav", "FacturaV33.zrl"},
+        Caso{"Factura2.rav", "Factura3.zrl"}, Caso{"Otra2.RAV", "Otra2.zrl"},
+        Caso{"Propia.zrl", "Propia.zrl"}}) {
     c_.estado.folio.NomArchivoRave = k.rave;
     EXPECT_EQ(PlantillaSerie(c_.estado), programa_ / k.diseno) << k.rave;
   }
@@ -81,8 +82,8 @@ TEST_F(PdfFacturaTest, PdfStandsBesideTheStampedXml) {
   EXPECT_TRUE(fs::is_regular_file(Pdf()));
   EXPECT_FALSE(fs::exists(c_.estado.emision.RutaXMLSellado));  // no longer needed
   ASSERT_EQ(bd_.Consultas("vista_facturas_datos_completos").size(), 1u);
-  EXPECT_EQ(std::get<int64_t>(bd_.Consultas("vista_facturas_datos_completos")[0].Param("pIDFactura")),
-            7);
+  EXPECT_EQ(
+      std::get<int64_t>(bd_.Consultas("vista_facturas_datos_completos")[0].Param("pIDFactura")), 7);
 }
 
 TEST_F(PdfFacturaTest, FailureReportsAndKeepsTheInvoice) {

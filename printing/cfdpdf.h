@@ -92,8 +92,8 @@ class TPDFEngine {
   // cannot be written in words).
   void CrearPDF(const cfdi::TCFD& cfd, const std::filesystem::path& pdf,
                 const std::filesystem::path& reporte, const std::filesystem::path& imagen1,
-                int destino, const std::filesystem::path& imagen2, int64_t id_factura,
-                int copias, const util::DateTime& fecha, bool ocultar_receptor = false,
+                int destino, const std::filesystem::path& imagen2, int64_t id_factura, int copias,
+                const util::DateTime& fecha, bool ocultar_receptor = false,
                 const DatosSinRegistro& sin_registro = {});
 
   // Sets the report parameter to DecodificarEntidades(valor).
@@ -140,8 +140,8 @@ class TPDFEngine {
                      const std::filesystem::path& imagen2);
   void ParametrosComprobante(bool v40);
   void ParametrosImpuestos();
-  void ParametrosRegistros(int64_t id_factura, const util::DateTime& fecha,
-                           bool ocultar_receptor, const DatosSinRegistro& sin);
+  void ParametrosRegistros(int64_t id_factura, const util::DateTime& fecha, bool ocultar_receptor,
+                           const DatosSinRegistro& sin);
   void ParametrosTimbre(const cfdi::TCFD& cfd);
   void ParametrosComplementos(const cfdi::TCFD& cfd);
   // The children of `Complemento` in document order (none without it).

@@ -62,8 +62,8 @@ void TPDFEngine::PonerImagenes(const cfdi::TCFD& cfd, const std::filesystem::pat
   DatosQR d = LeeDatosQR(cfd);
   std::string error;
   TCodigoDeBarras& codigos = CodigoDeBarras();
-  if (!codigos.GeneraQRCFDI(DireccionVerificacionCFDI(HostQR), d.uuid, d.rfc_emisor,
-                            d.id_receptor, d.total, d.cola_sello, &error)) {
+  if (!codigos.GeneraQRCFDI(DireccionVerificacionCFDI(HostQR), d.uuid, d.rfc_emisor, d.id_receptor,
+                            d.total, d.cola_sello, &error)) {
     throw ReportError("No se pudo generar el código QR del CFDI: " + error);
   }
   qr->imagen = ContenidoImagen{{}, std::make_shared<Raster>(codigos.BitmapCFDI)};
@@ -85,8 +85,8 @@ void TPDFEngine::ParametrosComplementos(const cfdi::TCFD& cfd) {
     }
     if (nombre.find("pago10") != std::string::npos || nombre.find("pago20") != std::string::npos) {
       for (const char* a : {"FechaPago", "FormaDePagoP", "MonedaP", "TipoCambioP", "NumOperacion",
-                            "RfcEmisorCtaOrd", "NomBancoOrdExt", "CtaOrdenante",
-                            "RfcEmisorCtaBen", "CtaBeneficiario"}) {
+                            "RfcEmisorCtaOrd", "NomBancoOrdExt", "CtaOrdenante", "RfcEmisorCtaBen",
+                            "CtaBeneficiario"}) {
         PonerParametro(a, pago ? pago.GetAttribute(a) : "");
       }
       const std::string forma = pago ? pago.GetAttribute("FormaDePagoP") : "";

@@ -38,7 +38,9 @@ std::string DecimalCorto(Decimal d) {
   return util::ReplaceText(FormatoDecimal(Redondea4(d), 0, 4), ",", "");
 }
 
-std::string DosDigitos(int n) { return (n >= 0 && n < 10 ? "0" : "") + std::to_string(n); }
+std::string DosDigitos(int n) {
+  return (n >= 0 && n < 10 ? "0" : "") + std::to_string(n);
+}
 
 int64_t EnteroDe(const std::string& texto) {
   return LeerNumero(texto).micros / 1000000;
@@ -68,9 +70,9 @@ void TPDFEngine::ParametrosComprobante(bool v40) {
   const Element c = ComprobanteCopia.Element();
   auto atributo = [&](const char* a) { return c.GetAttribute(a); };
   // Table A.
-  for (const char* a : {"Version", "Serie", "Folio", "Sello", "NoCertificado", "Certificado",
-                        "CondicionesDePago", "TipoCambio", "Moneda", "Confirmacion",
-                        "TipoDeComprobante", "LugarExpedicion"}) {
+  for (const char* a :
+       {"Version", "Serie", "Folio", "Sello", "NoCertificado", "Certificado", "CondicionesDePago",
+        "TipoCambio", "Moneda", "Confirmacion", "TipoDeComprobante", "LugarExpedicion"}) {
     PonerParametro(a, atributo(a));
   }
   PonerParametro("Fecha", util::ReplaceAll("  ", "T", atributo("Fecha")));
@@ -206,7 +208,8 @@ void TPDFEngine::ParametrosRegistros(int64_t id_factura, const util::DateTime& f
     PonerParametro("ReceptorMunicipio", t("delegacioncte"));
     PonerParametro("ReceptorEstado", t("estadocliente"));
     const std::string pais = t("paiscliente");
-    const bool mexico = pais == "México" || pais == "méxico" || pais == "Mexico" || pais == "mexico";
+    const bool mexico =
+        pais == "México" || pais == "méxico" || pais == "Mexico" || pais == "mexico";
     PonerParametro("ReceptorPais", mexico ? "MÉXICO" : pais);
     PonerParametro("ReceptorCodigoPostal", t("cpclientestr"));
     const std::string estado = util::ToUpperAscii(util::Trim(t("estadofactura")));

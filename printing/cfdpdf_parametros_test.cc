@@ -26,28 +26,30 @@ using namespace prueba;
 // "Emisor" the issuer's name and "Traslados" the summary of transferred taxes.
 std::string Documento(std::map<std::string, std::string> a, int conceptos = 1,
                       const std::string& descripcion = "Servicio de consultoría") {
-  auto v = [&](const std::string& k, const std::string& def) {
-    return a.count(k) ? a[k] : def;
-  };
+  auto v = [&](const std::string& k, const std::string& def) { return a.count(k) ? a[k] : def; };
   std::string c;
   for (int i = 0; i < conceptos; ++i) {
-    c += R"(<cfdi:Concepto ClaveProdServ="80111600" NoIdentificacion="P)" + std::to_string(i + 1) +
-         R"(" Cantidad="2" ClaveUnidad="E48" Unidad="Servicio" Descripcion=")" + descripcion +
-         " " + std::to_string(i + 1) +
-         R"(" ValorUnitario="50" Importe="100.00" ObjetoImp="02"><cfdi:Impuestos><cfdi:Traslados>)"
-         R"(<cfdi:Traslado Base="100.00" Impuesto="002" TipoFactor="Tasa" TasaOCuota="0.160000" Importe="16.00"/>)"
-         R"(</cfdi:Traslados></cfdi:Impuestos></cfdi:Concepto>)";
+    c +=
+        R"(<cfdi:Concepto ClaveProdServ="80111600" NoIdentificacion="P)" + std::to_string(i + 1) +
+        R"(" Cantidad="2" ClaveUnidad="E48" Unidad="Servicio" Descripcion=")" + descripcion + " " +
+        std::to_string(i + 1) +
+        R"(" ValorUnitario="50" Importe="100.00" ObjetoImp="02"><cfdi:Impuestos><cfdi:Traslados>)"
+        R"(<cfdi:Traslado Base="100.00" Impuesto="002" TipoFactor="Tasa" TasaOCuota="0.160000" Importe="16.00"/>)"
+        R"(</cfdi:Traslados></cfdi:Impuestos></cfdi:Concepto>)";
   }
   return R"(<?xml version="1.0" encoding="UTF-8"?>
 <cfdi:Comprobante xmlns:cfdi="http://www.sat.gob.mx/cfd/4" xmlns:tfd="http://www.sat.gob.mx/TimbreFiscalDigital" Version="4.0" Serie="A" Folio="17" Fecha=")" +
-         v("Fecha", "2024-01-15T10:20:30") + R"(" Sello="c2VsbG9kZWxlbWlzb3JRUkVORA==" FormaPago="03" NoCertificado="30001000000500003416" SubTotal=")" +
-         v("SubTotal", "100.00") + R"(" Moneda=")" + v("Moneda", "MXN") + R"(" TipoCambio="1" Total=")" +
-         v("Total", "116.00") + R"(" TipoDeComprobante=")" + v("TipoDeComprobante", "I") +
-         R"(" Exportacion="01" MetodoPago="PUE" LugarExpedicion="42501">)" +
-         v("Relacionados", "") + R"(<cfdi:Emisor Rfc="EKU9003173C9" Nombre=")" +
-         v("Emisor", "ESCUELA KEMPER URGATE") + R"(" RegimenFiscal="601"/>
+         v("Fecha", "2024-01-15T10:20:30") +
+         R"(" Sello="c2VsbG9kZWxlbWlzb3JRUkVORA==" FormaPago="03" NoCertificado="30001000000500003416" SubTotal=")" +
+         v("SubTotal", "100.00") + R"(" Moneda=")" + v("Moneda", "MXN") +
+         R"(" TipoCambio="1" Total=")" + v("Total", "116.00") + R"(" TipoDeComprobante=")" +
+         v("TipoDeComprobante", "I") +
+         R"(" Exportacion="01" MetodoPago="PUE" LugarExpedicion="42501">)" + v("Relacionados", "") +
+         R"(<cfdi:Emisor Rfc="EKU9003173C9" Nombre=")" + v("Emisor", "ESCUELA KEMPER URGATE") +
+         R"(" RegimenFiscal="601"/>
 <cfdi:Receptor Rfc="XOJI740919U48" Nombre="INGRID XODAR JIMENEZ" DomicilioFiscalReceptor="88965" RegimenFiscalReceptor="605" UsoCFDI="G03"/>
-<cfdi:Conceptos>)" + c + R"(</cfdi:Conceptos>
+<cfdi:Conceptos>)" +
+         c + R"(</cfdi:Conceptos>
 <cfdi:Impuestos TotalImpuestosTrasladados="16.00"><cfdi:Traslados>)" +
          v("Traslados",
            R"(<cfdi:Traslado Base="100.00" Impuesto="002" TipoFactor="Tasa" TasaOCuota="0.160000" Importe="16.00"/>)") +
@@ -212,9 +214,10 @@ TEST_F(ParametrosTest, CreditNoteNeverReadsTheRecord) {
 
 TEST_F(ParametrosTest, SecondCallCarriesOnlyTheSecondDocument) {
   if (!HayHerramientas()) GTEST_SKIP() << "poppler-utils or zbar-tools missing";
-  Crea(Documento({{"Moneda", "USD"},
-                  {"Relacionados",
-                   R"(<cfdi:CfdiRelacionados TipoRelacion="01"><cfdi:CfdiRelacionado UUID="AAA"/></cfdi:CfdiRelacionados>)"}}));
+  Crea(Documento(
+      {{"Moneda", "USD"},
+       {"Relacionados",
+        R"(<cfdi:CfdiRelacionados TipoRelacion="01"><cfdi:CfdiRelacionado UUID="AAA"/></cfdi:CfdiRelacionados>)"}}));
   const std::string uuid2 = "11111111-2222-4333-8444-555555555555";
   Crea(Documento({{"UUID", uuid2}, {"Total", "58.00"}}));
   EXPECT_EQ(P("LeyendaDlls"), std::nullopt);

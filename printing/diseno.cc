@@ -290,7 +290,8 @@ Diseno Lector::Leer() {
         Falla("se escribe: papel carta | papel ANCHO ALTO");
       }
     } else if (clave == "margenes") {
-      if (linea_.palabras.size() != 5) Falla("se escribe: margenes SUPERIOR DERECHO INFERIOR IZQUIERDO");
+      if (linea_.palabras.size() != 5)
+        Falla("se escribe: margenes SUPERIOR DERECHO INFERIOR IZQUIERDO");
       pagina_->margen_sup = Mm(1), pagina_->margen_der = Mm(2);
       pagina_->margen_inf = Mm(3), pagina_->margen_izq = Mm(4);
     } else if (clave == "encabezado" || clave == "pie") {

@@ -86,10 +86,10 @@ struct Bloque {
 // A body part: a section (one block) or a data band.
 struct Parte {
   bool banda = false;
-  Bloque bloque;           // the section, or the band's row block
-  std::string conexion;    // band: the data connection's component name
-  Condicion si;            // band
-  Bloque titulos;          // band: column titles, repeated on every sheet
+  Bloque bloque;                  // the section, or the band's row block
+  std::string conexion;           // band: the data connection's component name
+  Condicion si;                   // band
+  Bloque titulos;                 // band: column titles, repeated on every sheet
   std::optional<ColorRGB> cebra;  // band: shading of every second row
 };
 

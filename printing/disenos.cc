@@ -28,7 +28,8 @@ std::filesystem::path RutaDiseno(const std::filesystem::path& plantilla) {
 
 std::string DisenoPara(const cfdi::TCFD& cfd) {
   const auto root = cfd.Root();
-  const cfdi::xml::Element complemento = root ? root.FindChild("Complemento") : cfdi::xml::Element();
+  const cfdi::xml::Element complemento =
+      root ? root.FindChild("Complemento") : cfdi::xml::Element();
   if (complemento) {
     for (const auto& hijo : complemento.Children()) {
       const std::string n = hijo.QualifiedName();

@@ -19,7 +19,9 @@ struct Decimal {
   }
 };
 
-inline double ComoDouble(Decimal d) { return static_cast<double>(d.micros) / 1e6; }
+inline double ComoDouble(Decimal d) {
+  return static_cast<double>(d.micros) / 1e6;
+}
 
 // The number written in an attribute text: optional blanks, an optional
 // sign, digits with an optional "." and decimals. Decimals beyond the sixth

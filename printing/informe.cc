@@ -76,7 +76,7 @@ struct Trazo {
   double x = 0, y = 0, ancho = 0, alto = 0;  // linea: end point in ancho, alto
   const Fuente* fuente = nullptr;
   double tam = 0;
-  double desplaza = 0;  // vertical offset of the first line (medio)
+  double desplaza = 0;              // vertical offset of the first line (medio)
   std::vector<std::string> lineas;  // Windows-1252
   std::optional<ColorRGB> relleno;  // caja: overrides the element's fill
 };
@@ -178,8 +178,8 @@ std::string Maquetador::Resuelve(const std::string& p, const Fila* fila) const {
   return util::Utf8ToCp1252(out);
 }
 
-std::vector<std::string> Maquetador::Envuelve(const Fuente& f, double tam,
-                                              const std::string& texto, double ancho) const {
+std::vector<std::string> Maquetador::Envuelve(const Fuente& f, double tam, const std::string& texto,
+                                              double ancho) const {
   std::vector<std::string> lineas;
   size_t inicio = 0;
   while (true) {
@@ -387,8 +387,8 @@ HPDF_Image Maquetador::Imagen(const Elemento& e) {
             static_cast<HPDF_BYTE>((px.r * 30 + px.g * 59 + px.b * 11) / 100);
       }
     }
-    img = HPDF_LoadRawImageFromMem(doc_, gris.data(), r.width(), r.height(), HPDF_CS_DEVICE_GRAY,
-                                   8);
+    img =
+        HPDF_LoadRawImageFromMem(doc_, gris.data(), r.width(), r.height(), HPDF_CS_DEVICE_GRAY, 8);
     if (!img) FallaHpdf("incluir la imagen " + e.nombre);
   } else if (!c.archivo.empty()) {
     std::error_code ec;
@@ -521,8 +521,8 @@ std::string TRvReport::Render(const Conexiones& conexiones, int copias) const {
   // Every copy is laid out afresh: the connections are pulled again.
   for (int i = 0; i < std::max(1, copias); ++i) m.Dibuja(m.Maqueta(*diseno_, conexiones));
   if (HPDF_SaveToStream(doc.get()) != HPDF_OK || error.codigo != 0) {
-    throw ReportError("No se pudo componer el PDF de " + diseno_->archivo.string() +
-                      ": código " + Hex(error.codigo));
+    throw ReportError("No se pudo componer el PDF de " + diseno_->archivo.string() + ": código " +
+                      Hex(error.codigo));
   }
   HPDF_UINT32 tam = HPDF_GetStreamSize(doc.get());
   std::string pdf(tam, '\0');

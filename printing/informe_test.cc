@@ -26,14 +26,19 @@ TEST(DisenoTest, MalformedLayoutNamesFileAndLine) {
       {"pagina X\n", "línea 1: el archivo debe comenzar con \"diseno 1\""},
       {"diseno 1\ntexto 0 0 10 5 : hola\n", "línea 2: \"texto\" antes de la primera \"pagina\""},
       {"diseno 1\npagina P\ntexto 0 0 10 5 : x\n", "línea 3: el elemento debe ir dentro"},
-      {"diseno 1\npagina P\nseccion 5\n  texto 0 0 diez 5 : x\n", "línea 4: \"diez\" no es un número"},
+      {"diseno 1\npagina P\nseccion 5\n  texto 0 0 diez 5 : x\n",
+       "línea 4: \"diez\" no es un número"},
       {"diseno 1\npagina P\nseccion 5\n  texto 0 0 10 5 : {Total\n", "línea 4: falta \"}\""},
       {"diseno 1\npagina P\nseccion 5\n  texto 0 0 10 5 : a}b\n", "línea 4: \"}\" sin \"{\""},
-      {"diseno 1\npagina P\nseccion 5\n  texto 0 0 10 5 : {#hoja}\n", "línea 4: \"{#hoja}\" no existe"},
+      {"diseno 1\npagina P\nseccion 5\n  texto 0 0 10 5 : {#hoja}\n",
+       "línea 4: \"{#hoja}\" no existe"},
       {"diseno 1\npagina P\nseccion 5\n  texto 0 0 10 5\n", "línea 4: falta \" : \""},
-      {"diseno 1\npagina P\nseccion 5\n  texto 0 0 10 5 grande : x\n", "línea 4: opción desconocida \"grande\""},
-      {"diseno 1\npagina P\nseccion 5\n  caja 0 0 10 5 relleno azul\n", "línea 4: \"azul\" no es un color"},
-      {"diseno 1\npagina P\nseccion 5\n  texto 0 0 10 5 fuente Arial : x\n", "línea 4: la fuente \"Arial\""},
+      {"diseno 1\npagina P\nseccion 5\n  texto 0 0 10 5 grande : x\n",
+       "línea 4: opción desconocida \"grande\""},
+      {"diseno 1\npagina P\nseccion 5\n  caja 0 0 10 5 relleno azul\n",
+       "línea 4: \"azul\" no es un color"},
+      {"diseno 1\npagina P\nseccion 5\n  texto 0 0 10 5 fuente Arial : x\n",
+       "línea 4: la fuente \"Arial\""},
       {"diseno 1\npagina P\nfila 5\n", "línea 3: \"fila\" va dentro de una banda"},
       {"diseno 1\npagina P\nbanda C\ntitulos 5\n  imagen Q 0 0 10\n", "línea 5: faltan datos"},
       {"diseno 1\npagina P\nseccion 5 si\n", "línea 3: falta la condición"},
@@ -45,8 +50,9 @@ TEST(DisenoTest, MalformedLayoutNamesFileAndLine) {
       LeerDiseno(c.texto, "malo.zrl");
       ADD_FAILURE() << "se leyó";
     } catch (const ReportError& e) {
-      EXPECT_NE(std::string(e.what()).find("Error en el diseño malo.zrl, " + std::string(c.mensaje)),
-                std::string::npos)
+      EXPECT_NE(
+          std::string(e.what()).find("Error en el diseño malo.zrl, " + std::string(c.mensaje)),
+          std::string::npos)
           << e.what();
     }
   }

@@ -52,20 +52,24 @@ void Crea(benchmark::State& state, int veces) {
   fs::remove(pdf);
 }
 
-void BM_PdfUnaHoja(benchmark::State& state) { Crea(state, 1); }
+void BM_PdfUnaHoja(benchmark::State& state) {
+  Crea(state, 1);
+}
 BENCHMARK(BM_PdfUnaHoja)->Unit(benchmark::kMillisecond);
 
 // 2 concepts x 46 = 92 lines: five sheets.
-void BM_PdfCincoHojas(benchmark::State& state) { Crea(state, 46); }
+void BM_PdfCincoHojas(benchmark::State& state) {
+  Crea(state, 46);
+}
 BENCHMARK(BM_PdfCincoHojas)->Unit(benchmark::kMillisecond);
 
 void BM_CodigoQR(benchmark::State& state) {
   printing::TCodigoDeBarras codigos;
   for (auto _ : state) {
-    bool ok = codigos.GeneraQRCFDI(
-        printing::DireccionVerificacionCFDI(printing::kHostVerificacionSat),
-        "C2832671-DA6D-11EF-A83D-00155D012007", "ISD950921HE5", "COSC8001137NA", "1000.00",
-        "oYRhNjeNw==");
+    bool ok =
+        codigos.GeneraQRCFDI(printing::DireccionVerificacionCFDI(printing::kHostVerificacionSat),
+                             "C2832671-DA6D-11EF-A83D-00155D012007", "ISD950921HE5",
+                             "COSC8001137NA", "1000.00", "oYRhNjeNw==");
     benchmark::DoNotOptimize(ok);
   }
 }

@@ -1,16 +1,15 @@
 #pragma once
 // Test-only: running the PDF tools of poppler and zbar on rendered files.
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
-#include <vector>
-
-#include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace zorbel::printing::prueba {
 
@@ -39,8 +38,9 @@ inline Salida Ejecuta(const std::string& comando) {
 
 // pdfinfo, pdftotext, pdftoppm and zbarimg are all on the PATH.
 inline bool HayHerramientas() {
-  return Ejecuta("command -v pdfinfo && command -v pdftotext && command -v pdftoppm && "
-                 "command -v zbarimg")
+  return Ejecuta(
+             "command -v pdfinfo && command -v pdftotext && command -v pdftoppm && "
+             "command -v zbarimg")
              .rc == 0;
 }
 
@@ -130,8 +130,8 @@ inline void SinEncimarse(const std::vector<HojaLeida>& hojas) {
       for (size_t j = i + 1; j < p.size(); ++j) {
         const double dx = std::min(p[i].x1, p[j].x1) - std::max(p[i].x0, p[j].x0);
         const double dy = std::min(p[i].y1, p[j].y1) - std::max(p[i].y0, p[j].y0);
-        EXPECT_FALSE(dx > 0.5 && dy > 0.5) << "hoja " << h + 1 << ": \"" << p[i].texto
-                                          << "\" sobre \"" << p[j].texto << "\"";
+        EXPECT_FALSE(dx > 0.5 && dy > 0.5)
+            << "hoja " << h + 1 << ": \"" << p[i].texto << "\" sobre \"" << p[j].texto << "\"";
       }
     }
   }
