@@ -203,6 +203,32 @@ seccion 5
   SinEncimarse(Cajas(pdf));
 }
 
+TEST(InformeTest, CopiesRepeatTheSheetsAndABadImageIsAnError) {
+  if (!HayHerramientas()) GTEST_SKIP() << "poppler-utils or zbar-tools missing";
+  const fs::path carpeta = CarpetaTemporal("copias");
+  ASSERT_TRUE(util::WriteFileAtomic(carpeta / "a.zrl",
+                                    "diseno 1\npagina P\nencabezado 10\n"
+                                    "  imagen Bitmap1 0 0 20 10 archivo logo.png\n"
+                                    "  texto 30 0 60 4 : {#pagina}/{#paginas}\n"));
+  TRvReport r;
+  r.Open(carpeta / "a.zrl");  // logo.png does not exist: the component stays empty
+  ASSERT_TRUE(util::WriteFileAtomic(carpeta / "a.pdf", r.Render(nullptr, 3)));
+  EXPECT_EQ(Paginas(carpeta / "a.pdf"), 3);
+  EXPECT_EQ(SinBlancos(TextoPdf(carpeta / "a.pdf")), "1/11/11/1");  // each copy whole
+
+  ASSERT_TRUE(util::WriteFileAtomic(carpeta / "logo.png", "no es un PNG"));
+  try {
+    r.Render(nullptr);
+    FAIL();
+  } catch (const ReportError& e) {
+    EXPECT_NE(
+        std::string(e.what()).find("No se pudo leer la imagen " + (carpeta / "logo.png").string() +
+                                   " del componente Bitmap1"),
+        std::string::npos)
+        << e.what();
+  }
+}
+
 TEST(InformeTest, BlockTallerThanASheetIsAnError) {
   const fs::path carpeta = CarpetaTemporal("alto");
   ASSERT_TRUE(util::WriteFileAtomic(carpeta / "a.zrl",
