@@ -294,6 +294,10 @@ Diseno Lector::Leer() {
         Falla("se escribe: margenes SUPERIOR DERECHO INFERIOR IZQUIERDO");
       pagina_->margen_sup = Mm(1), pagina_->margen_der = Mm(2);
       pagina_->margen_inf = Mm(3), pagina_->margen_izq = Mm(4);
+      if (pagina_->margen_sup < 0 || pagina_->margen_der < 0 || pagina_->margen_inf < 0 ||
+          pagina_->margen_izq < 0 || pagina_->margen_izq + pagina_->margen_der >= pagina_->ancho) {
+        Falla("los márgenes no pueden ser negativos ni cubrir el papel");
+      }
     } else if (clave == "encabezado" || clave == "pie") {
       bloque_ = clave == "pie" ? &pagina_->pie : &pagina_->encabezado;
       *bloque_ = Bloque{};
