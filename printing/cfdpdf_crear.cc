@@ -92,6 +92,9 @@ void TPDFEngine::ParametrosComplementos(const cfdi::TCFD& cfd) {
       const std::string forma = pago ? pago.GetAttribute("FormaDePagoP") : "";
       PonerParametro("NomFormaPagoP", NombreFormaPago(forma));
       const std::string monto = pago ? pago.GetAttribute("Monto") : "";
+      if (FueraDeRango(monto)) {
+        throw ReportError("El importe Monto = " + monto + " es demasiado grande para imprimirse");
+      }
       PonerParametro("Monto", FormatoImporte(LeerNumero(monto)));
       const std::string moneda = pago ? pago.GetAttribute("MonedaP") : "";
       std::string letras = util::CantidadEnLetras(ComoDouble(LeerNumero(monto)));

@@ -20,6 +20,16 @@ namespace {
 
 using cfdi::xml::Element;
 
+// An amount of the document; one too large to be printed is an error rather
+// than a zero on paper.
+Decimal Importe(const std::string& texto, std::string_view nombre) {
+  if (FueraDeRango(texto)) {
+    throw ReportError("El importe " + std::string(nombre) + " = " + texto +
+                      " es demasiado grande para imprimirse");
+  }
+  return LeerNumero(texto);
+}
+
 // Rounded half away from zero to four decimals, the precision of the sums.
 Decimal Redondea4(Decimal d) {
   int64_t m = d.micros < 0 ? -d.micros : d.micros;
@@ -82,9 +92,9 @@ void TPDFEngine::ParametrosComprobante(bool v40) {
     PonerParametro("FormaDePago", atributo("formaDePago"));
     PonerParametro("MotivoDescuento", atributo("motivoDescuento"));
   }
-  PonerParametro("Subtotal", FormatoImporte(LeerNumero(atributo("SubTotal"))));
-  PonerParametro("Descuento", FormatoImporte(LeerNumero(atributo("Descuento"))));
-  PonerParametro("Total", FormatoImporte(LeerNumero(atributo("Total"))));
+  PonerParametro("Subtotal", FormatoImporte(Importe(atributo("SubTotal"), "SubTotal")));
+  PonerParametro("Descuento", FormatoImporte(Importe(atributo("Descuento"), "Descuento")));
+  PonerParametro("Total", FormatoImporte(Importe(atributo("Total"), "Total")));
   PonerParametro("CveMetodoPago", atributo("MetodoPago"));
   PonerParametro("CveFormaPago", atributo("FormaPago"));
   PonerParametro("CveMetodoDePago", atributo("metodoDePago"));
@@ -134,7 +144,9 @@ void TPDFEngine::ParametrosImpuestos() {
   // Table D.
   const Element c = ComprobanteCopia.Element();
   const Element impuestos = c.FirstChildSameNs("Impuestos");
-  auto importe = [](const Element& e) { return LeerNumero(e.GetAttribute("Importe")); };
+  auto importe = [](const Element& e) {
+    return Importe(e.GetAttribute("Importe"), e.LocalName() + " Importe");
+  };
   std::optional<Decimal> ret_isr, ret_iva;
   int n = 0;
   for (const Element& r : Hijos(impuestos, "Retenciones")) {

@@ -150,6 +150,17 @@ TEST_F(ParametrosTest, TaxesEntitiesAndRelatedDocuments) {
   EXPECT_NE(P("CadOriginal")->find("||1.1|6F2B1C3D"), std::string::npos);
 }
 
+TEST_F(ParametrosTest, AmountTooLargeToPrintIsAnErrorNotAZero) {
+  try {
+    Crea(Documento({{"Total", "1000000000000.00"}}));
+    FAIL();
+  } catch (const ReportError& e) {
+    EXPECT_STREQ(e.what(),
+                 "El importe Total = 1000000000000.00 es demasiado grande para imprimirse");
+  }
+  EXPECT_FALSE(fs::exists(carpeta_ / "f.pdf"));
+}
+
 TEST_F(ParametrosTest, WithoutRecordDatesAndFallbacks) {
   Crea(Documento({}), 0, false, util::DateTime{2024, 3, 25});
   EXPECT_EQ(P("Ejercicio"), "2024");

@@ -29,6 +29,10 @@ inline double ComoDouble(Decimal d) {
 // of 10^12 or more in magnitude read as 0.
 Decimal LeerNumero(std::string_view text);
 
+// True when `text` is a number (as LeerNumero reads it) of 10^12 or more in
+// magnitude, which LeerNumero reads as 0.
+bool FueraDeRango(std::string_view text);
+
 // `value` with thousands separated by "," and at least one integer digit,
 // rounded half away from zero to `max_decimals` (0..6) and then written
 // with the decimals it needs but at least `min_decimals`; no decimal point
