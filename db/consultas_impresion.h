@@ -25,4 +25,15 @@ inline constexpr const char kFormaPagoPorClave[] =
     "SELECT idcatformapago, descripcion FROM vista_cat_formapago"
     " WHERE cveformapago = :cveformapago";
 
+// Catalogue names of the document's codes, for a reprint without an invoice
+// record; bind :clave.
+inline constexpr const char kNombreUsoCFDI[] =
+    "SELECT descripcion FROM vista_cat_usocfdi WHERE cveusocfdi = :clave";
+inline constexpr const char kNombreMetodoPago[] =
+    "SELECT descripcion FROM vista_cat_metodopago WHERE cvemetodopago = :clave";
+inline constexpr const char kNombreExportacion[] =
+    "SELECT descripcion FROM vista_cat_exportacion WHERE cveexportacion = :clave";
+inline constexpr const char kNombreRegimen[] =
+    "SELECT descripcion FROM cat_regimenfiscal WHERE cveregimen = :clave";
+
 }  // namespace zorbel::db::sql

@@ -3,8 +3,9 @@
 // series' ".rav" name reads as its ".zrl" layout; relative names are looked
 // for in the current folder, then in the program folder), else the shipped
 // layout for the document in the program folder. With --factura the invoice
-// record of that id is read; the company record is read whenever the
-// database opens.
+// record of that id is read; without it the catalogue names of the
+// document's codes stand in for the record's; the company record is read
+// whenever the database opens.
 #include <charconv>
 #include <exception>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "app/admin/comandos.h"
 #include "cfdi/cfd.h"
+#include "db/consultas_impresion.h"
 #include "db/database.h"
 #include "printing/cfdpdf.h"
 #include "printing/cfdqrcode.h"
@@ -33,6 +35,33 @@ util::DateTime FechaDocumento(const std::string& f) {
   if (f.size() >= 10 && std::sscanf(f.c_str(), "%4d-%2d-%2d", &y, &m, &dd) == 3) {
     d.year = y, d.month = m, d.day = dd;
   }
+  return d;
+}
+
+// The catalogue name of a code; empty when it is not there.
+std::string Nombre(db::Database& bd, const char* sql, const std::string& clave) {
+  if (clave.empty()) return {};
+  auto fila = bd.QueryOne(sql, {{"clave", clave}});
+  return fila && fila->Has("descripcion") ? fila->Text("descripcion") : std::string();
+}
+
+// Without an invoice record, the names of the document's codes come from
+// the catalogues, so a reprint still says what "G03" or "PUE" mean.
+printing::DatosSinRegistro NombresDeCatalogo(db::Database& bd, printing::TPDFEngine& engine,
+                                             const cfdi::TCFD& cfd) {
+  const auto c = cfd.Root().Element();
+  const auto emisor = c.FirstChildSameNs("Emisor");
+  const auto receptor = c.FirstChildSameNs("Receptor");
+  auto de = [](const cfdi::xml::Element& e, const char* a) {
+    return e ? e.GetAttribute(a) : std::string();
+  };
+  printing::DatosSinRegistro d;
+  d.NomUsoCFDI = Nombre(bd, db::sql::kNombreUsoCFDI, de(receptor, "UsoCFDI"));
+  d.NomFormaPago = engine.NombreFormaPago(c.GetAttribute("FormaPago"));
+  d.NomMetodoPago = Nombre(bd, db::sql::kNombreMetodoPago, c.GetAttribute("MetodoPago"));
+  d.NomExportacion = Nombre(bd, db::sql::kNombreExportacion, c.GetAttribute("Exportacion"));
+  d.NomRegimen = Nombre(bd, db::sql::kNombreRegimen, de(emisor, "RegimenFiscal"));
+  d.NomRegimenCte = Nombre(bd, db::sql::kNombreRegimen, de(receptor, "RegimenFiscalReceptor"));
   return d;
 }
 
@@ -101,8 +130,11 @@ int CmdPdf(const Args& args, Contexto& ctx) {
     engine.HostQR = printing::HostVerificacion(ctx.settings);
     engine.VersionCFDI = std::string(cfdi::VersionText(cfd.VersionCode()));
     const fs::path diseno = Diseno(plantilla, cfd, ctx.carpeta_programa);
+    printing::DatosSinRegistro sin_registro;
+    if (bd && id_factura <= 0) sin_registro = NombresDeCatalogo(*bd, engine, cfd);
     engine.CrearPDF(cfd, pdf, diseno, ctx.carpeta_programa, printing::kDestinoArchivo, {},
-                    id_factura, 1, FechaDocumento(cfd.Root().GetAttribute("Fecha")));
+                    id_factura, 1, FechaDocumento(cfd.Root().GetAttribute("Fecha")), false,
+                    sin_registro);
     ctx.out << "archivo: " << pdf.string() << '\n' << "diseno: " << diseno.string() << '\n';
     return 0;
   } catch (const std::exception& e) {

@@ -68,6 +68,17 @@ fi
 "$dir/prog/zorbel-admin" pdf "$xml" "$dir/copia.pdf" --factura 1 >/dev/null 2>"$dir/err" ||
   fail "zorbel-admin pdf: $(cat "$dir/err")"
 [ -s "$dir/copia.pdf" ] || fail "zorbel-admin pdf wrote nothing"
+"$dir/prog/zorbel-admin" pdf "$xml" "$dir/sin.pdf" >/dev/null 2>"$dir/err" ||
+  fail "zorbel-admin pdf without a record: $(cat "$dir/err")"
+if command -v pdftotext >/dev/null; then
+  grep -q "G03 Gastos en general" <<<"$(pdftotext "$dir/sin.pdf" -)" ||
+    fail "a reprint without a record lacks the catalogue names"
+fi
+if "$dir/prog/zorbel-admin" pdf "$xml" "$dir/mal.pdf" --plantilla nada.zrl >/dev/null 2>"$dir/err"; then
+  fail "a missing layout was accepted"
+fi
+grep -q "No existe el diseño del informe: nada.zrl" "$dir/err" || fail "missing layout said: $(cat "$dir/err")"
+[ ! -e "$dir/mal.pdf" ] || fail "a failed reprint left a PDF"
 
 # An unknown product: exit 1, the reason on standard output and in the log,
 # nothing left stored (the next number is still 2).
