@@ -37,5 +37,6 @@ int CmdSerie(const Args& args, Contexto& ctx);
 int CmdTimbres(const Args& args, Contexto& ctx);
 int CmdClientes(const Args& args, Contexto& ctx);
 int CmdProductos(const Args& args, Contexto& ctx);
+int CmdPdf(const Args& args, Contexto& ctx);
 
 }  // namespace zorbel::app::admin
