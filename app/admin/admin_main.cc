@@ -28,6 +28,7 @@ constexpr Comando kComandos[] = {
     {"qr", zorbel::app::admin::CmdQr, "qr TEXTO SALIDA.png | qr --cfdi ARCHIVO.xml SALIDA.png"},
     {"bd", zorbel::app::admin::CmdBd, "bd crear [--demo]"},
     {"cifrar-clave", zorbel::app::admin::CmdCifrarClave, "cifrar-clave  (la clave en la entrada)"},
+    {"validar", zorbel::app::admin::CmdValidar, "validar [--sin-sello] ARCHIVO.xml"},
 };
 
 void Uso(std::ostream& out) {
