@@ -153,9 +153,12 @@ void Sumas(Contexto& c) {
                       ") debe ser la suma de los descuentos de los conceptos (" +
                       Texto(esperado, c.decimales) + ").", comp, "Descuento");
     }
-  } else if (descuento && descuento->millonesimas != 0) {
+  } else if (descuento && descuento->millonesimas != 0 && (ien || Es(c.tipo, {"T", "P"}))) {
     c.informe.Error("CFDI40111", "El Descuento " + comp.GetAttribute("Descuento") +
-                    " no debe existir: ningún concepto tiene descuento.", comp, "Descuento");
+                    " no debe existir: " +
+                    (ien ? std::string("ningún concepto tiene descuento.")
+                         : "TipoDeComprobante es " + c.tipo + "."),
+                    comp, "Descuento");
   }
 
   if (!subtotal || !total) return;
