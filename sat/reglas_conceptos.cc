@@ -41,6 +41,7 @@ void Impuesto(Contexto& c, const Element& e, bool traslado) {
     c.informe.Error(traslado ? "CFDI40174" : "CFDI40181",
                     Nombre(e) + ": la Base " + e.GetAttribute("Base") + " debe ser mayor que cero.",
                     e, "Base");
+    return;
   }
   if (c.Vigente("cfdi_40_impuestos", impuesto) == nullptr) {
     c.informe.Error(traslado ? "CFDI40175" : "CFDI40182",

@@ -95,6 +95,11 @@ std::vector<Hallazgo> ValidarCfdi40(std::string_view xml, const OpcionesValidaci
   std::vector<Hallazgo> estructura;
   std::vector<Hallazgo> avisos;
   for (const cfdi::xml::ErrorEsquema& e : esquema->Validar(doc)) {
+    // Not sealed yet: the seal's three attributes may be missing or empty.
+    if (!opciones.sello && e.nodo == comp.raw() &&
+        (e.atributo == "Sello" || e.atributo == "NoCertificado" || e.atributo == "Certificado")) {
+      continue;
+    }
     const std::string linea = "(línea " + std::to_string(e.linea) + ")";
     if (e.mensaje.find("strict wildcard") != std::string::npos) {
       avisos.push_back({"301", "Complemento no verificado " + linea + ": su esquema no está "
@@ -125,6 +130,7 @@ std::vector<Hallazgo> ValidarCfdi40(std::string_view xml, const OpcionesValidaci
   std::vector<Hallazgo> reglas = std::move(informe.hallazgos());
   auto dicho = [&](const Hallazgo& h) {
     return h.nodo != nullptr && !h.atributo.empty() &&
+           h.mensaje.find("[facet") != std::string::npos &&
            std::any_of(reglas.begin(), reglas.end(), [&](const Hallazgo& r) {
              return r.gravedad == Gravedad::error && r.nodo == h.nodo && r.atributo == h.atributo;
            });

@@ -21,8 +21,8 @@ struct Hallazgo {
   std::string codigo;   // "CFDI40108", or the PAC's code ("301" for the schema)
   std::string mensaje;  // Spanish, naming the node and the values
   Gravedad gravedad = Gravedad::error;
-  // Where it was found: the element (as the XML layer's node) and attribute,
-  // so that a schema error and a rule about the same value are told once.
+  // Where it was found: the element (as the XML layer's node, only while the
+  // check runs: null in the result) and the attribute.
   const void* nodo = nullptr;
   std::string atributo;
 };
@@ -34,13 +34,16 @@ struct OpcionesValidacion {
   // not checked (a note says so).
   const util::Clock* reloj = nullptr;
   // False for a document not sealed yet: Sello, NoCertificado and
-  // Certificado are then not checked.
+  // Certificado are then not checked, and may be missing.
   bool sello = true;
 };
 
-// Checks the CFDI 4.0 document `xml` (UTF-8 text). Returns every finding,
-// errors first in document order, then the notes. A text that does not
-// parse, or that is not a CFDI 4.0, gives one error ("301").
+// Checks the CFDI 4.0 document `xml` (UTF-8 text). Returns every finding:
+// the schema's errors ("301", with the line), then the rules' errors, then
+// the notes. A value the schema refuses (a key not in a catalogue) and a
+// rule names with its own code is reported once, by the rule. A text that
+// does not parse, or that is not a CFDI 4.0, gives one error ("301").
+// Raises nothing but std::bad_alloc.
 std::vector<Hallazgo> ValidarCfdi40(std::string_view xml, const OpcionesValidacion& opciones);
 
 // True when no finding is an error.

@@ -124,17 +124,32 @@ Element Buscar(const Element& raiz, std::string ruta) {
   return e;
 }
 
-std::string Cambiado(const std::vector<Cambio>& cambios) {
+// Applies `cambios` to `texto`. An attribute "+Name" appends a new child
+// element cfdi:Name, "<Name" makes it the first child.
+std::string Cambiado(const std::string& texto, const std::vector<Cambio>& cambios) {
+  constexpr std::string_view kNs = "http://www.sat.gob.mx/cfd/4";
   Document doc;
-  EXPECT_TRUE(doc.LoadXml(Muestra(kBase)));
+  EXPECT_TRUE(doc.LoadXml(texto));
   for (const Cambio& c : cambios) {
     const Element e = Buscar(doc.Root(), c.ruta);
     EXPECT_TRUE(e) << c.ruta;
     if (!e) continue;
-    if (c.valor) e.SetAttribute(c.atributo, *c.valor);
-    else e.RemoveAttribute(c.atributo);
+    const std::string atributo = c.atributo;
+    if (atributo[0] == '+') {
+      e.AppendChild("cfdi:" + atributo.substr(1), kNs);
+    } else if (atributo[0] == '<') {
+      e.InsertChildBefore(e.FirstChildElement(), "cfdi:" + atributo.substr(1), kNs);
+    } else if (c.valor) {
+      e.SetAttribute(atributo, *c.valor);
+    } else {
+      e.RemoveAttribute(atributo);
+    }
   }
   return doc.Xml();
+}
+
+std::string Cambiado(const std::vector<Cambio>& cambios) {
+  return Cambiado(Muestra(kBase), cambios);
 }
 
 TEST(ValidarCfdi40, TheGoodDocumentPassesWithItsSeal) {
@@ -211,6 +226,123 @@ TEST(ValidarCfdi40, EachBrokenDocumentGivesExactlyItsCode) {
   for (const auto& caso : kCasos) {
     const util::FixedClock reloj(caso.ahora);
     const auto hallazgos = ValidarCfdi40(Cambiado(caso.cambios), {.reloj = &reloj, .sello = false});
+    EXPECT_EQ(Errores(hallazgos), std::set<std::string>{caso.codigo})
+        << caso.codigo << ", " << caso.cambios[0].ruta << "@" << caso.cambios[0].atributo << "\n"
+        << Todo(hallazgos);
+  }
+}
+
+// A small unsealed invoice in MXN to a company, with IVA transferred and
+// ISR and IVA withheld.
+constexpr const char* kRetenciones = R"(<?xml version="1.0" encoding="UTF-8"?>
+<cfdi:Comprobante xmlns:cfdi="http://www.sat.gob.mx/cfd/4" Version="4.0" Serie="A" Folio="7" Fecha="2025-01-10T10:00:00" FormaPago="03" SubTotal="200.00" Moneda="MXN" Total="190.67" TipoDeComprobante="I" Exportacion="01" MetodoPago="PUE" LugarExpedicion="42501">
+  <cfdi:Emisor Rfc="EKU9003173C9" Nombre="ESCUELA KEMPER URGATE" RegimenFiscal="601"/>
+  <cfdi:Receptor Rfc="AAA010101AAA" Nombre="EMPRESA RECEPTORA" DomicilioFiscalReceptor="06000" RegimenFiscalReceptor="601" UsoCFDI="G03"/>
+  <cfdi:Conceptos>
+    <cfdi:Concepto ClaveProdServ="80111600" Cantidad="2" ClaveUnidad="E48" Descripcion="Servicio" ValorUnitario="100.00" Importe="200.00" ObjetoImp="02">
+      <cfdi:Impuestos>
+        <cfdi:Traslados>
+          <cfdi:Traslado Base="200.00" Impuesto="002" TipoFactor="Tasa" TasaOCuota="0.160000" Importe="32.00"/>
+        </cfdi:Traslados>
+        <cfdi:Retenciones>
+          <cfdi:Retencion Base="200.00" Impuesto="001" TipoFactor="Tasa" TasaOCuota="0.100000" Importe="20.00"/>
+          <cfdi:Retencion Base="200.00" Impuesto="002" TipoFactor="Tasa" TasaOCuota="0.106667" Importe="21.33"/>
+        </cfdi:Retenciones>
+      </cfdi:Impuestos>
+    </cfdi:Concepto>
+  </cfdi:Conceptos>
+  <cfdi:Impuestos TotalImpuestosRetenidos="41.33" TotalImpuestosTrasladados="32.00">
+    <cfdi:Retenciones>
+      <cfdi:Retencion Impuesto="001" Importe="20.00"/>
+      <cfdi:Retencion Impuesto="002" Importe="21.33"/>
+    </cfdi:Retenciones>
+    <cfdi:Traslados>
+      <cfdi:Traslado Base="200.00" Impuesto="002" TipoFactor="Tasa" TasaOCuota="0.160000" Importe="32.00"/>
+    </cfdi:Traslados>
+  </cfdi:Impuestos>
+</cfdi:Comprobante>
+)";
+
+TEST(ValidarCfdi40, EachBrokenWithholdingOrPartyGivesExactlyItsCode) {
+  const util::FixedClock reloj({2025, 1, 11, 10, 0, 0});
+  const auto limpio = ValidarCfdi40(kRetenciones, {.reloj = &reloj, .sello = false});
+  ASSERT_TRUE(Aprobado(limpio)) << Todo(limpio);
+
+  const std::vector<Cambio> kExtranjero = {
+      {"Receptor", "Rfc", "XEXX010101000"}, {"Receptor", "RegimenFiscalReceptor", "616"},
+      {"Receptor", "UsoCFDI", "S01"}, {"Receptor", "DomicilioFiscalReceptor", "42501"}};
+  auto extranjero = [&](std::vector<Cambio> mas) {
+    std::vector<Cambio> todos = kExtranjero;
+    todos.insert(todos.end(), mas.begin(), mas.end());
+    return todos;
+  };
+  const std::vector<Cambio> kTercero = {{"Concepto", "+ACuentaTerceros", {}},
+                                        {"ACuentaTerceros", "RfcACuentaTerceros", "XIQB891116QE4"},
+                                        {"ACuentaTerceros", "NombreACuentaTerceros", "TERCERO"},
+                                        {"ACuentaTerceros", "RegimenFiscalACuentaTerceros", "612"},
+                                        {"ACuentaTerceros", "DomicilioFiscalACuentaTerceros", "42501"}};
+  auto tercero = [&](std::vector<Cambio> mas) {
+    std::vector<Cambio> todos = kTercero;
+    todos.insert(todos.end(), mas.begin(), mas.end());
+    return todos;
+  };
+  const struct {
+    std::string codigo;
+    std::vector<Cambio> cambios;
+  } kCasos[] = {
+      {"CFDI40181", {{"Concepto/Retencion", "Base", "0"}}},
+      {"CFDI40184", {{"Concepto/Retencion", "TipoFactor", "Exento"}}},
+      {"CFDI40185", {{"Concepto/Retencion", "TasaOCuota", "0.400000"},
+                     {"Concepto/Retencion", "Importe", "80.00"},
+                     {"Impuestos/Retencion", "Importe", "80.00"},
+                     {"Impuestos", "TotalImpuestosRetenidos", "101.33"},
+                     {"Comprobante", "Total", "130.67"}}},
+      {"CFDI40186", {{"Concepto/Retencion", "Importe", "20.02"},
+                     {"Impuestos/Retencion", "Importe", "20.02"},
+                     {"Impuestos", "TotalImpuestosRetenidos", "41.35"},
+                     {"Comprobante", "Total", "190.65"}}},
+      {"CFDI40203", {{"Impuestos", "TotalImpuestosRetenidos", "41.34"},
+                     {"Comprobante", "Total", "190.66"}}},
+      {"CFDI40206", {{"Impuestos", "TotalImpuestosRetenidos", std::nullopt},
+                     {"Comprobante", "Total", "232.00"}}},
+      {"CFDI40211", {{"Impuestos/Retencion", "Importe", "20.01"},
+                     {"Impuestos", "TotalImpuestosRetenidos", "41.34"},
+                     {"Comprobante", "Total", "190.66"}}},
+      {"CFDI140226", {{"Concepto", "ObjetoImp", "06"}}},
+      {"CFDI140227", {{"Concepto", "ObjetoImp", "07"}}},
+      {"CFDI40153", extranjero({{"Receptor", "NumRegIdTrib", "123456789"}})},
+      {"CFDI40152", extranjero({{"Receptor", "ResidenciaFiscal", "MEX"}})},
+      {"CFDI40156", extranjero({{"Receptor", "ResidenciaFiscal", "USA"},
+                                {"Receptor", "NumRegIdTrib", "12345"}})},
+      {"CFDI40130", {{"Receptor", "Rfc", "XAXX010101000"},
+                     {"Receptor", "Nombre", "PUBLICO EN GENERAL"},
+                     {"Receptor", "RegimenFiscalReceptor", "616"}, {"Receptor", "UsoCFDI", "S01"},
+                     {"Receptor", "DomicilioFiscalReceptor", "42501"}}},
+      {"CFDI40134", {{"Comprobante", "<InformacionGlobal", {}},
+                     {"InformacionGlobal", "Periodicidad", "01"},
+                     {"InformacionGlobal", "Meses", "13"},
+                     {"InformacionGlobal", "Año", "2025"}}},
+      {"CFDI40132", {{"Comprobante", "<InformacionGlobal", {}},
+                     {"InformacionGlobal", "Periodicidad", "05"},
+                     {"InformacionGlobal", "Meses", "13"},
+                     {"InformacionGlobal", "Año", "2025"}}},
+      {"CFDI40137", {{"Comprobante", "<CfdiRelacionados", {}},
+                     {"CfdiRelacionados", "TipoRelacion", "99"},
+                     {"CfdiRelacionados", "+CfdiRelacionado", {}},
+                     {"CfdiRelacionado", "UUID", "5FB2822E-396D-4725-8521-CDC4BDD20CCF"}}},
+      {"CFDI40188", tercero({{"ACuentaTerceros", "RfcACuentaTerceros", "EKU9003173C9"}})},
+      {"CFDI40191", tercero({{"ACuentaTerceros", "RegimenFiscalACuentaTerceros", "600"}})},
+      {"CFDI140223", tercero({{"ACuentaTerceros", "RfcACuentaTerceros", "EXT990101NI1"},
+                              {"ACuentaTerceros", "NombreACuentaTerceros",
+                               "EXPEDICIÓN DE CFDI POR RESIDENTES EN MÉXICO QUE PRESTAN SERVICIOS "
+                               "DE INTERMEDIACIÓN ENTRE TERCEROS A OFERENTES DE BIENES Y SERVICIOS "
+                               "RESIDENTES EN EL EXTRANJERO"}})},
+      {"CFDI40189", tercero({{"ACuentaTerceros", "RfcACuentaTerceros", "EXT990101NI1"},
+                             {"ACuentaTerceros", "RegimenFiscalACuentaTerceros", "616"}})},
+  };
+  for (const auto& caso : kCasos) {
+    const auto hallazgos =
+        ValidarCfdi40(Cambiado(kRetenciones, caso.cambios), {.reloj = &reloj, .sello = false});
     EXPECT_EQ(Errores(hallazgos), std::set<std::string>{caso.codigo})
         << caso.codigo << ", " << caso.cambios[0].ruta << "@" << caso.cambios[0].atributo << "\n"
         << Todo(hallazgos);
