@@ -52,6 +52,44 @@ constexpr TipoLibre kLibres[] = {
     {"c_Colonia", ""},
 };
 
+// Catalogues longer than this become one pattern rather than enumerations.
+constexpr size_t kMaximoEnumeracion = 40;
+
+// A key as a literal inside an XML Schema regular expression.
+std::string EscaparPatron(std::string_view s) {
+  std::string out;
+  for (char ch : s) {
+    if (std::string_view("\\.?*+{}()[]|^$-").find(ch) != std::string_view::npos) out += '\\';
+    out += ch;
+  }
+  return out;
+}
+
+// The keys as one regular expression in which no two alternatives begin
+// with the same character: {"18", "19", "1A", "2"} gives "1(8|9|A)|2".
+std::string PatronFactorizado(const std::set<std::string>& claves, size_t desde = 0) {
+  std::string patron;
+  bool termina = false;  // one key ends here
+  size_t alternativas = 0;
+  auto it = claves.begin();
+  while (it != claves.end()) {
+    if (it->size() == desde) {
+      termina = true;
+      ++it;
+      continue;
+    }
+    const char ch = (*it)[desde];
+    std::set<std::string> grupo;
+    while (it != claves.end() && it->size() > desde && (*it)[desde] == ch) grupo.insert(*it++);
+    if (alternativas++ > 0) patron += '|';
+    patron += EscaparPatron(std::string_view(&ch, 1));
+    const std::string resto = PatronFactorizado(grupo, desde + 1);
+    if (!resto.empty()) patron += "(" + resto + ")";
+  }
+  if (termina && alternativas > 0) return "(" + patron + ")?";
+  return patron;
+}
+
 std::string Escapar(std::string_view s) {
   std::string out;
   for (char ch : s) {
@@ -115,8 +153,15 @@ std::string CatalogoCfdiXsd() {
     for (const Fila& f : cat[t.tabla].Filas()) claves.insert(f[t.columna]);
     xsd += "  <xs:simpleType name=\"" + std::string(t.tipo) +
            "\">\n    <xs:restriction base=\"xs:string\">\n      <xs:whiteSpace value=\"collapse\"/>\n";
-    for (const std::string& clave : claves) {
-      xsd += "      <xs:enumeration value=\"" + Escapar(clave) + "\"/>\n";
+    if (claves.size() <= kMaximoEnumeracion) {
+      for (const std::string& clave : claves) {
+        xsd += "      <xs:enumeration value=\"" + Escapar(clave) + "\"/>\n";
+      }
+    } else {
+      // The schema engine tries enumerations one by one; one pattern with
+      // the keys factored by their common beginnings is one deterministic
+      // automaton, checked in a single pass over the value.
+      xsd += "      <xs:pattern value=\"" + Escapar(PatronFactorizado(claves)) + "\"/>\n";
     }
     xsd += "    </xs:restriction>\n  </xs:simpleType>\n";
   }
