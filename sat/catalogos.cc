@@ -87,7 +87,7 @@ bool Fila::VigenteEn(std::string_view fecha) const {
 }
 
 const Fila* Tabla::Buscar(std::string_view clave) const {
-  auto it = por_clave_.find(std::string(clave));
+  auto it = por_clave_.find(clave);
   return it == por_clave_.end() ? nullptr : &filas_[it->second];
 }
 
@@ -121,7 +121,7 @@ const Catalogos& Catalogos::Sat() {
 
 const Tabla& Catalogos::operator[](std::string_view nombre) const {
   static const Tabla vacia;
-  auto it = tablas_.find(std::string(nombre));
+  auto it = tablas_.find(nombre);
   return it == tablas_.end() ? vacia : it->second;
 }
 

@@ -12,6 +12,14 @@
 
 namespace zorbel::sat {
 
+// Lets the tables be searched with a std::string_view, without a copy.
+struct HashTexto {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+template <typename V>
+using MapaTexto = std::unordered_map<std::string, V, HashTexto, std::equal_to<>>;
+
 // One row of a catalogue: its values by column, texts as the SAT writes them.
 class Fila {
  public:
@@ -42,7 +50,7 @@ class Tabla {
  private:
   friend class Catalogos;
   std::vector<Fila> filas_;
-  std::unordered_map<std::string, size_t> por_clave_;
+  MapaTexto<size_t> por_clave_;
 };
 
 class Catalogos {
@@ -59,7 +67,7 @@ class Catalogos {
   static Tabla Leer(std::string_view esquema, std::string_view filas);
 
  private:
-  std::unordered_map<std::string, Tabla> tablas_;
+  MapaTexto<Tabla> tablas_;
 };
 
 }  // namespace zorbel::sat

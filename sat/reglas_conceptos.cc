@@ -166,26 +166,51 @@ void Aduana(Contexto& c, const Element& e, std::string_view codigo) {
 
 }  // namespace
 
+namespace {
+
+// One row of c_TasaOCuota, read once.
+struct Tasa {
+  std::string impuesto;  // 001, 002, 003
+  std::string factor;
+  bool traslado, retencion, fijo;
+  Decimal minimo, valor;
+  const Fila* fila;
+};
+
+const std::vector<Tasa>& Tasas(const Catalogos& cat) {
+  static const std::vector<Tasa> tasas = [&cat] {
+    std::vector<Tasa> t;
+    for (const Fila& f : cat["cfdi_40_reglas_tasa_cuota"].Filas()) {
+      // The catalogue names the tax ("IVA", "IVA Crédito aplicado del 50%").
+      const std::string& nombre = f["impuesto"];
+      const std::string primera = nombre.substr(0, nombre.find(' '));
+      const std::string clave = primera == "ISR"    ? "001"
+                                : primera == "IVA"  ? "002"
+                                : primera == "IEPS" ? "003"
+                                                    : "";
+      const auto valor = LeerDecimal(f["valor"]);
+      if (clave.empty() || !valor) continue;
+      t.push_back({clave, f["factor"], f.Marca("traslado"), f.Marca("retencion"),
+                   f["tipo"] == "Fijo", LeerDecimal(f["minimo"]).value_or(Decimal{}), *valor,
+                   &f});
+    }
+    return t;
+  }();
+  return tasas;
+}
+
+}  // namespace
+
 bool TasaPermitida(const Contexto& c, std::string_view impuesto, std::string_view factor,
                    std::string_view tasa_texto, bool traslado) {
   const auto tasa = LeerDecimal(tasa_texto);
   if (!tasa) return false;
-  const std::string_view nombre =
-      impuesto == "001" ? "ISR" : impuesto == "002" ? "IVA" : impuesto == "003" ? "IEPS" : "";
-  for (const Fila& f : c.cat["cfdi_40_reglas_tasa_cuota"].Filas()) {
-    const std::string& imp = f["impuesto"];
-    if (nombre.empty() || !imp.starts_with(nombre)) continue;
-    if (imp.size() > nombre.size() && imp[nombre.size()] != ' ') continue;  // "IVA ..." only
-    if (f["factor"] != factor || !f.Marca(traslado ? "traslado" : "retencion")) continue;
-    if (!f.VigenteEn(c.FechaCatalogos())) continue;
-    const auto valor = LeerDecimal(f["valor"]);
-    if (!valor) continue;
-    if (f["tipo"] == "Fijo") {
-      if (*valor == *tasa) return true;
-    } else {
-      const auto minimo = LeerDecimal(f["minimo"]);
-      if (minimo && *minimo <= *tasa && *tasa <= *valor) return true;
+  for (const Tasa& t : Tasas(c.cat)) {
+    if (t.impuesto != impuesto || t.factor != factor || !(traslado ? t.traslado : t.retencion)) {
+      continue;
     }
+    if (!t.fila->VigenteEn(c.FechaCatalogos())) continue;
+    if (t.fijo ? *tasa == t.valor : (t.minimo <= *tasa && *tasa <= t.valor)) return true;
   }
   return false;
 }
