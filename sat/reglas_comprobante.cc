@@ -283,7 +283,10 @@ void Fecha(Contexto& c) {
   }
   const auto certificado = Segundos(referencia);
   if (!certificado) return;
-  if (*emitido > *certificado) {
+  // Fecha is the local time of the place of issue, which may lie one hour
+  // east of the clock's zone (Quintana Roo against central Mexico).
+  constexpr int64_t kHusoMaximo = 3600;
+  if (*emitido > *certificado + kHusoMaximo) {
     c.informe.Error("401", "La Fecha " + c.fecha + " es posterior a " + que + ".", comp, "Fecha");
   } else if (*certificado - *emitido > 72 * 3600) {
     c.informe.Error("401", "La Fecha " + c.fecha + " tiene más de 72 horas respecto a " + que +

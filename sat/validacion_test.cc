@@ -185,7 +185,7 @@ TEST(ValidarCfdi40, EachBrokenDocumentGivesExactlyItsCode) {
       {"CFDI40123", {{"Comprobante", "Exportacion", "05"}}},
       {"CFDI40101", {{"Comprobante", "Fecha", "2021-12-31T10:00:00"}}, {2022, 1, 1, 9, 0, 0}},
       {"401", {{"Comprobante", "Fecha", "2023-06-16T09:59:59"}}},  // 72 h and 1 s before
-      {"401", {{"Comprobante", "Fecha", "2023-06-19T10:00:01"}}},  // after the clock
+      {"401", {{"Comprobante", "Fecha", "2023-06-19T11:00:01"}}},  // after the clock (+1 h zone)
       {"CFDI40140", {{"Emisor", "RegimenFiscal", "600"}}},
       {"CFDI40141", {{"Emisor", "RegimenFiscal", "612"}}},
       {"CFDI40146", {{"Receptor", "Nombre", "PUBLICO EN GENERAL"}}},
