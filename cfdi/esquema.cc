@@ -76,6 +76,12 @@ std::string UnaLinea(const char* texto) {
   // An enumeration facet lists the whole catalogue; the value is what matters.
   const size_t conjunto = s.find(" is not an element of the set {");
   if (conjunto != std::string::npos) s = s.substr(0, conjunto) + " is not in the catalogue.";
+  // So does a pattern that lists a catalogue's keys.
+  constexpr std::string_view kPatron = " is not accepted by the pattern '";
+  const size_t patron = s.find(kPatron);
+  if (patron != std::string::npos && s.size() - patron > 300) {
+    s = s.substr(0, patron) + " is not in the catalogue.";
+  }
   return s;
 }
 
