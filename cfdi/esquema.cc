@@ -4,6 +4,7 @@
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
+#include <libxml/xmlregexp.h>
 #include <libxml/xmlschemas.h>
 
 #include <mutex>
@@ -168,6 +169,16 @@ std::vector<ErrorEsquema> Esquema::Validar(const Document& doc) const {
     errores.push_back({0, "El esquema no pudo validar el documento.", nullptr, {}});
   }
   return errores;
+}
+
+std::optional<bool> CoincideConPatron(std::string_view patron, std::string_view texto) {
+  const std::string p(patron), t(texto);
+  xmlRegexpPtr re = xmlRegexpCompile(reinterpret_cast<const xmlChar*>(p.c_str()));
+  if (re == nullptr) return std::nullopt;
+  const int rc = xmlRegexpExec(re, reinterpret_cast<const xmlChar*>(t.c_str()));
+  xmlRegFreeRegexp(re);
+  if (rc < 0) return std::nullopt;
+  return rc == 1;
 }
 
 }  // namespace zorbel::cfdi::xml

@@ -8,6 +8,7 @@
 // else is refused.
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -57,5 +58,10 @@ class Esquema {
   explicit Esquema(_xmlSchema* schema) : schema_(schema) {}
   _xmlSchema* schema_;
 };
+
+// True when the whole of `texto` matches `patron`, an XML Schema regular
+// expression (the form of the SAT's catalogue patterns); nothing when the
+// pattern does not compile.
+std::optional<bool> CoincideConPatron(std::string_view patron, std::string_view texto);
 
 }  // namespace zorbel::cfdi::xml

@@ -62,3 +62,16 @@ TEST(Esquema, RefusesAnyFileNotGiven) {
 
 }  // namespace
 }  // namespace zorbel::cfdi::xml
+
+namespace zorbel::cfdi::xml {
+namespace {
+
+TEST(Esquema, MatchesACataloguePatternWhole) {
+  EXPECT_EQ(CoincideConPatron("[0-9]{9}", "123456789"), true);
+  EXPECT_EQ(CoincideConPatron("[0-9]{9}", "12345678"), false);
+  EXPECT_EQ(CoincideConPatron("[0-9]{9}", "1234567890"), false);
+  EXPECT_EQ(CoincideConPatron("[0-9", "1"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace zorbel::cfdi::xml

@@ -1,7 +1,8 @@
 // Emisor and Receptor: regimes against the person type, the use of the CFDI
 // against the receiver's regime, and the generic RFCs.
-#include <regex>
 #include <string>
+
+#include "cfdi/esquema.h"
 
 #include "sat/reglas.h"
 
@@ -109,16 +110,12 @@ void Receptor(Contexto& c) {
                       ") solo puede registrarse con el Rfc XEXX010101000; el Rfc es " + rfc +
                       ".", receptor, "NumRegIdTrib");
     } else if (pais != nullptr && !(*pais)["patron_identidad_tributaria"].empty()) {
-      try {
-        const std::regex patron((*pais)["patron_identidad_tributaria"]);
-        if (!std::regex_match(*num_reg, patron)) {
-          c.informe.Error("CFDI40156", "Receptor: NumRegIdTrib (" + *num_reg +
-                          ") no cumple el formato de " + *residencia + " (" +
-                          (*pais)["patron_identidad_tributaria"] + ").", receptor,
-                          "NumRegIdTrib");
-        }
-      } catch (const std::regex_error&) {
-        // A pattern the library cannot read is the catalogue's fault: not checked.
+      // A pattern that does not compile is the catalogue's fault: not checked.
+      const std::string& patron = (*pais)["patron_identidad_tributaria"];
+      if (cfdi::xml::CoincideConPatron(patron, *num_reg) == false) {
+        c.informe.Error("CFDI40156", "Receptor: NumRegIdTrib (" + *num_reg +
+                        ") no cumple el formato de " + *residencia + " (" + patron + ").",
+                        receptor, "NumRegIdTrib");
       }
     }
   } else if (extranjero && c.comercio_exterior) {
