@@ -5,6 +5,7 @@
 
 #include "cfdi/cadena.h"
 #include "crypto/excepciones.h"
+#include "crypto/titular.h"
 #include "crypto/verificacion.h"
 #include "crypto/x509_certificate.h"
 #include "sat/reglas.h"
@@ -45,7 +46,7 @@ void ReglasCertificado(Contexto& c) {
     }
     const cfdi::xml::Element emisor = comp.FirstChildSameNs("Emisor");
     const std::string rfc_emisor = emisor ? emisor.GetAttribute("Rfc") : std::string();
-    const std::string titular = crypto::RfcDelTitular(cert);
+    const std::string titular = crypto::RfcTitular(cert);
     if (titular != rfc_emisor) {
       c.informe.Error("303", "El certificado " + numero + " fue expedido al RFC " +
                       (titular.empty() ? std::string("(ninguno)") : titular) +
