@@ -43,6 +43,7 @@ constexpr Comando kComandos[] = {
      "productos | productos ver CLAVE | productos importar ARCHIVO.csv"},
     {"pdf", zorbel::app::admin::CmdPdf,
      "pdf ARCHIVO.xml SALIDA.pdf [--plantilla DISEÑO] [--factura IDFACTURA]"},
+    {"validar", zorbel::app::admin::CmdValidar, "validar [--sin-sello] ARCHIVO.xml"},
 };
 
 void Uso(std::ostream& out) {

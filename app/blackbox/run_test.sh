@@ -52,6 +52,9 @@ out=$("$dir/prog/zorbel" "XOJI740919U48/P001;2;150.50/P002;1;99" </dev/null 2>"$
 [ -f "$dir/prog/Facturas/EKU9003173C9 - A1__Timbrado.xml" ] || fail "no stamped file: $(ls "$dir/prog/Facturas")"
 grep -q 'TimbreFiscalDigital' "$dir/prog/Facturas/EKU9003173C9 - A1__Timbrado.xml" ||
   fail "the stamped file carries no stamp"
+# The stamped invoice passes the SAT's schema, rules and catalogues.
+out=$("$dir/prog/zorbel-admin" validar "$dir/prog/Facturas/EKU9003173C9 - A1__Timbrado.xml" 2>&1) ||
+  fail "the stamped invoice does not pass validar: $out"
 out=$("$dir/prog/zorbel" "" </dev/null 2>/dev/null)
 grep -q '^siguiente_factura: 2$' <<<"$out" || fail "after one invoice: $out"
 
