@@ -6,6 +6,8 @@
 // failed invoice. The PDF, which this class does not provide yet, still fails
 // clearly through EtapasPendientes.
 
+#include <memory>
+
 #include "app/certificado_llave.h"
 #include "app/etapas_pendientes.h"
 #include "app/prompt.h"
@@ -40,10 +42,19 @@ class EtapasBD : public EtapasPendientes {
   int32_t SiguienteMovimiento(Corrida& c) override;
   int32_t AltaCargoCliente(Corrida& c) override;
   bool GuardarDetalles(Corrida& c) override;
+  bool PrepararEmision(Corrida& c) override;
+  void IniciarGuardado(Corrida& c) override;
+  void ConfirmarGuardado(Corrida& c) override;
+  void DeshacerGuardado(Corrida& c) override;
+  bool SellarCFDI(Corrida& c) override;
   // Stamps over the network (CurlTransport); the waits are real sleeps.
-  bool EmitirCFDI(Corrida& c) override;
-  int32_t AltaFacturaTimbrado(Corrida& c) override;
+  Envio EnviarAlPac(Corrida& c) override;
+  bool RegistrarTimbre(Corrida& c) override;
+  void TerminarEmision(Corrida& c) override;
   void EliminarFacturaError(Corrida& c) override;
+  // The PDF comes with its own work: until then a run writes none and
+  // finishes without it.
+  void GenerarPDF(Corrida&) override {}
 
  protected:
   db::Database& bd_;
@@ -51,6 +62,9 @@ class EtapasBD : public EtapasPendientes {
   Prompt& prompt_;
   const util::Clock& reloj_;
   Criptografia& cripto_;
+
+ private:
+  std::unique_ptr<db::Transaccion> transaccion_;
 };
 
 }  // namespace zorbel::app
