@@ -221,33 +221,6 @@ std::string NombreTimbrado(const RunState& e) {
   return tiene ? n : n + sufijo;
 }
 
-// Checks a stamped document against the sealed one and the stored folios;
-// on success sets XMLTimbrado and the stamp data.
-bool AceptarTimbrado(Corrida& c, ServiciosEmision& s, const std::string& timbrado) {
-  RunState& e = c.estado;
-  TimbreRecibido t;
-  const std::string problema = VerificarTimbrado(e.emision.XMLSellado, timbrado, &t);
-  if (!problema.empty()) {
-    e.Fallo(problema);
-    return false;
-  }
-  if (s.bd.QueryOne(db::sql::kUuidDeOtraFactura,
-                    {{"uuid", t.UUID}, {"idfactura", int64_t{e.factura.IDFactura}}})) {
-    e.Fallo("El UUID " + t.UUID + " que devolvió el PAC ya está registrado en otra factura. ");
-    return false;
-  }
-  e.emision.XMLTimbrado = timbrado;
-  e.emision.UUID = t.UUID;
-  e.emision.FechaTimbrado = t.FechaTimbrado;
-  e.emision.Sello = t.SelloCFD;
-  e.emision.NoCertificadoSAT = t.NoCertificadoSAT;
-  e.emision.SelloSAT = t.SelloSAT;
-  e.emision.FechaTimbre = util::DateTime{};
-  LeerFechaTimbrado(e.emision.FechaTimbrado, &e.emision.FechaTimbre);
-  e.emision.Estado = EstadoEmision::timbrada;
-  return true;
-}
-
 // One answer of the service, classified. A fault of the PAC about the
 // document is a refusal; no answer, an unreadable one, or one whose stamp
 // does not pass the checks leaves the outcome unknown.
@@ -320,6 +293,31 @@ Envio TimbrarConPrograma(Corrida& c, ServiciosEmision& s) {
 }
 
 }  // namespace
+
+bool AceptarTimbrado(Corrida& c, ServiciosEmision& s, const std::string& timbrado) {
+  RunState& e = c.estado;
+  TimbreRecibido t;
+  const std::string problema = VerificarTimbrado(e.emision.XMLSellado, timbrado, &t);
+  if (!problema.empty()) {
+    e.Fallo(problema);
+    return false;
+  }
+  if (s.bd.QueryOne(db::sql::kUuidDeOtraFactura,
+                    {{"uuid", t.UUID}, {"idfactura", int64_t{e.factura.IDFactura}}})) {
+    e.Fallo("El UUID " + t.UUID + " que devolvió el PAC ya está registrado en otra factura. ");
+    return false;
+  }
+  e.emision.XMLTimbrado = timbrado;
+  e.emision.UUID = t.UUID;
+  e.emision.FechaTimbrado = t.FechaTimbrado;
+  e.emision.Sello = t.SelloCFD;
+  e.emision.NoCertificadoSAT = t.NoCertificadoSAT;
+  e.emision.SelloSAT = t.SelloSAT;
+  e.emision.FechaTimbre = util::DateTime{};
+  LeerFechaTimbrado(e.emision.FechaTimbrado, &e.emision.FechaTimbre);
+  e.emision.Estado = EstadoEmision::timbrada;
+  return true;
+}
 
 void MarcarEstado(db::Database& bd, const RunState& e, const char* estado) {
   bd.Execute(db::sql::kMarcarEstadoEmision,

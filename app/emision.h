@@ -64,6 +64,12 @@ Envio EnviarAlPac(Corrida& c, ServiciosEmision& s);
 // failed (the caller rolls back; the stamped file stays on disk).
 bool RegistrarTimbre(Corrida& c, ServiciosEmision& s);
 
+// Checks a stamped document against XMLSellado (app/respuesta_pac.h) and
+// against the fiscal folios stored for other invoices; on success sets
+// XMLTimbrado, the stamp data and Estado timbrada. False with the reason in
+// Mensajes (HayError set).
+bool AceptarTimbrado(Corrida& c, ServiciosEmision& s, const std::string& timbrado);
+
 // Sets the stored issuance state of the run's invoice.
 void MarcarEstado(db::Database& bd, const RunState& e, const char* estado);
 

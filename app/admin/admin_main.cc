@@ -28,6 +28,8 @@ constexpr Comando kComandos[] = {
     {"qr", zorbel::app::admin::CmdQr, "qr TEXTO SALIDA.png | qr --cfdi ARCHIVO.xml SALIDA.png"},
     {"bd", zorbel::app::admin::CmdBd, "bd crear [--demo]"},
     {"cifrar-clave", zorbel::app::admin::CmdCifrarClave, "cifrar-clave  (la clave en la entrada)"},
+    {"pendientes", zorbel::app::admin::CmdPendientes,
+     "pendientes [--completar FOLIO | --descartar FOLIO]"},
 };
 
 void Uso(std::ostream& out) {
