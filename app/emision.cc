@@ -216,8 +216,8 @@ stamping::ListaValores AjustesTimbrado(const RunState& e, const std::string& url
 std::string NombreTimbrado(const RunState& e) {
   const std::string& n = e.emision.NombreXML;
   const std::string sufijo = "__Timbrado";
-  const bool tiene = n.size() >= sufijo.size() && n.compare(n.size() - sufijo.size(), sufijo.size(),
-                                                            sufijo) == 0;
+  const bool tiene =
+      n.size() >= sufijo.size() && n.compare(n.size() - sufijo.size(), sufijo.size(), sufijo) == 0;
   return tiene ? n : n + sufijo;
 }
 
@@ -328,9 +328,8 @@ bool PrepararEmision(Corrida& c, ServiciosEmision& s) {
   RunState& e = c.estado;
   if (e.constantes.Version != "4.0") return true;
   if (e.folio.NomPac != kPacServicio && e.folio.NomPac != kPacPrograma) {
-    e.Fallo("El PAC \"" + e.folio.NomPac +
-            "\" de la serie no se conoce; se admiten \"" + kPacServicio + "\" y \"" +
-            kPacPrograma + "\". ");
+    e.Fallo("El PAC \"" + e.folio.NomPac + "\" de la serie no se conoce; se admiten \"" +
+            kPacServicio + "\" y \"" + kPacPrograma + "\". ");
     return false;
   }
   AbrirLlave(c, s.cripto, s.prompt);
@@ -361,7 +360,7 @@ bool SellarCFDI(Corrida& c, ServiciosEmision& s) {
     e.Fallo(Cerrado(std::string("No se pudo formar la cadena original: ") + ex.what()));
     return false;
   }
-  e.emision.Sello = cfd.Root().Sello();
+  e.emision.Sello = cfd.Root().Element().FindAttribute("Sello").value_or("");
 
   e.emision.NombreXML = cfd.Root().Emisor().Rfc() + " - " + e.emision.SerieFolio;
   e.emision.RutaXMLSellado =
@@ -408,9 +407,8 @@ bool RegistrarTimbre(Corrida& c, ServiciosEmision& s) {
   if (ActualizarFac(s.bd, e) <= 0) return false;
   if (AltaFacturaTimbrado(s.bd, e) <= 0) return false;
   if (FechaValida(e.emision.FechaTimbre)) {
-    s.bd.Execute(db::sql::kFechaTimbreReservado,
-                 {{"fechatimbre", e.emision.FechaTimbre},
-                  {"idfactura", int64_t{e.factura.IDFactura}}});
+    s.bd.Execute(db::sql::kFechaTimbreReservado, {{"fechatimbre", e.emision.FechaTimbre},
+                                                  {"idfactura", int64_t{e.factura.IDFactura}}});
   }
   e.emision.ResultadoTimbreUsado = 1;
   MarcarEstado(s.bd, e, "timbrada");

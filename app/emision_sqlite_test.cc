@@ -198,9 +198,22 @@ class EmisionSqliteTest : public ::testing::Test {
     s.control = Control{};
   }
 
-  bool Emitir() {
+  // The issuance steps of the save sequence, the stored invoice already in
+  // the transaction's place.
+  Envio Emitir() {
     EtapasBD etapas(*bd_, ajustes_, prompt_, reloj_, cripto_);
-    return etapas.EmitirCFDI(c_);
+    if (!etapas.PrepararEmision(c_)) return Envio::rechazado;
+    etapas.IniciarGuardado(c_);
+    if (!etapas.SellarCFDI(c_)) {
+      etapas.DeshacerGuardado(c_);
+      return Envio::rechazado;
+    }
+    etapas.ConfirmarGuardado(c_);
+    const Envio envio = etapas.EnviarAlPac(c_);
+    if (envio == Envio::timbrado) {
+      EXPECT_TRUE(etapas.RegistrarTimbre(c_));
+    }
+    return envio;
   }
   int Saldo() {
     RunState s = c_.estado;
@@ -238,7 +251,7 @@ class EmisionSqliteTest : public ::testing::Test {
 };
 
 TEST_F(EmisionSqliteTest, SealsStampsStoresAndConsumesOneStamp) {
-  ASSERT_TRUE(Emitir()) << c_.estado.control.Mensajes;
+  ASSERT_EQ(Emitir(), Envio::timbrado) << c_.estado.control.Mensajes;
   const auto& e = c_.estado;
   EXPECT_FALSE(e.control.HayError) << e.control.Mensajes;
 
@@ -264,33 +277,46 @@ TEST_F(EmisionSqliteTest, SealsStampsStoresAndConsumesOneStamp) {
   EXPECT_NE(
       Consultar("SELECT xml AS v FROM facturas_xml WHERE idfactura = :id").find(e.emision.UUID),
       std::string::npos);
+  EXPECT_EQ(Consultar("SELECT estadoemision AS v FROM facturas WHERE idfactura = :id"), "timbrada");
   EXPECT_EQ(Saldo(), 99);
 }
 
-TEST_F(EmisionSqliteTest, PacFaultOrNoPacConsumesNothing) {
+// A refusal leaves the invoice sealed for the caller to remove, which gives
+// the reserved stamp back; no answer keeps it sealed with its stamp.
+TEST_F(EmisionSqliteTest, PacRefusalOrNoAnswerKeepsTheSealedInvoice) {
   struct Caso {
     const char* nombre;
     std::string clave, url;
     const char* inicio_mensaje;
+    Envio envio;
   };
   const std::string cerrado = "http://127.0.0.1:" + std::to_string(PuertoCerrado()) + "/x";
   const Corrida inicial = c_;
   for (const Caso& caso :
-       {Caso{"fault", "equivocada", url_, "AUT-401 El usuario o la contraseña no son válidos. "},
-        Caso{"unreachable", kClavePac, cerrado, "E-002 "}}) {
+       {Caso{"fault", "equivocada", url_, "AUT-401 El usuario o la contraseña no son válidos. ",
+             Envio::rechazado},
+        Caso{"unreachable", kClavePac, cerrado, "E-002 ", Envio::sin_respuesta}}) {
     SCOPED_TRACE(caso.nombre);
-    c_ = inicial;
+    c_ = Corrida{};
+    c_.estado.constantes.CarpetaPrograma = inicial.estado.constantes.CarpetaPrograma;
+    GuardarFactura();
     c_.estado.folio.UserPass = caso.clave;
     c_.estado.folio.URLTimbrado = c_.estado.folio.URLTimbradoResp = caso.url;
-    EXPECT_FALSE(Emitir());
+    EXPECT_EQ(Emitir(), caso.envio);
     EXPECT_TRUE(c_.estado.control.HayError);
     EXPECT_TRUE(util::StartsWith(c_.estado.control.Mensajes, caso.inicio_mensaje))
         << c_.estado.control.Mensajes;
     EXPECT_EQ(c_.estado.control.Mensajes.find(".."), std::string::npos);
     EXPECT_TRUE(c_.pantalla.btnGuardarErrorVisible);
     EXPECT_EQ(Consultar("SELECT COALESCE(uuid, '') AS v FROM facturas WHERE idfactura = :id"), "");
-    EXPECT_EQ(Consultar("SELECT COUNT(*) AS v FROM facturas_xml WHERE idfactura = :id"), "0");
-    EXPECT_EQ(Saldo(), 100);
+    EXPECT_EQ(Consultar("SELECT estadoemision AS v FROM facturas WHERE idfactura = :id"),
+              "sellada");
+    EXPECT_EQ(Consultar("SELECT COUNT(*) AS v FROM facturas_xml WHERE idfactura = :id"), "1");
+    EXPECT_EQ(Saldo(), 99);
+    if (caso.envio == Envio::rechazado) {
+      ASSERT_TRUE(EliminarFacturaError(*bd_, c_.estado)) << c_.estado.control.Mensajes;
+      EXPECT_EQ(Saldo(), 100);
+    }
   }
 }
 

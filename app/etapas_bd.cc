@@ -69,8 +69,9 @@ namespace {
 struct ServiciosReales {
   ServiciosReales(db::Database& bd, const util::Settings& ajustes, Criptografia& cripto,
                   Prompt& prompt)
-      : transporte(stamping::TiempoEsperaTimbrado(ajustes)),
-        servicios{bd, cripto, prompt, transporte, espera, arranque} {}
+      : transporte(stamping::TiempoEsperaTimbrado(ajustes)), servicios{bd,     cripto,
+                                                                       prompt, transporte,
+                                                                       espera, arranque} {}
   stamping::CurlTransport transporte;
   EsperaReal espera;
   ArranqueReal arranque;

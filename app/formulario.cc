@@ -311,8 +311,7 @@ std::string NombreBitacoraFallo(const std::string& folio, const util::DateTime& 
 
 bool EscribirBitacoraFallo(const fs::path& ruta_facturas, const std::string& folio,
                            const util::DateTime& hora, const std::string& texto) {
-  return util::WriteFileAtomic(ruta_facturas / NombreBitacoraFallo(folio, hora),
-                               LineasCRLF(texto));
+  return util::WriteFileAtomic(ruta_facturas / NombreBitacoraFallo(folio, hora), LineasCRLF(texto));
 }
 
 bool GuardarError(const Corrida& c, const fs::path& carpeta) {

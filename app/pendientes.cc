@@ -33,8 +33,8 @@ FacturaPendiente DeFila(const db::Row& r) {
 }
 
 // The run state of a stored invoice, as far as finishing it needs.
-bool CargarCorrida(const FacturaPendiente& f, db::Database& bd,
-                   const fs::path& carpeta_programa, Corrida& c, std::string* mensaje) {
+bool CargarCorrida(const FacturaPendiente& f, db::Database& bd, const fs::path& carpeta_programa,
+                   Corrida& c, std::string* mensaje) {
   RunState& e = c.estado;
   std::string carpeta = carpeta_programa.string();
   if (carpeta.empty() || carpeta.back() != '/') carpeta += '/';
@@ -144,9 +144,10 @@ bool CompletarFactura(const FacturaPendiente& f, ServiciosEmision& s, Etapas& et
       if (envio != Envio::timbrado) {
         *mensaje = e.control.Mensajes;
         if (envio == Envio::rechazado) {
-          *mensaje += "El PAC rechazó el documento: no quedó timbrado; descártela con "
-                      "zorbel-admin pendientes --descartar " +
-                      f.Folio + " ";
+          *mensaje +=
+              "El PAC rechazó el documento: no quedó timbrado; descártela con "
+              "zorbel-admin pendientes --descartar " +
+              f.Folio + " ";
         }
         return false;
       }

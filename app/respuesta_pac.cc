@@ -15,7 +15,8 @@ bool UuidBienFormado(const std::string& uuid) {
     const char ch = uuid[i];
     if (i == 8 || i == 13 || i == 18 || i == 23) {
       if (ch != '-') return false;
-    } else if (!((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F') || (ch >= 'a' && ch <= 'f'))) {
+    } else if (!((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F') ||
+                 (ch >= 'a' && ch <= 'f'))) {
       return false;
     }
   }

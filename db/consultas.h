@@ -135,7 +135,8 @@ inline constexpr const char kXMLFactura[] =
 // The folio series of an invoice, for finishing it later.
 inline constexpr const char kEmpresaFolioPorSerie[] =
     "SELECT idempresafolio, idpac, nompac, userid, userpass, urltimbrado, urltimbradoresp, ruta,"
-    " serie, nomarchivorave, nomcedula, version FROM vista_empresas_folios WHERE idempresa = :idempresa AND serie = :serie"
+    " serie, nomarchivorave, nomcedula, version FROM vista_empresas_folios WHERE idempresa = "
+    ":idempresa AND serie = :serie"
     " ORDER BY activo DESC, idempresafolio";
 
 inline constexpr const char kPaqueteTimbresReservado[] =

@@ -3,10 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <algorithm>
 #include <filesystem>
 #include <limits>
 
@@ -114,8 +114,8 @@ std::unique_ptr<Database> AbrirPostgresql(const util::Settings& settings, int es
     session->open(soci::postgresql, completa);
   } catch (const soci::soci_error& e) {
     // The message names the server, never the password.
-    throw DbError(OcultarClaves("No se pudo conectar con la base de datos PostgreSQL (" +
-                                conexion + ") en " + std::to_string(espera) +
+    throw DbError(OcultarClaves("No se pudo conectar con la base de datos PostgreSQL (" + conexion +
+                                ") en " + std::to_string(espera) +
                                 " segundos: " + util::Trim(e.what())));
   }
   try {

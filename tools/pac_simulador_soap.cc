@@ -2,8 +2,8 @@
 
 #include <array>
 #include <cstdint>
-#include <random>
 #include <fstream>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -55,8 +55,8 @@ RespuestaSoap Falla(std::string_view code, std::string_view message) {
 // "Previously stamped", with the original stamped document in the detail.
 RespuestaSoap TimbrePrevio(const std::string& timbrado) {
   RespuestaSoap r = Falla(kFallaTimbrePrevio, "El CFDI ya fue timbrado previamente.");
-  const std::string detalle = "<env:Detail><xml>" + util::EncodeBase64(timbrado) +
-                              "</xml></env:Detail>";
+  const std::string detalle =
+      "<env:Detail><xml>" + util::EncodeBase64(timbrado) + "</xml></env:Detail>";
   r.cuerpo.insert(r.cuerpo.find("</env:Fault>"), detalle);
   return r;
 }
@@ -244,8 +244,8 @@ RespuestaSoap AtenderTimbrado(std::string_view peticion, const CuentaPac& cuenta
         break;
       case tools::ModoFalla::sin_timbre: {
         xml::Document original;
-        original.LoadXml(std::string_view(reinterpret_cast<const char*>(bytes.data()),
-                                          bytes.size()));
+        original.LoadXml(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         respuesta = original.Xml();
         break;
       }

@@ -2,6 +2,8 @@
 // invoices a run left sealed or stamped but unfinished, one line each (the
 // folio, then its state, then its UUID when it has one); finishing one;
 // removing one that was never stamped.
+#include "app/pendientes.h"
+
 #include <iostream>
 #include <memory>
 
@@ -9,7 +11,6 @@
 #include "app/consola.h"
 #include "app/criptografia_openssl.h"
 #include "app/etapas_bd.h"
-#include "app/pendientes.h"
 #include "db/database.h"
 #include "stamping/curl_transport.h"
 
