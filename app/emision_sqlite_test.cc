@@ -23,12 +23,15 @@
 #include "app/criptografia_openssl.h"
 #include "app/dobles_prueba.h"
 #include "app/etapas_bd.h"
+#include "app/formulario.h"
+#include "app/pendientes.h"
 #include "app/registros.h"
 #include "cfdi/cfd.h"
 #include "crypto/demo_certificado.h"
 #include "db/database.h"
 #include "db/demo.h"
 #include "db/esquema.h"
+#include "stamping/curl_transport.h"
 #include "util/file.h"
 #include "util/strings.h"
 
@@ -318,6 +321,138 @@ TEST_F(EmisionSqliteTest, PacRefusalOrNoAnswerKeepsTheSealedInvoice) {
       EXPECT_EQ(Saldo(), 100);
     }
   }
+}
+
+// A database that fails at its Nth call (any query, statement, procedure,
+// begin or commit), as a lost connection or a locked file does.
+class BdQueFalla final : public db::Database {
+ public:
+  BdQueFalla(db::Database& bd, int falla_en) : bd_(bd), falla_en_(falla_en) {}
+  std::optional<db::Row> QueryOne(const std::string& sql, const db::Params& p) override {
+    Contar();
+    return bd_.QueryOne(sql, p);
+  }
+  std::vector<db::Row> Query(const std::string& sql, const db::Params& p) override {
+    Contar();
+    return bd_.Query(sql, p);
+  }
+  int64_t Execute(const std::string& sql, const db::Params& p) override {
+    Contar();
+    return bd_.Execute(sql, p);
+  }
+  int32_t CallProcedure(const std::string& name, const db::Params& p) override {
+    Contar();
+    return bd_.CallProcedure(name, p);
+  }
+  std::string Engine() const override { return bd_.Engine(); }
+  void Begin() override {
+    Contar();
+    bd_.Begin();
+  }
+  void Commit() override {
+    Contar();
+    bd_.Commit();
+  }
+  void Rollback() noexcept override { bd_.Rollback(); }
+  bool Fallo() const { return llamadas_ >= falla_en_; }
+
+ private:
+  void Contar() {
+    if (++llamadas_ == falla_en_) throw db::DbError("Error de la base de datos: disk I/O error");
+  }
+  db::Database& bd_;
+  int falla_en_;
+  int llamadas_ = 0;
+};
+
+// Whatever call of the database fails, a run leaves either nothing (exit 1)
+// or the invoice whole and kept (exit 3), and then `--completar` finishes it
+// with one UUID and one stamp spent.
+TEST(FallasBdTest, ADatabaseFailingAtAnyCallLeavesNothingHalfStored) {
+  setenv("no_proxy", "127.0.0.1,localhost", 1);
+  setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+  Simulador simulador;
+  ASSERT_GT(simulador.puerto(), 0);
+  const std::string url = "http://127.0.0.1:" + std::to_string(simulador.puerto()) + "/timbrado";
+  const auto cert = crypto::GenerarCertificadoDemo(db::kRfcDemo, db::kRazonSocialDemo,
+                                                   "30001000000500003999", kClaveLlave, 30);
+  const fs::path carpeta =
+      fs::temp_directory_path() / ("zorbel_fallas_bd_" + std::to_string(getpid()));
+  int resultados[4] = {0, 0, 0, 0};
+  for (int n = 1; n < 400; ++n) {
+    SCOPED_TRACE("falla en la llamada " + std::to_string(n));
+    fs::remove_all(carpeta);
+    fs::create_directories(carpeta / "Cert");
+    ASSERT_TRUE(util::WriteFileAtomic(carpeta / "Cert" / "demo.cer", cert.cer));
+    ASSERT_TRUE(util::WriteFileAtomic(carpeta / "Cert" / "demo.key", cert.key));
+    util::Settings ajustes;
+    ajustes.set_use_environment(false);
+    ajustes.Set(util::setting::kBdMotor, "sqlite");
+    ajustes.Set(util::setting::kBdArchivo, "admin.db");
+    ajustes.Set(util::setting::kClaveCifrado, kClaveCifrado);
+    auto bd = db::Open(ajustes, carpeta.string(), db::Apertura::kCrear);
+    db::CrearEsquema(*bd);
+    db::DatosDemo demo;
+    demo.clavecsd = CifrarClave(kClaveLlave, kClaveCifrado);
+    demo.url_timbrado = demo.url_timbrado_resp = url;
+    demo.usuario_pac = kUsuarioPac;
+    demo.clave_pac = kClavePac;
+    demo.ruta_facturas = (carpeta / "Facturas").string();
+    demo.hoy = util::RealClock().Now();
+    db::CargarDemo(*bd, demo);
+
+    BdQueFalla falla(*bd, n);
+    PromptGrabado prompt;
+    util::RealClock reloj;
+    CriptografiaOpenSSL cripto;
+    EtapasBD etapas(falla, ajustes, prompt, reloj, cripto);
+    TfrmZORBEL form(etapas, prompt, reloj);
+    Corrida c;
+    form.FormCreate(c, carpeta);
+    const Desenlace d = form.FormShow(c, "XOJI740919U48/P001;2;150.50");
+    resultados[static_cast<int>(d)]++;
+
+    auto contar = [&](const std::string& sql) { return bd->QueryOne(sql)->StrictInt("n"); };
+    const int facturas = contar("SELECT COUNT(*) AS n FROM facturas");
+    const int gastados = contar("SELECT COUNT(*) AS n FROM empresas_timbres_det");
+    if (d == Desenlace::fallo) {
+      EXPECT_EQ(facturas, 0) << c.pantalla.mmoError;
+      EXPECT_EQ(contar("SELECT COUNT(*) AS n FROM contabilidad"), 0);
+      EXPECT_EQ(gastados, 0);
+      continue;
+    }
+    ASSERT_EQ(facturas, 1) << c.pantalla.mmoError;
+    EXPECT_EQ(contar("SELECT COUNT(*) AS n FROM facturas_detalles"), 1);
+    EXPECT_EQ(contar("SELECT COUNT(*) AS n FROM contabilidad"), 3);
+    EXPECT_EQ(contar("SELECT COUNT(*) AS n FROM facturas_xml"), 1);
+    EXPECT_EQ(gastados, 1);
+    if (d == Desenlace::pendiente) {
+      EXPECT_TRUE(util::StartsWith(c.pantalla.mmoError, "La factura: A1 quedó "))
+          << c.pantalla.mmoError;
+      const std::vector<FacturaPendiente> pendientes = ListarPendientes(*bd);
+      if (pendientes.empty()) {
+        // Stamped and recorded; only the finish was not marked.
+        EXPECT_EQ(contar("SELECT COUNT(*) AS n FROM facturas WHERE estadoemision = 'timbrada'"), 0);
+      }
+      std::optional<FacturaPendiente> f = BuscarFactura(*bd, "A1");
+      ASSERT_TRUE(f);
+      stamping::CurlTransport transporte(std::chrono::seconds(10));
+      EsperaFalsa espera;
+      ArranqueFalso arranque;
+      ServiciosEmision s{*bd, cripto, prompt, transporte, espera, arranque};
+      std::string mensaje;
+      EXPECT_TRUE(CompletarFactura(*f, s, etapas, carpeta, &mensaje)) << mensaje;
+    }
+    EXPECT_EQ(contar("SELECT COUNT(*) AS n FROM facturas WHERE estadoemision = 'terminada' AND "
+                     "uuid IS NOT NULL AND uuid <> ''"),
+              1);
+    EXPECT_EQ(contar("SELECT COUNT(*) AS n FROM empresas_timbres_det"), 1);
+    if (!falla.Fallo()) break;  // the run got through without reaching the failing call
+  }
+  fs::remove_all(carpeta);
+  // Both ends were reached: failures that left nothing and kept invoices.
+  EXPECT_GT(resultados[static_cast<int>(Desenlace::fallo)], 10);
+  EXPECT_GT(resultados[static_cast<int>(Desenlace::pendiente)], 2);
 }
 
 }  // namespace
