@@ -333,7 +333,16 @@ bool PrepararEmision(Corrida& c, ServiciosEmision& s) {
     return false;
   }
   AbrirLlave(c, s.cripto, s.prompt);
-  return !e.control.HayError;
+  if (e.control.HayError) return false;
+  const fs::path carpeta = e.certificado.RutaCertificados;
+  const std::string problema = s.cripto.RevisarLlave(carpeta / Trim(e.empresa.NomArchivoCSD),
+                                                     carpeta / Trim(e.empresa.NomArchivoLlave),
+                                                     e.certificado.ClaveLlave, c.pantalla.dtpFecha);
+  if (!problema.empty()) {
+    e.Fallo(problema);
+    return false;
+  }
+  return true;
 }
 
 bool SellarCFDI(Corrida& c, ServiciosEmision& s) {

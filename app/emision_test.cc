@@ -128,7 +128,8 @@ class EmisionTest : public ::testing::Test {
     e.timbres.IDEmpresaTimbre = 3;
     e.factura.NumFactura = 17;
     e.factura.IDFactura = 5;
-    c_.pantalla.dtpFecha = util::DateTime{2026, 3, 9, 11, 0, 0};
+    // Today: the generated certificate is valid from yesterday.
+    c_.pantalla.dtpFecha = util::RealClock().Now();
     // Two lines at 16 %.
     Linea(1, "P001", "Servicio de\r\nconsultoría  mensual", "2", "150.5", "301.00", "48.16");
     Linea(2, "P002", "Licencia", "1", "99", "99.00", "15.84");
@@ -210,7 +211,8 @@ TEST_F(EmisionTest, StampedByTheServiceStoresXmlAndStampAndConsumesOne) {
   EXPECT_EQ(e.emision.SerieFolio, "A17");
   EXPECT_EQ(e.emision.NombreXML, "EKU9003173C9 - A17__Timbrado");
   EXPECT_EQ(e.emision.RutaXMLSellado, Sellado().string());
-  EXPECT_TRUE(util::StartsWith(e.emision.CadenaOriginal, "||4.0|A|17|2026-03-09T11:00:00|03|"));
+  EXPECT_TRUE(util::StartsWith(e.emision.CadenaOriginal,
+                               "||4.0|A|17|" + c_.pantalla.dtpFecha.Iso() + "|03|"));
 
   // The sealed file: the document as built.
   cfdi::TCFD sellado(cfdi::kCfdi40);
