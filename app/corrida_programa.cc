@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "app/consola.h"
 #include "app/criptografia_openssl.h"
@@ -9,6 +10,7 @@
 #include "app/formulario.h"
 #include "app/programa.h"
 #include "db/database.h"
+#include "util/zona_horaria.h"
 
 namespace zorbel::app {
 
@@ -48,7 +50,14 @@ int CorrerPrograma(const char* argv0, const std::string& argumento, std::ostream
     err << "zorbel: " << db::OcultarClaves(e.what()) << '\n';
     return kSalidaFallo;
   }
-  util::RealClock clock;
+  std::string error_zona;
+  std::optional<util::ZonaHoraria> zona = util::ZonaHoraria::Cargar(
+      settings.Get(util::setting::kCfdiZonaHoraria, util::kZonaHorariaPredeterminada), &error_zona);
+  if (!zona) {
+    err << "zorbel: " << error_zona << '\n';
+    return kSalidaFallo;
+  }
+  util::RelojZona clock(*zona);
   CriptografiaOpenSSL cripto;
   EtapasBD etapas(*bd, settings, *prompt, clock, cripto);
   TfrmZORBEL form(etapas, *prompt, clock);

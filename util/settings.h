@@ -71,6 +71,9 @@ inline constexpr const char* kRespuestaFacturaEnCeros = "desatendido.factura_en_
 inline constexpr const char* kTimbradoTiempoEspera = "timbrado.tiempo_espera";
 // Host of the SAT verification pages used in the QR code.
 inline constexpr const char* kQrUrlVerificacion = "qr.url_verificacion";
+// The issuer's time zone (an IANA name): every date the run writes into the
+// CFDI or stores is its wall-clock time.
+inline constexpr const char* kCfdiZonaHoraria = "cfdi.zona_horaria";
 }  // namespace setting
 
 }  // namespace zorbel::util

@@ -13,6 +13,7 @@
 #include "app/etapas_bd.h"
 #include "db/database.h"
 #include "stamping/curl_transport.h"
+#include "util/zona_horaria.h"
 
 namespace zorbel::app::admin {
 
@@ -48,7 +49,15 @@ int CmdPendientes(const Args& args, Contexto& ctx) {
       return 0;
     }
     UnattendedPrompt prompt(ctx.settings, ctx.err);
-    util::RealClock reloj;
+    std::string error_zona;
+    std::optional<util::ZonaHoraria> zona = util::ZonaHoraria::Cargar(
+        ctx.settings.Get(util::setting::kCfdiZonaHoraria, util::kZonaHorariaPredeterminada),
+        &error_zona);
+    if (!zona) {
+      ctx.err << "zorbel-admin: " << error_zona << '\n';
+      return 1;
+    }
+    util::RelojZona reloj(*zona);
     CriptografiaOpenSSL cripto;
     EtapasBD etapas(*bd, ctx.settings, prompt, reloj, cripto);
     stamping::CurlTransport transporte(stamping::TiempoEsperaTimbrado(ctx.settings));
