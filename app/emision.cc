@@ -27,8 +27,6 @@ namespace fs = std::filesystem;
 using util::Currency;
 using util::Trim;
 
-constexpr int kEsperaPrograma = 5000;  // ms before and after starting the stamping program
-
 // A message closed by ". ", or by " " alone when its text already ends in a
 // period (the PAC's and the library's texts often do).
 std::string Cerrado(const std::string& texto) {
@@ -262,37 +260,62 @@ Envio TimbrarConServicio(Corrida& c, ServiciosEmision& s) {
   return incierto ? Envio::sin_respuesta : resultado;
 }
 
-// The external stamping program: started on the sealed file; stamped only
-// when it leaves the stamped file and that file passes the checks.
+// The external stamping program: run on the sealed file (no shell) and
+// waited for; stamped only when it leaves the stamped file and that file
+// passes the checks.
 Envio TimbrarConPrograma(Corrida& c, ServiciosEmision& s) {
   RunState& e = c.estado;
   if (!AgregarBOM(e.emision.RutaXMLSellado)) {
     e.Fallo("No se pudo escribir el archivo: " + e.emision.RutaXMLSellado + ". ");
     return Envio::rechazado;
   }
-  s.espera.Esperar(kEsperaPrograma);
-  const fs::path programa =
-      fs::path(e.constantes.CarpetaPrograma) / "KTM991231QZ7" / "Timbrado.exe";
-  const std::string parametros = e.emision.RutaXMLSellado + "," +
-                                 (fs::path(e.folio.RutaFacturas) / "").string() + "," +
-                                 Trim(e.emision.NombreXML);
-  std::string error;
-  if (!s.arranque.Abrir(programa, parametros, &error)) {
-    e.Fallo(
-        Cerrado("No se pudo iniciar el programa de timbrado " + programa.string() + ": " + error));
-    return Envio::rechazado;
+  const std::string nombre = NombreTimbrado(e);
+  std::vector<std::string> argumentos;
+  for (std::string a : s.programa.argumentos) {
+    a = util::ReplaceText(a, "{sellado}", e.emision.RutaXMLSellado);
+    a = util::ReplaceText(a, "{carpeta}", (fs::path(e.folio.RutaFacturas) / "").string());
+    a = util::ReplaceText(a, "{nombre}", nombre);
+    argumentos.push_back(a);
   }
-  s.espera.Esperar(kEsperaPrograma);
-  const fs::path archivo = fs::path(e.folio.RutaFacturas) / (NombreTimbrado(e) + ".xml");
+  const fs::path archivo = fs::path(e.folio.RutaFacturas) / (nombre + ".xml");
+  std::error_code ec;
+  fs::remove(archivo, ec);  // only what this run's program writes counts
+  std::string error;
+  if (!s.arranque.Ejecutar(s.programa.ruta, argumentos, s.programa.limite_ms, &error)) {
+    e.Fallo(Cerrado("El programa de timbrado " + s.programa.ruta.string() + " falló: " + error));
+    // Started: it may have stamped before failing.
+    if (!fs::exists(archivo, ec)) return Envio::sin_respuesta;
+  }
   std::optional<std::string> timbrado = util::ReadFile(archivo);
   if (!timbrado) {
     e.Fallo("El programa de timbrado no dejó el archivo timbrado " + archivo.string() + ". ");
     return Envio::sin_respuesta;
   }
+  e.control.Mensajes.clear();
+  e.control.HayError = false;
   return AceptarTimbrado(c, s, *timbrado) ? Envio::timbrado : Envio::sin_respuesta;
 }
 
 }  // namespace
+
+ProgramaTimbrado LeerProgramaTimbrado(const util::Settings& ajustes) {
+  ProgramaTimbrado p;
+  p.ruta = Trim(ajustes.Get(util::setting::kTimbradoPrograma));
+  const std::string args = ajustes.Get(util::setting::kTimbradoProgramaArgumentos);
+  if (!Trim(args).empty()) {
+    p.argumentos.clear();
+    size_t inicio = 0;
+    while (true) {
+      const size_t fin = args.find(';', inicio);
+      p.argumentos.push_back(args.substr(inicio, fin - inicio));
+      if (fin == std::string::npos) break;
+      inicio = fin + 1;
+    }
+  }
+  const int segundos = ajustes.GetInt(util::setting::kTimbradoProgramaTiempo, 120);
+  p.limite_ms = (segundos > 0 ? segundos : 120) * 1000;
+  return p;
+}
 
 bool AceptarTimbrado(Corrida& c, ServiciosEmision& s, const std::string& timbrado) {
   RunState& e = c.estado;
@@ -330,6 +353,11 @@ bool PrepararEmision(Corrida& c, ServiciosEmision& s) {
   if (e.folio.NomPac != kPacServicio && e.folio.NomPac != kPacPrograma) {
     e.Fallo("El PAC \"" + e.folio.NomPac + "\" de la serie no se conoce; se admiten \"" +
             kPacServicio + "\" y \"" + kPacPrograma + "\". ");
+    return false;
+  }
+  if (e.folio.NomPac == kPacPrograma && s.programa.ruta.empty()) {
+    e.Fallo(std::string("Falta el ajuste ") + util::setting::kTimbradoPrograma +
+            " con el programa de timbrado de la serie. ");
     return false;
   }
   AbrirLlave(c, s.cripto, s.prompt);

@@ -9,18 +9,36 @@
 //   sealed:  Emisor Rfc + " - " + Serie + number + "_.xml"
 //   stamped: the same base name + "__Timbrado.xml" (the PAC's bytes + CR LF)
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "app/certificado_llave.h"
 #include "app/etapas.h"
 #include "app/procesos.h"
 #include "app/prompt.h"
 #include "db/database.h"
 #include "stamping/http_transport.h"
+#include "util/settings.h"
 
 namespace zorbel::app {
 
 // The names of the PAC branches (exact, case-sensitive).
 inline constexpr const char kPacServicio[] = "Facturación Moderna";
 inline constexpr const char kPacPrograma[] = "FEL";
+
+// The external stamping program ("FEL"), from the settings
+// timbrado.programa (its path), timbrado.programa_argumentos (its arguments
+// separated by ";", where {sellado}, {carpeta} and {nombre} stand for the
+// sealed file, the invoice folder and the stamped file's base name) and
+// timbrado.programa_tiempo (seconds it may take). It must leave
+// {carpeta}/{nombre}.xml, the sealed document stamped.
+struct ProgramaTimbrado {
+  std::filesystem::path ruta;
+  std::vector<std::string> argumentos = {"{sellado}", "{carpeta}", "{nombre}"};
+  int limite_ms = 120000;
+};
+ProgramaTimbrado LeerProgramaTimbrado(const util::Settings& ajustes);
 
 // Everything the issuance talks to. Every reference must outlive the call.
 struct ServiciosEmision {
@@ -30,6 +48,7 @@ struct ServiciosEmision {
   stamping::HttpTransport& transporte;
   Espera& espera;
   ArranqueProgramas& arranque;
+  ProgramaTimbrado programa{};
 };
 
 // Before anything is stored: opens the private key (AbrirLlave) and checks

@@ -517,36 +517,69 @@ TEST_F(EmisionTest, AStoredUuidIsRefusedAndAPreviousStampAccepted) {
   EXPECT_EQ(c_.estado.emision.UUID, kUuid);
 }
 
-// The external program counts only when it leaves the stamped file and
-// that file is this document stamped.
+// The external program runs with the arguments of its settings (each one
+// as given) and counts only when it leaves the stamped file and that file is
+// this document stamped.
 TEST_F(EmisionTest, ExternalProgramStampsOnlyThroughItsStampedFile) {
   c_.estado.folio.NomPac = kPacPrograma;
-  ASSERT_TRUE(Sellar()) << c_.estado.control.Mensajes;
-  EXPECT_EQ(Enviar(), Envio::sin_respuesta);
-  EXPECT_EQ(espera_.esperas, (std::vector<int>{5000, 5000}));
-  ASSERT_EQ(arranque_.llamadas.size(), 1u);
-  EXPECT_EQ(arranque_.llamadas[0].programa, carpeta_ / "KTM991231QZ7" / "Timbrado.exe");
-  EXPECT_EQ(arranque_.llamadas[0].parametros,
-            Sellado().string() + "," + (carpeta_ / "Facturas").string() + "/,EKU9003173C9 - A17");
+  ProgramaTimbrado programa;
+  programa.ruta = "/opt/fel/timbrar";
+  programa.argumentos = {"--entrada={sellado}", "{carpeta}", "{nombre}", "fijo; $(x)"};
+  programa.limite_ms = 30000;
+  ServiciosEmision s{bd_, cripto_, prompt_, transporte_, espera_, arranque_, programa};
+  const fs::path timbrado = carpeta_ / "Facturas" / "EKU9003173C9 - A17__Timbrado.xml";
+  struct Caso {
+    const char* nombre;
+    bool sale_bien;
+    std::string (*contenido)(const std::string& sellado);  // nullptr: writes nothing
+    Envio envio;
+  };
+  const Caso casos[] = {
+      {"no file", true, nullptr, Envio::sin_respuesta},
+      {"another document", true,
+       [](const std::string& x) {
+         return util::ReplaceText(Timbrar(x), "Folio=\"17\"", "Folio=\"9\"");
+       },
+       Envio::sin_respuesta},
+      {"failed after stamping", false, [](const std::string& x) { return Timbrar(x); },
+       Envio::timbrado},
+      {"stamped", true, [](const std::string& x) { return Timbrar(x); }, Envio::timbrado},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    c_.estado.control = Control{};
+    c_.estado.emision.NombreXML.clear();
+    ASSERT_TRUE(SellarCFDI(c_, s)) << c_.estado.control.Mensajes;
+    arranque_.llamadas.clear();
+    arranque_.resultado = caso.sale_bien;
+    const std::string sellado = c_.estado.emision.XMLSellado;
+    auto contenido = caso.contenido;
+    arranque_.al_ejecutar = [&, contenido] {
+      if (contenido != nullptr) util::WriteFileAtomic(timbrado, contenido(sellado));
+    };
+    EXPECT_EQ(EnviarAlPac(c_, s), caso.envio) << c_.estado.control.Mensajes;
+    ASSERT_EQ(arranque_.llamadas.size(), 1u);
+    EXPECT_EQ(arranque_.llamadas[0].programa, "/opt/fel/timbrar");
+    EXPECT_EQ(arranque_.llamadas[0].argumentos,
+              (std::vector<std::string>{"--entrada=" + Sellado().string(),
+                                        (carpeta_ / "Facturas").string() + "/",
+                                        "EKU9003173C9 - A17__Timbrado", "fijo; $(x)"}));
+    EXPECT_EQ(arranque_.llamadas[0].limite_ms, 30000);
+    if (caso.envio == Envio::timbrado) {
+      EXPECT_EQ(c_.estado.emision.UUID, kUuid);
+    }
+    fs::remove(timbrado);
+  }
   EXPECT_TRUE(util::StartsWith(util::ReadFile(Sellado()).value_or(""), "\xEF\xBB\xBF<?xml"));
-  EXPECT_TRUE(util::StartsWith(c_.estado.control.Mensajes,
-                               "El programa de timbrado no dejó el archivo timbrado "));
-
-  ASSERT_TRUE(util::WriteFileAtomic(carpeta_ / "Facturas" / "EKU9003173C9 - A17__Timbrado.xml",
-                                    Timbrar(c_.estado.emision.XMLSellado)));
-  c_.estado.control = Control{};
-  EXPECT_EQ(Enviar(), Envio::timbrado) << c_.estado.control.Mensajes;
-  EXPECT_EQ(c_.estado.emision.UUID, kUuid);
   EXPECT_TRUE(transporte_.Peticiones().empty());
 }
 
-TEST_F(EmisionTest, ExternalProgramThatCannotStartFailsTheStep) {
+TEST_F(EmisionTest, ExternalProgramWithoutItsSettingStopsBeforeSealing) {
   c_.estado.folio.NomPac = kPacPrograma;
-  arranque_.resultado = false;
   EXPECT_FALSE(Emitir());
-  EXPECT_TRUE(
-      util::StartsWith(c_.estado.control.Mensajes, "No se pudo iniciar el programa de timbrado "))
-      << c_.estado.control.Mensajes;
+  EXPECT_EQ(c_.estado.control.Mensajes,
+            "Falta el ajuste timbrado.programa con el programa de timbrado de la serie. ");
+  EXPECT_FALSE(fs::exists(Sellado()));
 }
 
 TEST_F(EmisionTest, CellThatIsNotANumberStopsWithTheGridMessage) {

@@ -63,7 +63,8 @@ int CmdPendientes(const Args& args, Contexto& ctx) {
     stamping::CurlTransport transporte(stamping::TiempoEsperaTimbrado(ctx.settings));
     EsperaReal espera;
     ArranqueReal arranque;
-    ServiciosEmision s{*bd, cripto, prompt, transporte, espera, arranque};
+    ServiciosEmision s{
+        *bd, cripto, prompt, transporte, espera, arranque, LeerProgramaTimbrado(ctx.settings)};
     if (!CompletarFactura(*f, s, etapas, ctx.carpeta_programa, &mensaje)) {
       ctx.err << "zorbel-admin: " << db::OcultarClaves(mensaje) << '\n';
       ctx.out << f->Folio << " pendiente\n";
