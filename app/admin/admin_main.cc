@@ -44,6 +44,8 @@ constexpr Comando kComandos[] = {
     {"pdf", zorbel::app::admin::CmdPdf,
      "pdf ARCHIVO.xml SALIDA.pdf [--plantilla DISEÑO] [--factura IDFACTURA]"},
     {"validar", zorbel::app::admin::CmdValidar, "validar [--sin-sello] ARCHIVO.xml"},
+    {"pendientes", zorbel::app::admin::CmdPendientes,
+     "pendientes [--completar FOLIO | --descartar FOLIO]"},
 };
 
 void Uso(std::ostream& out) {

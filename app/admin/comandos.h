@@ -39,5 +39,6 @@ int CmdClientes(const Args& args, Contexto& ctx);
 int CmdProductos(const Args& args, Contexto& ctx);
 int CmdPdf(const Args& args, Contexto& ctx);
 int CmdValidar(const Args& args, Contexto& ctx);
+int CmdPendientes(const Args& args, Contexto& ctx);
 
 }  // namespace zorbel::app::admin
