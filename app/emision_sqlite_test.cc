@@ -31,6 +31,7 @@
 #include "db/database.h"
 #include "db/demo.h"
 #include "db/esquema.h"
+#include "printing/disenos.h"
 #include "stamping/curl_transport.h"
 #include "util/file.h"
 #include "util/strings.h"
@@ -385,6 +386,8 @@ TEST(FallasBdTest, ADatabaseFailingAtAnyCallLeavesNothingHalfStored) {
     fs::create_directories(carpeta / "Cert");
     ASSERT_TRUE(util::WriteFileAtomic(carpeta / "Cert" / "demo.cer", cert.cer));
     ASSERT_TRUE(util::WriteFileAtomic(carpeta / "Cert" / "demo.key", cert.key));
+    std::string error;
+    ASSERT_TRUE(printing::InstalarDisenos(carpeta, /*reemplazar=*/false, &error)) << error;
     util::Settings ajustes;
     ajustes.set_use_environment(false);
     ajustes.Set(util::setting::kBdMotor, "sqlite");
