@@ -27,6 +27,9 @@ namespace fs = std::filesystem;
 using util::Currency;
 using util::Trim;
 
+// The generic RFC of sales to the general public.
+constexpr const char kRfcPublicoEnGeneral[] = "XAXX010101000";
+
 // A message closed by ". ", or by " " alone when its text already ends in a
 // period (the PAC's and the library's texts often do).
 std::string Cerrado(const std::string& texto) {
@@ -163,11 +166,20 @@ bool ConstruirComprobante(Corrida& c, db::Database& bd, const cfdi::IXMLComproba
   emisor.Set_RegimenFiscal(Trim(e.empresa.CveRegimenEmpresa));
 
   cfdi::IXMLReceptor receptor = root.Receptor();
-  receptor.Set_Rfc(LimpiarTexto(Trim(e.cliente.RFCCliente)));
+  const std::string rfc_receptor = LimpiarTexto(Trim(e.cliente.RFCCliente));
+  receptor.Set_Rfc(rfc_receptor);
   receptor.Set_Nombre(LimpiarTexto(Trim(e.cliente.NomCliente)));
-  receptor.Set_DomicilioFiscalReceptor(e.cliente.CodigoPostalCliente);
-  receptor.Set_RegimenFiscalReceptor(Trim(e.cliente.CveRegimenCliente));
-  receptor.Set_UsoCFDI(e.catalogos.CveUsoCFDI);
+  if (rfc_receptor == kRfcPublicoEnGeneral) {
+    // The SAT admits the generic RFC only with these values, whatever the
+    // customer's record says.
+    receptor.Set_DomicilioFiscalReceptor(Trim(e.empresa.LugarExpedicion));
+    receptor.Set_RegimenFiscalReceptor("616");
+    receptor.Set_UsoCFDI("S01");
+  } else {
+    receptor.Set_DomicilioFiscalReceptor(e.cliente.CodigoPostalCliente);
+    receptor.Set_RegimenFiscalReceptor(Trim(e.cliente.CveRegimenCliente));
+    receptor.Set_UsoCFDI(e.catalogos.CveUsoCFDI);
+  }
 
   bool objeto_impuesto = false;
   if (!AgregarConceptos(c, root, &objeto_impuesto)) return false;

@@ -589,6 +589,21 @@ TEST_F(EmisionTest, CellThatIsNotANumberStopsWithTheGridMessage) {
   EXPECT_FALSE(fs::exists(Sellado()));
 }
 
+// A sale to the general public carries the values the SAT admits for the
+// generic RFC, not those of the customer's record.
+TEST_F(EmisionTest, GenericRfcTakesTheSatsReceiverValues) {
+  c_.estado.cliente.RFCCliente = "XAXX010101000";
+  c_.estado.cliente.NomCliente = "VENTAS MOSTRADOR";
+  ASSERT_TRUE(Sellar()) << c_.estado.control.Mensajes;
+  cfdi::TCFD sellado(cfdi::kCfdi40);
+  ASSERT_TRUE(sellado.LoadFile(Sellado())) << sellado.LastError();
+  const auto receptor = sellado.Root().Receptor();
+  EXPECT_EQ(receptor.Rfc(), "XAXX010101000");
+  EXPECT_EQ(receptor.DomicilioFiscalReceptor(), "20000");
+  EXPECT_EQ(receptor.RegimenFiscalReceptor(), "616");
+  EXPECT_EQ(receptor.UsoCFDI(), "S01");
+}
+
 TEST(EmisionTextoTest, CleaningOfFreeTexts) {
   EXPECT_EQ(LimpiarTexto("a\r\nb\nc  d"), "a b c d");
   EXPECT_EQ(LimpiarTexto("  uno\rdos"), " uno\rdos");  // a lone CR stays

@@ -6,6 +6,7 @@
 #include "app/emision.h"
 #include "app/importes.h"
 #include "app/registros.h"
+#include "app/revision_local.h"
 #include "app/validacion.h"
 #include "stamping/curl_transport.h"
 
@@ -108,6 +109,9 @@ bool EtapasBD::SellarCFDI(Corrida& c) {
 }
 
 Envio EtapasBD::EnviarAlPac(Corrida& c) {
+  // Only the run's first sending is checked: a document sent before may
+  // already be stamped, and its answer must be fetched whatever its age.
+  if (!RevisarAntesDelPac(c, reloj_)) return Envio::rechazado;
   ServiciosReales r(bd_, ajustes_, cripto_, prompt_);
   return app::EnviarAlPac(c, r.servicios);
 }

@@ -100,6 +100,27 @@ log=$(ls "$dir"/prog/Facturas/Fallo_A2_*.txt 2>/dev/null | head -1)
 out=$("$dir/prog/zorbel" "" </dev/null 2>/dev/null)
 grep -q '^siguiente_factura: 2$' <<<"$out" || fail "a failed run left something behind: $out"
 
+# A customer whose regime does not admit the use G03: the local check
+# refuses the document before the PAC sees it (no request spent), the
+# failure log names the SAT's rule, nothing is left stored.
+if command -v sqlite3 >/dev/null; then
+  sqlite3 "$dir/prog/zorbel.db" "UPDATE clientes SET idcatregimenfiscal = (SELECT idcatregimenfiscal
+    FROM cat_regimenfiscal WHERE cveregimen = '605') WHERE rfc = 'XOJI740919U48'"
+  peticiones=$(grep -c 'petición' "$dir/pac.err" || true)
+  if out=$("$dir/prog/zorbel" "XOJI740919U48/P001;1;10" </dev/null 2>"$dir/err"); then
+    fail "an invoice the SAT refuses was issued: $out"
+  fi
+  grep -q 'no pasó la revisión de las reglas del SAT y no se envió al PAC' <<<"$out" ||
+    fail "the local refusal said: $out"
+  grep -q 'CFDI40' <<<"$out" || fail "the local refusal names no rule: $out"
+  [ "$(grep -c 'petición' "$dir/pac.err" || true)" = "$peticiones" ] ||
+    fail "a document refused locally reached the PAC"
+  grep -l "no se envió al PAC" "$dir"/prog/Facturas/Fallo_A2_*.txt >/dev/null 2>&1 ||
+    fail "no failure log for the refusal"
+  out=$("$dir/prog/zorbel" "" </dev/null 2>/dev/null)
+  grep -q '^siguiente_factura: 2$' <<<"$out" || fail "a refused invoice left something behind: $out"
+fi
+
 # A bad call.
 set +e
 "$dir/prog/zorbel" a b </dev/null >/dev/null 2>&1
