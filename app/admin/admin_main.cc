@@ -28,6 +28,7 @@ constexpr Comando kComandos[] = {
     {"qr", zorbel::app::admin::CmdQr, "qr TEXTO SALIDA.png | qr --cfdi ARCHIVO.xml SALIDA.png"},
     {"bd", zorbel::app::admin::CmdBd, "bd crear [--demo]"},
     {"cifrar-clave", zorbel::app::admin::CmdCifrarClave, "cifrar-clave  (la clave en la entrada)"},
+    {"auditar", zorbel::app::admin::CmdAuditar, "auditar  (revisa las facturas guardadas)"},
 };
 
 void Uso(std::ostream& out) {

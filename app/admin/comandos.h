@@ -31,5 +31,6 @@ int CmdCadena(const Args& args, Contexto& ctx);
 int CmdQr(const Args& args, Contexto& ctx);
 int CmdBd(const Args& args, Contexto& ctx);
 int CmdCifrarClave(const Args& args, Contexto& ctx);
+int CmdAuditar(const Args& args, Contexto& ctx);
 
 }  // namespace zorbel::app::admin
