@@ -30,6 +30,18 @@ if(ZORBEL_SANITIZE)
   target_link_options(zorbel_standard_settings INTERFACE -fsanitize=address,undefined)
 endif()
 
+# The fuzz build: every library of ours carries coverage for libFuzzer and
+# the sanitizers; fuzz/ links the fuzzer's driver into its targets.
+if(ZORBEL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "-DZORBEL_FUZZ=ON needs clang: configure with CC=clang CXX=clang++")
+  endif()
+  target_compile_options(zorbel_standard_settings INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
+  target_link_options(zorbel_standard_settings INTERFACE -fsanitize=address,undefined)
+endif()
+
 # zorbel_library(NAME SOURCES... [LIBS ...]) adds a static library of ours.
 function(zorbel_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
