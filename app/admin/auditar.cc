@@ -33,7 +33,8 @@ int CmdAuditar(const Args& args, Contexto& ctx) {
       ctx.out << "auditoria: sin violaciones (" << revisiones << " revisiones)\n";
       return 0;
     }
-    ctx.out << "auditoria: " << violaciones.size() << " violaciones (" << revisiones
+    ctx.out << "auditoria: " << violaciones.size()
+            << (violaciones.size() == 1 ? " violación (" : " violaciones (") << revisiones
             << " revisiones)\n";
     return 1;
   } catch (const db::DbError& e) {
