@@ -19,10 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   const std::string listado = "\n" + s.Dump();
-  // A secret's value never shows in the listing.
+  // A secret's value never shows in the listing (unless it is the mask).
   for (const char* nombre : {setting::kBdClave, setting::kClaveCifrado}) {
     const std::string valor = s.Get(nombre);
-    if (valor.size() >= 4 && listado.find("\n" + std::string(nombre) + "=" + valor + "\n") != std::string::npos) {
+    if (valor.size() >= 4 && valor != "********" &&
+        listado.find("\n" + std::string(nombre) + "=" + valor + "\n") != std::string::npos) {
       std::abort();
     }
   }
