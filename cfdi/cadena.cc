@@ -2,7 +2,6 @@
 
 #include <libxml/tree.h>
 
-#include <charconv>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -21,6 +20,7 @@ using cadena_internal::Tipo;
 
 constexpr std::string_view kNsCfdi3 = "http://www.sat.gob.mx/cfd/3";
 constexpr std::string_view kNsCfdi4 = "http://www.sat.gob.mx/cfd/4";
+constexpr std::string_view kNsTimbre = "http://www.sat.gob.mx/TimbreFiscalDigital";
 
 struct XmlCharFree {
   void operator()(xmlChar* s) const { xmlFree(s); }
@@ -56,22 +56,31 @@ void AppendField(std::string& out, std::string_view valor) {
   }
 }
 
-bool TieneTexto(std::string_view valor) {
-  for (char c : valor) {
-    if (!EsBlanco(c)) return true;
-  }
-  return false;
-}
-
 bool EsElemento(const xmlNode* n, std::string_view nombre) {
   return n->type == XML_ELEMENT_NODE && (nombre == "*" || View(n->name) == nombre);
+}
+
+// True when `n` is in namespace `ns` (the same record, or the same URI).
+bool EnNs(const xmlNode* n, const xmlNs* ns) {
+  if (n->ns == ns) return true;
+  return n->ns != nullptr && ns != nullptr && xmlStrEqual(n->ns->href, ns->href);
+}
+
+// An element named `nombre` in the namespace of `contexto`: how every step of
+// the transform's paths matches (each is in its template's namespace).
+bool EsElementoDe(const xmlNode* n, std::string_view nombre, const xmlNode* contexto) {
+  return EsElemento(n, nombre) && EnNs(n, contexto->ns);
 }
 
 // The walk over one element. Attribute values are read straight from the
 // tree: one text node in the common case, a joined copy otherwise.
 class Recorrido {
  public:
-  explicit Recorrido(std::string& out) : out_(out) {}
+  // `copia` is the private copy being walked (null when the walk reads the
+  // parsed text itself); where a subtree is needed exactly as written, its
+  // source is read instead.
+  Recorrido(std::string& out, const cadena_internal::TablaPlantillas& tabla, const xmlDoc* copia)
+      : out_(out), tabla_(tabla), copia_doc_(copia) {}
 
   void Secuencia(const cadena_internal::Secuencia& pasos, xmlNode* e) {
     for (const Paso& p : pasos) Uno(p, e);
@@ -101,31 +110,38 @@ class Recorrido {
     return false;
   }
 
-  // Calls `f` for every element at `ruta` below `e`, in document order.
+  // Calls `f` for every element at `ruta` below `e`, in document order. Every
+  // step is matched in the namespace of `e`.
   template <typename F>
   void CadaUno(xmlNode* e, const std::vector<PasoRuta>& ruta, size_t i, F&& f) {
+    CadaUnoEn(e, ruta, i, e->ns, f);
+  }
+
+  template <typename F>
+  void CadaUnoEn(xmlNode* e, const std::vector<PasoRuta>& ruta, size_t i, const xmlNs* ns, F&& f) {
     if (i == ruta.size()) {
       f(e);
       return;
     }
     const PasoRuta& paso = ruta[i];
     if (paso.name == ".") {
-      CadaUno(e, ruta, i + 1, f);
+      CadaUnoEn(e, ruta, i + 1, ns, f);
       return;
     }
     for (xmlNode* h = e->children; h != nullptr; h = h->next) {
       if (h->type != XML_ELEMENT_NODE) continue;
-      if (EsElemento(h, paso.name)) CadaUno(h, ruta, i + 1, f);
-      if (paso.descendant) Descendientes(h, ruta, i, f);
+      if (EsElemento(h, paso.name) && EnNs(h, ns)) CadaUnoEn(h, ruta, i + 1, ns, f);
+      if (paso.descendant) Descendientes(h, ruta, i, ns, f);
     }
   }
 
   template <typename F>
-  void Descendientes(xmlNode* e, const std::vector<PasoRuta>& ruta, size_t i, F&& f) {
+  void Descendientes(xmlNode* e, const std::vector<PasoRuta>& ruta, size_t i, const xmlNs* ns,
+                     F&& f) {
     for (xmlNode* h = e->children; h != nullptr; h = h->next) {
       if (h->type != XML_ELEMENT_NODE) continue;
-      if (EsElemento(h, ruta[i].name)) CadaUno(h, ruta, i + 1, f);
-      Descendientes(h, ruta, i, f);
+      if (EsElemento(h, ruta[i].name) && EnNs(h, ns)) CadaUnoEn(h, ruta, i + 1, ns, f);
+      Descendientes(h, ruta, i, ns, f);
     }
   }
 
@@ -137,94 +153,87 @@ class Recorrido {
     return encontrado;
   }
 
-  void Entero(std::string_view valor, bool solo_positivo) {
-    while (!valor.empty() && EsBlanco(valor.front())) valor.remove_prefix(1);
-    while (!valor.empty() && EsBlanco(valor.back())) valor.remove_suffix(1);
-    long long n = 0;
-    const char* fin = valor.data() + valor.size();
-    const char* inicio = valor.data();
-    if (!valor.empty() && *inicio == '+') ++inicio;
-    auto [ptr, ec] = std::from_chars(inicio, fin, n);
-    if (valor.empty() || ec != std::errc() || ptr != fin) return;
-    if (solo_positivo && n <= 0) return;
-    AppendField(out_, std::to_string(n));
-  }
-
   void Uno(const Paso& p, xmlNode* e) {
     std::string_view valor;
     switch (p.tipo) {
-      case Tipo::kPlain:
-        if (Atributo(e, p.name, &valor) && !valor.empty()) AppendField(out_, valor);
-        return;
-      case Tipo::kKept:
+      case Tipo::kRequired:
         Atributo(e, p.name, &valor);
         AppendField(out_, valor);
         return;
-      case Tipo::kNoBlank:
-        if (Atributo(e, p.name, &valor) && TieneTexto(valor)) AppendField(out_, valor);
-        return;
-      case Tipo::kPresent:
+      case Tipo::kOptional:
         if (Atributo(e, p.name, &valor)) AppendField(out_, valor);
         return;
-      case Tipo::kInteger:
-      case Tipo::kPositiveInteger:
-        if (Atributo(e, p.name, &valor)) Entero(valor, p.tipo == Tipo::kPositiveInteger);
-        return;
-      case Tipo::kText:
-      case Tipo::kTextKept: {
+      case Tipo::kTextRequired:
+      case Tipo::kTextOptional: {
         xmlNode* n = Primero(e, p.ruta);
-        XmlCharPtr texto(n != nullptr ? xmlNodeGetContent(n) : nullptr);
-        valor = View(texto.get());
-        if (p.tipo == Tipo::kTextKept || !valor.empty()) AppendField(out_, valor);
+        if (n == nullptr && p.tipo == Tipo::kTextOptional) return;
+        XmlCharPtr texto(n != nullptr ? xmlNodeGetContent(Fuente(n)) : nullptr);
+        AppendField(out_, View(texto.get()));
         return;
       }
       case Tipo::kEach:
         CadaUno(e, p.ruta, 0, [&](xmlNode* n) { Secuencia(p.cuerpo, n); });
         return;
       case Tipo::kIfEquals:
-      case Tipo::kIfNotEquals:
-        Atributo(e, p.name, &valor);
-        if ((valor == p.value) == (p.tipo == Tipo::kIfEquals)) Secuencia(p.cuerpo, e);
+        if (Atributo(e, p.name, &valor) && valor == p.value) Secuencia(p.cuerpo, e);
         return;
       case Tipo::kComplements:
-        Complementos(cadena_internal::Tabla(p.tabla), e);
+        for (xmlNode* h = e->children; h != nullptr; h = h->next) {
+          if (h->type == XML_ELEMENT_NODE) Aplica(cadena_internal::Tabla(p.tabla), h);
+        }
+        return;
+      case Tipo::kBuiltin:
+        Texto(e);
         return;
     }
   }
 
-  // Each element child is tried against every test of the table, in order;
-  // a child that matches none (the stamp among them) adds nothing.
-  void Complementos(const cadena_internal::TablaComplementos& tabla, xmlNode* e) {
-    std::string nombre;
+  // An element by the template of its namespace and name, or, when the
+  // transform has none, by the transform's built-in rule.
+  void Aplica(const cadena_internal::TablaPlantillas& tabla, xmlNode* h) {
+    std::string_view ns = h->ns != nullptr ? View(h->ns->href) : std::string_view();
+    const cadena_internal::Secuencia* s = cadena_internal::BuscaPlantilla(tabla, ns, View(h->name));
+    if (s != nullptr) {
+      Secuencia(*s, h);
+    } else {
+      Texto(h);
+    }
+  }
+
+  // The built-in rule: the element's texts as they stand, its element
+  // children each by its template.
+  void Texto(xmlNode* e) {
+    e = Fuente(e);
     for (xmlNode* h = e->children; h != nullptr; h = h->next) {
-      if (h->type != XML_ELEMENT_NODE) continue;
-      nombre.clear();
-      if (h->ns != nullptr && h->ns->prefix != nullptr) {
-        nombre.append(View(h->ns->prefix));
-        nombre.push_back(':');
-      }
-      nombre.append(View(h->name));
-      for (const cadena_internal::Complemento& c : tabla) {
-        if (nombre.find(c.prueba) == std::string::npos) continue;
-        bool ns_ok = c.ns.empty() || (h->ns != nullptr && View(h->ns->href) == c.ns);
-        if (View(h->name) != c.raiz || !ns_ok) {
-          throw CadenaError("El complemento " + nombre + " no es un " + std::string(c.raiz) +
-                            " válido");
-        }
-        Secuencia(*c.secuencia, h);
+      if (h->type == XML_ELEMENT_NODE) {
+        Aplica(tabla_, h);
+      } else if ((h->type == XML_TEXT_NODE || h->type == XML_CDATA_SECTION_NODE) &&
+                 h->content != nullptr) {
+        out_.append(View(h->content));
       }
     }
+  }
+
+  // The element of the source document that `n` was copied from; `n` itself
+  // when it is not part of a copy.
+  xmlNode* Fuente(xmlNode* n) const {
+    if (copia_doc_ == nullptr || n->doc != copia_doc_ || n->_private == nullptr) return n;
+    return static_cast<xmlNode*>(n->_private);
   }
 
   std::string& out_;
+  const cadena_internal::TablaPlantillas& tabla_;
+  const xmlDoc* copia_doc_;
   std::string copia_;
 };
 
-std::string Construye(const Secuencia& secuencia, xmlNode* raiz) {
+std::string Construye(const Secuencia& secuencia, xmlNode* raiz,
+                      const cadena_internal::TablaPlantillas& tabla,
+                      const xmlDoc* copia = nullptr) {
   std::string out;
   out.reserve(1024);
   out.push_back('|');
-  Recorrido(out).Secuencia(secuencia, raiz);
+  Recorrido(out, tabla, copia).Secuencia(secuencia, raiz);
   out.append("||");
   return out;
 }
@@ -234,7 +243,8 @@ bool EsComprobante(const xmlNode* n, std::string_view ns) {
          n->ns != nullptr && View(n->ns->href) == ns;
 }
 
-const Secuencia& SecuenciaDe(const xmlNode* comprobante, int version_code) {
+// The templates of the document's version, checked against its root.
+const cadena_internal::TablaPlantillas& TablaDe(const xmlNode* comprobante, int version_code) {
   std::string_view ns;
   if (version_code == kCadenaVersion40) {
     ns = kNsCfdi4;
@@ -248,8 +258,8 @@ const Secuencia& SecuenciaDe(const xmlNode* comprobante, int version_code) {
     throw CadenaError(std::string("El documento no es un comprobante CFDI ") +
                       (version_code == kCadenaVersion40 ? "4.0" : "3.3"));
   }
-  return version_code == kCadenaVersion40 ? cadena_internal::SecuenciaCfdi40()
-                                          : cadena_internal::SecuenciaCfdi33();
+  return cadena_internal::Tabla(version_code == kCadenaVersion40 ? cadena_internal::kComplemento40
+                                                                 : cadena_internal::kComplemento33);
 }
 
 int VersionDe(const xmlNode* comprobante) {
@@ -266,7 +276,7 @@ xmlNode* UltimoComplemento(const xmlNode* comprobante, std::string_view nombre) 
   xmlNode* encontrado = nullptr;
   std::string qname;
   for (xmlNode* c = comprobante->children; c != nullptr; c = c->next) {
-    if (!EsElemento(c, "Complemento")) continue;
+    if (!EsElementoDe(c, "Complemento", comprobante)) continue;
     for (xmlNode* h = c->children; h != nullptr; h = h->next) {
       if (h->type != XML_ELEMENT_NODE) continue;
       qname.clear();
@@ -285,7 +295,9 @@ std::string Timbre(const xmlNode* comprobante) {
   xmlNode* timbre =
       comprobante != nullptr ? UltimoComplemento(comprobante, "TimbreFiscalDigital") : nullptr;
   if (timbre == nullptr) return {};
-  return Construye(cadena_internal::SecuenciaTimbre(), timbre);
+  // The stamp's sequence visits no children: it needs no templates.
+  static const cadena_internal::TablaPlantillas kNinguna;
+  return Construye(cadena_internal::SecuenciaTimbre(), timbre, kNinguna);
 }
 
 DocPtr Lee(std::string_view xml_text) {
@@ -298,10 +310,10 @@ DocPtr Lee(std::string_view xml_text) {
 }  // namespace
 
 std::string CadenaOriginal(const xml::Element& comprobante, int version_code) {
-  const Secuencia& secuencia = SecuenciaDe(comprobante.raw(), version_code);
+  const cadena_internal::TablaPlantillas& tabla = TablaDe(comprobante.raw(), version_code);
   // The walk reads a private copy, so the caller's document is never touched.
   DocPtr copia = CopiaPrivada(comprobante.raw());
-  return Construye(secuencia, xmlDocGetRootElement(copia.get()));
+  return Construye(tabla.front().secuencia, xmlDocGetRootElement(copia.get()), tabla, copia.get());
 }
 
 int CadenaVersion(const xml::Element& comprobante) {
@@ -312,7 +324,40 @@ std::string CadenaOriginalDeTexto(std::string_view xml_text) {
   // The text parsed here is the private document: the walk needs no copy.
   DocPtr doc = Lee(xml_text);
   xmlNode* raiz = xmlDocGetRootElement(doc.get());
-  return Construye(SecuenciaDe(raiz, VersionDe(raiz)), raiz);
+  const cadena_internal::TablaPlantillas& tabla = TablaDe(raiz, VersionDe(raiz));
+  return Construye(tabla.front().secuencia, raiz, tabla);
+}
+
+std::vector<std::string> ComplementosDesconocidos(const xml::Element& comprobante) {
+  const xmlNode* raiz = comprobante.raw();
+  const cadena_internal::TablaPlantillas& tabla = TablaDe(raiz, VersionDe(raiz));
+  std::vector<std::string> desconocidos;
+  auto revisa = [&](const xmlNode* contenedor) {
+    for (const xmlNode* h = contenedor->children; h != nullptr; h = h->next) {
+      if (h->type != XML_ELEMENT_NODE) continue;
+      std::string_view ns = h->ns != nullptr ? View(h->ns->href) : std::string_view();
+      if (ns == kNsTimbre && View(h->name) == "TimbreFiscalDigital") continue;
+      if (cadena_internal::BuscaPlantilla(tabla, ns, View(h->name)) != nullptr) continue;
+      std::string nombre;
+      if (h->ns != nullptr && h->ns->prefix != nullptr) {
+        nombre.append(View(h->ns->prefix)).push_back(':');
+      }
+      nombre.append(View(h->name)).append(" (").append(ns.empty() ? "sin espacio de nombres" : ns);
+      nombre.push_back(')');
+      desconocidos.push_back(std::move(nombre));
+    }
+  };
+  for (const xmlNode* c = raiz->children; c != nullptr; c = c->next) {
+    if (EsElementoDe(c, "Complemento", raiz)) revisa(c);
+    if (!EsElementoDe(c, "Conceptos", raiz)) continue;
+    for (const xmlNode* concepto = c->children; concepto != nullptr; concepto = concepto->next) {
+      if (!EsElementoDe(concepto, "Concepto", raiz)) continue;
+      for (const xmlNode* cc = concepto->children; cc != nullptr; cc = cc->next) {
+        if (EsElementoDe(cc, "ComplementoConcepto", raiz)) revisa(cc);
+      }
+    }
+  }
+  return desconocidos;
 }
 
 xml::Element FindComplement(const xml::Element& comprobante, std::string_view name) {

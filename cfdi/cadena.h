@@ -10,9 +10,12 @@
 // it becomes one blank. Texts are UTF-8, exactly as they stand in the XML
 // after parsing ("&amp;" comes out as "&").
 //
-// Two kinds of field: a plain one is written only when the attribute carries
-// a value; a kept one is always written, so an absent value leaves an empty
-// position ("||"). An absent element contributes nothing.
+// The sequences are those of the SAT's transform, generated from it: a
+// required field is always written, so an absent value leaves an empty
+// position ("||"); an optional one is written when the attribute exists,
+// even when empty. An absent element contributes nothing. A complement the
+// transform does not know contributes its texts as they stand (usually
+// nothing); ComplementosDesconocidos names such complements.
 //
 // None of these functions changes the document given: the cadena is computed
 // on a private copy of the Comprobante element.
@@ -20,6 +23,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cfdi/xml.h"
 
@@ -30,9 +34,9 @@ inline constexpr int kCadenaVersion33 = 4;  // "3.3"
 inline constexpr int kCadenaVersion40 = 5;  // "4.0"
 
 // Raised when no cadena can be computed: the document text does not parse,
-// its root is not the Comprobante of the version asked for, a complement does
-// not have the root element of its kind, or the version has no cadena. The
-// message is user-facing (Spanish); the text built so far is discarded.
+// its root is not the Comprobante of the version asked for, or the version
+// has no cadena. The message is user-facing (Spanish); the text built so far
+// is discarded.
 class CadenaError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -51,6 +55,12 @@ int CadenaVersion(const xml::Element& comprobante);
 // The same from the document's XML text (UTF-8), its version by
 // CadenaVersion. Throws CadenaError, also when the text does not parse.
 std::string CadenaOriginalDeTexto(std::string_view xml_text);
+
+// The complements of the document (children of `Complemento` and of any
+// concept's `ComplementoConcepto`) for which the SAT's transform of its
+// version has no template, each as "prefix:Name (namespace)"; the stamp
+// (TimbreFiscalDigital) is not counted. Throws CadenaError as CadenaVersion.
+std::vector<std::string> ComplementosDesconocidos(const xml::Element& comprobante);
 
 // The last child of `Complemento` (of any `Complemento` element of the
 // document) whose prefixed name contains `name`; the null handle when there

@@ -49,7 +49,7 @@ using XsltPtr = std::unique_ptr<xsltStylesheet, XsltFree>;
 // The parse options of the cadena's own read of a text, given to libxslt and
 // to the bare parse as well, so that all three parse alike.
 constexpr int kOpciones =
-    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
+    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT | XML_PARSE_HUGE;
 
 fs::path Fixtures() {
   const char* env = std::getenv("ZORBEL_FIXTURES");

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "cfdi/cadena.h"
@@ -50,45 +49,6 @@ std::string Diferencia(const std::string& nuestra, const std::string& sat) {
          "\n    SAT:  ..." + sat.substr(desde, 120);
 }
 
-// Documents outside what this cadena covers, with the one difference each is
-// allowed: the SAT's text with these replacements made must equal ours.
-struct FueraDeAlcance {
-  const char* archivo;
-  const char* porque;
-  std::vector<std::pair<std::string, std::string>> cambios;  // SAT text -> ours
-};
-
-const std::vector<FueraDeAlcance>& FueraDeAlcances() {
-  // Both synthetic Carta Porte 3.1 samples break the schema: their Mercancia
-  // elements lack the required BienesTransp. The SAT's transform writes it as
-  // a required field (an empty position); this system's sequence writes it
-  // only when it carries a value.
-  static const std::vector<FueraDeAlcance> lista = {
-      {"cfdi_cartaporte.xml",
-       "Mercancia without the required BienesTransp",
-       {{"|2||Producto A|", "|2|Producto A|"}, {"|5000.00||Producto B|", "|5000.00|Producto B|"}}},
-      {"cfdi_cartaporte_retenciones.xml",
-       "Mercancia without the required BienesTransp",
-       {{"|2||Producto A|", "|2|Producto A|"}, {"|5000.00||Producto B|", "|5000.00|Producto B|"}}},
-  };
-  return lista;
-}
-
-const FueraDeAlcance* BuscaFuera(const fs::path& xml) {
-  for (const FueraDeAlcance& f : FueraDeAlcances()) {
-    if (xml.filename() == f.archivo) return &f;
-  }
-  return nullptr;
-}
-
-std::string Aplica(std::string texto, const FueraDeAlcance& f) {
-  for (const auto& [de, a] : f.cambios) {
-    size_t pos = texto.find(de);
-    if (pos != std::string::npos) texto.replace(pos, de.size(), a);
-  }
-  return texto;
-}
-
 TEST(CadenaCorpusTest, EveryDocumentEqualsTheSatTransform) {
   std::vector<fs::path> xmls = Muestras();
   if (xmls.empty()) GTEST_SKIP() << "no sample documents under " << Fixtures();
@@ -110,14 +70,6 @@ TEST(CadenaCorpusTest, EveryDocumentEqualsTheSatTransform) {
       EXPECT_EQ(CadenaOriginalDeTexto(*util::ReadFile(xml)), nuestra) << xml.filename();
     } catch (const CadenaError& e) {
       distintos.push_back(xml.filename().string() + ": " + e.what());
-      continue;
-    }
-    const FueraDeAlcance* fuera = BuscaFuera(xml);
-    if (fuera != nullptr) {
-      // Out of scope: it must differ exactly by the known difference.
-      EXPECT_NE(nuestra, *esperada) << xml.filename() << " now agrees: take it off the list";
-      EXPECT_EQ(nuestra, Aplica(*esperada, *fuera))
-          << xml.filename() << " (" << fuera->porque << ")";
       continue;
     }
     if (nuestra != *esperada) {

@@ -53,8 +53,9 @@ DocPtr LeeTexto(std::string_view text, std::string* error) {
   ctxt->_private = &doctype;
   ctxt->sax->internalSubset = AlDoctype;
   ctxt->sax->externalSubset = nullptr;
-  constexpr int kOpciones =
-      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
+  // XML_PARSE_HUGE: the size limit is ours (above), not libxml2's 10 MB.
+  constexpr int kOpciones = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                            XML_PARSE_COMPACT | XML_PARSE_HUGE;
   DocPtr doc(xmlCtxtReadMemory(ctxt.get(), text.data(), static_cast<int>(text.size()), nullptr,
                                "UTF-8", kOpciones));
   if (doctype || (doc && doc->intSubset != nullptr)) {
@@ -72,6 +73,7 @@ DocPtr LeeTexto(std::string_view text, std::string* error) {
   if (xmlDocGetRootElement(doc.get()) == nullptr) {
     return falla("El documento XML no tiene elemento raíz");
   }
+  if (!xml::WithinMaxDepth(doc.get())) return falla(xml::DepthMessage());
   return doc;
 }
 
@@ -128,6 +130,7 @@ xmlNode* CopiaElemento(const xmlNode* origen, xmlDoc* doc) {
                    : xmlNewDocNode(doc, nullptr, origen->name, nullptr);
   if (e == nullptr) SinMemoria();
   e->ns = origen->ns;
+  e->_private = const_cast<xmlNode*>(origen);
   xmlAttr* ultimo = nullptr;
   for (const xmlAttr* a = origen->properties; a != nullptr; a = a->next) {
     // The walk reads attributes without a namespace only.
@@ -175,6 +178,8 @@ xmlNode* CopiaElemento(const xmlNode* origen, xmlDoc* doc) {
 // Copies the elements and texts below `origen` to `destino`. What the walk
 // never reads is left out: comments, processing instructions and the white
 // space between elements (an element's text of white space only is kept).
+// Where the walk needs a subtree exactly as written (the texts of an element
+// no template knows) it reads the source through the copy's `_private`.
 void CopiaHijos(const xmlNode* origen, xmlNode* destino, xmlDoc* doc) {
   bool con_elementos = false;
   for (const xmlNode* h = origen->children; h != nullptr && !con_elementos; h = h->next) {

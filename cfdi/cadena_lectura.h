@@ -25,8 +25,10 @@ DocPtr LeeTexto(std::string_view text, std::string* error);
 
 // A copy of `origen` and what it holds that the walk reads: elements,
 // attributes without a namespace, texts (not the blanks between elements),
-// sharing the source's name dictionary. Throws CadenaError when memory runs
-// out. The copy must be released before the source document.
+// sharing the source's name dictionary. Each copied element points to its
+// source element through `_private` (the white space between elements is
+// not copied; the source has it). Throws CadenaError when memory runs out.
+// The copy must be released before the source document.
 DocPtr CopiaPrivada(const xmlNode* origen);
 
 }  // namespace zorbel::cfdi::cadena_internal

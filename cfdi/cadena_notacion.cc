@@ -43,7 +43,6 @@ std::vector<PasoRuta> ParseRuta(std::string_view ruta) {
 int TablaPorNombre(std::string_view nombre) {
   if (nombre == "complemento40") return kComplemento40;
   if (nombre == "complemento33") return kComplemento33;
-  if (nombre == "concepto") return kComplementoConcepto;
   return -1;
 }
 
@@ -90,10 +89,10 @@ class Parser {
     if (tok.empty()) Falla(t_, pos, "se esperaba un nombre");
     Paso p;
     char c = tok.front();
-    if (c == '?' || c == '!') {
+    if (c == '?') {
       size_t igual = tok.find('=');
       if (igual == std::string_view::npos) Falla(t_, pos, "condición sin '='");
-      p.tipo = c == '?' ? Tipo::kIfEquals : Tipo::kIfNotEquals;
+      p.tipo = Tipo::kIfEquals;
       p.name = std::string(tok.substr(1, igual - 1));
       p.value = std::string(tok.substr(igual + 1));
       p.cuerpo = Cuerpo();
@@ -105,10 +104,8 @@ class Parser {
       if (p.tabla < 0) Falla(t_, pos, "tabla desconocida");
       return p;
     }
-    if (c == '=') {
-      bool kept = tok.back() == '*';
-      p.tipo = kept ? Tipo::kTextKept : Tipo::kText;
-      p.ruta = ParseRuta(tok.substr(1, tok.size() - 1 - (kept ? 1 : 0)));
+    if (tok == "%") {
+      p.tipo = Tipo::kBuiltin;
       return p;
     }
     if (i_ < t_.size() && t_[i_] == '[') {
@@ -117,27 +114,19 @@ class Parser {
       p.cuerpo = Cuerpo();
       return p;
     }
-    switch (tok.back()) {
-      case '*':
-        p.tipo = Tipo::kKept;
-        break;
-      case '+':
-        p.tipo = Tipo::kNoBlank;
-        break;
-      case '~':
-        p.tipo = Tipo::kPresent;
-        break;
-      case '#':
-        p.tipo = Tipo::kInteger;
-        break;
-      case '^':
-        p.tipo = Tipo::kPositiveInteger;
-        break;
-      default:
-        p.tipo = Tipo::kPlain;
-        break;
+    char marca = tok.back();
+    if (tok.size() < 2 || (marca != '*' && marca != '~')) {
+      Falla(t_, pos, "campo sin '*' ni '~'");
     }
-    p.name = std::string(p.tipo == Tipo::kPlain ? tok : tok.substr(0, tok.size() - 1));
+    bool requerido = marca == '*';
+    tok.remove_suffix(1);
+    if (c == '=') {
+      p.tipo = requerido ? Tipo::kTextRequired : Tipo::kTextOptional;
+      p.ruta = ParseRuta(tok.substr(1));
+      return p;
+    }
+    p.tipo = requerido ? Tipo::kRequired : Tipo::kOptional;
+    p.name = std::string(tok);
     return p;
   }
 

@@ -3,23 +3,25 @@
 // in which order, and which of their fields are written and how. Used by
 // cadena.cc only; kept apart so that the sequences read as one table.
 //
-// Each sequence is written in a small notation, parsed once into a tree of
-// `Paso`s:
+// The sequences of the documents and of every complement are generated from
+// the SAT's published transform (cadena_plantillas.cc, by
+// generar_plantillas.py): one template per element kind, identified by its
+// namespace and local name. Each is written in a small notation, parsed once
+// into a tree of `Paso`s:
 //
-//   Name        plain attribute: written when it carries a value
-//   Name*       kept attribute: always written (empty position when absent)
-//   Name+       written when its value, trimmed, is not empty
-//   Name~       written when the attribute exists, even empty
-//   Name#       integer attribute, written in decimal when it is one
-//   Name^       integer attribute, written in decimal when greater than 0
-//   =Path       text of the first element at Path, plain ("." = this one)
-//   =Path*      the same, kept
+//   Name*       required attribute: always a field, empty when absent
+//   Name~       optional attribute: a field when the attribute exists, even
+//               when empty; nothing when absent
+//   =Path*      string value of the first element at Path, required
+//   =Path~      the same, a field only when such an element exists
 //   Path[ ... ] the bracket once for every element at Path, in document
 //               order; Path is a/b/c of local names, "//x" searches all
-//               descendants, "*" is any element
+//               descendants, "." is this element
 //   ?Attr=V[ ... ]  the bracket when attribute Attr is exactly V
-//   !Attr=V[ ... ]  the bracket when it is not
-//   @tabla      every element child, by the complement table named
+//   @tabla      every element child, by the template of its namespace and
+//               name in the table named (complemento40, complemento33)
+//   %           what the transform does with an element no template knows:
+//               its texts as they stand, its element children by the table
 
 #include <string>
 #include <string_view>
@@ -28,18 +30,14 @@
 namespace zorbel::cfdi::cadena_internal {
 
 enum class Tipo {
-  kPlain,
-  kKept,
-  kNoBlank,
-  kPresent,
-  kInteger,
-  kPositiveInteger,
-  kText,
-  kTextKept,
+  kRequired,
+  kOptional,
+  kTextRequired,
+  kTextOptional,
   kEach,
   kIfEquals,
-  kIfNotEquals,
   kComplements,
+  kBuiltin,
 };
 
 struct PasoRuta {
@@ -48,34 +46,47 @@ struct PasoRuta {
 };
 
 struct Paso {
-  Tipo tipo = Tipo::kPlain;
+  Tipo tipo = Tipo::kRequired;
   std::string name;            // attribute name (fields and conditions)
   std::string value;           // compared value of a condition
   std::vector<PasoRuta> ruta;  // kText*, kEach
-  std::vector<Paso> cuerpo;    // kEach, kIf*
+  std::vector<Paso> cuerpo;    // kEach, kIfEquals
   int tabla = -1;              // kComplements: index into Tablas()
 };
 
 using Secuencia = std::vector<Paso>;
 
-// One known complement: a child whose prefixed name contains `prueba` is
-// walked with `secuencia`; it must be a `raiz` element (in namespace `ns`
-// when that is not empty).
-struct Complemento {
-  std::string_view prueba;
-  std::string_view raiz;
+// One template of the SAT's transform as generated: the element it matches
+// and its sequence in the notation.
+struct PlantillaTexto {
   std::string_view ns;
-  const Secuencia* secuencia;
+  std::string_view nombre;
+  std::string_view secuencia;
+};
+extern const PlantillaTexto kPlantillas40[];
+extern const size_t kNumPlantillas40;
+extern const PlantillaTexto kPlantillas33[];
+extern const size_t kNumPlantillas33;
+
+// The same, parsed.
+struct Plantilla {
+  std::string_view ns;
+  std::string_view nombre;
+  Secuencia secuencia;
 };
 
-using TablaComplementos = std::vector<Complemento>;
+// The templates of one version, the Comprobante's first.
+using TablaPlantillas = std::vector<Plantilla>;
 
-enum TablaId { kComplemento40 = 0, kComplemento33 = 1, kComplementoConcepto = 2 };
+enum TablaId { kComplemento40 = 0, kComplemento33 = 1 };
 
-const Secuencia& SecuenciaCfdi40();
-const Secuencia& SecuenciaCfdi33();
+// The template for an element of namespace `ns` and local name `nombre`;
+// null when the transform has none.
+const Secuencia* BuscaPlantilla(const TablaPlantillas& tabla, std::string_view ns,
+                                std::string_view nombre);
+
 const Secuencia& SecuenciaTimbre();
-const TablaComplementos& Tabla(int id);
+const TablaPlantillas& Tabla(int id);
 
 // Parses the notation above; throws std::logic_error on a malformed text
 // (a programming fault in the tables, caught by the tests).

@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "cfdi/cadena_secuencias.h"
 #include "cfdi/cfd.h"
@@ -61,6 +62,15 @@ std::optional<std::string> CadenaSat(const std::string& texto, const char* xslt)
   return out;
 }
 
+// Our cadena of `texto` is `esperada`, and so is the SAT's when xsltproc and
+// the stylesheets are at hand.
+void ComoSat(const std::string& texto, const std::string& esperada) {
+  EXPECT_EQ(Cadena(texto), esperada) << texto;
+  if (auto sat = CadenaSat(texto, "cadenaoriginal_4_0.xslt")) {
+    EXPECT_EQ(*sat, esperada) << "the SAT's transform gives another text for " << texto;
+  }
+}
+
 // --- Fields and normalisation ----------------------------------------------
 
 TEST(CadenaTest, ValuesComeOutAsTheSatTransformGivesThem) {
@@ -82,29 +92,21 @@ TEST(CadenaTest, ValuesComeOutAsTheSatTransformGivesThem) {
     std::string texto = Doc40("Fecha=\"2024-01-01T00:00:00\"",
                               std::string(R"(<cfdi:Emisor Rfc="AAA010101AAA" Nombre=")") + c.valor +
                                   R"(" RegimenFiscal="601"/>)");
-    std::string esperada =
-        std::string("||4.0|2024-01-01T00:00:00|AAA010101AAA|") + c.sale + "|601||";
-    EXPECT_EQ(Cadena(texto), esperada) << c.valor;
-    if (auto sat = CadenaSat(texto, "cadenaoriginal_4_0.xslt")) {
-      // The SAT writes its required fields even when absent; ours are plain.
-      // Only the Emisor part is compared.
-      EXPECT_NE(sat->find(std::string("|AAA010101AAA|") + c.sale + "|601|"), std::string::npos)
-          << *sat;
-    }
+    ComoSat(texto,
+            std::string("||4.0|2024-01-01T00:00:00||||||||AAA010101AAA|") + c.sale + "|601||");
   }
 }
 
-TEST(CadenaTest, KeptFieldLeavesAnEmptyPositionAndPlainFieldNothing) {
-  std::string texto = Doc40(
-      R"(Serie="" Fecha="F")",
-      R"(<cfdi:Conceptos><cfdi:Concepto ClaveProdServ="01010101" Descripcion="" Importe="1"/>)"
-      R"(<cfdi:Concepto ClaveProdServ="02" Importe="2"/></cfdi:Conceptos>)");
-  EXPECT_EQ(Cadena(texto), "||4.0|F|01010101||1|02||2||");
-}
-
-TEST(CadenaTest, AbsentOptionalPartsLeaveNoTrace) {
-  EXPECT_EQ(Cadena(Doc40("Fecha=\"F\"", "<cfdi:Emisor Rfc=\"R\"/>")), "||4.0|F|R||");
-  EXPECT_EQ(Cadena(Doc40("", "")), "||4.0||");
+// Required: always a field, empty when absent. Optional: a field whenever
+// the attribute exists, even empty; nothing when absent.
+TEST(CadenaTest, RequiredAndOptionalFieldsAsTheSatWritesThem) {
+  ComoSat(Doc40(R"(Serie="" Fecha="F")",
+                R"(<cfdi:Conceptos><cfdi:Concepto ClaveProdServ="01010101" Descripcion="" )"
+                R"(Importe="1" Unidad=""/><cfdi:Concepto ClaveProdServ="02" Importe="2"/>)"
+                R"(</cfdi:Conceptos>)"),
+          "||4.0||F||||||||01010101||||||1||02|||||2|||");
+  ComoSat(Doc40("Fecha=\"F\"", "<cfdi:Emisor Rfc=\"R\"/>"), "||4.0|F||||||||R||||");
+  ComoSat(Doc40("", ""), "||4.0||||||||||");
 }
 
 TEST(CadenaTest, ConceptTaxesCustomsAndPropertyAccountsInOrder) {
@@ -126,9 +128,9 @@ TEST(CadenaTest, ConceptTaxesCustomsAndPropertyAccountsInOrder) {
       <cfdi:Retenciones><cfdi:Retencion Impuesto="001" Importe="10"/></cfdi:Retenciones>
       <cfdi:Traslados><cfdi:Traslado Base="100" Impuesto="002" TipoFactor="Tasa" TasaOCuota="0.160000" Importe="16"/></cfdi:Traslados>
     </cfdi:Impuestos>)");
-  EXPECT_EQ(Cadena(texto),
-            "||4.0|C|D|02|100|002|Tasa|0.160000|16|100|001|Tasa|0.100000|10"
-            "|21 47 3807 8003832|P1|P2|001|10|10|100|002|Tasa|0.160000|16|16||");
+  ComoSat(texto,
+          "||4.0|||||||||C|||D|||02|100|002|Tasa|0.160000|16|100|001|Tasa|0.100000|10"
+          "|21 47 3807 8003832|P1|P2|001|10|10|100|002|Tasa|0.160000|16|16||");
 }
 
 TEST(CadenaTest, ThreeThreeHasNoBaseInDocumentTransfers) {
@@ -137,7 +139,10 @@ TEST(CadenaTest, ThreeThreeHasNoBaseInDocumentTransfers) {
       R"(<cfdi:Receptor Rfc="R" DomicilioFiscalReceptor="X" UsoCFDI="G03"/>)"
       R"(<cfdi:Impuestos><cfdi:Traslados><cfdi:Traslado Base="9" Impuesto="002" Importe="1"/>)"
       R"(</cfdi:Traslados></cfdi:Impuestos></cfdi:Comprobante>)";
-  EXPECT_EQ(Cadena(texto), "||3.3|R|G03|002|1||");
+  EXPECT_EQ(Cadena(texto), "||3.3||||||||R|G03|002|||1||");
+  if (auto sat = CadenaSat(texto, "cadenaoriginal_3_3.xslt")) {
+    EXPECT_EQ(*sat, Cadena(texto));
+  }
 }
 
 // --- Complements ---------------------------------------------------------------
@@ -148,10 +153,53 @@ TEST(CadenaTest, ComplementsInDocumentOrderAndTheStampAddsNothing) {
       <tfd:TimbreFiscalDigital xmlns:tfd="http://www.sat.gob.mx/TimbreFiscalDigital" Version="1.1" UUID="U"/>
       <donat:Donatarias xmlns:donat="http://www.sat.gob.mx/donat" version="1.1" noAutorizacion="1" fechaAutorizacion="2020-01-01"/>
     </cfdi:Complemento>)");
-  EXPECT_EQ(Cadena(texto), "||4.0|1.0|venta|1.1|1|2020-01-01|||");
+  ComoSat(texto, "||4.0|||||||||1.0|venta|1.1|1|2020-01-01|||");
 }
 
-TEST(CadenaTest, DonatariasWritesLeyendaOnlyForVersionOneOne) {
+// A complement the transform has no template for (an unknown namespace, or
+// a known one with another root) adds its texts as they stand, white space
+// included, as the transform's built-in rule does, and is named by
+// ComplementosDesconocidos. The stamp, once or twice, adds nothing.
+TEST(CadenaTest, UnknownComplementsAddTheirTextsAndAreNamed) {
+  std::string texto = Doc40(
+      "",
+      "<cfdi:Complemento>\n"
+      R"(  <x:Propio xmlns:x="urn:propio" a="1">)"
+      "\n    <x:Dato>uno  dos</x:Dato>\n  </x:Propio>"
+      R"(<cce11:Otra xmlns:cce11="http://www.sat.gob.mx/ComercioExterior11"/>)"
+      R"(<tfd:TimbreFiscalDigital xmlns:tfd="http://www.sat.gob.mx/TimbreFiscalDigital" Version="1.1" UUID="A"/>)"
+      R"(<tfd:TimbreFiscalDigital xmlns:tfd="http://www.sat.gob.mx/TimbreFiscalDigital" Version="1.1" UUID="B"/>)"
+      "</cfdi:Complemento>");
+  ComoSat(texto, "||4.0||||||||\n    uno  dos\n  ||");
+  xml::Document doc;
+  ASSERT_TRUE(doc.LoadXml(texto));
+  EXPECT_EQ(CadenaOriginal(doc.Root(), kCadenaVersion40), Cadena(texto));
+  EXPECT_EQ(ComplementosDesconocidos(doc.Root()),
+            (std::vector<std::string>{"x:Propio (urn:propio)",
+                                      "cce11:Otra (http://www.sat.gob.mx/ComercioExterior11)"}));
+  EXPECT_EQ(CadenaOriginalTimbre(doc.Root()), "||1.1|B||||||");
+}
+
+// Paths match in their own namespace: the parts of a third-party complement
+// inside a concept are not the concept's parts.
+TEST(CadenaTest, PathsMatchOnlyElementsOfTheirNamespace) {
+  std::string texto =
+      R"(<cfdi:Comprobante xmlns:cfdi="http://www.sat.gob.mx/cfd/3" Version="3.3">)"
+      R"(<cfdi:Conceptos><cfdi:Concepto ClaveProdServ="C"><cfdi:ComplementoConcepto>)"
+      R"(<terceros:PorCuentadeTerceros xmlns:terceros="http://www.sat.gob.mx/terceros" )"
+      R"(version="1.1" rfc="AAA010101AAA"><terceros:Parte cantidad="1" descripcion="P">)"
+      R"(<terceros:InformacionAduanera numero="N" fecha="F" aduana="A"/></terceros:Parte>)"
+      R"(</terceros:PorCuentadeTerceros></cfdi:ComplementoConcepto>)"
+      R"(<cfdi:Parte ClaveProdServ="P1" Cantidad="2" Descripcion="D"/>)"
+      R"(</cfdi:Concepto></cfdi:Conceptos></cfdi:Comprobante>)";
+  std::string esperada = "||3.3||||||||C||||||1.1|AAA010101AAA|N|F|A|P1|2|D||";
+  EXPECT_EQ(Cadena(texto), esperada);
+  if (auto sat = CadenaSat(texto, "cadenaoriginal_3_3.xslt")) {
+    EXPECT_EQ(*sat, esperada);
+  }
+}
+
+TEST(CadenaTest, DonatariasAlwaysWritesLeyenda) {
   auto con = [](const char* version) {
     return Cadena(Doc40("", std::string(R"(<cfdi:Complemento><donat:Donatarias )"
                                         R"(xmlns:donat="http://www.sat.gob.mx/donat" version=")") +
@@ -159,11 +207,11 @@ TEST(CadenaTest, DonatariasWritesLeyendaOnlyForVersionOneOne) {
                                 R"(" noAutorizacion="7" fechaAutorizacion="F"/>)"
                                 "</cfdi:Complemento>"));
   };
-  EXPECT_EQ(con("1.0"), "||4.0|1.0|7|F||");
-  EXPECT_EQ(con("1.1"), "||4.0|1.1|7|F|||");
+  EXPECT_EQ(con("1.0"), "||4.0|||||||||1.0|7|F|||");
+  EXPECT_EQ(con("1.1"), "||4.0|||||||||1.1|7|F|||");
 }
 
-TEST(CadenaTest, CartaPorteSkipsBlankOptionalsAndAZeroModelYear) {
+TEST(CadenaTest, CartaPorteWritesBlankOptionalsAndAZeroModelYear) {
   std::string texto = Doc40("", R"(<cfdi:Complemento>
       <cartaporte31:CartaPorte xmlns:cartaporte31="http://www.sat.gob.mx/CartaPorte31"
           Version="3.1" IdCCP="CCC" TranspInternac="No" EntradaSalidaMerc="  " TotalDistRec="5">
@@ -173,7 +221,7 @@ TEST(CadenaTest, CartaPorteSkipsBlankOptionalsAndAZeroModelYear) {
           </cartaporte31:Autotransporte>
         </cartaporte31:Mercancias>
       </cartaporte31:CartaPorte></cfdi:Complemento>)");
-  EXPECT_EQ(Cadena(texto), "||4.0|3.1|CCC|No|5|1|KGM|1|TPAF01|N|C2|9|P||");
+  ComoSat(texto, "||4.0|||||||||3.1|CCC|No||5|1|KGM|1|TPAF01|N|C2|9|P|0||");
 }
 
 TEST(CadenaTest, ConceptComplementIsWalked) {
@@ -181,7 +229,7 @@ TEST(CadenaTest, ConceptComplementIsWalked) {
       <cfdi:ComplementoConcepto><iedu:instEducativas xmlns:iedu="http://www.sat.gob.mx/iedu"
           version="1.0" nombreAlumno="Ana" CURP="C" nivelEducativo="Primaria" autRVOE="1"/>
       </cfdi:ComplementoConcepto></cfdi:Concepto></cfdi:Conceptos>)");
-  EXPECT_EQ(Cadena(texto), "||4.0|Colegiatura|1.0|Ana|C|Primaria|1||");
+  ComoSat(texto, "||4.0||||||||||||Colegiatura||||1.0|Ana|C|Primaria|1||");
 }
 
 // Transport modes other than road, customs regimes and piece counts follow
@@ -286,7 +334,7 @@ TEST(CadenaTest, RepeatedCallsGiveTheSameTextAndLeaveTheDocumentAlone) {
   std::string antes = doc.Xml();
   std::string primera = CadenaOriginal(doc.Root(), kCadenaVersion40);
   EXPECT_EQ(CadenaOriginal(doc.Root(), kCadenaVersion40), primera);
-  EXPECT_EQ(primera, "||4.0|F|R|C|||");
+  EXPECT_EQ(primera, "||4.0|F||||||||R|||C||||||||");
   EXPECT_EQ(doc.Xml(), antes);
 }
 
@@ -304,16 +352,46 @@ TEST(CadenaTest, FailuresRaiseCadenaError) {
   } catch (const CadenaError& e) {
     EXPECT_NE(std::string(e.what()).find("DOCTYPE"), std::string::npos) << e.what();
   }
-  // A child that claims to be a complement but has another root.
-  EXPECT_THROW(Cadena(Doc40("", R"(<cfdi:Complemento><cce11:Otra xmlns:cce11="urn:x"/>)"
-                                "</cfdi:Complemento>")),
-               CadenaError);
-
   xml::Document doc;
   ASSERT_TRUE(doc.LoadXml(Doc40("", "")));
   EXPECT_THROW(CadenaOriginal(doc.Root(), kCadenaVersion33), CadenaError);
   EXPECT_THROW(CadenaOriginal(doc.Root(), 3), CadenaError);
   EXPECT_THROW(CadenaOriginal(xml::Element(), kCadenaVersion40), CadenaError);
+}
+
+// Documents up to the XML layer's limits are read, however large their
+// parts; beyond them they are refused.
+TEST(CadenaTest, LargeDocumentsUpToTheLimitAreRead) {
+  std::string muchos;
+  while (muchos.size() < 12u * 1000u * 1000u) muchos += "<a:d>dato de una addenda</a:d>";
+  const std::string casos[] = {
+      Doc40("Fecha=\"F\"",
+            R"(<cfdi:Addenda><a:x xmlns:a="urn:a">)" + muchos + "</a:x></cfdi:Addenda>"),
+      Doc40("Fecha=\"F\"",
+            "<cfdi:Addenda><x>" + std::string(11u * 1000u * 1000u, 'z') + "</x></cfdi:Addenda>"),
+      Doc40("Fecha=\"F\" Serie=\"" + std::string(11u * 1000u * 1000u, 's') + "\"", ""),
+  };
+  for (const std::string& texto : casos) {
+    ASSERT_GT(texto.size(), 10u * 1000u * 1000u);
+    EXPECT_EQ(Cadena(texto).substr(0, 6), "||4.0|") << texto.size();
+    xml::Document doc;
+    std::string error;
+    EXPECT_TRUE(doc.LoadXml(texto, &error)) << error;
+  }
+  std::string grande = Doc40("", "<x>" + std::string(xml::kMaxDocumentBytes, 'z') + "</x>");
+  EXPECT_THROW(Cadena(grande), CadenaError);
+  // As deep as libxml2 reads by default, and no deeper (the walk recurses).
+  std::string hondo;
+  for (size_t i = 1; i < xml::kMaxDocumentDepth; ++i) hondo += "<a:x xmlns:a=\"urn:a\">";
+  hondo += "texto";
+  for (size_t i = 1; i < xml::kMaxDocumentDepth; ++i) hondo += "</a:x>";
+  EXPECT_EQ(Cadena(Doc40("", hondo)), "||4.0||||||||||");
+  try {
+    Cadena(Doc40("", "<a:x xmlns:a=\"urn:a\">" + hondo + "</a:x>"));
+    ADD_FAILURE() << "a document too deep was read";
+  } catch (const CadenaError& e) {
+    EXPECT_NE(std::string(e.what()).find("niveles de anidamiento"), std::string::npos);
+  }
 }
 
 TEST(CadenaTest, MalformedSequenceTextIsAProgrammingError) {

@@ -138,7 +138,12 @@ DocPtr Parse(std::string_view text, const char* encoding, std::string* error) {
   ctxt->_private = &doctype;
   ctxt->sax->internalSubset = OnInternalSubset;
   ctxt->sax->externalSubset = nullptr;
-  constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+  // XML_PARSE_HUGE lifts libxml2's own 10 MB limits on the input and on
+  // one text, which would refuse well-formed documents below ours
+  // (kMaxDocumentBytes, checked above); entities are never expanded, as a
+  // DOCTYPE is refused.
+  constexpr int kOptions =
+      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE;
   DocPtr doc(xmlCtxtReadMemory(ctxt.get(), text.data(), static_cast<int>(text.size()), nullptr,
                                encoding, kOptions));
   if (doctype || (doc && doc->intSubset != nullptr)) {
@@ -156,10 +161,34 @@ DocPtr Parse(std::string_view text, const char* encoding, std::string* error) {
   if (xmlDocGetRootElement(doc.get()) == nullptr) {
     return fail("El documento XML no tiene elemento raíz");
   }
+  if (!WithinMaxDepth(doc.get())) return fail(DepthMessage());
   return doc;
 }
 
 }  // namespace
+
+bool WithinMaxDepth(const _xmlDoc* doc) {
+  const xmlNode* raiz = xmlDocGetRootElement(const_cast<xmlDoc*>(doc));
+  const xmlNode* n = raiz;
+  size_t depth = 1;  // of n
+  while (n != nullptr) {
+    if (n->type == XML_ELEMENT_NODE) {
+      if (depth > kMaxDocumentDepth) return false;
+      if (n->children != nullptr) {
+        n = n->children;
+        ++depth;
+        continue;
+      }
+    }
+    while (n != raiz && n->next == nullptr) {
+      n = n->parent;
+      --depth;
+    }
+    if (n == raiz) return true;
+    n = n->next;
+  }
+  return true;
+}
 
 // The tree and every node taken out of it; freed when the last Document or
 // Element that refers to it goes away.

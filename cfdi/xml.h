@@ -14,7 +14,8 @@
 //
 // Outside input is parsed hardened: no network access, no DTD loading, no
 // entity substitution, documents with a DOCTYPE are refused, and texts over
-// kMaxDocumentBytes are refused before parsing.
+// kMaxDocumentBytes are refused before parsing, documents nested deeper than
+// kMaxDocumentDepth after it.
 
 #include <cstddef>
 #include <filesystem>
@@ -31,6 +32,18 @@ namespace zorbel::cfdi::xml {
 
 // Largest XML text accepted by the Load operations.
 inline constexpr size_t kMaxDocumentBytes = 32u * 1024u * 1024u;
+// Deepest nesting of elements accepted by the Load operations (libxml2's own
+// default, kept while its size limits are lifted for kMaxDocumentBytes).
+inline constexpr size_t kMaxDocumentDepth = 256;
+
+// True when no element of `doc` is nested deeper than kMaxDocumentDepth.
+// Walks the tree without recursion.
+bool WithinMaxDepth(const _xmlDoc* doc);
+// The message for a document that is not.
+inline std::string DepthMessage() {
+  return "El documento XML tiene más de " + std::to_string(kMaxDocumentDepth) +
+         " niveles de anidamiento";
+}
 
 inline constexpr std::string_view kXmlSchemaNs = "http://www.w3.org/2001/XMLSchema";
 inline constexpr std::string_view kXmlSchemaInstanceNs =

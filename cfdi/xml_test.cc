@@ -149,6 +149,13 @@ TEST(XmlDocumentTest, RefusesBadInput) {
       "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><r>&x;</r>";
   std::string remote_dtd = "<!DOCTYPE r SYSTEM \"http://127.0.0.1:9/evil.dtd\"><r a=\"1\"/>";
   std::string huge = "<r>" + std::string(50u * 1024u * 1024u, 'a') + "</r>";
+  auto deep = [](size_t levels) {
+    std::string t;
+    for (size_t i = 0; i < levels; ++i) t += "<a>";
+    t += "x";
+    for (size_t i = 0; i < levels; ++i) t += "</a>";
+    return t;
+  };
   const Case cases[] = {
       {"truncated", std::string(kInvoice).substr(0, 300), "XML mal formado"},
       {"empty", "  ", "El documento XML está vacío"},
@@ -157,6 +164,8 @@ TEST(XmlDocumentTest, RefusesBadInput) {
       {"external entity", external, "El documento XML contiene una declaración DOCTYPE"},
       {"remote dtd", remote_dtd, "El documento XML contiene una declaración DOCTYPE"},
       {"50 MB", huge, "El documento XML excede el tamaño máximo"},
+      {"257 levels", deep(257), "El documento XML tiene más de 256 niveles"},
+      {"100000 levels", deep(100000), "El documento XML tiene más de 256 niveles"},
   };
   for (const Case& c : cases) {
     Document doc;

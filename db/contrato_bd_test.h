@@ -37,6 +37,15 @@ inline DatosDemo Demo() {
 class ContratoBd : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
+    Conectar();
+    if (IsSkipped()) return;
+    CrearEsquema(*db_);
+    CargarDemo(*db_, Demo());
+  }
+
+  // A fresh, empty database of the engine in db_ (skips the PostgreSQL half
+  // without a server).
+  void Conectar() {
     static std::atomic<int> contador{0};
     nombre_ = "zorbel_t" + std::to_string(getpid()) + "_" + std::to_string(contador++);
     if (GetParam() == "postgresql") {
@@ -62,8 +71,6 @@ class ContratoBd : public ::testing::TestWithParam<std::string> {
     }
     ajustes_.set_use_environment(false);
     db_ = Abrir(Apertura::kCrear);
-    CrearEsquema(*db_);
-    CargarDemo(*db_, Demo());
   }
 
   void TearDown() override {

@@ -4,8 +4,8 @@
 The tables, the procedure parameters and the column each parameter fills are
 listed once here; this script writes db/sqlite/esquema.sql,
 db/postgresql/esquema.sql, db/postgresql/procedimientos.sql and
-db/procedimientos_tabla.inc. Run it after changing a list and commit its
-output:  python3 db/generar_sql.py
+db/procedimientos_tabla.inc and db/migraciones.inc. Run it after changing a
+list and commit its output:  python3 db/generar_sql.py
 """
 import os
 
@@ -20,6 +20,24 @@ TYPES = {
                    "T": "TEXT", "M": "NUMERIC(19,4)", "D": "DOUBLE PRECISION", "F": "TIMESTAMP",
                    "B": "SMALLINT"},
 }
+
+# The steps that bring a database made by an older program to this schema,
+# oldest first: (version, description, [statements]). A database made before
+# versions were recorded is version 1; "zorbel-admin bd migrar" runs every
+# step above the database's version, in one transaction, and records each in
+# esquema_version. A statement may write {I} {T} {M} {D} {F} {B} for the
+# engine's column types; the statement "@procedimientos" recreates every
+# PostgreSQL procedure from PROCS and BODIES as they are now (SQLite's are in
+# the program). Whoever changes the lists below adds the step that makes the
+# same change here (the migration test compares the tables and columns).
+# For example:
+#   (3, "estado de la emisión",
+#    ["ALTER TABLE facturas ADD COLUMN estadoemision {T} DEFAULT ''",
+#     "@procedimientos"]),
+MIGRATIONS = [
+    (2, "registro de la versión del esquema",
+     ["CREATE TABLE esquema_version (version {I} PRIMARY KEY, descripcion {T}, aplicada {F})"]),
+]
 
 # Procedures: name, [(parameter, kind)]. The column a parameter fills is its
 # name without the leading "p", in lower case.
@@ -134,6 +152,7 @@ def tables():
         idcatalogoprodserv I, idcatclaveunidad I, idcuentacontable I, precio M""")
     add("rfc", "idrfc ID, nombre T, rfc T, tipopersona T")
     add("meses", "mes I PRIMARY KEY, nommes T, cvemes T")
+    add("esquema_version", "version I PRIMARY KEY, descripcion T, aplicada F")
     proc = {p[0]: params(p[2]) for p in PROCS}
     fac = [(column(n), k, "") for n, k in proc["stpAltaFacturaMaestro;1"]]
     fac += [("numlog", "I", "DEFAULT 0"), ("fecharegistro", "F", "DEFAULT CURRENT_TIMESTAMP"),
@@ -279,7 +298,27 @@ def schema(engine):
         out.append(f"CREATE VIEW {name} AS{text};\n")
     for i, m in enumerate(MONTHS, 1):
         out.append(f"INSERT INTO meses (mes, nommes, cvemes) VALUES ({i}, '{m}', '{m[:3]}');\n")
+    out.append("INSERT INTO esquema_version (version, descripcion, aplicada) VALUES "
+               f"({MIGRATIONS[-1][0]}, 'esquema creado', CURRENT_TIMESTAMP);\n")
     return "\n".join(out)
+
+
+def migrations_table():
+    out = ["// Written by db/generar_sql.py: the schema's migration steps.\n"]
+    for version, text, statements in MIGRATIONS:
+        engines = []
+        for engine in ("sqlite", "postgresql"):
+            parts = []
+            for st in statements:
+                if st == "@procedimientos":
+                    if engine == "postgresql":
+                        parts.append(pg_procedures(replace=True))
+                else:
+                    parts.append(st.format(**TYPES[engine]) + ";")
+            sql = "\n".join(parts) if parts else "SELECT 1;"
+            engines.append(f'R"zorbelsql({sql})zorbelsql"')
+        out.append(f'{{{version}, "{text}", {engines[0]},\n {engines[1]}}},\n')
+    return "".join(out)
 
 
 PG_TYPES = {"I": "integer", "T": "text", "M": "numeric", "D": "double precision",
@@ -411,14 +450,18 @@ def pg_function_name(name):
     return name.split(";")[0].lower()
 
 
-def pg_procedures():
+def pg_procedures(replace=False):
     # PostgreSQL functions take at most 100 arguments and the invoice header
     # has more: every procedure takes one composite value whose fields are
-    # its parameters, copied into variables of the same names.
-    out = [HEADER.format(engine="postgresql, procedures")]
+    # its parameters, copied into variables of the same names. With
+    # `replace` each one is dropped first (a migration step).
+    out = [] if replace else [HEADER.format(engine="postgresql, procedures")]
     for name, table, text in PROCS:
         ps = params(text)
         fn = pg_function_name(name)
+        if replace:
+            out.append(f"DROP FUNCTION IF EXISTS {fn}({fn}_parametros);\n"
+                       f"DROP TYPE IF EXISTS {fn}_parametros;\n")
         fields = ",\n  ".join(f"{n.lower()} {PG_TYPES[k]}" for n, k in ps)
         decls = "".join(f"\n  {n.lower()} {PG_TYPES[k]} := arg.{n.lower()};" for n, k in ps)
         cols = ", ".join(column(n) for n, _ in ps)
@@ -462,3 +505,4 @@ if __name__ == "__main__":
     write("postgresql/esquema.sql", schema("postgresql"))
     write("postgresql/procedimientos.sql", pg_procedures())
     write("procedimientos_tabla.inc", cc_table())
+    write("migraciones.inc", migrations_table())

@@ -20,14 +20,27 @@ struct Comando {
 constexpr Comando kComandos[] = {
     {"letras", zorbel::app::admin::CmdLetras,
      "letras [--tletras [--femenino] [--moneda M] [--centavos C]] IMPORTE"},
-    {"certificado", zorbel::app::admin::CmdCertificado, "certificado [--base64] ARCHIVO.cer"},
+    {"certificado", zorbel::app::admin::CmdCertificado,
+     "certificado [--base64] ARCHIVO.cer | certificado instalar ARCHIVO.cer ARCHIVO.key  (la "
+     "clave en la entrada)"},
     {"llave", zorbel::app::admin::CmdLlave, "llave ARCHIVO.key [--certificado ARCHIVO.cer]"},
     {"sellar", zorbel::app::admin::CmdSellar,
      "sellar --certificado CER --llave KEY ENTRADA.xml SALIDA.xml"},
     {"cadena", zorbel::app::admin::CmdCadena, "cadena [--timbre] ARCHIVO.xml"},
     {"qr", zorbel::app::admin::CmdQr, "qr TEXTO SALIDA.png | qr --cfdi ARCHIVO.xml SALIDA.png"},
-    {"bd", zorbel::app::admin::CmdBd, "bd crear [--demo]"},
+    {"bd", zorbel::app::admin::CmdBd, "bd crear [--demo] | bd version | bd migrar"},
     {"cifrar-clave", zorbel::app::admin::CmdCifrarClave, "cifrar-clave  (la clave en la entrada)"},
+    {"empresa", zorbel::app::admin::CmdEmpresa,
+     "empresa | empresa fijar --rfc RFC --razon-social NOMBRE --regimen CLAVE "
+     "--lugar-expedicion CP [...]"},
+    {"serie", zorbel::app::admin::CmdSerie,
+     "serie | serie agregar SERIE --pac NOMBRE --url URL --usuario U [...]  (la clave del PAC "
+     "en la entrada)"},
+    {"timbres", zorbel::app::admin::CmdTimbres, "timbres agregar N | timbres saldo"},
+    {"clientes", zorbel::app::admin::CmdClientes,
+     "clientes | clientes ver RFC | clientes importar ARCHIVO.csv"},
+    {"productos", zorbel::app::admin::CmdProductos,
+     "productos | productos ver CLAVE | productos importar ARCHIVO.csv"},
     {"auditar", zorbel::app::admin::CmdAuditar, "auditar  (revisa las facturas guardadas)"},
 };
 

@@ -1,7 +1,12 @@
 // zorbel-admin bd crear [--demo]: creates the administrative database on the
-// engine the settings name and, with --demo, loads the demo company with a
-// freshly generated certificate and key in the program folder's "Cert".
+// engine the settings name: empty, with the SAT catalogues the run reads, or,
+// with --demo, with the demo company and a freshly generated certificate and
+// key in the program folder's "Cert". An existing database is never
+// overwritten.
+// zorbel-admin bd version: the schema version of the database and of the
+// program. zorbel-admin bd migrar: brings the database to the program's.
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <random>
 
@@ -11,8 +16,11 @@
 #include "db/database.h"
 #include "db/demo.h"
 #include "db/esquema.h"
+#include "db/instalacion.h"
+#include "db/migracion.h"
 #include "util/clock.h"
 #include "util/file.h"
+#include "util/strings.h"
 
 namespace zorbel::app::admin {
 
@@ -75,24 +83,77 @@ int CargarDemo(db::Database& bd, Contexto& ctx) {
   return 0;
 }
 
+// The SQLite file the settings name, when that is the engine.
+std::optional<std::filesystem::path> ArchivoSqlite(const Contexto& ctx) {
+  const std::string motor =
+      util::ToLowerAscii(util::Trim(ctx.settings.Get(util::setting::kBdMotor, "sqlite")));
+  if (!motor.empty() && motor != "sqlite") return std::nullopt;
+  std::filesystem::path archivo = ctx.settings.Get(util::setting::kBdArchivo, "zorbel.db");
+  if (archivo.is_relative()) archivo = ctx.carpeta_programa / archivo;
+  return archivo;
+}
+
+int Crear(bool demo, Contexto& ctx) {
+  if (demo && ctx.settings.Get(util::setting::kClaveCifrado).empty()) {
+    ctx.err << "zorbel-admin: falta el ajuste " << util::setting::kClaveCifrado
+            << " (la clave con que se guarda la contraseña de la llave)\n";
+    return 1;
+  }
+  if (!demo) {
+    auto archivo = ArchivoSqlite(ctx);
+    std::error_code ec;
+    if (archivo && std::filesystem::exists(*archivo) &&
+        std::filesystem::file_size(*archivo, ec) > 0) {
+      ctx.err << "zorbel-admin: ya existe la base de datos " << archivo->string()
+              << "; no se sobrescribe\n";
+      return 1;
+    }
+  }
+  auto bd = db::Open(ctx.settings, ctx.carpeta_programa.string(), db::Apertura::kCrear);
+  // The database keeps the PAC password and the enciphered key password.
+  if (auto archivo = ArchivoSqlite(ctx)) {
+    std::error_code ec;
+    std::filesystem::permissions(
+        *archivo, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);
+  }
+  if (demo) {
+    db::CrearEsquema(*bd);
+  } else {
+    db::CrearBaseVacia(*bd);
+  }
+  ctx.out << "motor: " << bd->Engine() << '\n' << "esquema: creado\n";
+  if (demo) return CargarDemo(*bd, ctx);
+  ctx.out << "version: " << db::VersionEsquema(*bd) << '\n' << "catalogos: SAT CFDI 4.0\n";
+  return 0;
+}
+
 }  // namespace
 
 int CmdBd(const Args& args, Contexto& ctx) {
-  const bool demo = args.size() == 2 && args[1] == "--demo";
-  if (args.empty() || args[0] != "crear" || (args.size() == 2 && !demo) || args.size() > 2) {
-    ctx.err << "uso: zorbel-admin bd crear [--demo]\n";
+  const bool demo = args.size() == 2 && args[0] == "crear" && args[1] == "--demo";
+  const bool crear = args.size() == 1 && args[0] == "crear";
+  const bool version = args.size() == 1 && args[0] == "version";
+  const bool migrar = args.size() == 1 && args[0] == "migrar";
+  if (!demo && !crear && !version && !migrar) {
+    ctx.err << "uso: zorbel-admin bd crear [--demo] | bd version | bd migrar\n";
     return 2;
   }
   try {
-    if (demo && ctx.settings.Get(util::setting::kClaveCifrado).empty()) {
-      ctx.err << "zorbel-admin: falta el ajuste " << util::setting::kClaveCifrado
-              << " (la clave con que se guarda la contraseña de la llave)\n";
-      return 1;
+    if (demo || crear) return Crear(demo, ctx);
+    auto bd = db::Open(ctx.settings, ctx.carpeta_programa.string());
+    if (version) {
+      ctx.out << "motor: " << bd->Engine() << '\n'
+              << "version: " << db::VersionEsquema(*bd) << '\n'
+              << "version_programa: " << db::VersionActual() << '\n';
+      return 0;
     }
-    auto bd = db::Open(ctx.settings, ctx.carpeta_programa.string(), db::Apertura::kCrear);
-    db::CrearEsquema(*bd);
-    ctx.out << "motor: " << bd->Engine() << '\n' << "esquema: creado\n";
-    return demo ? CargarDemo(*bd, ctx) : 0;
+    auto r = db::MigrarEsquema(*bd);
+    ctx.out << "motor: " << bd->Engine() << '\n' << "version_anterior: " << r.desde << '\n';
+    for (const auto* paso : r.aplicados) {
+      ctx.out << "paso: " << paso->version << ' ' << paso->descripcion << '\n';
+    }
+    ctx.out << "version: " << r.hasta << '\n';
+    return 0;
   } catch (const db::DbError& e) {
     ctx.err << "zorbel-admin: " << e.what() << '\n';
   } catch (const ClaveGuardadaError& e) {

@@ -51,10 +51,36 @@ TEST(CadenaAdminTest, PrintsTheCadenaAndTheStampsExactly) {
   s = Correr({de33.string()});
   ASSERT_EQ(s.codigo, 0) << s.err;
   EXPECT_EQ(s.out, *util::ReadFile(Muestras() / "cfdi33" / "cfdv33-iedu.cadena.txt"));
-  // An unstamped document has an empty stamp cadena.
+  // An unstamped document has no stamp cadena: said, and a failure.
   s = Correr({"--timbre", de33.string()});
-  EXPECT_EQ(s.codigo, 0);
+  EXPECT_EQ(s.codigo, 1);
   EXPECT_EQ(s.out, "");
+  EXPECT_NE(s.err.find("no está timbrado"), std::string::npos) << s.err;
+}
+
+// Printed all the same, with a warning each: no issuer, a complement the
+// SAT's transform does not know, two stamps.
+TEST(CadenaAdminTest, WarnsOfWhatTheCadenaCannotVouchFor) {
+  fs::path xml = fs::temp_directory_path() / "zorbel-cadena-avisos.xml";
+  const std::string tfd =
+      R"(<tfd:TimbreFiscalDigital xmlns:tfd="http://www.sat.gob.mx/TimbreFiscalDigital" )"
+      R"(Version="1.1" UUID="U" FechaTimbrado="F" RfcProvCertif="R" SelloCFD="S" )"
+      R"(NoCertificadoSAT="N"/>)";
+  ASSERT_TRUE(util::WriteFileAtomic(
+      xml, R"(<cfdi:Comprobante xmlns:cfdi="http://www.sat.gob.mx/cfd/4" Version="4.0">)"
+           R"(<cfdi:Complemento><x:Propio xmlns:x="urn:propio"/>)" +
+               tfd + tfd + "</cfdi:Complemento></cfdi:Comprobante>"));
+  Salida s = Correr({xml.string()});
+  EXPECT_EQ(s.codigo, 0) << s.err;
+  EXPECT_EQ(s.out, "||4.0||||||||||");
+  EXPECT_NE(s.err.find("no tiene emisor"), std::string::npos) << s.err;
+  EXPECT_NE(s.err.find("no conoce el complemento x:Propio (urn:propio)"), std::string::npos)
+      << s.err;
+  s = Correr({"--timbre", xml.string()});
+  fs::remove(xml);
+  EXPECT_EQ(s.codigo, 0) << s.err;
+  EXPECT_EQ(s.out, "||1.1|U|F|R|S|N||");
+  EXPECT_NE(s.err.find("2 timbres; se usa el último"), std::string::npos) << s.err;
 }
 
 TEST(CadenaAdminTest, RefusesBadCallsAndBadFiles) {

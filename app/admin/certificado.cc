@@ -5,7 +5,8 @@
 //   tipo: "Certificado de Sello Digital", "Certificado FIEL" or
 //         "Certificado Desconocido o de Pruebas"
 // With --base64 only the certificate as one line of Base64 (the value of
-// the Certificado attribute).
+// the Certificado attribute). "certificado instalar" is in
+// certificado_instalar.cc.
 #include <exception>
 #include <ostream>
 
@@ -15,6 +16,7 @@
 namespace zorbel::app::admin {
 
 int CmdCertificado(const Args& args, Contexto& ctx) {
+  if (!args.empty() && args[0] == "instalar") return CmdCertificadoInstalar(args, ctx);
   bool base64 = false;
   const std::string* archivo = nullptr;
   for (const auto& a : args) {

@@ -9,14 +9,14 @@
 
 namespace zorbel::app::admin {
 
-std::optional<crypto::SecretText> LeerClave(Contexto& ctx) {
+std::optional<crypto::SecretText> LeerClave(Contexto& ctx, const char* pregunta) {
   std::string linea;
   // Room for any password up front, so no copy is left behind by a
   // reallocation while the line is read.
   linea.reserve(1024);
   bool leida = false;
   if (ctx.in.rdbuf() == std::cin.rdbuf() && isatty(STDIN_FILENO)) {
-    auto respuesta = TerminalPrompt(ctx.in, ctx.err).PedirTexto("Clave de la llave privada:", true);
+    auto respuesta = TerminalPrompt(ctx.in, ctx.err).PedirTexto(pregunta, true);
     if (respuesta) {
       linea = *respuesta;
       crypto::Cleanse(*respuesta);

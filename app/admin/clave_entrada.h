@@ -10,7 +10,9 @@
 namespace zorbel::app::admin {
 
 // The first line of the input without its line end, or nothing when the
-// input is empty (an error is written to ctx.err then).
-std::optional<crypto::SecretText> LeerClave(Contexto& ctx);
+// input is empty (an error is written to ctx.err then). At a terminal
+// `pregunta` is asked and the answer not echoed.
+std::optional<crypto::SecretText> LeerClave(Contexto& ctx,
+                                            const char* pregunta = "Clave de la llave privada:");
 
 }  // namespace zorbel::app::admin

@@ -31,6 +31,12 @@ int CmdCadena(const Args& args, Contexto& ctx);
 int CmdQr(const Args& args, Contexto& ctx);
 int CmdBd(const Args& args, Contexto& ctx);
 int CmdCifrarClave(const Args& args, Contexto& ctx);
+int CmdCertificadoInstalar(const Args& args, Contexto& ctx);
+int CmdEmpresa(const Args& args, Contexto& ctx);
+int CmdSerie(const Args& args, Contexto& ctx);
+int CmdTimbres(const Args& args, Contexto& ctx);
+int CmdClientes(const Args& args, Contexto& ctx);
+int CmdProductos(const Args& args, Contexto& ctx);
 int CmdAuditar(const Args& args, Contexto& ctx);
 
 }  // namespace zorbel::app::admin

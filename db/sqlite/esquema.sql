@@ -213,6 +213,12 @@ CREATE TABLE meses (
   cvemes TEXT
 );
 
+CREATE TABLE esquema_version (
+  version INTEGER PRIMARY KEY,
+  descripcion TEXT,
+  aplicada TIMESTAMP
+);
+
 CREATE TABLE facturas (
   idfactura INTEGER PRIMARY KEY,
   idempresa INTEGER,
@@ -577,3 +583,5 @@ INSERT INTO meses (mes, nommes, cvemes) VALUES (10, 'OCTUBRE', 'OCT');
 INSERT INTO meses (mes, nommes, cvemes) VALUES (11, 'NOVIEMBRE', 'NOV');
 
 INSERT INTO meses (mes, nommes, cvemes) VALUES (12, 'DICIEMBRE', 'DIC');
+
+INSERT INTO esquema_version (version, descripcion, aplicada) VALUES (2, 'esquema creado', CURRENT_TIMESTAMP);

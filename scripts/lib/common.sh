@@ -8,7 +8,7 @@ PACKAGES=(
   libcurl4-openssl-dev libhpdf-dev libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev googletest
   postgresql
-  xsltproc libxslt1-dev zbar-tools libzbar-dev poppler-utils
+  xsltproc libxslt1-dev zbar-tools libzbar-dev poppler-utils python3
   clang libclang-rt-14-dev
 )
 BENCH_PACKAGES=(libbenchmark-dev libqrencode-dev)

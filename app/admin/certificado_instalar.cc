@@ -1,0 +1,142 @@
+// zorbel-admin certificado instalar ARCHIVO.cer ARCHIVO.key: installs the
+// company's seal certificate (CSD). The key password comes from standard
+// input. Both files are checked before anything is copied or stored: the key
+// opens with the password and belongs to the certificate, the certificate is
+// a CSD (not a FIEL) of the company's RFC and is valid now. Then they go
+// into the program folder's Cert/ as NUMERO.cer and NUMERO.key (mode 0600)
+// and the company row records the certificate and the password enciphered
+// as the run reads it (setting clave.cifrado).
+#include <sys/stat.h>
+
+#include <exception>
+#include <filesystem>
+#include <ostream>
+
+#include "app/admin/clave_entrada.h"
+#include "app/admin/comandos.h"
+#include "app/admin/opciones.h"
+#include "app/clave_guardada.h"
+#include "crypto/pkcs8.h"
+#include "crypto/titular.h"
+#include "crypto/x509_certificate.h"
+#include "db/maestros.h"
+#include "util/clock.h"
+#include "util/file.h"
+#include "util/strings.h"
+
+namespace zorbel::app::admin {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Copies with mode 0600 from the start (no moment readable by others).
+bool Copiar(const fs::path& de, const fs::path& a) {
+  auto contenido = util::ReadFile(de);
+  if (!contenido) return false;
+  const mode_t previa = ::umask(077);
+  const bool escrito = util::WriteFileAtomic(a, *contenido);
+  ::umask(previa);
+  if (!escrito) return false;
+  fs::permissions(a, fs::perms::owner_read | fs::perms::owner_write);
+  return true;
+}
+
+}  // namespace
+
+int CmdCertificadoInstalar(const Args& args, Contexto& ctx) {
+  if (args.size() != 3) {
+    ctx.err << "uso: zorbel-admin certificado instalar ARCHIVO.cer ARCHIVO.key"
+               "  (la clave de la llave en la entrada)\n";
+    return 2;
+  }
+  const fs::path cer = args[1];
+  const fs::path key = args[2];
+  auto falla = [&](const std::string& motivo) {
+    ctx.err << "zorbel-admin: " << motivo << "; no se instaló nada\n";
+    return 1;
+  };
+  try {
+    const std::string clave_cifrado = ctx.settings.Get(util::setting::kClaveCifrado);
+    if (clave_cifrado.empty()) {
+      return falla(std::string("falta el ajuste ") + util::setting::kClaveCifrado +
+                   " (la clave con que se guarda la contraseña de la llave)");
+    }
+    auto bd = AbrirBdActual(ctx);
+    auto empresa = db::LeerEmpresa(*bd);
+    if (!empresa) {
+      return falla("no hay empresa; dé sus datos con \"zorbel-admin empresa fijar\"");
+    }
+    auto clave = LeerClave(ctx);
+    if (!clave) return 1;
+
+    crypto::TX509Certificate cert;
+    try {
+      cert.LoadFromFile(cer, crypto::kEncodingDer);
+    } catch (const std::exception& e) {
+      return falla("no se pudo leer el certificado " + cer.string() + ": " + e.what());
+    }
+    crypto::TOpenSSL ssl;
+    crypto::EvpPkeyPtr llave;
+    try {
+      llave = ssl.LoadPrivateKey(key, clave->str());
+    } catch (const std::exception& e) {
+      return falla("la llave " + key.string() + " no abre con la clave dada (" + e.what() + ")");
+    }
+    if (clave->str() != util::Trim(clave->str())) {
+      // The run trims the stored password before it opens the key.
+      return falla(
+          "la clave de la llave empieza o termina con espacios, y la emisión la usa "
+          "sin ellos");
+    }
+    if (!crypto::KeyMatchesCertificate(cert, *llave)) {
+      return falla("la llave " + key.string() + " no corresponde al certificado " + cer.string());
+    }
+    const int tipo = crypto::ClassifyCertificate(cert.ContentBase64());
+    if (tipo == crypto::kCertificadoFiel) {
+      return falla(
+          "el certificado es de una FIEL (e.firma), no un Certificado de Sello Digital "
+          "(CSD); instale el CSD de la empresa");
+    }
+    if (tipo != crypto::kCertificadoCsd) {
+      return falla("el certificado no es un Certificado de Sello Digital (CSD)");
+    }
+    const std::string rfc = crypto::RfcTitular(cert);
+    if (rfc != empresa->rfc) {
+      return falla("el certificado es del RFC " + (rfc.empty() ? "(ninguno)" : rfc) +
+                   ", no del de la empresa, " + empresa->rfc);
+    }
+    const std::string ahora = util::RealClock().Now().Iso();
+    if (ahora < cert.ValidFrom().Iso()) {
+      return falla("el certificado aún no es válido: su vigencia empieza el " +
+                   cert.ValidFrom().Display());
+    }
+    if (ahora > cert.ValidTo().Iso()) {
+      return falla("el certificado ya venció el " + cert.ValidTo().Display());
+    }
+
+    const std::string numero = cert.SerialNumberText();
+    const fs::path carpeta = ctx.carpeta_programa / "Cert";
+    fs::create_directories(carpeta);
+    const fs::path cer_destino = carpeta / (numero + ".cer");
+    const fs::path key_destino = carpeta / (numero + ".key");
+    if (!Copiar(cer, cer_destino) || !Copiar(key, key_destino)) {
+      return falla("no se pudieron copiar los archivos a " + carpeta.string());
+    }
+    db::GuardarCertificado(*bd, cer_destino.filename().string(),
+                           CifrarClave(clave->str(), clave_cifrado));
+    ctx.out << "rfc: " << rfc << '\n'
+            << "numero: " << numero << '\n'
+            << "vigencia_desde: " << cert.ValidFrom().Display() << '\n'
+            << "vigencia_hasta: " << cert.ValidTo().Display() << '\n'
+            << "certificado: " << cer_destino.string() << '\n'
+            << "llave: " << key_destino.string() << '\n'
+            << "clave_llave: (guardada)\n";
+    return 0;
+  } catch (const std::exception& e) {
+    ctx.err << "zorbel-admin: " << e.what() << '\n';
+    return 1;
+  }
+}
+
+}  // namespace zorbel::app::admin

@@ -1,0 +1,366 @@
+// The set-up commands of zorbel-admin on every engine, called as an operator
+// calls them: the empty database, its version and migration, the company,
+// the certificate (and the certificates refused), series, stamps and the
+// customer and product imports with good and bad rows.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/admin/comandos.h"
+#include "app/clave_guardada.h"
+#include "crypto/demo_certificado.h"
+#include "db/contrato_bd_test.h"
+#include "db/migracion.h"
+#include "db/soci_database.h"
+#include "util/file.h"
+#include "util/strings.h"
+
+namespace zorbel::app::admin {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Salida {
+  int codigo;
+  std::string out, err;
+};
+
+fs::path Csd() {
+  const char* f = std::getenv("ZORBEL_FIXTURES");
+  return fs::path(f != nullptr && *f != '\0' ? f : ZORBEL_FIXTURES_DIR) / "sat" / "csd";
+}
+
+std::string Leer(const fs::path& p) {
+  return util::Trim(util::ReadFile(p).value_or(""));
+}
+
+class AdminInstalacion : public db::prueba::ContratoBd {
+ protected:
+  void SetUp() override {
+    Conectar();
+    if (IsSkipped()) return;
+    db_.reset();
+    programa_ = fs::temp_directory_path() / (nombre_ + "_programa");
+    fs::create_directories(programa_);
+    if (GetParam() == "sqlite") {
+      ajustes_.Set(util::setting::kBdArchivo, (carpeta_ / "admin.db").string());
+    }
+    ajustes_.Set(util::setting::kClaveCifrado, "Qw7Er9Ty2U");
+  }
+  void TearDown() override {
+    fs::remove_all(programa_);
+    ContratoBd::TearDown();
+  }
+
+  Salida Correr(int (*cmd)(const Args&, Contexto&), Args args, const std::string& entrada = "") {
+    std::istringstream in(entrada);
+    std::ostringstream out, err;
+    Contexto ctx{ajustes_, programa_, in, out, err};
+    const int codigo = cmd(args, ctx);
+    return {codigo, out.str(), err.str()};
+  }
+
+  // An empty database with the company EKU9003173C9.
+  void ConEmpresa() {
+    ASSERT_EQ(Correr(CmdBd, {"crear"}).codigo, 0);
+    auto e = Correr(CmdEmpresa,
+                    {"fijar", "--rfc", "EKU9003173C9", "--razon-social", "ESCUELA KEMPER URGATE",
+                     "--regimen", "601", "--lugar-expedicion", "42501"});
+    ASSERT_EQ(e.codigo, 0) << e.err;
+    db_ = Abrir();
+  }
+
+  fs::path programa_;
+};
+
+TEST_P(AdminInstalacion, BdCrearVersionYMigrar) {
+  auto c = Correr(CmdBd, {"crear"});
+  ASSERT_EQ(c.codigo, 0) << c.err;
+  const std::string actual = std::to_string(db::VersionActual());
+  EXPECT_NE(c.out.find("version: " + actual + "\n"), std::string::npos) << c.out;
+  if (GetParam() == "sqlite") {
+    EXPECT_EQ(fs::status(carpeta_ / "admin.db").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+  }
+  auto otra = Correr(CmdBd, {"crear"});
+  EXPECT_EQ(otra.codigo, 1);
+  EXPECT_NE(otra.err.find("no se"), std::string::npos) << otra.err;
+  auto v = Correr(CmdBd, {"version"});
+  EXPECT_EQ(v.out, "motor: " + GetParam() + "\nversion: " + actual +
+                       "\nversion_programa: " + actual + "\n");
+  auto m = Correr(CmdBd, {"migrar"});
+  EXPECT_EQ(m.codigo, 0) << m.err;
+  EXPECT_EQ(m.out, "motor: " + GetParam() + "\nversion_anterior: " + actual +
+                       "\nversion: " + actual + "\n");
+  EXPECT_EQ(Correr(CmdBd, {"borrar"}).codigo, 2);
+}
+
+TEST_P(AdminInstalacion, UnaBaseAnteriorSeMigraAntesDeUsarla) {
+  std::string esquema;
+  for (const char* f :
+       GetParam() == "sqlite"
+           ? std::vector<const char*>{"sqlite.sql"}
+           : std::vector<const char*>{"postgresql.sql", "postgresql_procedimientos.sql"}) {
+    esquema +=
+        util::ReadFile(fs::path(ZORBEL_SOURCE_DIR) / "db/pruebas/esquema_1" / f).value_or("") +
+        "\n";
+  }
+  {
+    auto bd = Abrir(db::Apertura::kCrear);
+    dynamic_cast<db::SociDatabase&>(*bd).ExecuteScript("BEGIN;\n" + esquema + "\nCOMMIT;\n");
+  }
+  auto viejo = Correr(CmdEmpresa, {});
+  EXPECT_EQ(viejo.codigo, 1);
+  EXPECT_NE(viejo.err.find("zorbel-admin bd migrar"), std::string::npos) << viejo.err;
+  const std::string actual = std::to_string(db::VersionActual());
+  EXPECT_EQ(Correr(CmdBd, {"version"}).out,
+            "motor: " + GetParam() + "\nversion: 1\nversion_programa: " + actual + "\n");
+  EXPECT_EQ(Correr(CmdBd, {"crear"}).codigo, 1);
+  auto m = Correr(CmdBd, {"migrar"});
+  ASSERT_EQ(m.codigo, 0) << m.err;
+  std::string pasos;
+  for (const auto& p : db::PasosMigracion()) {
+    pasos += "paso: " + std::to_string(p.version) + " " + p.descripcion + "\n";
+  }
+  EXPECT_EQ(m.out, "motor: " + GetParam() + "\nversion_anterior: 1\n" + pasos +
+                       "version: " + actual + "\n");
+  EXPECT_EQ(Correr(CmdEmpresa, {"fijar", "--rfc", "EKU9003173C9", "--razon-social", "E",
+                                "--regimen", "601", "--lugar-expedicion", "42501"})
+                .codigo,
+            1);  // the old database carries no SAT catalogues of its own
+  EXPECT_EQ(Correr(CmdBd, {"migrar"}).out, "motor: " + GetParam() + "\nversion_anterior: " +
+                                               actual + "\nversion: " + actual + "\n");
+}
+
+TEST_P(AdminInstalacion, EmpresaFijarYMostrar) {
+  ASSERT_EQ(Correr(CmdBd, {"crear"}).codigo, 0);
+  EXPECT_EQ(Correr(CmdEmpresa, {}).codigo, 1);
+  EXPECT_EQ(Correr(CmdEmpresa, {"fijar", "--rfc", "EKU9003173C9"}).codigo, 2);
+  struct Caso {
+    const char* rfc;
+    const char* regimen;
+    const char* cp;
+    const char* motivo;
+  } casos[] = {
+      {"EKU9003173C", "601", "42501", "no tiene 12 caracteres"},
+      {"EKU9013173C9", "601", "42501", "forma del SAT"},
+      {"EKU9002303C9", "601", "42501", "fecha que no existe"},
+      {"EKU9003173C9", "605", "42501", "no es para personas morales"},
+      {"EKU9003173C9", "601", "4250", "cinco dígitos"},
+  };
+  for (const auto& c : casos) {
+    auto s = Correr(CmdEmpresa, {"fijar", "--rfc", c.rfc, "--razon-social", "X", "--regimen",
+                                 c.regimen, "--lugar-expedicion", c.cp});
+    EXPECT_EQ(s.codigo, 1) << c.rfc;
+    EXPECT_NE(s.err.find(c.motivo), std::string::npos) << s.err;
+  }
+  auto s = Correr(CmdEmpresa,
+                  {"fijar", "--rfc", "eku9003173c9", "--razon-social", "ESCUELA KEMPER URGATE",
+                   "--regimen", "601", "--lugar-expedicion", "01000", "--calle", "AV. UNO"});
+  ASSERT_EQ(s.codigo, 0) << s.err;
+  EXPECT_NE(s.out.find("rfc: EKU9003173C9\n"), std::string::npos);
+  EXPECT_NE(s.out.find("lugar_expedicion: 01000\n"), std::string::npos);
+  EXPECT_NE(s.out.find("certificado: (no instalado)\n"), std::string::npos);
+  ASSERT_EQ(Correr(CmdEmpresa, {"fijar", "--calle", "AV. DOS"}).codigo, 0);
+  auto m = Correr(CmdEmpresa, {});
+  EXPECT_NE(m.out.find("calle: AV. DOS\nnumero_exterior"), std::string::npos) << m.out;
+  EXPECT_NE(m.out.find("razon_social: ESCUELA KEMPER URGATE\n"), std::string::npos);
+}
+
+TEST_P(AdminInstalacion, CertificadoInstalarRefusesWhatTheRunCannotSealWith) {
+  if (!fs::exists(Csd() / "EKU9003173C9_CSD.cer")) GTEST_SKIP() << "no SAT fixtures at " << Csd();
+  ConEmpresa();
+  const std::string csd_clave = Leer(Csd() / "EKU9003173C9_CSD.password.txt");
+  struct Caso {
+    const char* cer;
+    const char* key;
+    const char* clave;  // file with the password, or the password itself
+    const char* motivo;
+  } casos[] = {
+      {"EKU9003173C9_CSD.cer", "EKU9003173C9_CSD.key", "=otra", "no abre con la clave"},
+      {"EKU9003173C9_CSD.cer", "XIQB891116QE4_CSD.key", "XIQB891116QE4_CSD.password.txt",
+       "no corresponde al certificado"},
+      {"EKU9003173C9_FIEL.cer", "EKU9003173C9_FIEL.key", "EKU9003173C9_FIEL.password.txt", "FIEL"},
+      {"XIQB891116QE4_CSD.cer", "XIQB891116QE4_CSD.key", "XIQB891116QE4_CSD.password.txt",
+       "es del RFC XIQB891116QE4, no del de la empresa, EKU9003173C9"},
+  };
+  for (const auto& c : casos) {
+    const std::string clave = c.clave[0] == '=' ? c.clave + 1 : Leer(Csd() / c.clave);
+    auto s = Correr(CmdCertificadoInstalar,
+                    {"instalar", (Csd() / c.cer).string(), (Csd() / c.key).string()}, clave);
+    EXPECT_EQ(s.codigo, 1) << c.cer << " " << c.key;
+    EXPECT_NE(s.err.find(c.motivo), std::string::npos) << s.err;
+    EXPECT_NE(s.err.find("no se instaló nada"), std::string::npos) << s.err;
+  }
+  EXPECT_FALSE(fs::exists(programa_ / "Cert"));
+
+  // Expired: a generated certificate of the company's RFC that ended yesterday.
+  auto vencido = crypto::GenerarCertificadoDemo("EKU9003173C9", "ESCUELA KEMPER URGATE",
+                                                "30001000000500003999", "clave1234", -1);
+  ASSERT_TRUE(util::WriteFileAtomic(programa_ / "v.cer", vencido.cer));
+  ASSERT_TRUE(util::WriteFileAtomic(programa_ / "v.key", vencido.key));
+  auto v = Correr(CmdCertificadoInstalar,
+                  {"instalar", (programa_ / "v.cer").string(), (programa_ / "v.key").string()},
+                  "clave1234\n");
+  EXPECT_EQ(v.codigo, 1);
+  EXPECT_NE(v.err.find("venció"), std::string::npos) << v.err;
+
+  auto ok = Correr(CmdCertificadoInstalar,
+                   {"instalar", (Csd() / "EKU9003173C9_CSD.cer").string(),
+                    (Csd() / "EKU9003173C9_CSD.key").string()},
+                   csd_clave + "\n");
+  ASSERT_EQ(ok.codigo, 0) << ok.err;
+  EXPECT_EQ(ok.out.find(csd_clave), std::string::npos);
+  EXPECT_NE(ok.out.find("numero: 30001000000500003416\n"), std::string::npos) << ok.out;
+  const fs::path key = programa_ / "Cert" / "30001000000500003416.key";
+  ASSERT_TRUE(fs::exists(key));
+  EXPECT_EQ(fs::status(key).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  auto e = db_->QueryOne("SELECT nomarchivocsd, clavecsd FROM empresas");
+  EXPECT_EQ(e->Strict("nomarchivocsd"), "30001000000500003416.cer");
+  EXPECT_NE(e->Strict("clavecsd"), csd_clave);
+  EXPECT_EQ(DescifrarClave(e->Strict("clavecsd"), "Qw7Er9Ty2U"), csd_clave);
+
+  ajustes_.Set(util::setting::kClaveCifrado, "");
+  auto sin = Correr(CmdCertificadoInstalar,
+                    {"instalar", (Csd() / "EKU9003173C9_CSD.cer").string(),
+                     (Csd() / "EKU9003173C9_CSD.key").string()},
+                    csd_clave);
+  EXPECT_EQ(sin.codigo, 1);
+  EXPECT_NE(sin.err.find("clave.cifrado"), std::string::npos);
+}
+
+TEST_P(AdminInstalacion, SerieYTimbres) {
+  ConEmpresa();
+  const Args serie = {"agregar",   "A",        "--url",     "https://pac.example/timbrado",
+                      "--usuario", "usuario1", "--carpeta", "Facturas"};
+  auto s = Correr(CmdSerie, serie, "secreto-pac\n");
+  ASSERT_EQ(s.codigo, 0) << s.err;
+  EXPECT_EQ(Correr(CmdSerie, serie, "secreto-pac\n").codigo, 1);  // already there
+  EXPECT_EQ(Correr(CmdSerie, {"agregar", "B", "--url", "ftp://x", "--usuario", "u"}, "x\n").codigo,
+            1);
+  EXPECT_EQ(
+      Correr(CmdSerie,
+             {"agregar", "B", "--url", "https://x.example", "--usuario", "u", "--pac", "Otro PAC"},
+             "x\n")
+          .codigo,
+      1);
+  EXPECT_EQ(Correr(CmdSerie, {"agregar", "B", "--url", "https://x.example"}).codigo, 2);
+  EXPECT_EQ(
+      Correr(CmdSerie, {"agregar", "B", "--url", "https://x.example", "--usuario", "u"}).codigo,
+      1);  // no password on the input
+  auto lista = Correr(CmdSerie, {});
+  ASSERT_EQ(lista.codigo, 0);
+  EXPECT_EQ(lista.out.find("secreto-pac"), std::string::npos);
+  EXPECT_NE(lista.out.find("pac: Facturación Moderna\n"), std::string::npos) << lista.out;
+  EXPECT_NE(lista.out.find("carpeta: " + (programa_ / "Facturas").string() + "\n"),
+            std::string::npos)
+      << lista.out;
+  EXPECT_EQ(db_->QueryOne("SELECT userpass FROM empresas_folios")->Strict("userpass"),
+            "secreto-pac");
+
+  for (const char* malo : {"0", "-3", "x", "1e3", "9999999999"}) {
+    EXPECT_EQ(Correr(CmdTimbres, {"agregar", malo}).codigo, 2) << malo;
+  }
+  EXPECT_EQ(Correr(CmdTimbres, {"agregar", "100"}).codigo, 0);
+  EXPECT_EQ(Correr(CmdTimbres, {"agregar", "50", "--autorizo", "CONTADOR"}).codigo, 0);
+  EXPECT_EQ(Correr(CmdTimbres, {"saldo"}).out, "paquetes: 2\ncomprados: 150\nsaldo: 150\n");
+}
+
+TEST_P(AdminInstalacion, ImportarClientesYProductos) {
+  ConEmpresa();
+  // Windows-1252, ";" separated, a quoted field with the separator.
+  const std::string clientes =
+      "RFC;Nombre;Regimen;Codigo_Postal;Tipo_Persona;Calle;\r\n"
+      "XOJI740919U48;INGRID XODAR JIM\xC9NEZ;612;88965;F;CALLE PINO;;\r\n"
+      "EWE1709045U0;\"ESCUELA WILSON; SC\";601;65000;;\r\n"
+      "\r\n"
+      "MASO451221PM4;MARIA OLIVIA;612;1000;;\r\n"
+      "XAXX010101000;PUBLICO EN GENERAL;616;42501;;\r\n"
+      "EWE1709045U;CORTO;601;65000;;\r\n"
+      "EWE1709045U0;ESCUELA WILSON;601;65000;F\xEDsica;\r\n"
+      "AAA010101AAA;SIN REGIMEN;999;65000;;\r\n"
+      "AAA010101AAA;FISICO;612;65000;;\r\n"
+      "XOJI740919U48;OTRA VEZ;612;88965;;\r\n"
+      "BBB010101BB1;MALA CP;601;6500A;;\r\n"
+      "BBB010101BB1;DE MAS;601;65000;;;X\r\n";
+  ASSERT_TRUE(util::WriteFileAtomic(programa_ / "c.csv", clientes));
+  auto s = Correr(CmdClientes, {"importar", (programa_ / "c.csv").string()});
+  EXPECT_EQ(s.codigo, 1);
+  EXPECT_EQ(s.out,
+            "renglones: 11\naltas: 3\ncambios: 0\nrechazados: 8\n"
+            "rechazo: renglón 6: el régimen fiscal 616 no admite el uso de CFDI G03, el uso con "
+            "que se emiten las facturas\n"
+            "rechazo: renglón 7: el RFC \"EWE1709045U\" no tiene 12 caracteres (persona moral) "
+            "ni 13 (persona física)\n"
+            "rechazo: renglón 8: el tipo de persona \"Física\" no corresponde al RFC "
+            "EWE1709045U0 (persona moral)\n"
+            "rechazo: renglón 9: el régimen fiscal \"999\" no está en el catálogo del SAT\n"
+            "rechazo: renglón 10: el régimen fiscal 612 no es para personas morales\n"
+            "rechazo: renglón 11: el RFC XOJI740919U48 ya viene en el renglón 2\n"
+            "rechazo: renglón 12: el código postal \"6500A\" no tiene cinco dígitos\n"
+            "rechazo: renglón 13: tiene valores fuera de las columnas del encabezado\n")
+      << s.err;
+  auto ver = Correr(CmdClientes, {"ver", "ewe1709045u0"});
+  EXPECT_NE(ver.out.find("nombre: ESCUELA WILSON; SC\n"), std::string::npos) << ver.out;
+  EXPECT_EQ(db_->QueryOne("SELECT rfc FROM clientes WHERE nomcliente = 'ESCUELA WILSON; SC'")
+                ->Strict("rfc"),
+            " EWE1709045U0");
+  EXPECT_NE(Correr(CmdClientes, {"ver", "XOJI740919U48"}).out.find("JIMÉNEZ"), std::string::npos);
+  EXPECT_NE(Correr(CmdClientes, {"ver", "MASO451221PM4"}).out.find("codigo_postal: 01000\n"),
+            std::string::npos);
+
+  // UTF-8 with a byte order mark, "," separated; the second import updates.
+  const std::string productos =
+      "\xEF\xBB\xBF"
+      "clave,descripcion,clave_prodserv,clave_unidad,precio\n"
+      "P001,CONSULTORÍA,81111500,E48,150.50\n"
+      "P002,\"SOPORTE\nMENSUAL\",81112300,h87,99\n"
+      "P/3,X,81112300,E48,1\n"
+      "P4,X,8111150,E48,1\n"
+      "P5,X,81112300,ZZZ,1\n"
+      "P6,X,81112300,E48,-1\n"
+      "P7,X,81112300,E48,1.5.5\n"
+      "P8,,81112300,E48,1\n";
+  ASSERT_TRUE(util::WriteFileAtomic(programa_ / "p.csv", productos));
+  auto p = Correr(CmdProductos, {"importar", (programa_ / "p.csv").string()});
+  EXPECT_EQ(p.codigo, 1);
+  EXPECT_EQ(p.out,
+            "renglones: 8\naltas: 2\ncambios: 0\nrechazados: 6\n"
+            "rechazo: renglón 5: la clave \"P/3\" lleva \"/\" o \";\", que separan los productos "
+            "al facturar\n"
+            "rechazo: renglón 6: la clave de producto o servicio del SAT \"8111150\" no tiene "
+            "ocho dígitos\n"
+            "rechazo: renglón 7: la clave de unidad \"ZZZ\" no está en el catálogo del SAT\n"
+            "rechazo: renglón 8: el precio \"-1\" no es un número (use punto decimal, sin "
+            "signo)\n"
+            "rechazo: renglón 9: el precio \"1.5.5\" no es un número (use punto decimal, sin "
+            "signo)\n"
+            "rechazo: renglón 10: falta la descripción\n");
+  ASSERT_TRUE(util::WriteFileAtomic(programa_ / "p2.csv",
+                                    "clave;descripcion;clave_prodserv;clave_unidad;precio\n"
+                                    "P001;CONSULTORÍA (HORA);81111500;E48;160\n"));
+  auto p2 = Correr(CmdProductos, {"importar", (programa_ / "p2.csv").string()});
+  EXPECT_EQ(p2.codigo, 0) << p2.err;
+  EXPECT_EQ(p2.out, "renglones: 1\naltas: 0\ncambios: 1\nrechazados: 0\n");
+  EXPECT_EQ(Correr(CmdProductos, {}).out,
+            "producto: P001 CONSULTORÍA (HORA)\nproducto: P002 SOPORTE MENSUAL\n");
+  auto v = Correr(CmdProductos, {"ver", "P002"});
+  EXPECT_NE(v.out.find("clave_unidad: H87\n"), std::string::npos) << v.out;
+
+  // A file whose header is wrong is refused whole.
+  ASSERT_TRUE(util::WriteFileAtomic(programa_ / "m.csv", "clave,descripcion,color\nP9,X,R\n"));
+  auto m = Correr(CmdProductos, {"importar", (programa_ / "m.csv").string()});
+  EXPECT_EQ(m.codigo, 1);
+  EXPECT_NE(m.err.find("columna desconocida \"color\""), std::string::npos) << m.err;
+  EXPECT_EQ(Correr(CmdProductos, {"importar", (programa_ / "no.csv").string()}).codigo, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, AdminInstalacion, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& caso) { return caso.param; });
+
+}  // namespace
+}  // namespace zorbel::app::admin

@@ -1,0 +1,414 @@
+#include "db/maestros.h"
+
+#include <utility>
+
+#include "util/strings.h"
+
+namespace zorbel::db {
+
+namespace {
+
+// BEGIN now; ROLLBACK unless Confirmar() ran.
+class Transaccion {
+ public:
+  explicit Transaccion(Database& db) : db_(db) { db_.Execute("BEGIN"); }
+  ~Transaccion() {
+    if (abierta_) {
+      try {
+        db_.Execute("ROLLBACK");
+      } catch (const DbError&) {
+        // the engine already ended the transaction
+      }
+    }
+  }
+  Transaccion(const Transaccion&) = delete;
+  Transaccion& operator=(const Transaccion&) = delete;
+  void Confirmar() {
+    db_.Execute("COMMIT");
+    abierta_ = false;
+  }
+
+ private:
+  Database& db_;
+  bool abierta_ = true;
+};
+
+int64_t CodigoPostal(const std::string& cp) {
+  int64_t n = 0;
+  for (char c : cp) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+std::string CincoDigitos(const std::string& cp) {
+  std::string t = util::Trim(cp);
+  return t.size() == 4 ? "0" + t : t;
+}
+
+int64_t IdEmpresa(Database& db) {
+  auto r = db.QueryOne("SELECT MIN(idempresa) AS id FROM empresas");
+  if (!r || r->IsNull("id")) {
+    throw DbError("No hay empresa; dé sus datos con \"zorbel-admin empresa fijar\".");
+  }
+  return r->StrictInt("id");
+}
+
+std::optional<int64_t> IdRegimen(Database& db, const std::string& cve) {
+  auto r = db.QueryOne(
+      "SELECT MIN(idcatregimenfiscal) AS id FROM cat_regimenfiscal WHERE cveregimen = :c",
+      {{"c", cve}});
+  if (!r || r->IsNull("id")) return std::nullopt;
+  return r->StrictInt("id");
+}
+
+int64_t Siguiente(Database& db, const char* sql) {
+  auto r = db.QueryOne(sql);
+  return (r ? r->IntOr("n", 0) : 0) + 1;
+}
+
+constexpr const char kSelectCliente[] =
+    "SELECT numcliente, rfc, nomcliente, tipopersona, cveregimen, codigopostalstr, domicilio,"
+    " numexterior, numinterior, colonia, localidad, delegacion, estado, pais, tel1, email"
+    " FROM vista_clientes_datos_completos";
+
+Cliente LeerCliente(const Row& r) {
+  Cliente c;
+  c.numcliente = r.IntOr("numcliente", 0);
+  c.rfc = r.Text("rfc");
+  c.nomcliente = r.Text("nomcliente");
+  c.tipopersona = r.Text("tipopersona");
+  c.cveregimen = r.Text("cveregimen");
+  c.codigopostal = r.Text("codigopostalstr");
+  c.domicilio = r.Text("domicilio");
+  c.numexterior = r.Text("numexterior");
+  c.numinterior = r.Text("numinterior");
+  c.colonia = r.Text("colonia");
+  c.localidad = r.Text("localidad");
+  c.delegacion = r.Text("delegacion");
+  c.estado = r.Text("estado");
+  c.pais = r.Text("pais");
+  c.tel1 = r.Text("tel1");
+  c.email = r.Text("email");
+  return c;
+}
+
+constexpr const char kSelectProducto[] =
+    "SELECT numproducto, claveproducto, descripcion, claveprodserv, claveunidad, precio"
+    " FROM vista_productos_datos_completos";
+
+Producto LeerProducto(const Row& r) {
+  Producto p;
+  p.numproducto = r.IntOr("numproducto", 0);
+  p.claveproducto = r.Text("claveproducto");
+  p.descripcion = r.Text("descripcion");
+  p.claveprodserv = r.Text("claveprodserv");
+  p.claveunidad = r.Text("claveunidad");
+  p.precio = util::Currency::FromDouble(r.DoubleOr("precio", 0));
+  return p;
+}
+
+}  // namespace
+
+std::optional<Empresa> LeerEmpresa(Database& db) {
+  auto r = db.QueryOne(
+      "SELECT rfcempresa, razonsocial, nombrecorto, cveregimen, tipopersona, codigopostal,"
+      " calle, numexterior, numinterior, colonia, localidad, delegacion, estado, pais, email,"
+      " nomarchivocsd, clavecsd FROM vista_empresas_datos_completos ORDER BY idempresa");
+  if (!r) return std::nullopt;
+  Empresa e;
+  e.rfc = r->Text("rfcempresa");
+  e.razonsocial = r->Text("razonsocial");
+  e.nombrecorto = r->Text("nombrecorto");
+  e.cveregimen = r->Text("cveregimen");
+  e.tipopersona = r->Text("tipopersona");
+  e.codigopostal = CincoDigitos(r->Text("codigopostal"));
+  e.calle = r->Text("calle");
+  e.numexterior = r->Text("numexterior");
+  e.numinterior = r->Text("numinterior");
+  e.colonia = r->Text("colonia");
+  e.localidad = r->Text("localidad");
+  e.delegacion = r->Text("delegacion");
+  e.estado = r->Text("estado");
+  e.pais = r->Text("pais");
+  e.email = r->Text("email");
+  e.nomarchivocsd = r->Text("nomarchivocsd");
+  e.tiene_clave = !util::Trim(r->Text("clavecsd")).empty();
+  return e;
+}
+
+void GuardarEmpresa(Database& db, const Empresa& e) {
+  auto regimen = IdRegimen(db, e.cveregimen);
+  if (!regimen) throw DbError("El régimen " + e.cveregimen + " no está en el catálogo.");
+  Params p = {
+      {"rfc", e.rfc},         {"razon", e.razonsocial},   {"corto", e.nombrecorto},
+      {"regimen", *regimen},  {"tipo", e.tipopersona},    {"cp", CodigoPostal(e.codigopostal)},
+      {"calle", e.calle},     {"numext", e.numexterior},  {"numint", e.numinterior},
+      {"colonia", e.colonia}, {"localidad", e.localidad}, {"delegacion", e.delegacion},
+      {"estado", e.estado},   {"pais", e.pais},           {"email", e.email}};
+  Transaccion t(db);
+  auto r = db.QueryOne("SELECT MIN(idempresa) AS id FROM empresas");
+  if (r && !r->IsNull("id")) {
+    p.push_back({"id", int64_t{r->StrictInt("id")}});
+    db.Execute(
+        "UPDATE empresas SET rfcempresa = :rfc, razonsocial = :razon, nombrecorto = :corto,"
+        " idcatregimenfiscal = :regimen, tipopersona = :tipo, codigopostal = :cp,"
+        " calle = :calle, numexterior = :numext, numinterior = :numint, colonia = :colonia,"
+        " localidad = :localidad, delegacion = :delegacion, estado = :estado, pais = :pais,"
+        " email = :email WHERE idempresa = :id",
+        p);
+  } else {
+    db.Execute(
+        "INSERT INTO empresas (rfcempresa, razonsocial, nombrecorto, idcatregimenfiscal,"
+        " tipopersona, codigopostal, calle, numexterior, numinterior, colonia, localidad,"
+        " delegacion, estado, pais, email, nomarchivocsd, clavecsd) VALUES (:rfc, :razon,"
+        " :corto, :regimen, :tipo, :cp, :calle, :numext, :numint, :colonia, :localidad,"
+        " :delegacion, :estado, :pais, :email, '', '')",
+        p);
+  }
+  t.Confirmar();
+}
+
+void GuardarCertificado(Database& db, const std::string& nomarchivocsd,
+                        const std::string& clave_guardada) {
+  const int64_t id = IdEmpresa(db);
+  db.Execute("UPDATE empresas SET nomarchivocsd = :nom, clavecsd = :clave WHERE idempresa = :id",
+             {{"nom", nomarchivocsd}, {"clave", clave_guardada}, {"id", id}});
+}
+
+std::optional<std::string> TipoPersonaRegimen(Database& db, const std::string& cveregimen) {
+  auto r = db.QueryOne("SELECT tipopersona FROM cat_regimenfiscal WHERE cveregimen = :c",
+                       {{"c", cveregimen}});
+  if (!r) return std::nullopt;
+  return r->Text("tipopersona");
+}
+
+bool ExisteClaveUnidad(Database& db, const std::string& clave) {
+  return db
+      .QueryOne("SELECT idcatclaveunidad FROM cat_claveunidad WHERE claveunidad = :c",
+                {{"c", clave}})
+      .has_value();
+}
+
+void AgregarSerie(Database& db, const Serie& s, const util::DateTime& hoy) {
+  Transaccion t(db);
+  const int64_t empresa = IdEmpresa(db);
+  if (db.QueryOne("SELECT idempresafolio FROM empresas_folios WHERE idempresa = :e AND"
+                  " serie = :s AND nomcomprobante = 'Factura CFD' AND version = '4.0'",
+                  {{"e", empresa}, {"s", s.serie}})) {
+    throw DbError("La serie \"" + s.serie + "\" ya existe; no se agregó nada.");
+  }
+  const int64_t numpac = Siguiente(db, "SELECT MAX(numpac) AS n FROM pacs");
+  db.Execute(
+      "INSERT INTO pacs (nompac, numpac, numautpac, urltimbrado, urltimbradoresp, aplicacion)"
+      " VALUES (:nom, :num, '', :url, :url2, '')",
+      {{"nom", s.nompac}, {"num", numpac}, {"url", s.urltimbrado}, {"url2", s.urltimbradoresp}});
+  db.Execute(
+      "INSERT INTO empresas_folios (idempresa, idpac, tipocomprobante, nomcomprobante,"
+      " numaprobacion, ejercicioaprobacion, folioinicial, foliofinal, serie, fecha,"
+      " nomarchivorave, nomarchivocbb, fechainicio, fechafinal, version, addenda, usuariofel,"
+      " passfel, nomcedula, userid, userpass, ruta, idregimen, tiporegimenisr, claveempresa,"
+      " idsucursal, esprueba, activo) VALUES (:empresa, (SELECT MAX(idpac) FROM pacs"
+      " WHERE numpac = :numpac), :tipo, 'Factura CFD', 0, 0, :inicial, 999999999, :serie,"
+      " :hoy, :rave, '', :hoy, :hoy, '4.0', '', '', '', '', :usuario, :clave, :ruta, 0, '',"
+      " '', 0, 0, :activo)",
+      {{"empresa", empresa},
+       {"numpac", numpac},
+       {"tipo", s.tipocomprobante},
+       {"inicial", s.folioinicial},
+       {"serie", s.serie},
+       {"hoy", hoy},
+       {"rave", s.nomarchivorave},
+       {"usuario", s.userid},
+       {"clave", s.userpass},
+       {"ruta", s.ruta},
+       {"activo", int64_t{s.activo ? 1 : 0}}});
+  t.Confirmar();
+}
+
+std::vector<Serie> Series(Database& db) {
+  std::vector<Serie> out;
+  for (const auto& r :
+       db.Query("SELECT serie, tipocomprobante, ruta, nomarchivorave, nompac, urltimbrado,"
+                " urltimbradoresp, userid, folioinicial, activo FROM vista_empresas_folios"
+                " WHERE idempresa = (SELECT MIN(idempresa) FROM empresas) ORDER BY serie")) {
+    Serie s;
+    s.serie = r.Text("serie");
+    s.tipocomprobante = r.Text("tipocomprobante");
+    s.ruta = r.Text("ruta");
+    s.nomarchivorave = r.Text("nomarchivorave");
+    s.nompac = r.Text("nompac");
+    s.urltimbrado = r.Text("urltimbrado");
+    s.urltimbradoresp = r.Text("urltimbradoresp");
+    s.userid = r.Text("userid");
+    s.folioinicial = r.IntOr("folioinicial", 0);
+    s.activo = r.IntOr("activo", 0) == 1;
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+void AgregarTimbres(Database& db, int64_t folios, const util::DateTime& hoy,
+                    const std::string& autorizadopor) {
+  const int64_t empresa = IdEmpresa(db);
+  db.Execute(
+      "INSERT INTO empresas_timbres (idempresa, folios, fechaagregado, pagado, numfactura,"
+      " autorizadopor, saldo) VALUES (:e, :n, :hoy, 1, 0, :quien, :n)",
+      {{"e", empresa}, {"n", folios}, {"hoy", hoy}, {"quien", autorizadopor}});
+}
+
+Timbres SaldoTimbres(Database& db) {
+  auto r = db.QueryOne(
+      "SELECT COUNT(*) AS paquetes, SUM(folios) AS comprados, SUM(saldo) AS saldo"
+      " FROM empresas_timbres");
+  Timbres t;
+  if (r) {
+    t.paquetes = r->IntOr("paquetes", 0);
+    t.comprados = r->IntOr("comprados", 0);
+    t.saldo = r->IntOr("saldo", 0);
+  }
+  return t;
+}
+
+Guardados GuardarClientes(Database& db, const std::vector<Cliente>& clientes) {
+  Guardados g;
+  Transaccion t(db);
+  auto cuenta = db.QueryOne(
+      "SELECT MIN(idcuentacontable) AS id FROM cuentas_contables WHERE nomctamayorfijo ="
+      " 'CLIENTES' AND esctamayor = 0");
+  const int64_t idcuenta = cuenta ? cuenta->IntOr("id", 0) : 0;
+  int64_t siguiente = Siguiente(db, "SELECT MAX(numcliente) AS n FROM clientes");
+  for (const auto& c : clientes) {
+    const std::string clave = util::Trim(c.rfc);
+    auto regimen = IdRegimen(db, c.cveregimen);
+    if (!regimen) throw DbError("El régimen " + c.cveregimen + " no está en el catálogo.");
+    Params p = {{"rfc", c.rfc},
+                {"clave", clave},
+                {"nombre", c.nomcliente},
+                {"tipo", c.tipopersona},
+                {"regimen", *regimen},
+                {"domicilio", c.domicilio},
+                {"numext", c.numexterior},
+                {"numint", c.numinterior},
+                {"colonia", c.colonia},
+                {"cp", CodigoPostal(c.codigopostal)},
+                {"cpstr", c.codigopostal},
+                {"localidad", c.localidad},
+                {"delegacion", c.delegacion},
+                {"estado", c.estado},
+                {"pais", c.pais},
+                {"tel", c.tel1},
+                {"email", c.email}};
+    const int64_t cambiados = db.Execute(
+        "UPDATE clientes SET rfc = :rfc, nomcliente = :nombre, tipopersona = :tipo,"
+        " idcatregimenfiscal = :regimen, domicilio = :domicilio, numexterior = :numext,"
+        " numinterior = :numint, colonia = :colonia, codigopostal = :cp,"
+        " codigopostalstr = :cpstr, localidad = :localidad, delegacion = :delegacion,"
+        " estado = :estado, pais = :pais, tel1 = :tel, email = :email"
+        " WHERE RTRIM(LTRIM(rfc)) = :clave",
+        p);
+    if (cambiados > 0) {
+      ++g.cambios;
+    } else {
+      p.push_back({"num", c.numcliente > 0 ? c.numcliente : siguiente++});
+      p.push_back({"cuenta", idcuenta});
+      db.Execute(
+          "INSERT INTO clientes (numcliente, rfc, nomcliente, tipopersona, idcuentacontable,"
+          " idcuentafluctuacion, idcatregimenfiscal, domicilio, numexterior, numinterior,"
+          " colonia, codigopostal, codigopostalstr, localidad, delegacion, estado, pais, tel1,"
+          " email) VALUES (:num, :rfc, :nombre, :tipo, :cuenta, 0, :regimen, :domicilio,"
+          " :numext, :numint, :colonia, :cp, :cpstr, :localidad, :delegacion, :estado, :pais,"
+          " :tel, :email)",
+          p);
+      ++g.altas;
+    }
+    Params q = {
+        {"rfc", c.rfc}, {"clave", clave}, {"nombre", c.nomcliente}, {"tipo", c.tipopersona}};
+    if (db.Execute("UPDATE rfc SET rfc = :rfc, nombre = :nombre, tipopersona = :tipo"
+                   " WHERE LTRIM(RTRIM(rfc)) = :clave",
+                   q) == 0) {
+      db.Execute("INSERT INTO rfc (nombre, rfc, tipopersona) VALUES (:nombre, :rfc, :tipo)", q);
+    }
+  }
+  t.Confirmar();
+  return g;
+}
+
+Guardados GuardarProductos(Database& db, const std::vector<Producto>& productos) {
+  Guardados g;
+  Transaccion t(db);
+  int64_t siguiente = Siguiente(db, "SELECT MAX(numproducto) AS n FROM productos");
+  for (const auto& pr : productos) {
+    auto unidad = db.QueryOne(
+        "SELECT MIN(idcatclaveunidad) AS id FROM cat_claveunidad WHERE claveunidad = :c",
+        {{"c", pr.claveunidad}});
+    if (!unidad || unidad->IsNull("id")) {
+      throw DbError("La clave de unidad " + pr.claveunidad + " no está en el catálogo.");
+    }
+    auto prodserv = db.QueryOne(
+        "SELECT MIN(idcatalogoprodserv) AS id FROM cat_prodserv WHERE claveprodserv = :c",
+        {{"c", pr.claveprodserv}});
+    if (!prodserv || prodserv->IsNull("id")) {
+      db.Execute("INSERT INTO cat_prodserv (claveprodserv, descripcion) VALUES (:c, '')",
+                 {{"c", pr.claveprodserv}});
+      prodserv = db.QueryOne(
+          "SELECT MIN(idcatalogoprodserv) AS id FROM cat_prodserv WHERE claveprodserv = :c",
+          {{"c", pr.claveprodserv}});
+    }
+    Params p = {{"clave", pr.claveproducto},
+                {"desc", pr.descripcion},
+                {"prodserv", int64_t{prodserv->StrictInt("id")}},
+                {"unidad", int64_t{unidad->StrictInt("id")}},
+                {"precio", pr.precio}};
+    if (db.Execute("UPDATE productos SET descripcion = :desc, idcatalogoprodserv = :prodserv,"
+                   " idcatclaveunidad = :unidad, precio = :precio"
+                   " WHERE RTRIM(LTRIM(claveproducto)) = :clave",
+                   p) > 0) {
+      ++g.cambios;
+    } else {
+      p.push_back({"num", pr.numproducto > 0 ? pr.numproducto : siguiente++});
+      db.Execute(
+          "INSERT INTO productos (numproducto, claveproducto, descripcion, idcatalogoprodserv,"
+          " idcatclaveunidad, idcuentacontable, precio) VALUES (:num, :clave, :desc, :prodserv,"
+          " :unidad, 0, :precio)",
+          p);
+      ++g.altas;
+    }
+  }
+  t.Confirmar();
+  return g;
+}
+
+std::vector<Cliente> Clientes(Database& db) {
+  std::vector<Cliente> out;
+  for (const auto& r : db.Query(std::string(kSelectCliente) + " ORDER BY numcliente, idcliente")) {
+    out.push_back(LeerCliente(r));
+  }
+  return out;
+}
+
+std::optional<Cliente> BuscarCliente(Database& db, const std::string& rfc) {
+  auto r = db.QueryOne(std::string(kSelectCliente) + " WHERE RTRIM(LTRIM(rfc)) = :rfc",
+                       {{"rfc", util::Trim(rfc)}});
+  if (!r) return std::nullopt;
+  return LeerCliente(*r);
+}
+
+std::vector<Producto> Productos(Database& db) {
+  std::vector<Producto> out;
+  for (const auto& r :
+       db.Query(std::string(kSelectProducto) + " ORDER BY numproducto, idproducto")) {
+    out.push_back(LeerProducto(r));
+  }
+  return out;
+}
+
+std::optional<Producto> BuscarProducto(Database& db, const std::string& clave) {
+  auto r = db.QueryOne(std::string(kSelectProducto) + " WHERE RTRIM(LTRIM(claveproducto)) = :c",
+                       {{"c", util::Trim(clave)}});
+  if (!r) return std::nullopt;
+  return LeerProducto(*r);
+}
+
+}  // namespace zorbel::db

@@ -1,0 +1,89 @@
+#pragma once
+// The master data of a company's own installation, as zorbel-admin enters
+// and shows it: the company, its certificate, its folio series with the PAC
+// account, its stamp packages, customers and products. Every value is bound.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/database.h"
+#include "util/clock.h"
+#include "util/currency.h"
+
+namespace zorbel::db {
+
+struct Empresa {
+  std::string rfc, razonsocial, nombrecorto, cveregimen, tipopersona;  // tipopersona "F" or "M"
+  std::string codigopostal;  // the place of issue, five digits
+  std::string calle, numexterior, numinterior, colonia, localidad, delegacion, estado, pais, email;
+  std::string nomarchivocsd;  // read only
+  bool tiene_clave = false;   // read only: a key password is stored
+};
+
+// The company the run takes (the lowest id), or nothing.
+std::optional<Empresa> LeerEmpresa(Database& db);
+// Inserts the company, or updates the one the run takes. Raises DbError when
+// the regime is not in cat_regimenfiscal.
+void GuardarEmpresa(Database& db, const Empresa& e);
+// Records the certificate file name (in Cert/) and the stored password text.
+void GuardarCertificado(Database& db, const std::string& nomarchivocsd,
+                        const std::string& clave_guardada);
+
+// The person type of a regime ("F", "M" or "A"), or nothing when the key is
+// not in cat_regimenfiscal.
+std::optional<std::string> TipoPersonaRegimen(Database& db, const std::string& cveregimen);
+bool ExisteClaveUnidad(Database& db, const std::string& clave);
+
+struct Serie {
+  std::string serie, tipocomprobante = "Ingreso", ruta, nomarchivorave;
+  std::string nompac, urltimbrado, urltimbradoresp, userid, userpass;  // userpass write only
+  int64_t folioinicial = 1;
+  bool activo = true;
+};
+// Adds a "Factura CFD" 4.0 series of the company with its PAC account.
+// Raises DbError when there is no company or the series already exists.
+void AgregarSerie(Database& db, const Serie& s, const util::DateTime& hoy);
+// The company's series (userpass left empty).
+std::vector<Serie> Series(Database& db);
+
+struct Timbres {
+  int64_t paquetes = 0, comprados = 0, saldo = 0;
+};
+void AgregarTimbres(Database& db, int64_t folios, const util::DateTime& hoy,
+                    const std::string& autorizadopor);
+Timbres SaldoTimbres(Database& db);
+
+struct Cliente {
+  int64_t numcliente = 0;  // 0: the next free number
+  std::string rfc;         // as stored: a legal person's carries one leading blank
+  std::string nomcliente, tipopersona, cveregimen, codigopostal;  // tipopersona "Física"/"Moral"
+  std::string domicilio, numexterior, numinterior, colonia, localidad, delegacion, estado, pais,
+      tel1, email;
+};
+
+struct Producto {
+  int64_t numproducto = 0;  // 0: the next free number
+  std::string claveproducto, descripcion, claveprodserv, claveunidad;
+  util::Currency precio;
+};
+
+struct Guardados {
+  int altas = 0, cambios = 0;
+};
+
+// Inserts or updates each customer by its RFC (blanks aside) and its [rfc]
+// row, in one transaction; new customers post to the first detail account
+// of "CLIENTES". Raises DbError (nothing saved) on any failure.
+Guardados GuardarClientes(Database& db, const std::vector<Cliente>& clientes);
+// Inserts or updates each product by its key, in one transaction; a SAT
+// product key not yet in cat_prodserv is added.
+Guardados GuardarProductos(Database& db, const std::vector<Producto>& productos);
+
+std::vector<Cliente> Clientes(Database& db);
+std::optional<Cliente> BuscarCliente(Database& db, const std::string& rfc);
+std::vector<Producto> Productos(Database& db);
+std::optional<Producto> BuscarProducto(Database& db, const std::string& clave);
+
+}  // namespace zorbel::db
