@@ -3,8 +3,7 @@
 // the certificate, the amounts and validations, the invoice header, the
 // customer charge, the lines with their postings, the issuance of the CFDI
 // (seal, stamp, stored XML and stamp), the stamp data and the removal of a
-// failed invoice. The PDF, which this class does not provide yet, still fails
-// clearly through EtapasPendientes.
+// failed invoice, and the PDF.
 
 #include "app/certificado_llave.h"
 #include "app/etapas_pendientes.h"
@@ -44,6 +43,8 @@ class EtapasBD : public EtapasPendientes {
   bool EmitirCFDI(Corrida& c) override;
   int32_t AltaFacturaTimbrado(Corrida& c) override;
   void EliminarFacturaError(Corrida& c) override;
+  // The printed invoice beside the stamped XML (app/pdf_factura.h).
+  void GenerarPDF(Corrida& c) override;
 
  protected:
   db::Database& bd_;

@@ -1,9 +1,11 @@
 #pragma once
-// TPDFEngine: the PDF module of the printed representation. This part holds
-// the data connections that feed the report (concept lines, related
-// documents of a payment, and the band counts of the notary and Carta Porte
-// sections) and the state they read: the bound copy of the stamped
-// Comprobante and the version text that selects the column sets.
+// TPDFEngine: the PDF module of the printed representation. CrearPDF feeds
+// our report engine (printing/informe.h) with the parameters of a stamped
+// document and of its records, the images and the SAT codes, and the data
+// connections that feed the report (concept lines, related documents of a
+// payment, and the band counts of the notary and Carta Porte sections),
+// which read the bound copy of the stamped Comprobante and the version text
+// that selects the column sets.
 //
 // The connections read `ComprobanteCopia` afresh on every request and load
 // the complements they meet into the process-wide holders (cfdi/holders.h),
@@ -11,21 +13,97 @@
 // a complement throws (cfdi::EXMLParseError, cfdi::EXMLBindingError) out of
 // the request. Single-threaded, like the holders.
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cfdi/cfdv3340.h"
 #include "cfdi/xml.h"
+#include "printing/cfdqrcode.h"
 #include "printing/conexiones.h"
+#include "printing/informe.h"
+#include "util/clock.h"
+
+namespace zorbel::cfdi {
+class TCFD;
+}
+namespace zorbel::db {
+class Database;
+}
 
 namespace zorbel::printing {
+
+// The texts that a caller may give for use when there is no invoice
+// record; the issuing run gives them all empty.
+struct DatosSinRegistro {
+  std::string OrdenCompra, NumRequisicion, NumProvCompra, NumPredial, Ubicacion, Observaciones;
+  std::string TelCte, EmailCte;
+  std::string NomUsoCFDI, NomFormaPago, NomMetodoPago;
+  std::string ReceptorCalle, ReceptorNoExterior, ReceptorNoInterior, ReceptorColonia,
+      ReceptorLocalidad, ReceptorMunicipio, ReceptorEstado, ReceptorCodigoPostal, ReceptorPais;
+  std::string NomRegimen;
+  std::string EmisorCalle, EmisorNoExterior, EmisorNoInterior, EmisorColonia, EmisorLocalidad,
+      EmisorMunicipio, EmisorEstado, EmisorCodigoPostal, EmisorPais;
+  std::string ClaveProdServ, ClaveUnidad, NomUnidad;
+  std::string SinUso;  // a text that nothing reads
+  std::string NomRegimenCte, NomExportacion, NomTipoComprobante;
+};
+
+// The legends of an invoice in another currency than pesos.
+inline constexpr const char kLeyendaDOF[] =
+    "Esta factura se liquidará en moneda nacional de acuerdo con el tipo de cambio vigente "
+    "publicado en el Diario Oficial de la Federación el día de su pago";
+inline constexpr const char kLeyendaDlls[] =
+    "ESTA FACTURA ESTA EN DOLARES (EUA) Y DEBERA PAGARSE AL TIPO DE CAMBIO DEL DIA PUBLICADO EN "
+    "EL DOF";
+
+// Output destination of the report: only a file is made here.
+inline constexpr int kDestinoArchivo = 2;
 
 class TPDFEngine {
  public:
   TPDFEngine();
   TPDFEngine(const TPDFEngine&) = delete;
   TPDFEngine& operator=(const TPDFEngine&) = delete;
+
+  // The module's database connection (the invoice and company records, the
+  // payment form catalogue). Without one (nullptr), no record is read: the
+  // fallback texts stand in for the company record too.
+  db::Database* cnnAdministrativo = nullptr;
+  int IdEmpresa = 1;
+  // Scheme and host of the SAT verification pages (HostVerificacion).
+  std::string HostQR{kHostVerificacionSat};
+
+  TRvReport RvReport;
+  cfdi::xml::Document XMLDocCopy;
+
+  // Renders the printed representation of the stamped document (version
+  // code 4 or 5) into `pdf` with the layout file `reporte`. `imagen1` and
+  // `imagen2` replace the layout's "Bitmap1" and "Bitmap2" when they name
+  // existing files; `id_factura` > 0 reads the invoice record (never for a
+  // credit note); `fecha` gives the year, month and day without a record;
+  // `ocultar_receptor` masks the receiver of a cancelled invoice. Set
+  // VersionCFDI before. The PDF is written whole through a temporary file,
+  // so on any failure nothing new stands at `pdf`. Throws: ReportError
+  // (layout, rendering, writing), db::DbError, cfdi::EXMLParseError /
+  // EXMLBindingError, cfdi::CadenaError, std::out_of_range (an amount that
+  // cannot be written in words).
+  void CrearPDF(const cfdi::TCFD& cfd, const std::filesystem::path& pdf,
+                const std::filesystem::path& reporte, const std::filesystem::path& imagen1,
+                int destino, const std::filesystem::path& imagen2, int64_t id_factura, int copias,
+                const util::DateTime& fecha, bool ocultar_receptor = false,
+                const DatosSinRegistro& sin_registro = {});
+
+  // Sets the report parameter to DecodificarEntidades(valor).
+  void PonerParametro(std::string_view nombre, std::string_view valor);
+  // "&amp;", "&quot;", "&lt;", "&gt;" and "&apos;" replaced, in this order,
+  // by the characters they stand for.
+  static std::string DecodificarEntidades(std::string_view texto);
+  // The description of a payment form code in the catalogue; empty when the
+  // code is not there or there is no connection.
+  std::string NombreFormaPago(const std::string& clave);
 
   // Set by the caller before the report runs.
   cfdi::IXMLComprobante ComprobanteCopia;  // the stamped document's root
@@ -57,6 +135,15 @@ class TPDFEngine {
 
  private:
   bool Version40() const { return VersionCFDI == "4.0"; }
+  // The steps of CrearPDF (cfdpdf_crear.cc, cfdpdf_parametros.cc).
+  void PonerImagenes(const cfdi::TCFD& cfd, const std::filesystem::path& imagen1,
+                     const std::filesystem::path& imagen2);
+  void ParametrosComprobante(bool v40);
+  void ParametrosImpuestos();
+  void ParametrosRegistros(int64_t id_factura, const util::DateTime& fecha, bool ocultar_receptor,
+                           const DatosSinRegistro& sin);
+  void ParametrosTimbre(const cfdi::TCFD& cfd);
+  void ParametrosComplementos(const cfdi::TCFD& cfd);
   // The children of `Complemento` in document order (none without it).
   std::vector<cfdi::xml::Element> Complementos() const;
   // The last `NotariosPublicos` complement after loading it into its

@@ -12,6 +12,16 @@ bool EsBlanco(char c) {
 
 }  // namespace
 
+bool FueraDeRango(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && EsBlanco(text[i])) ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  while (i < text.size() && text[i] == '0') ++i;
+  int digitos = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digitos;
+  return digitos > kMaxDigitosEnteros;
+}
+
 Decimal LeerNumero(std::string_view text) {
   size_t i = 0;
   size_t fin = text.size();

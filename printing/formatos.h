@@ -19,11 +19,19 @@ struct Decimal {
   }
 };
 
+inline double ComoDouble(Decimal d) {
+  return static_cast<double>(d.micros) / 1e6;
+}
+
 // The number written in an attribute text: optional blanks, an optional
 // sign, digits with an optional "." and decimals. Decimals beyond the sixth
 // are rounded half away from zero. Empty text, any other text and values
 // of 10^12 or more in magnitude read as 0.
 Decimal LeerNumero(std::string_view text);
+
+// True when `text` is a number (as LeerNumero reads it) of 10^12 or more in
+// magnitude, which LeerNumero reads as 0.
+bool FueraDeRango(std::string_view text);
 
 // `value` with thousands separated by "," and at least one integer digit,
 // rounded half away from zero to `max_decimals` (0..6) and then written

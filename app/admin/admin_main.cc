@@ -41,6 +41,8 @@ constexpr Comando kComandos[] = {
      "clientes | clientes ver RFC | clientes importar ARCHIVO.csv"},
     {"productos", zorbel::app::admin::CmdProductos,
      "productos | productos ver CLAVE | productos importar ARCHIVO.csv"},
+    {"pdf", zorbel::app::admin::CmdPdf,
+     "pdf ARCHIVO.xml SALIDA.pdf [--plantilla DISEÑO] [--factura IDFACTURA]"},
     {"auditar", zorbel::app::admin::CmdAuditar, "auditar  (revisa las facturas guardadas)"},
 };
 

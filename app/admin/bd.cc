@@ -18,6 +18,7 @@
 #include "db/esquema.h"
 #include "db/instalacion.h"
 #include "db/migracion.h"
+#include "printing/disenos.h"
 #include "util/clock.h"
 #include "util/file.h"
 #include "util/strings.h"
@@ -75,11 +76,17 @@ int CargarDemo(db::Database& bd, Contexto& ctx) {
   std::filesystem::permissions(
       key, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   db::CargarDemo(bd, datos);
+  std::string error;
+  if (!printing::InstalarDisenos(ctx.carpeta_programa, /*reemplazar=*/false, &error)) {
+    ctx.err << "zorbel-admin: " << error << '\n';
+    return 1;
+  }
   ctx.out << "empresa: " << db::kRfcDemo << ' ' << db::kRazonSocialDemo << '\n'
           << "certificado: " << cer.string() << '\n'
           << "numero de certificado: " << kNumeroCertificadoDemo << '\n'
           << "llave: " << key.string() << '\n'
-          << "pac: Facturación Moderna " << datos.url_timbrado << '\n';
+          << "pac: Facturación Moderna " << datos.url_timbrado << '\n'
+          << "disenos: " << ctx.carpeta_programa.string() << '\n';
   return 0;
 }
 

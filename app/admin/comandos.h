@@ -37,6 +37,7 @@ int CmdSerie(const Args& args, Contexto& ctx);
 int CmdTimbres(const Args& args, Contexto& ctx);
 int CmdClientes(const Args& args, Contexto& ctx);
 int CmdProductos(const Args& args, Contexto& ctx);
+int CmdPdf(const Args& args, Contexto& ctx);
 int CmdAuditar(const Args& args, Contexto& ctx);
 
 }  // namespace zorbel::app::admin

@@ -55,6 +55,31 @@ grep -q 'TimbreFiscalDigital' "$dir/prog/Facturas/EKU9003173C9 - A1__Timbrado.xm
 out=$("$dir/prog/zorbel" "" </dev/null 2>/dev/null)
 grep -q '^siguiente_factura: 2$' <<<"$out" || fail "after one invoice: $out"
 
+# Its PDF beside the stamped XML, and the same PDF again from zorbel-admin.
+xml="$dir/prog/Facturas/EKU9003173C9 - A1__Timbrado.xml"
+pdf="${xml%.xml}.pdf"
+[ -f "$pdf" ] || fail "no PDF beside the stamped XML: $(ls "$dir/prog/Facturas")"
+uuid=$(sed -n 's/.*UUID="\([^"]*\)".*/\1/p' "$xml" | head -1)
+if command -v pdftotext >/dev/null; then
+  text=$(pdftotext "$pdf" -)
+  grep -q "$uuid" <<<"$text" || fail "the PDF does not show the UUID $uuid"
+  grep -q "CUATROCIENTOS SESENTA Y CUATRO PESOS 00/100 M.N." <<<"$text" || fail "the PDF has no amount in words"
+fi
+"$dir/prog/zorbel-admin" pdf "$xml" "$dir/copia.pdf" --factura 1 >/dev/null 2>"$dir/err" ||
+  fail "zorbel-admin pdf: $(cat "$dir/err")"
+[ -s "$dir/copia.pdf" ] || fail "zorbel-admin pdf wrote nothing"
+"$dir/prog/zorbel-admin" pdf "$xml" "$dir/sin.pdf" >/dev/null 2>"$dir/err" ||
+  fail "zorbel-admin pdf without a record: $(cat "$dir/err")"
+if command -v pdftotext >/dev/null; then
+  grep -q "G03 Gastos en general" <<<"$(pdftotext "$dir/sin.pdf" -)" ||
+    fail "a reprint without a record lacks the catalogue names"
+fi
+if "$dir/prog/zorbel-admin" pdf "$xml" "$dir/mal.pdf" --plantilla nada.zrl >/dev/null 2>"$dir/err"; then
+  fail "a missing layout was accepted"
+fi
+grep -q "No existe el diseño del informe: nada.zrl" "$dir/err" || fail "missing layout said: $(cat "$dir/err")"
+[ ! -e "$dir/mal.pdf" ] || fail "a failed reprint left a PDF"
+
 # An unknown product: exit 1, the reason on standard output and in the log,
 # nothing left stored (the next number is still 2).
 if out=$("$dir/prog/zorbel" "XOJI740919U48/NOEXISTE;1;10" </dev/null 2>"$dir/err"); then

@@ -1,0 +1,39 @@
+#pragma once
+// The queries of the printed invoice, by name. Values are ":name"
+// parameters bound at the call.
+
+namespace zorbel::db::sql {
+
+// The invoice record (`qryFacturasCompl`); bind :pIDFactura.
+inline constexpr const char kFacturasCompl[] =
+    "SELECT estadofactura, diascondpago, porcinteres, diavenc, ejercicio, mes, dia, nommes,"
+    " cvemes, tel1cte, emailcte, ejerciciovenc, mesvenc, nommesvenc, ordencompra,"
+    " numrequisicion, numproveedorcompra, numpredial, ubicacion, formapagofac, metodopago,"
+    " nomregimen, nomregimencte, nomusocfdi, nomformapago, nommetodopago, desctiporelacion,"
+    " nomexportacion, tipocomprobante, observaciones, domiciliocliente, numextcliente,"
+    " numintcliente, coloniacliente, localidadcliente, estadocliente, cpclientestr,"
+    " delegacioncte, paiscliente FROM vista_facturas_datos_completos"
+    " WHERE idfactura = :pIDFactura";
+
+// The issuer company record (`qryEmpresasporID`); bind :pIDEmpresa.
+inline constexpr const char kEmpresasPorID[] =
+    "SELECT calle, numexterior, numinterior, colonia, localidad, estado, codigopostal,"
+    " delegacion, pais FROM vista_empresas_datos_completos WHERE idempresa = :pIDEmpresa";
+
+// The name of a payment form (`NombreFormaPago`); bind :cveformapago.
+inline constexpr const char kFormaPagoPorClave[] =
+    "SELECT idcatformapago, descripcion FROM vista_cat_formapago"
+    " WHERE cveformapago = :cveformapago";
+
+// Catalogue names of the document's codes, for a reprint without an invoice
+// record; bind :clave.
+inline constexpr const char kNombreUsoCFDI[] =
+    "SELECT descripcion FROM vista_cat_usocfdi WHERE cveusocfdi = :clave";
+inline constexpr const char kNombreMetodoPago[] =
+    "SELECT descripcion FROM vista_cat_metodopago WHERE cvemetodopago = :clave";
+inline constexpr const char kNombreExportacion[] =
+    "SELECT descripcion FROM vista_cat_exportacion WHERE cveexportacion = :clave";
+inline constexpr const char kNombreRegimen[] =
+    "SELECT descripcion FROM cat_regimenfiscal WHERE cveregimen = :clave";
+
+}  // namespace zorbel::db::sql

@@ -1,0 +1,181 @@
+// TPDFEngine::CrearPDF: the copy of the document, the images and codes, the
+// parameters, the complements, and the report run.
+#include <memory>
+
+#include "cfdi/cfd.h"
+#include "cfdi/holders.h"
+#include "db/consultas_impresion.h"
+#include "db/database.h"
+#include "printing/cfdpdf.h"
+#include "printing/formatos.h"
+#include "util/atexto.h"
+#include "util/file.h"
+#include "util/strings.h"
+
+namespace zorbel::printing {
+
+namespace {
+
+using cfdi::xml::Element;
+
+bool EsArchivo(const std::filesystem::path& p) {
+  std::error_code ec;
+  return !p.empty() && std::filesystem::is_regular_file(p, ec);
+}
+
+}  // namespace
+
+std::string TPDFEngine::DecodificarEntidades(std::string_view texto) {
+  std::string s(texto);
+  s = util::ReplaceText(s, "&amp;", "&");
+  s = util::ReplaceText(s, "&quot;", "\"");
+  s = util::ReplaceText(s, "&lt;", "<");
+  s = util::ReplaceText(s, "&gt;", ">");
+  s = util::ReplaceText(s, "&apos;", "'");
+  return s;
+}
+
+void TPDFEngine::PonerParametro(std::string_view nombre, std::string_view valor) {
+  RvReport.SetParam(nombre, DecodificarEntidades(valor));
+}
+
+std::string TPDFEngine::NombreFormaPago(const std::string& clave) {
+  if (!cnnAdministrativo) return {};
+  auto fila = cnnAdministrativo->QueryOne(db::sql::kFormaPagoPorClave, {{"cveformapago", clave}});
+  if (!fila || fila->IsNull("idcatformapago")) return {};
+  return fila->Text("descripcion");
+}
+
+void TPDFEngine::PonerImagenes(const cfdi::TCFD& cfd, const std::filesystem::path& imagen1,
+                               const std::filesystem::path& imagen2) {
+  PaginaDiseno* pagina = RvReport.FindPage("Report2.MainPage");
+  if (!pagina) return;
+  if (Elemento* e = pagina->BuscarImagen("Bitmap1"); e && EsArchivo(imagen1)) {
+    e->imagen = ContenidoImagen{imagen1, nullptr};
+  }
+  if (Elemento* e = pagina->BuscarImagen("Bitmap2"); e && EsArchivo(imagen2)) {
+    e->imagen = ContenidoImagen{imagen2, nullptr};
+  }
+  if (cfd.VersionCode() < cfdi::kCfdi30 || cfd.VersionCode() > cfdi::kCfdi40) return;
+  Elemento* qr = pagina->BuscarImagen("QRCode");
+  if (!qr || !cfd.IsStamped()) return;
+  DatosQR d = LeeDatosQR(cfd);
+  std::string error;
+  TCodigoDeBarras& codigos = CodigoDeBarras();
+  if (!codigos.GeneraQRCFDI(DireccionVerificacionCFDI(HostQR), d.uuid, d.rfc_emisor, d.id_receptor,
+                            d.total, d.cola_sello, &error)) {
+    throw ReportError("No se pudo generar el código QR del CFDI: " + error);
+  }
+  qr->imagen = ContenidoImagen{{}, std::make_shared<Raster>(codigos.BitmapCFDI)};
+}
+
+void TPDFEngine::ParametrosComplementos(const cfdi::TCFD& cfd) {
+  for (const Element& hijo : Complementos()) {
+    const std::string nombre = hijo.QualifiedName();
+    // The printed payment is the first `Pago` of the complement, the one
+    // whose related documents cxnComplPagos lists.
+    Element pago;
+    if (nombre.find("pago10") != std::string::npos) {
+      cfdi::ComplementoPagos().LoadElement(hijo);
+      pago = cfdi::ComplementoPagos().Root().Element().FirstChildSameNs("Pago");
+    }
+    if (nombre.find("pago20") != std::string::npos) {
+      cfdi::ComplementoPagos2().LoadElement(hijo);
+      pago = cfdi::ComplementoPagos2().Root().Element().FirstChildSameNs("Pago");
+    }
+    if (nombre.find("pago10") != std::string::npos || nombre.find("pago20") != std::string::npos) {
+      for (const char* a : {"FechaPago", "FormaDePagoP", "MonedaP", "TipoCambioP", "NumOperacion",
+                            "RfcEmisorCtaOrd", "NomBancoOrdExt", "CtaOrdenante", "RfcEmisorCtaBen",
+                            "CtaBeneficiario"}) {
+        PonerParametro(a, pago ? pago.GetAttribute(a) : "");
+      }
+      const std::string forma = pago ? pago.GetAttribute("FormaDePagoP") : "";
+      PonerParametro("NomFormaPagoP", NombreFormaPago(forma));
+      const std::string monto = pago ? pago.GetAttribute("Monto") : "";
+      if (FueraDeRango(monto)) {
+        throw ReportError("El importe Monto = " + monto + " es demasiado grande para imprimirse");
+      }
+      PonerParametro("Monto", FormatoImporte(LeerNumero(monto)));
+      const std::string moneda = pago ? pago.GetAttribute("MonedaP") : "";
+      std::string letras = util::CantidadEnLetras(ComoDouble(LeerNumero(monto)));
+      if (moneda != "MXN" && !moneda.empty()) {
+        letras = util::ReplaceText(letras, "PESOS", "");
+        letras = util::ReplaceText(letras, "M.N.", moneda);
+      }
+      PonerParametro("TotalTxtPago", letras);
+      PonerParametro("LeyendaDOF", moneda == "MXN" ? "" : kLeyendaDOF);
+    }
+    const bool cp30 = nombre.find("cartaporte30") != std::string::npos;
+    const bool cp31 = nombre.find("cartaporte31") != std::string::npos;
+    if (!cp30 && !cp31) continue;
+    Element carta;
+    if (cp30) {
+      cfdi::CartaPorte30().LoadElement(hijo);
+      carta = cfdi::CartaPorte30().Root().Element();
+    } else {
+      cfdi::CartaPorte31().LoadElement(hijo);
+      carta = cfdi::CartaPorte31().Root().Element();
+    }
+    PonerParametro("VersionCP", carta.GetAttribute("Version"));
+    PonerParametro("IdCCP", carta.GetAttribute("IdCCP"));
+    PaginaDiseno* pagina = RvReport.FindPage("Report2.Page1");
+    if (!pagina || !cfd.IsStamped()) continue;
+    Elemento* qr = pagina->BuscarImagen("QRCodeCP");
+    if (!qr) continue;
+    DatosQR d = LeeDatosQR(cfd);
+    std::string error;
+    TCodigoDeBarras& codigos = CodigoDeBarras();
+    if (!codigos.GeneraQRCartaPorte(DireccionVerificacionCartaPorte(HostQR), d.id_ccp,
+                                    d.fecha_origen, d.fecha_timbrado, &error)) {
+      throw ReportError("No se pudo generar el código QR de la Carta Porte: " + error);
+    }
+    qr->imagen = ContenidoImagen{{}, std::make_shared<Raster>(codigos.BitmapCartaPorte)};
+  }
+}
+
+void TPDFEngine::CrearPDF(const cfdi::TCFD& cfd, const std::filesystem::path& pdf,
+                          const std::filesystem::path& reporte,
+                          const std::filesystem::path& imagen1, int destino,
+                          const std::filesystem::path& imagen2, int64_t id_factura, int copias,
+                          const util::DateTime& fecha, bool ocultar_receptor,
+                          const DatosSinRegistro& sin_registro) {
+  // 1. The module's own copy of the document, bound by its version.
+  std::string error;
+  if (!XMLDocCopy.LoadXml(cfd.Document().Xml(), &error)) throw cfdi::EXMLParseError(error);
+  ComprobanteCopia = cfd.VersionCode() == cfdi::kCfdi40 ? cfdi::GetComprobanteCfd4(XMLDocCopy)
+                                                        : cfdi::GetComprobanteCfd3(XMLDocCopy);
+  // 2. Only file output exists here.
+  if (destino != kDestinoArchivo) {
+    throw ReportError("El PDF solo se puede escribir a un archivo (destino " +
+                      std::to_string(kDestinoArchivo) + "), no al destino " +
+                      std::to_string(destino));
+  }
+  // 3. The layout, with no parameter left from an earlier call.
+  RvReport.Open(reporte);
+  RvReport.ClearParams();
+  // 4. Images and the verification code.
+  PonerImagenes(cfd, imagen1, imagen2);
+  // 5. A credit note never reads the invoice record.
+  if (util::ToUpperAscii(util::Trim(ComprobanteCopia.GetAttribute("TipoDeComprobante"))) == "E") {
+    id_factura = 0;
+  }
+  // 6. Tables A to H.
+  const bool v40 = cfd.VersionCode() == cfdi::kCfdi40;
+  ParametrosComprobante(v40);
+  ParametrosImpuestos();
+  ParametrosRegistros(id_factura, fecha, ocultar_receptor, sin_registro);
+  ParametrosTimbre(cfd);
+  // 7. Payments and Carta Porte.
+  ParametrosComplementos(cfd);
+  // 8. The stamp's cadena original.
+  PonerParametro("CadOriginal", cfd.CadenaOriginalTimbre());
+  // 9. The report, written whole or not at all.
+  std::string bytes =
+      RvReport.Render([this](std::string_view n) { return Conexion(n); }, copias < 1 ? 1 : copias);
+  RvReport.Close();
+  if (!util::WriteFileAtomic(pdf, bytes)) {
+    throw ReportError("No se pudo escribir el PDF " + pdf.string());
+  }
+}
+
+}  // namespace zorbel::printing

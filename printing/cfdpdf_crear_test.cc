@@ -1,0 +1,89 @@
+// CrearPDF end to end: the shipped layouts on every stamped SAT sample,
+// checked through poppler and zbar as a reader of the PDF would.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cfdi/cfd.h"
+#include "cfdi/holders.h"
+#include "cfdi/test_fixtures.h"
+#include "printing/cfdpdf.h"
+#include "printing/cfdqrcode.h"
+#include "printing/disenos.h"
+#include "printing/formatos.h"
+#include "printing/pdf_prueba.h"
+#include "util/atexto.h"
+#include "util/file.h"
+
+namespace zorbel::printing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace prueba;
+
+std::vector<fs::path> MuestrasTimbradas() {
+  std::vector<fs::path> out;
+  for (const char* v : {"cfdi33", "cfdi40"}) {
+    for (const auto& e : fs::directory_iterator(cfdi::testing::SamplesDir() / v)) {
+      const std::string n = e.path().filename().string();
+      if (n.size() > 15 && n.compare(n.size() - 15, 15, ".tfd.cadena.txt") == 0) {
+        out.push_back(e.path().parent_path() / (n.substr(0, n.size() - 15) + ".xml"));
+      }
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Renders `xml` with the shipped layout for it; the PDF path.
+fs::path Imprime(TPDFEngine& engine, const fs::path& xml, const fs::path& carpeta,
+                 cfdi::TCFD& cfd) {
+  EXPECT_TRUE(cfd.LoadFile(xml)) << cfd.LastError();
+  engine.VersionCFDI = std::string(cfdi::VersionText(cfd.VersionCode()));
+  const fs::path pdf = carpeta / (xml.stem().string() + ".pdf");
+  engine.CrearPDF(cfd, pdf, DisenosFuente() / DisenoPara(cfd), carpeta, kDestinoArchivo, {}, 0, 1,
+                  util::DateTime{2024, 3, 5});
+  return pdf;
+}
+
+TEST(CrearPdfMuestras, EveryStampedSampleCarriesItsFiscalDataAndQr) {
+  if (!cfdi::testing::HaveSamples()) GTEST_SKIP() << "no SAT samples";
+  if (!HayHerramientas()) GTEST_SKIP() << "poppler-utils or zbar-tools missing";
+  const fs::path carpeta = CarpetaTemporal("muestras_pdf");
+  TPDFEngine engine;
+  int vistas = 0;
+  for (const fs::path& xml : MuestrasTimbradas()) {
+    SCOPED_TRACE(xml.filename().string());
+    cfdi::TCFD cfd(cfdi::kCfdi40);
+    const fs::path pdf = Imprime(engine, xml, carpeta, cfd);
+    ASSERT_GE(Paginas(pdf), 1);
+    const std::string texto = TextoPdf(pdf);
+    const std::string compacto = SinBlancos(texto);
+    ASSERT_TRUE(cfd.IsStamped());
+    const auto tfd = cfdi::Timbre().Root();
+    EXPECT_NE(texto.find(tfd.GetAttribute("UUID")), std::string::npos);
+    const std::string total = cfd.Root().GetAttribute("Total");
+    EXPECT_NE(texto.find(FormatoImporte(LeerNumero(total))), std::string::npos);
+    if (DisenoPara(cfd) != "PagosV40.zrl") {
+      EXPECT_NE(compacto.find(SinBlancos(util::CantidadEnLetras(ComoDouble(LeerNumero(total))))),
+                std::string::npos);
+    }
+    // The stamp's cadena, wrapped over several lines.
+    EXPECT_NE(compacto.find(SinBlancos(cfd.CadenaOriginalTimbre())), std::string::npos);
+    EXPECT_NE(texto.find("Este documento es una representación impresa de un CFDI"),
+              std::string::npos);
+    const DatosQR d = LeeDatosQR(cfd);
+    const std::string esperado =
+        TextoQRCFDI(DireccionVerificacionCFDI(kHostVerificacionSat), d.uuid, d.rfc_emisor,
+                    d.id_receptor, d.total, d.cola_sello);
+    EXPECT_NE(QrDePagina(pdf, 1).find(esperado), std::string::npos) << esperado;
+    SinEncimarse(Cajas(pdf));
+    ++vistas;
+  }
+  EXPECT_GE(vistas, 10);
+}
+
+}  // namespace
+}  // namespace zorbel::printing

@@ -1,0 +1,76 @@
+#include "printing/disenos.h"
+
+#include "cfdi/cfd.h"
+#include "util/file.h"
+#include "util/strings.h"
+
+namespace zorbel::printing {
+
+// Generated at configure time from printing/disenos/*.zrl.
+extern const char* const kDisenoFacturaV40;
+extern const char* const kDisenoFacturaV33;
+extern const char* const kDisenoPagosV40;
+
+const std::vector<DisenoIncluido>& DisenosIncluidos() {
+  static const std::vector<DisenoIncluido> kDisenos = {
+      {"FacturaV40.zrl", kDisenoFacturaV40},
+      {"FacturaV33.zrl", kDisenoFacturaV33},
+      {"PagosV40.zrl", kDisenoPagosV40},
+  };
+  return kDisenos;
+}
+
+std::filesystem::path RutaDiseno(const std::filesystem::path& plantilla) {
+  std::filesystem::path p = plantilla;
+  if (util::ToLowerAscii(p.extension().string()) == ".rav") p.replace_extension(".zrl");
+  return p;
+}
+
+std::string DisenoPara(const cfdi::TCFD& cfd) {
+  const auto root = cfd.Root();
+  const cfdi::xml::Element complemento =
+      root ? root.FindChild("Complemento") : cfdi::xml::Element();
+  if (complemento) {
+    for (const auto& hijo : complemento.Children()) {
+      const std::string n = hijo.QualifiedName();
+      if (n.find("pago10") != std::string::npos || n.find("pago20") != std::string::npos) {
+        return "PagosV40.zrl";
+      }
+    }
+  }
+  return cfd.VersionCode() == cfdi::kCfdi33 ? "FacturaV33.zrl" : "FacturaV40.zrl";
+}
+
+Raster LogoDemo() {
+  // A navy tile with a white "Z" and a teal bar: 240 x 240 pixels.
+  const Color azul{31, 58, 95}, verde{0, 150, 136};
+  Raster r(240, 240);
+  r.FillRect(20, 20, 200, 200, azul);
+  r.FillRect(60, 60, 120, 22, kWhite);
+  r.FillRect(60, 158, 120, 22, kWhite);
+  for (int i = 0; i < 76; ++i) {
+    int y = 82 + i;
+    int x = 180 - 22 - (i * 98) / 76;
+    r.FillRect(x, y, 24, 1, kWhite);
+  }
+  r.FillRect(20, 196, 200, 24, verde);
+  return r;
+}
+
+bool InstalarDisenos(const std::filesystem::path& carpeta, bool reemplazar, std::string* err) {
+  std::error_code ec;
+  std::filesystem::create_directories(carpeta, ec);
+  for (const DisenoIncluido& d : DisenosIncluidos()) {
+    const auto destino = carpeta / d.nombre;
+    if (!reemplazar && std::filesystem::exists(destino, ec)) continue;
+    if (!util::WriteFileAtomic(destino, std::string(d.texto))) {
+      if (err) *err = "no se pudo escribir el diseño " + destino.string();
+      return false;
+    }
+  }
+  const auto logo = carpeta / "logo.png";
+  if (!std::filesystem::exists(logo, ec)) return LogoDemo().WritePng(logo, err);
+  return true;
+}
+
+}  // namespace zorbel::printing

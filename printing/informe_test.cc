@@ -1,0 +1,252 @@
+// The report engine: the layout file, parameters, bands flowing over
+// sheets, and the fitting rule, read back from the PDF through poppler.
+#include "printing/informe.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "printing/pdf_prueba.h"
+#include "util/file.h"
+
+namespace zorbel::printing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace prueba;
+
+TEST(DisenoTest, MalformedLayoutNamesFileAndLine) {
+  struct Caso {
+    const char* texto;
+    const char* mensaje;
+  };
+  const Caso casos[] = {
+      {"", "línea 1: el archivo está vacío"},
+      {"pagina X\n", "línea 1: el archivo debe comenzar con \"diseno 1\""},
+      {"diseno 1\ntexto 0 0 10 5 : hola\n", "línea 2: \"texto\" antes de la primera \"pagina\""},
+      {"diseno 1\npagina P\ntexto 0 0 10 5 : x\n", "línea 3: el elemento debe ir dentro"},
+      {"diseno 1\npagina P\nseccion 5\n  texto 0 0 diez 5 : x\n",
+       "línea 4: \"diez\" no es un número"},
+      {"diseno 1\npagina P\nseccion 5\n  texto 0 0 10 5 : {Total\n", "línea 4: falta \"}\""},
+      {"diseno 1\npagina P\nseccion 5\n  texto 0 0 10 5 : a}b\n", "línea 4: \"}\" sin \"{\""},
+      {"diseno 1\npagina P\nseccion 5\n  texto 0 0 10 5 : {#hoja}\n",
+       "línea 4: \"{#hoja}\" no existe"},
+      {"diseno 1\npagina P\nseccion 5\n  texto 0 0 10 5\n", "línea 4: falta \" : \""},
+      {"diseno 1\npagina P\nseccion 5\n  texto 0 0 10 5 grande : x\n",
+       "línea 4: opción desconocida \"grande\""},
+      {"diseno 1\npagina P\nseccion 5\n  caja 0 0 10 5 relleno azul\n",
+       "línea 4: \"azul\" no es un color"},
+      {"diseno 1\npagina P\nseccion 5\n  texto 0 0 10 5 fuente Arial : x\n",
+       "línea 4: la fuente \"Arial\""},
+      {"diseno 1\npagina P\nfila 5\n", "línea 3: \"fila\" va dentro de una banda"},
+      {"diseno 1\npagina P\nbanda C\ntitulos 5\n  imagen Q 0 0 10\n", "línea 5: faltan datos"},
+      {"diseno 1\npagina P\nseccion 5 si\n", "línea 3: falta la condición"},
+      {"diseno 1\npagina P\nmarco 5\n", "línea 3: palabra desconocida \"marco\""},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.texto);
+    try {
+      LeerDiseno(c.texto, "malo.zrl");
+      ADD_FAILURE() << "se leyó";
+    } catch (const ReportError& e) {
+      EXPECT_NE(
+          std::string(e.what()).find("Error en el diseño malo.zrl, " + std::string(c.mensaje)),
+          std::string::npos)
+          << e.what();
+    }
+  }
+}
+
+TEST(DisenoTest, MissingLayoutFileIsNamed) {
+  TRvReport r;
+  try {
+    r.Open("/no/existe/Factura.zrl");
+    FAIL();
+  } catch (const ReportError& e) {
+    EXPECT_STREQ(e.what(), "No existe el diseño del informe: /no/existe/Factura.zrl");
+  }
+  EXPECT_FALSE(r.Abierto());
+  EXPECT_THROW(r.Render(nullptr), ReportError);
+}
+
+TEST(DisenoTest, ShippedLayoutsRead) {
+  for (const char* n : {"FacturaV40.zrl", "FacturaV33.zrl", "PagosV40.zrl"}) {
+    SCOPED_TRACE(n);
+    Diseno d = CargarDiseno(DisenosFuente() / n);
+    ASSERT_NE(d.BuscarPagina("Report2.MainPage"), nullptr);
+    EXPECT_NE(d.BuscarPagina("Report2.MainPage")->BuscarImagen("QRCode"), nullptr);
+    EXPECT_NE(d.BuscarPagina("Report2.MainPage")->BuscarImagen("Bitmap1"), nullptr);
+  }
+}
+
+TEST(DisenoTest, DocumentedExampleReads) {
+  auto md = util::ReadFile(DisenosFuente() / "FORMATO.md");
+  ASSERT_TRUE(md);
+  const size_t ini = md->find("```\ndiseno 1");
+  ASSERT_NE(ini, std::string::npos);
+  const size_t fin = md->find("```", ini + 3);
+  Diseno d = LeerDiseno(md->substr(ini + 4, fin - ini - 4), "FORMATO.md");
+  ASSERT_EQ(d.paginas.size(), 1u);
+  EXPECT_EQ(d.paginas[0].cuerpo.size(), 3u);
+  EXPECT_EQ(d.paginas[0].cuerpo[0].bloque.elementos[0].contenido, "{.Descripcion}");
+}
+
+// A connection of `filas` rows with the columns Clave and Descripcion.
+class Conexion {
+ public:
+  Conexion(int filas, std::string descripcion) : filas_(filas), desc_(std::move(descripcion)) {
+    c_.OnOpen = [this](TDataConnection& c) { c.SetDataRows(filas_); };
+    c_.OnGetCols = [](TDataConnection& c) {
+      c.WriteField("Clave", TTipoDato::string, 8);
+      c.WriteField("Descripcion", TTipoDato::string, 16);
+    };
+    c_.OnGetRow = [this](TDataConnection& c) {
+      c.WriteStrData("R" + std::to_string(c.DataIndex() + 1));
+      c.WriteStrData(desc_ + " fin" + std::to_string(c.DataIndex() + 1));
+    };
+  }
+  TRvReport::Conexiones Busca() {
+    return [this](std::string_view n) { return n == "Lineas" ? &c_ : nullptr; };
+  }
+
+ private:
+  int filas_;
+  std::string desc_;
+  TDataConnection c_{"Lineas"};
+};
+
+const char kDisenoLineas[] = R"(diseno 1
+pagina Report2.MainPage
+papel 100 120
+margenes 8 8 8 8
+encabezado 10
+  texto 0 0 84 5 tam 10 negrita : Encabezado {Titulo}
+pie 6
+  texto 0 1 84 4 derecha : Página {#pagina} de {#paginas}
+seccion 6 si NoExiste
+  texto 0 0 84 5 : nunca
+banda Otra
+fila 5
+  texto 0 0 84 5 : tampoco
+banda Lineas cebra EEEEEE
+titulos 6
+  caja 0 0 84 6 relleno 333333 sinborde
+  texto 1 1 20 4 color FFFFFF : CLAVE
+  texto 22 1 60 4 color FFFFFF : DESCRIPCION
+fila 5
+  texto 1 0.5 20 4 : {.Clave}
+  texto 22 0.5 60 4 ajuste : {.Descripcion}
+  linea 0 5 84 5 grosor 0.2 estira
+seccion 8
+  texto 0 1 84 5 : Vacio:[{SinValor}] Fin
+)";
+
+TEST(InformeTest, BandFlowsOverSheetsWithTitlesAndPageNumbers) {
+  if (!HayHerramientas()) GTEST_SKIP() << "poppler-utils or zbar-tools missing";
+  const fs::path carpeta = CarpetaTemporal("informe");
+  ASSERT_TRUE(util::WriteFileAtomic(carpeta / "lineas.zrl", kDisenoLineas));
+  TRvReport r;
+  r.Open(carpeta / "lineas.zrl");
+  r.SetParam("Titulo", "Ñandú & Cía");
+  Conexion c(40, "una descripción larga que no cabe en un renglón y se ajusta a su columna");
+  const fs::path pdf = carpeta / "lineas.pdf";
+  ASSERT_TRUE(util::WriteFileAtomic(pdf, r.Render(c.Busca())));
+
+  const int hojas = Paginas(pdf);
+  ASSERT_GE(hojas, 3);
+  for (int h = 1; h <= hojas; ++h) {
+    SCOPED_TRACE(h);
+    const std::string t = TextoPdf(pdf, "-f " + std::to_string(h) + " -l " + std::to_string(h));
+    EXPECT_NE(t.find("Encabezado Ñandú & Cía"), std::string::npos);
+    // Column titles on every sheet that holds rows of the band.
+    EXPECT_EQ(t.find("CLAVE") != std::string::npos, t.find(" fin") != std::string::npos);
+    EXPECT_NE(t.find("Página " + std::to_string(h) + " de " + std::to_string(hojas)),
+              std::string::npos);
+  }
+  const std::string todo = SinBlancos(TextoPdf(pdf));
+  for (int i = 1; i <= 40; ++i) {
+    EXPECT_NE(todo.find("R" + std::to_string(i) + "una"), std::string::npos) << i;
+    EXPECT_NE(todo.find("fin" + std::to_string(i)), std::string::npos) << i;
+  }
+  EXPECT_EQ(todo.find("nunca"), std::string::npos);
+  EXPECT_EQ(todo.find("tampoco"), std::string::npos);
+  EXPECT_NE(todo.find("Vacio:[]Fin"), std::string::npos);
+  SinEncimarse(Cajas(pdf));
+}
+
+TEST(InformeTest, LongTextShrinksThenWrapsAndNothingIsCut) {
+  if (!HayHerramientas()) GTEST_SKIP() << "poppler-utils or zbar-tools missing";
+  const fs::path carpeta = CarpetaTemporal("ajuste");
+  ASSERT_TRUE(util::WriteFileAtomic(carpeta / "a.zrl", R"(diseno 1
+pagina P
+papel 100 100
+seccion 10
+  texto 0 0 30 4 tam 10 : {Poco}
+  texto 32 0 30 4 tam 10 : {Mucho}
+  texto 64 0 20 4 tam 10 : {Sello}
+seccion 5
+  texto 0 0 80 4 : debajo
+)"));
+  TRvReport r;
+  r.Open(carpeta / "a.zrl");
+  r.SetParam("Poco", "un poco largo");  // shrinks onto one line
+  r.SetParam("Mucho", "un texto mucho más largo que su campo de treinta milímetros");
+  r.SetParam("Sello", std::string(120, 'A') + "Z");  // one word wider than its field
+  const fs::path pdf = carpeta / "a.pdf";
+  ASSERT_TRUE(util::WriteFileAtomic(pdf, r.Render(nullptr)));
+  const std::string t = SinBlancos(TextoPdf(pdf));
+  EXPECT_NE(t.find("unpocolargo"), std::string::npos);
+  EXPECT_NE(t.find("treintamilímetros"), std::string::npos);
+  EXPECT_EQ(std::count(t.begin(), t.end(), 'A'), 120);
+  EXPECT_NE(t.find('Z'), std::string::npos);
+  SinEncimarse(Cajas(pdf));
+}
+
+TEST(InformeTest, CopiesRepeatTheSheetsAndABadImageIsAnError) {
+  if (!HayHerramientas()) GTEST_SKIP() << "poppler-utils or zbar-tools missing";
+  const fs::path carpeta = CarpetaTemporal("copias");
+  ASSERT_TRUE(util::WriteFileAtomic(carpeta / "a.zrl",
+                                    "diseno 1\npagina P\nencabezado 10\n"
+                                    "  imagen Bitmap1 0 0 20 10 archivo logo.png\n"
+                                    "  texto 30 0 60 4 : {#pagina}/{#paginas}\n"));
+  TRvReport r;
+  r.Open(carpeta / "a.zrl");  // logo.png does not exist: the component stays empty
+  ASSERT_TRUE(util::WriteFileAtomic(carpeta / "a.pdf", r.Render(nullptr, 3)));
+  EXPECT_EQ(Paginas(carpeta / "a.pdf"), 3);
+  EXPECT_EQ(SinBlancos(TextoPdf(carpeta / "a.pdf")), "1/11/11/1");  // each copy whole
+
+  ASSERT_TRUE(util::WriteFileAtomic(carpeta / "logo.png", "no es un PNG"));
+  try {
+    r.Render(nullptr);
+    FAIL();
+  } catch (const ReportError& e) {
+    EXPECT_NE(
+        std::string(e.what()).find("No se pudo leer la imagen " + (carpeta / "logo.png").string() +
+                                   " del componente Bitmap1"),
+        std::string::npos)
+        << e.what();
+  }
+}
+
+TEST(InformeTest, BlockTallerThanASheetIsAnError) {
+  const fs::path carpeta = CarpetaTemporal("alto");
+  ASSERT_TRUE(util::WriteFileAtomic(carpeta / "a.zrl",
+                                    "diseno 1\npagina P\npapel 60 60\nseccion 5\n"
+                                    "  texto 0 0 20 4 tam 12 ajuste : {Largo}\n"));
+  TRvReport r;
+  r.Open(carpeta / "a.zrl");
+  std::string largo;
+  for (int i = 0; i < 200; ++i) largo += "palabra ";
+  r.SetParam("Largo", largo);
+  try {
+    r.Render(nullptr);
+    FAIL();
+  } catch (const ReportError& e) {
+    EXPECT_NE(std::string(e.what()).find("es más alto que una hoja"), std::string::npos)
+        << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace zorbel::printing
