@@ -76,6 +76,11 @@ class BdFalsa final : public db::Database {
     return v;
   }
   std::string Engine() const override { return "falsa"; }
+  void Begin() override { eventos.push_back({Evento::Clase::sentencia, "BEGIN", {}}); }
+  void Commit() override { eventos.push_back({Evento::Clase::sentencia, "COMMIT", {}}); }
+  void Rollback() noexcept override {
+    eventos.push_back({Evento::Clase::sentencia, "ROLLBACK", {}});
+  }
 
   // The procedure calls, in order.
   std::vector<Evento> Llamadas() const {

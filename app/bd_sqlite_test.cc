@@ -175,10 +175,22 @@ TEST_F(BdSqliteTest, StoredInvoiceWithPostingsThenRemoved) {
   EXPECT_EQ(AltaFacturaMaestro(*bd_, otra), -128);
   EXPECT_EQ(otra.control.Mensajes, "Ya existe ese número de factura de clientes. ");
 
+  // A stamped invoice exists at the SAT: it is never removed.
+  EXPECT_FALSE(EliminarFacturaError(*bd_, s));
+  EXPECT_NE(s.control.Mensajes.find("No se puede eliminar la factura porque ya está timbrada. "),
+            std::string::npos)
+      << s.control.Mensajes;
+  EXPECT_EQ(Contar("SELECT COUNT(*) AS n FROM facturas"), 1);
+
+  // Never stamped: removed whole, and its stamp goes back to the package.
+  bd_->Execute("UPDATE facturas SET uuid = '', estadoemision = 'sellada'");
   EXPECT_TRUE(EliminarFacturaError(*bd_, s));
   EXPECT_EQ(s.factura.IDFactura, 0);
   EXPECT_EQ(Contar("SELECT COUNT(*) AS n FROM facturas"), 0);
   EXPECT_EQ(Contar("SELECT COUNT(*) AS n FROM contabilidad"), 0);
+  EXPECT_EQ(Contar("SELECT COUNT(*) AS n FROM empresas_timbres_det"), 0);
+  EXPECT_TRUE(HaySaldoTimbres(*bd_, s));
+  EXPECT_EQ(s.timbres.SaldoTimbres, 100);
 }
 
 TEST_F(BdSqliteTest, ManualModeLoadsCompanyNextNumberAndCertificate) {

@@ -33,6 +33,13 @@ class Criptografia {
   // key cannot be read.
   virtual std::string AbrirLlave(const std::filesystem::path& archivo,
                                  const std::string& clave) = 0;
+  // Before anything is stored: the key opens with `clave`, is an RSA key,
+  // belongs to the certificate (same public key), and the certificate is
+  // valid at `fecha`. Returns the empty text, or the reason (a Spanish
+  // message ending in ". "). Never throws.
+  virtual std::string RevisarLlave(const std::filesystem::path& certificado,
+                                   const std::filesystem::path& llave, const std::string& clave,
+                                   const util::DateTime& fecha) = 0;
 };
 
 // Clears EsCSD and EsCertificadoDesconocido; with a certificate name, sets

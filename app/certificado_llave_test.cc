@@ -28,6 +28,10 @@ class CriptoFalsa final : public Criptografia {
       throw std::runtime_error("La clave de la llave privada fue incorrecta");
     return "MIIEowIBAAKCAQEA";
   }
+  std::string RevisarLlave(const fs::path&, const fs::path&, const std::string&,
+                           const util::DateTime&) override {
+    return "";
+  }
   CertificadoLeido cer;
   std::string clave_buena = "12345678a";
   std::vector<fs::path> leidos, llaves;

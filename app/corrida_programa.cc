@@ -2,12 +2,15 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "app/consola.h"
 #include "app/criptografia_openssl.h"
 #include "app/etapas_bd.h"
 #include "app/formulario.h"
 #include "app/programa.h"
+#include "db/database.h"
+#include "util/zona_horaria.h"
 
 namespace zorbel::app {
 
@@ -25,14 +28,14 @@ void ReportarManual(const Corrida& c, std::ostream& out) {
 
 }  // namespace
 
-bool CorrerPrograma(const char* argv0, const std::string& argumento, std::ostream& out,
-                    std::ostream& err) {
+int CorrerPrograma(const char* argv0, const std::string& argumento, std::ostream& out,
+                   std::ostream& err) {
   auto carpeta = CarpetaPrograma(argv0);
   util::Settings settings;
   std::string problema;
   if (!CargarAjustes(carpeta, settings, &problema)) {
     err << "zorbel: " << problema << '\n';
-    return false;
+    return kSalidaFallo;
   }
   std::unique_ptr<Prompt> prompt;
   if (HayTerminal()) {
@@ -44,10 +47,17 @@ bool CorrerPrograma(const char* argv0, const std::string& argumento, std::ostrea
   try {
     bd = db::Open(settings, carpeta.string());
   } catch (const db::DbError& e) {
-    err << "zorbel: " << e.what() << '\n';
-    return false;
+    err << "zorbel: " << db::OcultarClaves(e.what()) << '\n';
+    return kSalidaFallo;
   }
-  util::RealClock clock;
+  std::string error_zona;
+  std::optional<util::ZonaHoraria> zona = util::ZonaHoraria::Cargar(
+      settings.Get(util::setting::kCfdiZonaHoraria, util::kZonaHorariaPredeterminada), &error_zona);
+  if (!zona) {
+    err << "zorbel: " << error_zona << '\n';
+    return kSalidaFallo;
+  }
+  util::RelojZona clock(*zona);
   CriptografiaOpenSSL cripto;
   EtapasBD etapas(*bd, settings, *prompt, clock, cripto);
   TfrmZORBEL form(etapas, *prompt, clock);
@@ -57,10 +67,17 @@ bool CorrerPrograma(const char* argv0, const std::string& argumento, std::ostrea
   if (d == Desenlace::manual) {
     ReportarManual(c, out);
     if (c.estado.control.HayError) err << "zorbel: " << c.estado.control.Mensajes << '\n';
-    return !c.estado.control.HayError;
+    return c.estado.control.HayError ? kSalidaFallo : kSalidaEmitida;
   }
-  out << c.pantalla.mmoError << '\n';
-  return d == Desenlace::emitida;
+  out << db::OcultarClaves(c.pantalla.mmoError) << '\n';
+  switch (d) {
+    case Desenlace::emitida:
+      return kSalidaEmitida;
+    case Desenlace::pendiente:
+      return kSalidaPendiente;
+    default:
+      return kSalidaFallo;
+  }
 }
 
 }  // namespace zorbel::app

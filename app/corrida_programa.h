@@ -7,10 +7,16 @@
 
 namespace zorbel::app {
 
+// Exit codes of zorbel.
+inline constexpr int kSalidaEmitida = 0;    // issued (manual mode: master data loaded)
+inline constexpr int kSalidaFallo = 1;      // failed; nothing of the invoice is left stored
+inline constexpr int kSalidaUso = 2;        // bad call
+inline constexpr int kSalidaPendiente = 3;  // sent or stamped but unfinished: kept, to be
+                                            // finished with "zorbel-admin pendientes"
+
 // Runs the program for `argumento`. Writes the run's final text to `out` and
-// messages to `err`. True when the invoice was stored and issued, or, for an
-// empty argument, when the master data were loaded without error.
-bool CorrerPrograma(const char* argv0, const std::string& argumento, std::ostream& out,
-                    std::ostream& err);
+// messages to `err`. Returns the exit code.
+int CorrerPrograma(const char* argv0, const std::string& argumento, std::ostream& out,
+                   std::ostream& err);
 
 }  // namespace zorbel::app

@@ -26,4 +26,42 @@ std::string CriptografiaOpenSSL::AbrirLlave(const std::filesystem::path& archivo
   return llave.PrivateKeyBase64();
 }
 
+namespace {
+
+// Dates compared as numbers yyyymmddhhnnss.
+long long Orden(const util::DateTime& d) {
+  return ((((d.year * 100LL + d.month) * 100 + d.day) * 100 + d.hour) * 100 + d.minute) * 100 +
+         d.second;
+}
+
+}  // namespace
+
+std::string CriptografiaOpenSSL::RevisarLlave(const std::filesystem::path& certificado,
+                                              const std::filesystem::path& llave,
+                                              const std::string& clave,
+                                              const util::DateTime& fecha) {
+  try {
+    crypto::TX509Certificate cer;
+    cer.LoadFromFile(certificado);
+    if (Orden(fecha) < Orden(cer.ValidFrom()) || Orden(fecha) > Orden(cer.ValidTo())) {
+      return "El certificado " + cer.SerialNumberText() + " no está vigente el " + fecha.Display() +
+             " (vigencia del " + cer.ValidFrom().Display() + " al " + cer.ValidTo().Display() +
+             "). ";
+    }
+    crypto::TPKCS8 k;
+    if (!k.OpenKey(llave, clave)) {
+      return "La llave privada no se pudo abrir con su clave. ";
+    }
+    if (!crypto::IsRsaKey(*k.Handle())) {
+      return "La llave privada no es una llave RSA de un CSD. ";
+    }
+    if (!crypto::KeyMatchesCertificate(cer, *k.Handle())) {
+      return "La llave privada no corresponde al certificado " + cer.SerialNumberText() + ". ";
+    }
+    return "";
+  } catch (const std::exception& e) {
+    return std::string("No se pudo revisar el certificado y la llave: ") + e.what() + ". ";
+  }
+}
+
 }  // namespace zorbel::app

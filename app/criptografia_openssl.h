@@ -13,6 +13,9 @@ class CriptografiaOpenSSL final : public Criptografia {
   // Raises crypto::ELlaveLecturaException when the key does not open with
   // `clave` (wrong password, not an encrypted PKCS#8 key).
   std::string AbrirLlave(const std::filesystem::path& archivo, const std::string& clave) override;
+  std::string RevisarLlave(const std::filesystem::path& certificado,
+                           const std::filesystem::path& llave, const std::string& clave,
+                           const util::DateTime& fecha) override;
 };
 
 }  // namespace zorbel::app

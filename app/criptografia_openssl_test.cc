@@ -3,6 +3,7 @@
 #include "app/criptografia_openssl.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -60,6 +61,73 @@ TEST_F(CriptografiaOpenSSLTest, WrongPasswordAndFiel) {
   EXPECT_EQ(c_.estado.control.Mensajes,
             " Error al abrir la Llave, es posible que la clave no sea la correcta. ");
   EXPECT_EQ(c_.estado.certificado.LlavePrivada, "");
+}
+
+}  // namespace
+}  // namespace zorbel::app
+
+namespace zorbel::app {
+namespace {
+
+// The key and certificate are checked together before anything is stored.
+TEST(RevisarLlaveTest, KeyBelongsToTheCertificateWhichIsValidThatDay) {
+  const fs::path csd = CarpetaCsd();
+  if (!fs::exists(csd / "EKU9003173C9_CSD.cer")) GTEST_SKIP() << "sin fixtures del SAT";
+  CriptografiaOpenSSL cripto;
+  const util::DateTime vigente{2024, 6, 1, 12, 0, 0};
+  struct Caso {
+    const char* nombre;
+    const char* cer;
+    const char* key;
+    util::DateTime fecha;
+    const char* inicio;  // nullptr: accepted
+  };
+  const Caso casos[] = {
+      {"its own key", "EKU9003173C9_CSD.cer", "EKU9003173C9_CSD.key", vigente, nullptr},
+      {"another certificate's key", "EKU9003173C9_FIEL.cer", "EKU9003173C9_CSD.key", vigente,
+       "La llave privada no corresponde al certificado "},
+      {"before its validity",
+       "EKU9003173C9_CSD.cer",
+       "EKU9003173C9_CSD.key",
+       {2019, 1, 1, 0, 0, 0},
+       "El certificado 30001000000500003416 no está vigente el "},
+      {"after its validity",
+       "EKU9003173C9_CSD.cer",
+       "EKU9003173C9_CSD.key",
+       {2031, 1, 1, 0, 0, 0},
+       "El certificado 30001000000500003416 no está vigente el "},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    const std::string r =
+        cripto.RevisarLlave(csd / caso.cer, csd / caso.key, "12345678a", caso.fecha);
+    if (caso.inicio == nullptr) {
+      EXPECT_EQ(r, "");
+    } else {
+      EXPECT_EQ(r.rfind(caso.inicio, 0), 0u) << r;
+    }
+  }
+}
+
+// A key asking for a huge number of key-derivation iterations is refused at
+// once instead of holding the run.
+TEST(RevisarLlaveTest, AKeyWithTooManyIterationsIsRefusedAtOnce) {
+  const fs::path csd = CarpetaCsd();
+  if (!fs::exists(csd / "EKU9003173C9_CSD.key")) GTEST_SKIP() << "sin fixtures del SAT";
+  const fs::path dir = fs::temp_directory_path() / ("zorbel_iter_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string cmd = "openssl pkcs8 -inform DER -in '" +
+                          (csd / "EKU9003173C9_CSD.key").string() +
+                          "' -passin pass:12345678a -topk8 -v2 aes-256-cbc -iter 150000 "
+                          "-outform DER -out '" +
+                          (dir / "lenta.key").string() + "' -passout pass:12345678a 2>/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  CriptografiaOpenSSL cripto;
+  const std::string r = cripto.RevisarLlave(csd / "EKU9003173C9_CSD.cer", dir / "lenta.key",
+                                            "12345678a", {2024, 6, 1, 12, 0, 0});
+  EXPECT_EQ(r, "La llave privada no se pudo abrir con su clave. ");
+  EXPECT_THROW(cripto.AbrirLlave(dir / "lenta.key", "12345678a"), std::exception);
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -45,6 +45,10 @@ class CriptoFija final : public Criptografia {
   std::string AbrirLlave(const std::filesystem::path&, const std::string&) override {
     return "MIIE";
   }
+  std::string RevisarLlave(const std::filesystem::path&, const std::filesystem::path&,
+                           const std::string&, const util::DateTime&) override {
+    return "";
+  }
 };
 
 }  // namespace zorbel::app

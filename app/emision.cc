@@ -8,6 +8,7 @@
 
 #include "app/emision_texto.h"
 #include "app/registros.h"
+#include "app/respuesta_pac.h"
 #include "app/sellado.h"
 #include "cfdi/cfd.h"
 #include "cfdi/holders.h"
@@ -25,8 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using util::Currency;
 using util::Trim;
-
-constexpr int kEsperaPrograma = 5000;  // ms before and after starting the stamping program
 
 // A message closed by ". ", or by " " alone when its text already ends in a
 // period (the PAC's and the library's texts often do).
@@ -178,6 +177,7 @@ bool ConstruirComprobante(Corrida& c, db::Database& bd, const cfdi::IXMLComproba
 
 // The sealed file: the XML declaration and the root element, with a
 // CartaPorte 2.0 start tag's own repeated namespace declaration taken out.
+// The text written is kept in XMLSellado.
 bool EscribirSellado(RunState& e, const cfdi::IXMLComprobante& root) {
   std::string texto = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + root.Element().Xml();
   texto = util::ReplaceText(texto,
@@ -190,7 +190,8 @@ bool EscribirSellado(RunState& e, const cfdi::IXMLComprobante& root) {
     e.Fallo(Cerrado("No se pudo formar el XML sellado: " + error));
     return false;
   }
-  if (!util::WriteFileAtomic(e.emision.RutaXMLSellado, doc.Xml())) {
+  e.emision.XMLSellado = doc.Xml();
+  if (!util::WriteFileAtomic(e.emision.RutaXMLSellado, e.emision.XMLSellado)) {
     e.Fallo("No se pudo escribir el archivo: " + e.emision.RutaXMLSellado + ". ");
     return false;
   }
@@ -209,99 +210,172 @@ stamping::ListaValores AjustesTimbrado(const RunState& e, const std::string& url
   return l;
 }
 
-// The external stamping program: started on the sealed file and not waited
-// for. False when it cannot be started.
-bool TimbrarConPrograma(Corrida& c, ServiciosEmision& s) {
+// The base name of the stamped file and record.
+std::string NombreTimbrado(const RunState& e) {
+  const std::string& n = e.emision.NombreXML;
+  const std::string sufijo = "__Timbrado";
+  const bool tiene =
+      n.size() >= sufijo.size() && n.compare(n.size() - sufijo.size(), sufijo.size(), sufijo) == 0;
+  return tiene ? n : n + sufijo;
+}
+
+// One answer of the service, classified. A fault of the PAC about the
+// document is a refusal; no answer, an unreadable one, or one whose stamp
+// does not pass the checks leaves the outcome unknown.
+Envio Clasificar(Corrida& c, ServiciosEmision& s, const stamping::ResultadoTimbrado& r) {
+  RunState& e = c.estado;
+  const stamping::ListaValores& v = r.respuesta;
+  if (!v.Tiene("code") || (v.Valor("code") == "307" && v.Tiene("xmlb64"))) {
+    const std::vector<uint8_t> bytes = util::Base64ToBytes(v.Valor("xmlb64"));
+    if (AceptarTimbrado(c, s, std::string(bytes.begin(), bytes.end()))) return Envio::timbrado;
+    return Envio::sin_respuesta;
+  }
+  const std::string codigo = v.Valor("code");
+  e.Fallo(Cerrado(codigo + " " + v.Valor("message")));
+  if (util::StartsWith(codigo, "E-") || codigo == "307") return Envio::sin_respuesta;
+  return Envio::rechazado;
+}
+
+// The PAC's stamping service, retried once at its second address with the
+// same document.
+Envio TimbrarConServicio(Corrida& c, ServiciosEmision& s) {
+  RunState& e = c.estado;
+  Pantalla& p = c.pantalla;
+  Envio resultado = Envio::rechazado;
+  bool incierto = false;
+  for (const std::string* url : {&e.folio.URLTimbrado, &e.folio.URLTimbradoResp}) {
+    if (url == &e.folio.URLTimbradoResp && Trim(*url).empty()) break;
+    e.control.Mensajes.clear();
+    e.control.HayError = false;
+    stamping::ResultadoTimbrado r =
+        stamping::TimbrarCFDI(e.emision.XMLSellado, AjustesTimbrado(e, *url), s.transporte);
+    p.mmoPeticion = r.texto_peticion;
+    p.mmoRespuesta = r.texto_respuesta;
+    resultado = Clasificar(c, s, r);
+    if (resultado == Envio::timbrado) return resultado;
+    if (resultado == Envio::sin_respuesta) incierto = true;
+  }
+  p.mmoXML = " Respuesta SOAP: " + p.mmoRespuesta + ". " + e.control.Mensajes;
+  p.btnGuardarErrorVisible = true;
+  return incierto ? Envio::sin_respuesta : resultado;
+}
+
+// The external stamping program: run on the sealed file (no shell) and
+// waited for; stamped only when it leaves the stamped file and that file
+// passes the checks.
+Envio TimbrarConPrograma(Corrida& c, ServiciosEmision& s) {
   RunState& e = c.estado;
   if (!AgregarBOM(e.emision.RutaXMLSellado)) {
     e.Fallo("No se pudo escribir el archivo: " + e.emision.RutaXMLSellado + ". ");
-    return false;
+    return Envio::rechazado;
   }
-  s.espera.Esperar(kEsperaPrograma);
-  const fs::path programa =
-      fs::path(e.constantes.CarpetaPrograma) / "KTM991231QZ7" / "Timbrado.exe";
-  const std::string parametros = e.emision.RutaXMLSellado + "," +
-                                 (fs::path(e.folio.RutaFacturas) / "").string() + "," +
-                                 Trim(e.emision.NombreXML);
+  const std::string nombre = NombreTimbrado(e);
+  std::vector<std::string> argumentos;
+  for (std::string a : s.programa.argumentos) {
+    a = util::ReplaceText(a, "{sellado}", e.emision.RutaXMLSellado);
+    a = util::ReplaceText(a, "{carpeta}", (fs::path(e.folio.RutaFacturas) / "").string());
+    a = util::ReplaceText(a, "{nombre}", nombre);
+    argumentos.push_back(a);
+  }
+  const fs::path archivo = fs::path(e.folio.RutaFacturas) / (nombre + ".xml");
+  std::error_code ec;
+  fs::remove(archivo, ec);  // only what this run's program writes counts
   std::string error;
-  if (!s.arranque.Abrir(programa, parametros, &error)) {
-    e.Fallo(
-        Cerrado("No se pudo iniciar el programa de timbrado " + programa.string() + ": " + error));
-    return false;
+  if (!s.arranque.Ejecutar(s.programa.ruta, argumentos, s.programa.limite_ms, &error)) {
+    e.Fallo(Cerrado("El programa de timbrado " + s.programa.ruta.string() + " falló: " + error));
+    // Started: it may have stamped before failing.
+    if (!fs::exists(archivo, ec)) return Envio::sin_respuesta;
   }
-  s.espera.Esperar(kEsperaPrograma);
-  e.emision.NombreXML += "__Timbrado";
-  return true;
-}
-
-// The PAC's stamping service, retried once at its second address. On
-// success the stamped file is written and loaded into `cfd`; `*xml` is the
-// text to store when the stamped XML cannot be read back. False when both
-// calls failed.
-bool TimbrarConServicio(Corrida& c, ServiciosEmision& s, cfdi::TCFD& cfd, bool* cargado,
-                        std::string* xml) {
-  RunState& e = c.estado;
-  Pantalla& p = c.pantalla;
-  e.emision.NombreXML += "__Timbrado";
-  stamping::ResultadoTimbrado r = stamping::TimbrarCFDI(
-      e.emision.RutaXMLSellado, AjustesTimbrado(e, e.folio.URLTimbrado), s.transporte);
-  p.mmoPeticion = r.texto_peticion;
-  p.mmoRespuesta = r.texto_respuesta;
-  if (r.respuesta.Tiene("code")) {
-    r = stamping::TimbrarCFDI(e.emision.RutaXMLSellado, AjustesTimbrado(e, e.folio.URLTimbradoResp),
-                              s.transporte);
-    p.mmoPeticion = r.texto_peticion;
-    p.mmoRespuesta = r.texto_respuesta;
-    if (r.respuesta.Tiene("code")) {
-      const std::string falla = r.respuesta.Valor("code") + " " + r.respuesta.Valor("message");
-      e.Fallo(Cerrado(falla));
-      p.mmoXML = " Respuesta SOAP: " + r.texto_respuesta + ". " + falla;
-      p.btnGuardarErrorVisible = true;
-      return false;
-    }
+  std::optional<std::string> timbrado = util::ReadFile(archivo);
+  if (!timbrado) {
+    e.Fallo("El programa de timbrado no dejó el archivo timbrado " + archivo.string() + ". ");
+    return Envio::sin_respuesta;
   }
-  e.emision.UUID = r.respuesta.Valor("uuid");
-  const std::vector<uint8_t> bytes = util::Base64ToBytes(r.respuesta.Valor("xmlb64"));
-  const std::string timbrado(bytes.begin(), bytes.end());
-  const fs::path archivo = fs::path(e.folio.RutaFacturas) / (e.emision.NombreXML + ".xml");
-  if (!util::WriteFileAtomic(archivo, timbrado + "\r\n")) {
-    e.Fallo("No se pudo escribir el archivo: " + archivo.string() + ". ");
-  }
-  *cargado = cfd.LoadXML(timbrado);
-  if (!*cargado) {
-    // Stamped by the PAC but unreadable here: its text is kept as it came.
-    e.Fallo(Cerrado("No se pudo leer el XML timbrado: " + cfd.LastError()));
-    *xml = timbrado;
-  }
-  return true;
-}
-
-// The stamp now in the document: its data into the run state, the fiscal
-// folio into the invoice, one stamp consumed.
-void RegistrarTimbre(ServiciosEmision& s, RunState& e) {
-  const cfdi::timbre::IXMLTimbreFiscalDigital tfd = cfdi::Timbre().Root();
-  e.emision.UUID = tfd.UUID();
-  e.emision.FechaTimbrado = tfd.FechaTimbrado();
-  e.emision.Sello = tfd.SelloCFD();
-  e.emision.NoCertificadoSAT = tfd.NoCertificadoSAT();
-  e.emision.SelloSAT = tfd.SelloSAT();
-  ActualizarFac(s.bd, e);
-  e.emision.FechaTimbre = util::DateTime{};
-  LeerFechaTimbrado(e.emision.FechaTimbrado, &e.emision.FechaTimbre);
-  e.emision.ResultadoTimbreUsado = AltaEmpresasTimbresDet(s.bd, e);
+  e.control.Mensajes.clear();
+  e.control.HayError = false;
+  return AceptarTimbrado(c, s, *timbrado) ? Envio::timbrado : Envio::sin_respuesta;
 }
 
 }  // namespace
 
-bool EmitirCFDI(Corrida& c, ServiciosEmision& s) {
-  AbrirLlave(c, s.cripto, s.prompt);
-  if (c.estado.control.HayError) return false;
-  if (c.estado.constantes.Version != "4.0") return true;
-  return GenerarCFDI40(c, s);
+ProgramaTimbrado LeerProgramaTimbrado(const util::Settings& ajustes) {
+  ProgramaTimbrado p;
+  p.ruta = Trim(ajustes.Get(util::setting::kTimbradoPrograma));
+  const std::string args = ajustes.Get(util::setting::kTimbradoProgramaArgumentos);
+  if (!Trim(args).empty()) {
+    p.argumentos.clear();
+    size_t inicio = 0;
+    while (true) {
+      const size_t fin = args.find(';', inicio);
+      p.argumentos.push_back(args.substr(inicio, fin - inicio));
+      if (fin == std::string::npos) break;
+      inicio = fin + 1;
+    }
+  }
+  const int segundos = ajustes.GetInt(util::setting::kTimbradoProgramaTiempo, 120);
+  p.limite_ms = (segundos > 0 ? segundos : 120) * 1000;
+  return p;
 }
 
-bool GenerarCFDI40(Corrida& c, ServiciosEmision& s) {
+bool AceptarTimbrado(Corrida& c, ServiciosEmision& s, const std::string& timbrado) {
   RunState& e = c.estado;
+  TimbreRecibido t;
+  const std::string problema = VerificarTimbrado(e.emision.XMLSellado, timbrado, &t);
+  if (!problema.empty()) {
+    e.Fallo(problema);
+    return false;
+  }
+  if (s.bd.QueryOne(db::sql::kUuidDeOtraFactura,
+                    {{"uuid", t.UUID}, {"idfactura", int64_t{e.factura.IDFactura}}})) {
+    e.Fallo("El UUID " + t.UUID + " que devolvió el PAC ya está registrado en otra factura. ");
+    return false;
+  }
+  e.emision.XMLTimbrado = timbrado;
+  e.emision.UUID = t.UUID;
+  e.emision.FechaTimbrado = t.FechaTimbrado;
+  e.emision.Sello = t.SelloCFD;
+  e.emision.NoCertificadoSAT = t.NoCertificadoSAT;
+  e.emision.SelloSAT = t.SelloSAT;
+  e.emision.FechaTimbre = util::DateTime{};
+  LeerFechaTimbrado(e.emision.FechaTimbrado, &e.emision.FechaTimbre);
+  e.emision.Estado = EstadoEmision::timbrada;
+  return true;
+}
+
+void MarcarEstado(db::Database& bd, const RunState& e, const char* estado) {
+  bd.Execute(db::sql::kMarcarEstadoEmision,
+             {{"estado", std::string(estado)}, {"idfactura", int64_t{e.factura.IDFactura}}});
+}
+
+bool PrepararEmision(Corrida& c, ServiciosEmision& s) {
+  RunState& e = c.estado;
+  if (e.constantes.Version != "4.0") return true;
+  if (e.folio.NomPac != kPacServicio && e.folio.NomPac != kPacPrograma) {
+    e.Fallo("El PAC \"" + e.folio.NomPac + "\" de la serie no se conoce; se admiten \"" +
+            kPacServicio + "\" y \"" + kPacPrograma + "\". ");
+    return false;
+  }
+  if (e.folio.NomPac == kPacPrograma && s.programa.ruta.empty()) {
+    e.Fallo(std::string("Falta el ajuste ") + util::setting::kTimbradoPrograma +
+            " con el programa de timbrado de la serie. ");
+    return false;
+  }
+  AbrirLlave(c, s.cripto, s.prompt);
+  if (e.control.HayError) return false;
+  const fs::path carpeta = e.certificado.RutaCertificados;
+  const std::string problema = s.cripto.RevisarLlave(carpeta / Trim(e.empresa.NomArchivoCSD),
+                                                     carpeta / Trim(e.empresa.NomArchivoLlave),
+                                                     e.certificado.ClaveLlave, c.pantalla.dtpFecha);
+  if (!problema.empty()) {
+    e.Fallo(problema);
+    return false;
+  }
+  return true;
+}
+
+bool SellarCFDI(Corrida& c, ServiciosEmision& s) {
+  RunState& e = c.estado;
+  if (e.constantes.Version != "4.0") return true;
   const fs::path certificado =
       fs::path(e.certificado.RutaCertificados) / Trim(e.empresa.NomArchivoCSD);
   const fs::path llave = fs::path(e.certificado.RutaCertificados) / Trim(e.empresa.NomArchivoLlave);
@@ -323,32 +397,66 @@ bool GenerarCFDI40(Corrida& c, ServiciosEmision& s) {
     e.Fallo(Cerrado(std::string("No se pudo formar la cadena original: ") + ex.what()));
     return false;
   }
+  e.emision.Sello = cfd.Root().Element().FindAttribute("Sello").value_or("");
 
   e.emision.NombreXML = cfd.Root().Emisor().Rfc() + " - " + e.emision.SerieFolio;
   e.emision.RutaXMLSellado =
       (fs::path(e.folio.RutaFacturas) / (e.emision.NombreXML + "_.xml")).string();
   if (!EscribirSellado(e, cfd.Root())) return false;
 
-  bool cargado = true;
-  std::string xml_ilegible;
-  if (e.folio.NomPac == kPacPrograma) {
-    if (!TimbrarConPrograma(c, s)) return false;
-  } else if (e.folio.NomPac == kPacServicio) {
-    if (!TimbrarConServicio(c, s, cfd, &cargado, &xml_ilegible)) return false;
+  // The sealed document is kept with the invoice: a later run can send the
+  // very same bytes again.
+  if (AltaFacturaXML(s.bd, e, e.emision.XMLSellado) <= 0) return false;
+  // One stamp reserved now, in the transaction that stores the invoice, so
+  // that concurrent runs never spend more stamps than the package holds.
+  e.emision.FechaTimbrado = c.pantalla.dtpFecha.Iso();
+  const int32_t reservado = AltaEmpresasTimbresDet(s.bd, e);
+  e.emision.FechaTimbrado.clear();
+  if (reservado <= 0) {
+    e.Fallo("El saldo de timbres que tenía para facturar ya se agotó. ");
+    return false;
   }
-
-  AltaFacturaXML(s.bd, e, cargado ? cfd.Root().Element().Xml() : xml_ilegible);
-
-  if (cargado) {
-    bool timbrado = false;
-    try {
-      timbrado = cfd.IsStamped();
-    } catch (const std::exception& ex) {
-      e.Fallo(Cerrado(std::string("No se pudo leer el timbre fiscal: ") + ex.what()));
-    }
-    if (timbrado) RegistrarTimbre(s, e);
-  }
+  MarcarEstado(s.bd, e, "sellada");
   return true;
+}
+
+Envio EnviarAlPac(Corrida& c, ServiciosEmision& s) {
+  RunState& e = c.estado;
+  if (e.constantes.Version != "4.0") return Envio::timbrado;
+  // From here on the PAC may hold the document: nothing undoes the invoice
+  // unless the PAC says it refused it.
+  e.emision.Estado = EstadoEmision::enviada;
+  if (e.folio.NomPac == kPacPrograma) return TimbrarConPrograma(c, s);
+  return TimbrarConServicio(c, s);
+}
+
+bool RegistrarTimbre(Corrida& c, ServiciosEmision& s) {
+  RunState& e = c.estado;
+  if (e.constantes.Version != "4.0") return true;
+  e.emision.NombreXML = NombreTimbrado(e);
+  const fs::path archivo = fs::path(e.folio.RutaFacturas) / (e.emision.NombreXML + ".xml");
+  if (!util::WriteFileAtomic(archivo, e.emision.XMLTimbrado + "\r\n")) {
+    // The database keeps the stamped document; the file can be written later.
+    e.Agregar("No se pudo escribir el archivo: " + archivo.string() + ". ");
+  }
+  const std::string avisos = e.control.Mensajes;
+  if (AltaFacturaXML(s.bd, e, e.emision.XMLTimbrado) <= 0) return false;
+  if (ActualizarFac(s.bd, e) <= 0) return false;
+  if (AltaFacturaTimbrado(s.bd, e) <= 0) return false;
+  if (FechaValida(e.emision.FechaTimbre)) {
+    s.bd.Execute(db::sql::kFechaTimbreReservado, {{"fechatimbre", e.emision.FechaTimbre},
+                                                  {"idfactura", int64_t{e.factura.IDFactura}}});
+  }
+  e.emision.ResultadoTimbreUsado = 1;
+  MarcarEstado(s.bd, e, "timbrada");
+  e.control.Mensajes = avisos;
+  return true;
+}
+
+bool EmitirCFDI(Corrida& c, ServiciosEmision& s) {
+  if (!PrepararEmision(c, s) || !SellarCFDI(c, s)) return false;
+  if (EnviarAlPac(c, s) != Envio::timbrado) return false;
+  return RegistrarTimbre(c, s);
 }
 
 }  // namespace zorbel::app

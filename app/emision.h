@@ -9,18 +9,36 @@
 //   sealed:  Emisor Rfc + " - " + Serie + number + "_.xml"
 //   stamped: the same base name + "__Timbrado.xml" (the PAC's bytes + CR LF)
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "app/certificado_llave.h"
 #include "app/etapas.h"
 #include "app/procesos.h"
 #include "app/prompt.h"
 #include "db/database.h"
 #include "stamping/http_transport.h"
+#include "util/settings.h"
 
 namespace zorbel::app {
 
 // The names of the PAC branches (exact, case-sensitive).
 inline constexpr const char kPacServicio[] = "Facturación Moderna";
 inline constexpr const char kPacPrograma[] = "FEL";
+
+// The external stamping program ("FEL"), from the settings
+// timbrado.programa (its path), timbrado.programa_argumentos (its arguments
+// separated by ";", where {sellado}, {carpeta} and {nombre} stand for the
+// sealed file, the invoice folder and the stamped file's base name) and
+// timbrado.programa_tiempo (seconds it may take). It must leave
+// {carpeta}/{nombre}.xml, the sealed document stamped.
+struct ProgramaTimbrado {
+  std::filesystem::path ruta;
+  std::vector<std::string> argumentos = {"{sellado}", "{carpeta}", "{nombre}"};
+  int limite_ms = 120000;
+};
+ProgramaTimbrado LeerProgramaTimbrado(const util::Settings& ajustes);
 
 // Everything the issuance talks to. Every reference must outlive the call.
 struct ServiciosEmision {
@@ -30,20 +48,53 @@ struct ServiciosEmision {
   stamping::HttpTransport& transporte;
   Espera& espera;
   ArranqueProgramas& arranque;
+  ProgramaTimbrado programa{};
 };
 
-// Opens the private key (AbrirLlave); false when that sets HayError. With
-// Version "4.0" the result is that of GenerarCFDI40; with any other version
-// nothing is issued and the result is true.
-bool EmitirCFDI(Corrida& c, ServiciosEmision& s);
+// Before anything is stored: opens the private key (AbrirLlave) and checks
+// that the series names a PAC this build can use. False, with the reason in
+// Mensajes (HayError set), when the run must stop.
+bool PrepararEmision(Corrida& c, ServiciosEmision& s);
 
-// Builds, seals, writes, stamps and stores the CFDI 4.0. False means the
-// stored invoice must be undone; the reason is in Mensajes (HayError set):
-// a grid cell that is not a number, IVA without rate rows, a failed seal or
-// cadena, a sealed file that cannot be written, both stamping calls failed,
-// or the stamping program that cannot be started. A failure to store the XML
-// or to read the stamped XML back sets HayError with its message but the
-// result stays true: the PAC has stamped the document by then.
-bool GenerarCFDI40(Corrida& c, ServiciosEmision& s);
+// Inside the transaction that stores the invoice: builds the CFDI 4.0,
+// seals it, writes the sealed file, stores the sealed XML
+// (stpAltaFacturaXML), reserves one stamp of the package
+// (stpAltaEmpresasTimbresDet, dated with the invoice's date until the stamp
+// comes) and marks the invoice "sellada". With a Version other than "4.0"
+// nothing is issued and the result is true. False, with the reason in
+// Mensajes, when the transaction must be rolled back: a grid cell that is
+// not a number, IVA without rate rows, a failed seal or cadena, a sealed
+// file that cannot be written, no stamp left, a record that fails.
+bool SellarCFDI(Corrida& c, ServiciosEmision& s);
+
+// The one place where the sealed document leaves the program: sends
+// XMLSellado to the series' PAC (its second address when the first fails)
+// and checks the answer against what was sent (app/respuesta_pac.h) and
+// against the fiscal folios already stored. A repeat answered "previously
+// stamped" (307) with the original stamp counts as stamped. Sets Estado to
+// enviada before sending and to timbrada on success; the reasons of a
+// failure are in Mensajes.
+Envio EnviarAlPac(Corrida& c, ServiciosEmision& s);
+
+// Inside a transaction of the caller: writes the stamped file, stores the
+// stamped XML (stpAltaFacturaXML), the UUID (stpActualizarFac) and the stamp
+// data (stpAltaFacturaTimbrado), dates the reserved stamp and marks the
+// invoice "timbrada". False, with the reason in Mensajes, when a record
+// failed (the caller rolls back; the stamped file stays on disk).
+bool RegistrarTimbre(Corrida& c, ServiciosEmision& s);
+
+// Checks a stamped document against XMLSellado (app/respuesta_pac.h) and
+// against the fiscal folios stored for other invoices; on success sets
+// XMLTimbrado, the stamp data and Estado timbrada. False with the reason in
+// Mensajes (HayError set).
+bool AceptarTimbrado(Corrida& c, ServiciosEmision& s, const std::string& timbrado);
+
+// Sets the stored issuance state of the run's invoice.
+void MarcarEstado(db::Database& bd, const RunState& e, const char* estado);
+
+// The whole issuance without the run's transactions, for callers that
+// store nothing else: PrepararEmision, SellarCFDI, EnviarAlPac and, once
+// stamped, RegistrarTimbre. True when stamped and recorded.
+bool EmitirCFDI(Corrida& c, ServiciosEmision& s);
 
 }  // namespace zorbel::app

@@ -23,12 +23,16 @@
 #include "app/criptografia_openssl.h"
 #include "app/dobles_prueba.h"
 #include "app/etapas_bd.h"
+#include "app/formulario.h"
+#include "app/pendientes.h"
 #include "app/registros.h"
 #include "cfdi/cfd.h"
 #include "crypto/demo_certificado.h"
 #include "db/database.h"
 #include "db/demo.h"
 #include "db/esquema.h"
+#include "printing/disenos.h"
+#include "stamping/curl_transport.h"
 #include "util/file.h"
 #include "util/strings.h"
 
@@ -198,9 +202,22 @@ class EmisionSqliteTest : public ::testing::Test {
     s.control = Control{};
   }
 
-  bool Emitir() {
+  // The issuance steps of the save sequence, the stored invoice already in
+  // the transaction's place.
+  Envio Emitir() {
     EtapasBD etapas(*bd_, ajustes_, prompt_, reloj_, cripto_);
-    return etapas.EmitirCFDI(c_);
+    if (!etapas.PrepararEmision(c_)) return Envio::rechazado;
+    etapas.IniciarGuardado(c_);
+    if (!etapas.SellarCFDI(c_)) {
+      etapas.DeshacerGuardado(c_);
+      return Envio::rechazado;
+    }
+    etapas.ConfirmarGuardado(c_);
+    const Envio envio = etapas.EnviarAlPac(c_);
+    if (envio == Envio::timbrado) {
+      EXPECT_TRUE(etapas.RegistrarTimbre(c_));
+    }
+    return envio;
   }
   int Saldo() {
     RunState s = c_.estado;
@@ -238,7 +255,7 @@ class EmisionSqliteTest : public ::testing::Test {
 };
 
 TEST_F(EmisionSqliteTest, SealsStampsStoresAndConsumesOneStamp) {
-  ASSERT_TRUE(Emitir()) << c_.estado.control.Mensajes;
+  ASSERT_EQ(Emitir(), Envio::timbrado) << c_.estado.control.Mensajes;
   const auto& e = c_.estado;
   EXPECT_FALSE(e.control.HayError) << e.control.Mensajes;
 
@@ -264,34 +281,181 @@ TEST_F(EmisionSqliteTest, SealsStampsStoresAndConsumesOneStamp) {
   EXPECT_NE(
       Consultar("SELECT xml AS v FROM facturas_xml WHERE idfactura = :id").find(e.emision.UUID),
       std::string::npos);
+  EXPECT_EQ(Consultar("SELECT estadoemision AS v FROM facturas WHERE idfactura = :id"), "timbrada");
   EXPECT_EQ(Saldo(), 99);
 }
 
-TEST_F(EmisionSqliteTest, PacFaultOrNoPacConsumesNothing) {
+// A refusal leaves the invoice sealed for the caller to remove, which gives
+// the reserved stamp back; no answer keeps it sealed with its stamp.
+TEST_F(EmisionSqliteTest, PacRefusalOrNoAnswerKeepsTheSealedInvoice) {
   struct Caso {
     const char* nombre;
     std::string clave, url;
     const char* inicio_mensaje;
+    Envio envio;
   };
   const std::string cerrado = "http://127.0.0.1:" + std::to_string(PuertoCerrado()) + "/x";
   const Corrida inicial = c_;
   for (const Caso& caso :
-       {Caso{"fault", "equivocada", url_, "AUT-401 El usuario o la contraseña no son válidos. "},
-        Caso{"unreachable", kClavePac, cerrado, "E-002 "}}) {
+       {Caso{"fault", "equivocada", url_, "AUT-401 El usuario o la contraseña no son válidos. ",
+             Envio::rechazado},
+        Caso{"unreachable", kClavePac, cerrado, "E-002 ", Envio::sin_respuesta}}) {
     SCOPED_TRACE(caso.nombre);
-    c_ = inicial;
+    c_ = Corrida{};
+    c_.estado.constantes.CarpetaPrograma = inicial.estado.constantes.CarpetaPrograma;
+    GuardarFactura();
     c_.estado.folio.UserPass = caso.clave;
     c_.estado.folio.URLTimbrado = c_.estado.folio.URLTimbradoResp = caso.url;
-    EXPECT_FALSE(Emitir());
+    EXPECT_EQ(Emitir(), caso.envio);
     EXPECT_TRUE(c_.estado.control.HayError);
     EXPECT_TRUE(util::StartsWith(c_.estado.control.Mensajes, caso.inicio_mensaje))
         << c_.estado.control.Mensajes;
     EXPECT_EQ(c_.estado.control.Mensajes.find(".."), std::string::npos);
     EXPECT_TRUE(c_.pantalla.btnGuardarErrorVisible);
     EXPECT_EQ(Consultar("SELECT COALESCE(uuid, '') AS v FROM facturas WHERE idfactura = :id"), "");
-    EXPECT_EQ(Consultar("SELECT COUNT(*) AS v FROM facturas_xml WHERE idfactura = :id"), "0");
-    EXPECT_EQ(Saldo(), 100);
+    EXPECT_EQ(Consultar("SELECT estadoemision AS v FROM facturas WHERE idfactura = :id"),
+              "sellada");
+    EXPECT_EQ(Consultar("SELECT COUNT(*) AS v FROM facturas_xml WHERE idfactura = :id"), "1");
+    EXPECT_EQ(Saldo(), 99);
+    if (caso.envio == Envio::rechazado) {
+      ASSERT_TRUE(EliminarFacturaError(*bd_, c_.estado)) << c_.estado.control.Mensajes;
+      EXPECT_EQ(Saldo(), 100);
+    }
   }
+}
+
+// A database that fails at its Nth call (any query, statement, procedure,
+// begin or commit), as a lost connection or a locked file does.
+class BdQueFalla final : public db::Database {
+ public:
+  BdQueFalla(db::Database& bd, int falla_en) : bd_(bd), falla_en_(falla_en) {}
+  std::optional<db::Row> QueryOne(const std::string& sql, const db::Params& p) override {
+    Contar();
+    return bd_.QueryOne(sql, p);
+  }
+  std::vector<db::Row> Query(const std::string& sql, const db::Params& p) override {
+    Contar();
+    return bd_.Query(sql, p);
+  }
+  int64_t Execute(const std::string& sql, const db::Params& p) override {
+    Contar();
+    return bd_.Execute(sql, p);
+  }
+  int32_t CallProcedure(const std::string& name, const db::Params& p) override {
+    Contar();
+    return bd_.CallProcedure(name, p);
+  }
+  std::string Engine() const override { return bd_.Engine(); }
+  void Begin() override {
+    Contar();
+    bd_.Begin();
+  }
+  void Commit() override {
+    Contar();
+    bd_.Commit();
+  }
+  void Rollback() noexcept override { bd_.Rollback(); }
+  bool Fallo() const { return llamadas_ >= falla_en_; }
+
+ private:
+  void Contar() {
+    if (++llamadas_ == falla_en_) throw db::DbError("Error de la base de datos: disk I/O error");
+  }
+  db::Database& bd_;
+  int falla_en_;
+  int llamadas_ = 0;
+};
+
+// Whatever call of the database fails, a run leaves either nothing (exit 1)
+// or the invoice whole and kept (exit 3), and then `--completar` finishes it
+// with one UUID and one stamp spent.
+TEST(FallasBdTest, ADatabaseFailingAtAnyCallLeavesNothingHalfStored) {
+  setenv("no_proxy", "127.0.0.1,localhost", 1);
+  setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+  Simulador simulador;
+  ASSERT_GT(simulador.puerto(), 0);
+  const std::string url = "http://127.0.0.1:" + std::to_string(simulador.puerto()) + "/timbrado";
+  const auto cert = crypto::GenerarCertificadoDemo(db::kRfcDemo, db::kRazonSocialDemo,
+                                                   "30001000000500003999", kClaveLlave, 30);
+  const fs::path carpeta =
+      fs::temp_directory_path() / ("zorbel_fallas_bd_" + std::to_string(getpid()));
+  int resultados[4] = {0, 0, 0, 0};
+  for (int n = 1; n < 400; ++n) {
+    SCOPED_TRACE("falla en la llamada " + std::to_string(n));
+    fs::remove_all(carpeta);
+    fs::create_directories(carpeta / "Cert");
+    ASSERT_TRUE(util::WriteFileAtomic(carpeta / "Cert" / "demo.cer", cert.cer));
+    ASSERT_TRUE(util::WriteFileAtomic(carpeta / "Cert" / "demo.key", cert.key));
+    std::string error;
+    ASSERT_TRUE(printing::InstalarDisenos(carpeta, /*reemplazar=*/false, &error)) << error;
+    util::Settings ajustes;
+    ajustes.set_use_environment(false);
+    ajustes.Set(util::setting::kBdMotor, "sqlite");
+    ajustes.Set(util::setting::kBdArchivo, "admin.db");
+    ajustes.Set(util::setting::kClaveCifrado, kClaveCifrado);
+    auto bd = db::Open(ajustes, carpeta.string(), db::Apertura::kCrear);
+    db::CrearEsquema(*bd);
+    db::DatosDemo demo;
+    demo.clavecsd = CifrarClave(kClaveLlave, kClaveCifrado);
+    demo.url_timbrado = demo.url_timbrado_resp = url;
+    demo.usuario_pac = kUsuarioPac;
+    demo.clave_pac = kClavePac;
+    demo.ruta_facturas = (carpeta / "Facturas").string();
+    demo.hoy = util::RealClock().Now();
+    db::CargarDemo(*bd, demo);
+
+    BdQueFalla falla(*bd, n);
+    PromptGrabado prompt;
+    util::RealClock reloj;
+    CriptografiaOpenSSL cripto;
+    EtapasBD etapas(falla, ajustes, prompt, reloj, cripto);
+    TfrmZORBEL form(etapas, prompt, reloj);
+    Corrida c;
+    form.FormCreate(c, carpeta);
+    const Desenlace d = form.FormShow(c, "XOJI740919U48/P001;2;150.50");
+    resultados[static_cast<int>(d)]++;
+
+    auto contar = [&](const std::string& sql) { return bd->QueryOne(sql)->StrictInt("n"); };
+    const int facturas = contar("SELECT COUNT(*) AS n FROM facturas");
+    const int gastados = contar("SELECT COUNT(*) AS n FROM empresas_timbres_det");
+    if (d == Desenlace::fallo) {
+      EXPECT_EQ(facturas, 0) << c.pantalla.mmoError;
+      EXPECT_EQ(contar("SELECT COUNT(*) AS n FROM contabilidad"), 0);
+      EXPECT_EQ(gastados, 0);
+      continue;
+    }
+    ASSERT_EQ(facturas, 1) << c.pantalla.mmoError;
+    EXPECT_EQ(contar("SELECT COUNT(*) AS n FROM facturas_detalles"), 1);
+    EXPECT_EQ(contar("SELECT COUNT(*) AS n FROM contabilidad"), 3);
+    EXPECT_EQ(contar("SELECT COUNT(*) AS n FROM facturas_xml"), 1);
+    EXPECT_EQ(gastados, 1);
+    if (d == Desenlace::pendiente) {
+      EXPECT_TRUE(util::StartsWith(c.pantalla.mmoError, "La factura: A1 quedó "))
+          << c.pantalla.mmoError;
+      const std::vector<FacturaPendiente> pendientes = ListarPendientes(*bd);
+      if (pendientes.empty()) {
+        // Stamped and recorded; only the finish was not marked.
+        EXPECT_EQ(contar("SELECT COUNT(*) AS n FROM facturas WHERE estadoemision = 'timbrada'"), 0);
+      }
+      std::optional<FacturaPendiente> f = BuscarFactura(*bd, "A1");
+      ASSERT_TRUE(f);
+      stamping::CurlTransport transporte(std::chrono::seconds(10));
+      EsperaFalsa espera;
+      ArranqueFalso arranque;
+      ServiciosEmision s{*bd, cripto, prompt, transporte, espera, arranque};
+      std::string mensaje;
+      EXPECT_TRUE(CompletarFactura(*f, s, etapas, carpeta, &mensaje)) << mensaje;
+    }
+    EXPECT_EQ(contar("SELECT COUNT(*) AS n FROM facturas WHERE estadoemision = 'terminada' AND "
+                     "uuid IS NOT NULL AND uuid <> ''"),
+              1);
+    EXPECT_EQ(contar("SELECT COUNT(*) AS n FROM empresas_timbres_det"), 1);
+    if (!falla.Fallo()) break;  // the run got through without reaching the failing call
+  }
+  fs::remove_all(carpeta);
+  // Both ends were reached: failures that left nothing and kept invoices.
+  EXPECT_GT(resultados[static_cast<int>(Desenlace::fallo)], 10);
+  EXPECT_GT(resultados[static_cast<int>(Desenlace::pendiente)], 2);
 }
 
 }  // namespace

@@ -31,24 +31,14 @@ using util::Currency;
 
 constexpr const char kClave[] = "12345678a";
 
-// A stamped CFDI as a PAC sends it back (accents in UTF-8).
-const char kTimbrado[] =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-    "<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/4\" "
-    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" Version=\"4.0\" Serie=\"A\" "
-    "Folio=\"17\" Fecha=\"2026-03-09T11:00:00\" Sello=\"c2VsbG8=\" SubTotal=\"400\" "
-    "Moneda=\"MXN\" Total=\"464\" TipoDeComprobante=\"I\" Exportacion=\"01\" "
-    "LugarExpedicion=\"20000\"><cfdi:Emisor Rfc=\"EKU9003173C9\" Nombre=\"ESCUELA KEMPER "
-    "URGATE\" RegimenFiscal=\"601\"/><cfdi:Receptor Rfc=\"XOJI740919U48\" Nombre=\"Compañía "
-    "Pública\" DomicilioFiscalReceptor=\"76028\" RegimenFiscalReceptor=\"605\" "
-    "UsoCFDI=\"G03\"/><cfdi:Conceptos><cfdi:Concepto ClaveProdServ=\"01010101\" "
-    "Cantidad=\"1\" ClaveUnidad=\"H87\" Descripcion=\"Artículo\" ValorUnitario=\"400\" "
-    "Importe=\"400.00\" ObjetoImp=\"01\"/></cfdi:Conceptos><cfdi:Complemento>"
+// The stamp a PAC adds to what it was sent.
+const char kTimbre[] =
+    "<cfdi:Complemento>"
     "<tfd:TimbreFiscalDigital xmlns:tfd=\"http://www.sat.gob.mx/TimbreFiscalDigital\" "
     "Version=\"1.1\" UUID=\"6F1A1F0E-1D2C-4B3A-9E8F-0123456789AB\" "
     "FechaTimbrado=\"2026-03-09T11:00:05\" RfcProvCertif=\"SPR190613I52\" "
-    "SelloCFD=\"c2VsbG8=\" NoCertificadoSAT=\"30001000000500003456\" SelloSAT=\"U0FU\"/>"
-    "</cfdi:Complemento></cfdi:Comprobante>";
+    "SelloCFD=\"@SELLO@\" NoCertificadoSAT=\"30001000000500003456\" SelloSAT=\"U0FU\"/>"
+    "</cfdi:Complemento>";
 constexpr const char kUuid[] = "6F1A1F0E-1D2C-4B3A-9E8F-0123456789AB";
 
 std::string Exito(const std::string& xml) {
@@ -57,6 +47,28 @@ std::string Exito(const std::string& xml) {
          "<env:Body><ns1:requestTimbrarCFDIResponse><return><xml>" +
          util::EncodeBase64(xml) +
          "</xml></return></ns1:requestTimbrarCFDIResponse></env:Body></env:Envelope>";
+}
+
+// The sealed document stamped: the stamp (SelloCFD = its Sello) added as
+// its last child.
+std::string Timbrar(const std::string& sellado) {
+  cfdi::TCFD cfd(cfdi::kCfdi40);
+  EXPECT_TRUE(cfd.LoadXML(sellado)) << cfd.LastError();
+  std::string timbre = util::ReplaceText(kTimbre, "@SELLO@", cfd.Root().Sello());
+  std::string out = sellado;
+  const size_t fin = out.rfind("</cfdi:Comprobante>");
+  EXPECT_NE(fin, std::string::npos);
+  out.insert(fin, timbre);
+  return out;
+}
+
+// The document inside a stamping request.
+std::string Enviado(const std::string& peticion) {
+  const size_t a = peticion.find("<text2CFDI");
+  const size_t inicio = peticion.find('>', a) + 1;
+  const size_t fin = peticion.find("</text2CFDI>", inicio);
+  const std::vector<uint8_t> b = util::Base64ToBytes(peticion.substr(inicio, fin - inicio));
+  return std::string(b.begin(), b.end());
 }
 
 std::string Falla(const std::string& code, const std::string& text) {
@@ -116,7 +128,8 @@ class EmisionTest : public ::testing::Test {
     e.timbres.IDEmpresaTimbre = 3;
     e.factura.NumFactura = 17;
     e.factura.IDFactura = 5;
-    c_.pantalla.dtpFecha = util::DateTime{2026, 3, 9, 11, 0, 0};
+    // Today: the generated certificate is valid from yesterday.
+    c_.pantalla.dtpFecha = util::RealClock().Now();
     // Two lines at 16 %.
     Linea(1, "P001", "Servicio de\r\nconsultoría  mensual", "2", "150.5", "301.00", "48.16");
     Linea(2, "P002", "Licencia", "1", "99", "99.00", "15.84");
@@ -153,9 +166,24 @@ class EmisionTest : public ::testing::Test {
     ServiciosEmision s{bd_, cripto_, prompt_, transporte_, espera_, arranque_};
     return EmitirCFDI(c_, s);
   }
-  bool Generar() {
+  // Builds, seals and stores the document (the key as the run state has it).
+  bool Sellar() {
     ServiciosEmision s{bd_, cripto_, prompt_, transporte_, espera_, arranque_};
-    return GenerarCFDI40(c_, s);
+    return SellarCFDI(c_, s);
+  }
+  Envio Enviar() {
+    ServiciosEmision s{bd_, cripto_, prompt_, transporte_, espera_, arranque_};
+    return EnviarAlPac(c_, s);
+  }
+  // The PAC stamps what it is sent; the stamped text is kept.
+  void PacTimbra() {
+    transporte_.ResponderCon([this](const std::string& cuerpo) {
+      timbrado_ = Timbrar(Enviado(cuerpo));
+      stamping::RespuestaHttp r;
+      r.estado = 200;
+      r.cuerpo = Exito(timbrado_);
+      return r;
+    });
   }
   fs::path Sellado() const { return carpeta_ / "Facturas" / "EKU9003173C9 - A17_.xml"; }
   std::vector<std::string> Procedimientos() const {
@@ -172,17 +200,19 @@ class EmisionTest : public ::testing::Test {
   FakeTransport transporte_;
   EsperaFalsa espera_;
   ArranqueFalso arranque_;
+  std::string timbrado_;
 };
 
 TEST_F(EmisionTest, StampedByTheServiceStoresXmlAndStampAndConsumesOne) {
-  transporte_.Responder(200, Exito(kTimbrado));
+  PacTimbra();
   ASSERT_TRUE(Emitir()) << c_.estado.control.Mensajes;
   const auto& e = c_.estado;
   EXPECT_FALSE(e.control.HayError);
   EXPECT_EQ(e.emision.SerieFolio, "A17");
   EXPECT_EQ(e.emision.NombreXML, "EKU9003173C9 - A17__Timbrado");
   EXPECT_EQ(e.emision.RutaXMLSellado, Sellado().string());
-  EXPECT_TRUE(util::StartsWith(e.emision.CadenaOriginal, "||4.0|A|17|2026-03-09T11:00:00|03|"));
+  EXPECT_TRUE(util::StartsWith(e.emision.CadenaOriginal,
+                               "||4.0|A|17|" + c_.pantalla.dtpFecha.Iso() + "|03|"));
 
   // The sealed file: the document as built.
   cfdi::TCFD sellado(cfdi::kCfdi40);
@@ -230,32 +260,39 @@ TEST_F(EmisionTest, StampedByTheServiceStoresXmlAndStampAndConsumesOne) {
   EXPECT_EQ(c_.pantalla.mmoPeticion.find("secreta"), std::string::npos);
   EXPECT_FALSE(c_.pantalla.mmoRespuesta.empty());
   EXPECT_EQ(util::ReadFile(carpeta_ / "Facturas" / "EKU9003173C9 - A17__Timbrado.xml"),
-            std::string(kTimbrado) + "\r\n");
+            timbrado_ + "\r\n");
 
   // The stamp's data, then XML, UUID and one stamp consumed.
   EXPECT_EQ(e.emision.UUID, kUuid);
   EXPECT_EQ(e.emision.FechaTimbrado, "2026-03-09T11:00:05");
-  EXPECT_EQ(e.emision.Sello, "c2VsbG8=");
+  EXPECT_EQ(e.emision.Sello, root.Sello());
   EXPECT_EQ(e.emision.NoCertificadoSAT, "30001000000500003456");
   EXPECT_EQ(e.emision.SelloSAT, "U0FU");
   EXPECT_EQ(e.emision.FechaTimbre, (util::DateTime{2026, 3, 9, 11, 0, 5}));
   EXPECT_EQ(e.emision.ResultadoTimbreUsado, 1);
-  ASSERT_EQ(Procedimientos(), (std::vector<std::string>{"stpAltaFacturaXML;1", "stpActualizarFac;1",
-                                                        "stpAltaEmpresasTimbresDet;1"}));
-  const auto xml = bd_.Llamadas()[0];
+  // Sealed: its XML stored and one stamp reserved; stamped: the stamped XML,
+  // the UUID and the stamp data.
+  ASSERT_EQ(Procedimientos(),
+            (std::vector<std::string>{"stpAltaFacturaXML;1", "stpAltaEmpresasTimbresDet;1",
+                                      "stpAltaFacturaXML;1", "stpActualizarFac;1",
+                                      "stpAltaFacturaTimbrado;1"}));
+  EXPECT_EQ(std::get<std::string>(bd_.Llamadas()[0].Param("pXML")), e.emision.XMLSellado);
+  const auto xml = bd_.Llamadas()[2];
   EXPECT_EQ(std::get<std::string>(xml.Param("pNomArchivoXML")), "EKU9003173C9 - A17__Timbrado");
   const std::string guardado = std::get<std::string>(xml.Param("pXML"));
   EXPECT_NE(guardado.find("TimbreFiscalDigital"), std::string::npos);
-  EXPECT_NE(guardado.find("Compañía Pública"), std::string::npos);
-  EXPECT_EQ(std::get<std::string>(bd_.Llamadas()[1].Param("pUUID")), kUuid);
+  EXPECT_EQ(std::get<std::string>(bd_.Llamadas()[3].Param("pUUID")), kUuid);
   EXPECT_EQ(bd_.Consultas("facturas_detalles").size(), 1u);
 }
 
 TEST_F(EmisionTest, AFaultIsRetriedOnceAtTheSecondAddress) {
   transporte_.Responder(500, Falla("301", "XML mal formado"));
-  transporte_.Responder(200, Exito(kTimbrado));
+  PacTimbra();
   ASSERT_TRUE(Emitir()) << c_.estado.control.Mensajes;
   ASSERT_EQ(transporte_.Peticiones().size(), 2u);
+  // The very same document both times.
+  EXPECT_EQ(Enviado(transporte_.Peticiones()[0].cuerpo),
+            Enviado(transporte_.Peticiones()[1].cuerpo));
   EXPECT_EQ(transporte_.Peticiones()[1].url, "http://pac.example/dos");
   EXPECT_EQ(c_.estado.emision.UUID, kUuid);
 }
@@ -289,7 +326,7 @@ TEST_F(EmisionTest, StampingFailuresStopWithTheSecondAnswer) {
         << c_.estado.control.Mensajes;
     EXPECT_TRUE(util::StartsWith(c_.pantalla.mmoXML, " Respuesta SOAP: "));
     EXPECT_TRUE(c_.pantalla.btnGuardarErrorVisible);
-    EXPECT_TRUE(bd.Llamadas().empty());
+    EXPECT_EQ(bd.Llamadas().size(), 2u);  // the sealed XML and the reserved stamp
     EXPECT_TRUE(c_.estado.emision.UUID.empty());
     EXPECT_TRUE(fs::exists(Sellado()));
     c_ = inicial;
@@ -301,14 +338,12 @@ TEST_F(EmisionTest, WithoutTaxObjectOrIvaNoTaxesAreWritten) {
   e.catalogos.CveObjetoImp = "01";
   e.importes.IVAFactura = e.importes.TotalTraslados = Currency();
   for (int r = 1; r <= 2; ++r) c_.pantalla.grdProductos.SetCell(kColIVA, r, "");
-  e.folio.NomPac = "Otro";
-  ASSERT_TRUE(Emitir()) << e.control.Mensajes;
+  ASSERT_TRUE(Sellar()) << e.control.Mensajes;
   const std::string sellado = util::ReadFile(Sellado()).value_or("");
   EXPECT_EQ(sellado.find("Impuestos"), std::string::npos) << sellado;
   EXPECT_NE(sellado.find("ObjetoImp=\"01\""), std::string::npos);
-  // No stamping: the sealed document is what gets stored, and no stamp is used.
-  EXPECT_TRUE(transporte_.Peticiones().empty());
-  EXPECT_EQ(Procedimientos(), std::vector<std::string>{"stpAltaFacturaXML;1"});
+  EXPECT_EQ(Procedimientos(),
+            (std::vector<std::string>{"stpAltaFacturaXML;1", "stpAltaEmpresasTimbresDet;1"}));
   EXPECT_EQ(e.emision.NombreXML, "EKU9003173C9 - A17");
 }
 
@@ -323,8 +358,7 @@ TEST_F(EmisionTest, IvaWithoutRateRowsFailsBeforeSealing) {
 }
 
 TEST_F(EmisionTest, BlankKeyTextSendsAnUnsealedDocument) {
-  c_.estado.folio.NomPac = "Otro";
-  ASSERT_TRUE(Generar()) << c_.estado.control.Mensajes;  // LlavePrivada never opened
+  ASSERT_TRUE(Sellar()) << c_.estado.control.Mensajes;  // LlavePrivada never opened
   const std::string sellado = util::ReadFile(Sellado()).value_or("");
   for (const char* ausente : {"Sello=", "NoCertificado=", "Certificado="}) {
     EXPECT_EQ(sellado.find(ausente), std::string::npos) << ausente;
@@ -340,7 +374,7 @@ TEST_F(EmisionTest, KeyOrSealFailuresStopBeforeAnyFile) {
   c_.estado.control = Control{};
   c_.estado.certificado.LlavePrivada = "abierta";  // opened earlier; the password now fails
   c_.estado.certificado.ClaveLlave = "equivocada";
-  EXPECT_FALSE(Generar());
+  EXPECT_FALSE(Sellar());
   EXPECT_TRUE(util::StartsWith(c_.estado.control.Mensajes, "Hubo un error en el sellado\r\n"))
       << c_.estado.control.Mensajes;
   EXPECT_FALSE(fs::exists(Sellado()));
@@ -353,13 +387,12 @@ TEST_F(EmisionTest, CurrencyCodeAndExchangeRate) {
     const char* codigo;
     const char* tipo_cambio;
   };
-  c_.estado.folio.NomPac = "Otro";
   c_.estado.constantes.TipoCambio = Currency::FromDouble(17.25);
   for (const Caso& caso : {Caso{" pesos ", "MXN", nullptr}, Caso{"Dólares", "USD", "17.250000"},
                            Caso{"DOLARES", "USD", "17.250000"}, Caso{"Euros", nullptr, nullptr}}) {
     SCOPED_TRACE(caso.moneda);
     c_.estado.constantes.Moneda = caso.moneda;
-    ASSERT_TRUE(Generar()) << c_.estado.control.Mensajes;
+    ASSERT_TRUE(Sellar()) << c_.estado.control.Mensajes;
     cfdi::TCFD doc(cfdi::kCfdi40);
     ASSERT_TRUE(doc.LoadFile(Sellado()));
     const cfdi::xml::Element el = doc.Root().Element();
@@ -377,48 +410,176 @@ TEST_F(EmisionTest, OtherVersionsIssueNothing) {
   EXPECT_TRUE(bd_.eventos.empty());
 }
 
-TEST_F(EmisionTest, AFailedXmlRecordIsReportedButTheStepSucceeds) {
-  c_.estado.folio.NomPac = "Otro";
-  bd_.Retornar("stpAltaFacturaXML;1", -1);
-  EXPECT_TRUE(Emitir());
-  EXPECT_TRUE(c_.estado.control.HayError);
-  EXPECT_EQ(c_.estado.control.Mensajes, "Error al almacenar el XML en la Base de datos. ");
-
-  // Stamped: the stamp is still recorded and consumed, the flag stays set
-  // (the UUID record replaces the messages, as every record does).
-  c_.estado.control = Control{};
-  c_.estado.folio.NomPac = kPacServicio;
-  transporte_.Responder(200, Exito(kTimbrado));
-  bd_.Retornar("stpAltaFacturaXML;1", -1);
-  EXPECT_TRUE(Emitir());
-  EXPECT_TRUE(c_.estado.control.HayError);
-  EXPECT_EQ(c_.estado.emision.ResultadoTimbreUsado, 1);
+TEST_F(EmisionTest, AnUnknownPacStopsBeforeAnythingIsSealed) {
+  c_.estado.folio.NomPac = "Otro PAC";
+  EXPECT_FALSE(Emitir());
+  EXPECT_EQ(c_.estado.control.Mensajes,
+            "El PAC \"Otro PAC\" de la serie no se conoce; se admiten \"Facturación Moderna\" "
+            "y \"FEL\". ");
+  EXPECT_FALSE(fs::exists(Sellado()));
+  EXPECT_TRUE(bd_.eventos.empty());
 }
 
-TEST_F(EmisionTest, ExternalProgramIsStartedBetweenTwoWaitsAndNothingIsReadBack) {
+// A record that fails stops the step: the sealed invoice's transaction is
+// rolled back by the caller; after the stamp, the stamp's records are.
+TEST_F(EmisionTest, AFailedRecordFailsTheStep) {
+  bd_.Retornar("stpAltaFacturaXML;1", -1);
+  EXPECT_FALSE(Emitir());
+  EXPECT_EQ(c_.estado.control.Mensajes, "Error al almacenar el XML en la Base de datos. ");
+
+  c_.estado.control = Control{};
+  PacTimbra();
+  bd_.Retornar("stpAltaFacturaXML;1", 7);
+  bd_.Retornar("stpAltaFacturaXML;1", -1);
+  EXPECT_FALSE(Emitir());
+  EXPECT_EQ(c_.estado.emision.Estado, EstadoEmision::timbrada);
+  EXPECT_EQ(c_.estado.control.Mensajes, "Error al almacenar el XML en la Base de datos. ");
+}
+
+// What the PAC returns must be what was sent plus a stamp; anything else
+// leaves the outcome unknown (the invoice is kept sealed).
+TEST_F(EmisionTest, AnAnswerThatIsNotOurStampedDocumentIsRefused) {
+  struct Caso {
+    const char* nombre;
+    std::string (*estropear)(const std::string& timbrado);
+    const char* mensaje;
+  };
+  const Caso casos[] = {
+      {"another document",
+       [](const std::string& t) { return util::ReplaceText(t, "Folio=\"17\"", "Folio=\"18\""); },
+       "El PAC devolvió el CFDI con datos distintos de los enviados. "},
+      {"total changed",
+       [](const std::string& t) { return util::ReplaceText(t, "Total=\"464\"", "Total=\"465\""); },
+       "El PAC devolvió el CFDI con datos distintos de los enviados. "},
+      {"no stamp",
+       [](const std::string& t) {
+         return t.substr(0, t.find("<cfdi:Complemento>")) + "</cfdi:Comprobante>";
+       },
+       "La respuesta del PAC no trae el TimbreFiscalDigital. "},
+      {"bad uuid",
+       [](const std::string& t) { return util::ReplaceText(t, "6F1A1F0E-", "6F1A1F0E"); },
+       "El UUID del timbre no es válido: \"6F1A1F0E1D2C-4B3A-9E8F-0123456789AB\". "},
+      {"bad date",
+       [](const std::string& t) {
+         return util::ReplaceText(t, "2026-03-09T11:00:05", "2026-02-30T11:00:05");
+       },
+       "La FechaTimbrado del timbre no es una fecha válida: \"2026-02-30T11:00:05\". "},
+      {"not xml", [](const std::string&) { return std::string("no es XML"); }, nullptr},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    c_.estado.control = Control{};
+    transporte_ = FakeTransport();
+    auto estropear = caso.estropear;
+    transporte_.ResponderCon([estropear](const std::string& cuerpo) {
+      stamping::RespuestaHttp r;
+      r.estado = 200;
+      r.cuerpo = Exito(estropear(Timbrar(Enviado(cuerpo))));
+      return r;
+    });
+    ASSERT_TRUE(Sellar()) << c_.estado.control.Mensajes;
+    EXPECT_EQ(Enviar(), Envio::sin_respuesta);
+    if (caso.mensaje != nullptr) {
+      EXPECT_EQ(c_.estado.control.Mensajes, caso.mensaje);
+    }
+    EXPECT_TRUE(c_.estado.control.HayError);
+    EXPECT_EQ(c_.estado.emision.Estado, EstadoEmision::enviada);
+    EXPECT_TRUE(c_.estado.emision.UUID.empty());
+  }
+}
+
+// A fiscal folio already stored for another invoice is refused; a
+// "previously stamped" answer carrying the original stamp is accepted.
+TEST_F(EmisionTest, AStoredUuidIsRefusedAndAPreviousStampAccepted) {
+  bd_.Responder("uuid = :uuid", Fila({{"idfactura", "4"}}));
+  PacTimbra();
+  ASSERT_TRUE(Sellar());
+  EXPECT_EQ(Enviar(), Envio::sin_respuesta);
+  EXPECT_EQ(c_.estado.control.Mensajes, std::string("El UUID ") + kUuid +
+                                            " que devolvió el PAC ya está registrado en otra "
+                                            "factura. ");
+
+  BdFalsa limpia;
+  ResponderTasas(limpia);
+  FakeTransport pac;
+  pac.ResponderCon([](const std::string& cuerpo) {
+    stamping::RespuestaHttp r;
+    r.estado = 500;
+    r.cuerpo = Falla("307", "El CFDI ya fue timbrado previamente.");
+    r.cuerpo.insert(
+        r.cuerpo.find("</env:Fault>"),
+        "<env:Detail><xml>" + util::EncodeBase64(Timbrar(Enviado(cuerpo))) + "</xml></env:Detail>");
+    return r;
+  });
+  c_.estado.control = Control{};
+  ServiciosEmision s{limpia, cripto_, prompt_, pac, espera_, arranque_};
+  EXPECT_EQ(EnviarAlPac(c_, s), Envio::timbrado) << c_.estado.control.Mensajes;
+  EXPECT_EQ(c_.estado.emision.UUID, kUuid);
+}
+
+// The external program runs with the arguments of its settings (each one
+// as given) and counts only when it leaves the stamped file and that file is
+// this document stamped.
+TEST_F(EmisionTest, ExternalProgramStampsOnlyThroughItsStampedFile) {
   c_.estado.folio.NomPac = kPacPrograma;
-  c_.estado.emision.UUID = "anterior";
-  ASSERT_TRUE(Emitir()) << c_.estado.control.Mensajes;
-  EXPECT_EQ(espera_.esperas, (std::vector<int>{5000, 5000}));
-  ASSERT_EQ(arranque_.llamadas.size(), 1u);
-  EXPECT_EQ(arranque_.llamadas[0].programa, carpeta_ / "KTM991231QZ7" / "Timbrado.exe");
-  EXPECT_EQ(arranque_.llamadas[0].parametros,
-            Sellado().string() + "," + (carpeta_ / "Facturas").string() + "/,EKU9003173C9 - A17");
+  ProgramaTimbrado programa;
+  programa.ruta = "/opt/fel/timbrar";
+  programa.argumentos = {"--entrada={sellado}", "{carpeta}", "{nombre}", "fijo; $(x)"};
+  programa.limite_ms = 30000;
+  ServiciosEmision s{bd_, cripto_, prompt_, transporte_, espera_, arranque_, programa};
+  const fs::path timbrado = carpeta_ / "Facturas" / "EKU9003173C9 - A17__Timbrado.xml";
+  struct Caso {
+    const char* nombre;
+    bool sale_bien;
+    std::string (*contenido)(const std::string& sellado);  // nullptr: writes nothing
+    Envio envio;
+  };
+  const Caso casos[] = {
+      {"no file", true, nullptr, Envio::sin_respuesta},
+      {"another document", true,
+       [](const std::string& x) {
+         return util::ReplaceText(Timbrar(x), "Folio=\"17\"", "Folio=\"9\"");
+       },
+       Envio::sin_respuesta},
+      {"failed after stamping", false, [](const std::string& x) { return Timbrar(x); },
+       Envio::timbrado},
+      {"stamped", true, [](const std::string& x) { return Timbrar(x); }, Envio::timbrado},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    c_.estado.control = Control{};
+    c_.estado.emision.NombreXML.clear();
+    ASSERT_TRUE(SellarCFDI(c_, s)) << c_.estado.control.Mensajes;
+    arranque_.llamadas.clear();
+    arranque_.resultado = caso.sale_bien;
+    const std::string sellado = c_.estado.emision.XMLSellado;
+    auto contenido = caso.contenido;
+    arranque_.al_ejecutar = [&, contenido] {
+      if (contenido != nullptr) util::WriteFileAtomic(timbrado, contenido(sellado));
+    };
+    EXPECT_EQ(EnviarAlPac(c_, s), caso.envio) << c_.estado.control.Mensajes;
+    ASSERT_EQ(arranque_.llamadas.size(), 1u);
+    EXPECT_EQ(arranque_.llamadas[0].programa, "/opt/fel/timbrar");
+    EXPECT_EQ(arranque_.llamadas[0].argumentos,
+              (std::vector<std::string>{"--entrada=" + Sellado().string(),
+                                        (carpeta_ / "Facturas").string() + "/",
+                                        "EKU9003173C9 - A17__Timbrado", "fijo; $(x)"}));
+    EXPECT_EQ(arranque_.llamadas[0].limite_ms, 30000);
+    if (caso.envio == Envio::timbrado) {
+      EXPECT_EQ(c_.estado.emision.UUID, kUuid);
+    }
+    fs::remove(timbrado);
+  }
   EXPECT_TRUE(util::StartsWith(util::ReadFile(Sellado()).value_or(""), "\xEF\xBB\xBF<?xml"));
-  EXPECT_EQ(c_.estado.emision.NombreXML, "EKU9003173C9 - A17__Timbrado");
-  EXPECT_EQ(c_.estado.emision.UUID, "anterior");
-  EXPECT_EQ(Procedimientos(), std::vector<std::string>{"stpAltaFacturaXML;1"});
   EXPECT_TRUE(transporte_.Peticiones().empty());
 }
 
-TEST_F(EmisionTest, ExternalProgramThatCannotStartFailsTheStep) {
+TEST_F(EmisionTest, ExternalProgramWithoutItsSettingStopsBeforeSealing) {
   c_.estado.folio.NomPac = kPacPrograma;
-  arranque_.resultado = false;
   EXPECT_FALSE(Emitir());
-  EXPECT_TRUE(
-      util::StartsWith(c_.estado.control.Mensajes, "No se pudo iniciar el programa de timbrado "))
-      << c_.estado.control.Mensajes;
-  EXPECT_TRUE(bd_.Llamadas().empty());
+  EXPECT_EQ(c_.estado.control.Mensajes,
+            "Falta el ajuste timbrado.programa con el programa de timbrado de la serie. ");
+  EXPECT_FALSE(fs::exists(Sellado()));
 }
 
 TEST_F(EmisionTest, CellThatIsNotANumberStopsWithTheGridMessage) {

@@ -13,6 +13,13 @@
 
 namespace zorbel::app {
 
+// How the PAC's answer to the sealed document ended.
+enum class Envio {
+  timbrado,       // a stamp that passed every check
+  rechazado,      // the PAC refused the document: nothing was stamped
+  sin_respuesta,  // no usable answer: it may have been stamped; the invoice stays sealed
+};
+
 // One run: its state and its screen.
 struct Corrida {
   RunState estado;
@@ -46,10 +53,29 @@ class Etapas {
   virtual int32_t AltaCargoCliente(Corrida& c) = 0;
   // Each grid row: line checks, the line record and its postings.
   virtual bool GuardarDetalles(Corrida& c) = 0;
-  // Opens the key and issues the CFDI (seal, stamp, XML and stamp records).
-  virtual bool EmitirCFDI(Corrida& c) = 0;
-  virtual int32_t AltaFacturaTimbrado(Corrida& c) = 0;
-  // Removes what was stored of a failed invoice.
+
+  // Issuance. Before anything is stored: the key opened and checked, the
+  // series' PAC known.
+  virtual bool PrepararEmision(Corrida& c) = 0;
+  // The one transaction that stores the header, lines, postings and the
+  // sealed XML: Iniciar sets Estado guardando, Confirmar commits (Estado
+  // sellada), Deshacer rolls back (IDFactura 0, Estado ninguna; never
+  // throws).
+  virtual void IniciarGuardado(Corrida& c) = 0;
+  virtual void ConfirmarGuardado(Corrida& c) = 0;
+  virtual void DeshacerGuardado(Corrida& c) = 0;
+  // Inside that transaction: builds and seals the CFDI, stores the sealed
+  // XML, reserves one stamp, marks the invoice sealed.
+  virtual bool SellarCFDI(Corrida& c) = 0;
+  // Sends the sealed document to the PAC and checks its answer.
+  virtual Envio EnviarAlPac(Corrida& c) = 0;
+  // Stores the stamp (XML, UUID, stpAltaFacturaTimbrado) in its own
+  // transaction; false when it was rolled back (Estado stays timbrada).
+  virtual bool RegistrarTimbre(Corrida& c) = 0;
+  // Marks the invoice finished (Estado terminada).
+  virtual void TerminarEmision(Corrida& c) = 0;
+
+  // Removes what was stored of a failed invoice that was never stamped.
   virtual void EliminarFacturaError(Corrida& c) = 0;
 
   // The PDF of the stored XML.

@@ -63,16 +63,72 @@ bool EtapasBD::GuardarDetalles(Corrida& c) {
   return app::GuardarDetalles(bd_, c);
 }
 
-bool EtapasBD::EmitirCFDI(Corrida& c) {
-  stamping::CurlTransport transporte(stamping::TiempoEsperaTimbrado(ajustes_));
+namespace {
+
+// The issuance's services over the real network, clock and processes.
+struct ServiciosReales {
+  ServiciosReales(db::Database& bd, const util::Settings& ajustes, Criptografia& cripto,
+                  Prompt& prompt)
+      : transporte(stamping::TiempoEsperaTimbrado(ajustes)), servicios{bd,     cripto,
+                                                                       prompt, transporte,
+                                                                       espera, arranque} {}
+  stamping::CurlTransport transporte;
   EsperaReal espera;
   ArranqueReal arranque;
-  ServiciosEmision servicios{bd_, cripto_, prompt_, transporte, espera, arranque};
-  return app::EmitirCFDI(c, servicios);
+  ServiciosEmision servicios;
+};
+
+}  // namespace
+
+bool EtapasBD::PrepararEmision(Corrida& c) {
+  ServiciosReales r(bd_, ajustes_, cripto_, prompt_);
+  return app::PrepararEmision(c, r.servicios);
 }
 
-int32_t EtapasBD::AltaFacturaTimbrado(Corrida& c) {
-  return app::AltaFacturaTimbrado(bd_, c.estado);
+void EtapasBD::IniciarGuardado(Corrida& c) {
+  transaccion_ = std::make_unique<db::Transaccion>(bd_);
+  c.estado.emision.Estado = EstadoEmision::guardando;
+}
+
+void EtapasBD::ConfirmarGuardado(Corrida& c) {
+  transaccion_->Commit();
+  transaccion_.reset();
+  c.estado.emision.Estado = EstadoEmision::sellada;
+}
+
+void EtapasBD::DeshacerGuardado(Corrida& c) {
+  transaccion_.reset();  // rolls back
+  c.estado.factura.IDFactura = 0;
+  c.estado.emision.Estado = EstadoEmision::ninguna;
+}
+
+bool EtapasBD::SellarCFDI(Corrida& c) {
+  ServiciosReales r(bd_, ajustes_, cripto_, prompt_);
+  return app::SellarCFDI(c, r.servicios);
+}
+
+Envio EtapasBD::EnviarAlPac(Corrida& c) {
+  ServiciosReales r(bd_, ajustes_, cripto_, prompt_);
+  return app::EnviarAlPac(c, r.servicios);
+}
+
+bool EtapasBD::RegistrarTimbre(Corrida& c) {
+  ServiciosReales r(bd_, ajustes_, cripto_, prompt_);
+  try {
+    db::Transaccion t(bd_);
+    if (!app::RegistrarTimbre(c, r.servicios)) return false;
+    t.Commit();
+  } catch (const db::DbError& e) {
+    c.estado.Fallo(std::string(e.what()) + " ");
+    return false;
+  }
+  c.estado.emision.Estado = EstadoEmision::registrada;
+  return true;
+}
+
+void EtapasBD::TerminarEmision(Corrida& c) {
+  MarcarEstado(bd_, c.estado, "terminada");
+  c.estado.emision.Estado = EstadoEmision::terminada;
 }
 
 void EtapasBD::EliminarFacturaError(Corrida& c) {

@@ -5,6 +5,8 @@
 // (seal, stamp, stored XML and stamp), the stamp data and the removal of a
 // failed invoice, and the PDF.
 
+#include <memory>
+
 #include "app/certificado_llave.h"
 #include "app/etapas_pendientes.h"
 #include "app/prompt.h"
@@ -39,9 +41,15 @@ class EtapasBD : public EtapasPendientes {
   int32_t SiguienteMovimiento(Corrida& c) override;
   int32_t AltaCargoCliente(Corrida& c) override;
   bool GuardarDetalles(Corrida& c) override;
+  bool PrepararEmision(Corrida& c) override;
+  void IniciarGuardado(Corrida& c) override;
+  void ConfirmarGuardado(Corrida& c) override;
+  void DeshacerGuardado(Corrida& c) override;
+  bool SellarCFDI(Corrida& c) override;
   // Stamps over the network (CurlTransport); the waits are real sleeps.
-  bool EmitirCFDI(Corrida& c) override;
-  int32_t AltaFacturaTimbrado(Corrida& c) override;
+  Envio EnviarAlPac(Corrida& c) override;
+  bool RegistrarTimbre(Corrida& c) override;
+  void TerminarEmision(Corrida& c) override;
   void EliminarFacturaError(Corrida& c) override;
   // The printed invoice beside the stamped XML (app/pdf_factura.h).
   void GenerarPDF(Corrida& c) override;
@@ -52,6 +60,9 @@ class EtapasBD : public EtapasPendientes {
   Prompt& prompt_;
   const util::Clock& reloj_;
   Criptografia& cripto_;
+
+ private:
+  std::unique_ptr<db::Transaccion> transaccion_;
 };
 
 }  // namespace zorbel::app

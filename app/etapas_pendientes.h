@@ -26,10 +26,17 @@ class EtapasPendientes : public Etapas {
   }
   int32_t AltaCargoCliente(Corrida& c) override { return Falta(c, "AltaCargoCliente") ? 1 : 0; }
   bool GuardarDetalles(Corrida& c) override { return Falta(c, "GuardarDetalles"); }
-  bool EmitirCFDI(Corrida& c) override { return Falta(c, "EmitirCFDI"); }
-  int32_t AltaFacturaTimbrado(Corrida& c) override {
-    return Falta(c, "AltaFacturaTimbrado") ? 1 : 0;
+  bool PrepararEmision(Corrida& c) override { return Falta(c, "PrepararEmision"); }
+  void IniciarGuardado(Corrida& c) override { Falta(c, "IniciarGuardado"); }
+  void ConfirmarGuardado(Corrida& c) override { Falta(c, "ConfirmarGuardado"); }
+  void DeshacerGuardado(Corrida&) override {}
+  bool SellarCFDI(Corrida& c) override { return Falta(c, "SellarCFDI"); }
+  Envio EnviarAlPac(Corrida& c) override {
+    Falta(c, "EnviarAlPac");
+    return Envio::rechazado;
   }
+  bool RegistrarTimbre(Corrida& c) override { return Falta(c, "RegistrarTimbre"); }
+  void TerminarEmision(Corrida& c) override { Falta(c, "TerminarEmision"); }
   void EliminarFacturaError(Corrida&) override {}
   void GenerarPDF(Corrida& c) override { Falta(c, "GenerarPDF"); }
 

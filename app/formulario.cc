@@ -1,5 +1,6 @@
 #include "app/formulario.h"
 
+#include <cstdio>
 #include <exception>
 #include <system_error>
 
@@ -61,30 +62,53 @@ Desenlace TfrmZORBEL::FormShow(Corrida& c, const std::string& argumento) {
     c.pantalla.dtpFecha = clock_.Now();
     Cargar(c);
     BuscarProductos(c);
-    return btnGuardarClick(c) ? Desenlace::emitida : Desenlace::fallo;
+    return btnGuardarClick(c);
   } catch (const std::exception& e) {
-    // Nothing stored may stay half-built: undo the header, say why, log it.
-    std::string texto = c.estado.control.Mensajes;
-    if (!texto.empty() && texto.back() != ' ') texto += ' ';
     std::string causa = util::Trim(e.what());
     if (causa.empty() || causa.back() != '.') causa += '.';
-    texto += "Error: " + causa + " ";
-    c.estado.control.Mensajes = texto;
-    if (c.estado.factura.IDFactura > 0) {
-      try {
-        etapas_.EliminarFacturaError(c);
-      } catch (const std::exception& again) {
-        c.estado.control.Mensajes +=
-            std::string("Error al eliminar la factura: ") + again.what() + ". ";
-      }
-    }
-    c.pantalla.mmoError = c.estado.control.Mensajes;
-    EscribirBitacora(c);
-    return Desenlace::fallo;
+    return Interrumpida(c, "Error: " + causa + " ");
   }
 }
 
-bool TfrmZORBEL::btnGuardarClick(Corrida& c) {
+Desenlace TfrmZORBEL::Interrumpida(Corrida& c, const std::string& error) {
+  auto& s = c.estado;
+  switch (s.emision.Estado) {
+    case EstadoEmision::terminada:
+      // Issued and finished; what failed after it (the screen reset) is
+      // only reported.
+      prompt_.Mostrar(error);
+      return Desenlace::emitida;
+    case EstadoEmision::enviada:
+    case EstadoEmision::timbrada:
+    case EstadoEmision::registrada:
+      // The PAC may hold the document, or has stamped it: it is kept whole.
+      s.Agregar(error);
+      TextoPendiente(c);
+      EscribirBitacora(c);
+      return Desenlace::pendiente;
+    default:
+      break;
+  }
+  // Nothing stored may stay half-built: roll the transaction back, or
+  // remove a committed invoice that never left the program; say why, log it.
+  std::string texto = s.control.Mensajes;
+  if (!texto.empty() && texto.back() != ' ') texto += ' ';
+  s.control.Mensajes = texto + error;
+  try {
+    if (s.emision.Estado == EstadoEmision::guardando) {
+      etapas_.DeshacerGuardado(c);
+    } else if (s.factura.IDFactura > 0) {
+      etapas_.EliminarFacturaError(c);
+    }
+  } catch (const std::exception& again) {
+    s.control.Mensajes += std::string("Error al eliminar la factura: ") + again.what() + ". ";
+  }
+  c.pantalla.mmoError = s.control.Mensajes;
+  EscribirBitacora(c);
+  return Desenlace::fallo;
+}
+
+Desenlace TfrmZORBEL::btnGuardarClick(Corrida& c) {
   auto& s = c.estado;
   s.control.HayError = false;
   s.control.Mensajes.clear();
@@ -107,16 +131,19 @@ bool TfrmZORBEL::btnGuardarClick(Corrida& c) {
   }
   if (s.control.HayError) {
     c.pantalla.mmoError = "Hay errores en los datos: " + s.control.Mensajes;
-    return false;
+    EscribirBitacora(c);
+    return Desenlace::fallo;
   }
   if (!etapas_.ValidarRFC(c, s.cliente.TipoPersonaCliente, s.cliente.RFCCliente)) {
     c.pantalla.mmoError = s.control.Mensajes;
-    return false;
+    EscribirBitacora(c);
+    return Desenlace::fallo;
   }
   if (!s.certificado.EsCSD && !s.certificado.EsCertificadoDesconocido) {
     s.Agregar(" El certificado seleccionado no es válido, verifique. ");
     c.pantalla.mmoError = s.control.Mensajes;
-    return false;
+    EscribirBitacora(c);
+    return Desenlace::fallo;
   }
 
   c.pantalla.dtpFecha = clock_.Now();
@@ -125,23 +152,72 @@ bool TfrmZORBEL::btnGuardarClick(Corrida& c) {
   s.control.HayError = false;
   s.control.Mensajes.clear();
 
-  if (GuardarFactura(c)) {
+  const Guardado g = GuardarFactura(c);
+  if (g == Guardado::emitida) {
+    // Warnings of the stamp's records (a stamped file not written) go with
+    // the success.
+    const std::string avisos = s.control.Mensajes;
+    s.control.HayError = false;
+    s.control.Mensajes.clear();
     etapas_.GenerarPDF(c);
+    if (s.control.HayError) {
+      s.control.Mensajes = avisos + s.control.Mensajes;
+      TextoPendiente(c);
+      EscribirBitacora(c);
+      return Desenlace::pendiente;
+    }
+    etapas_.TerminarEmision(c);
     c.pantalla.mmoError = "La factura: " + s.factura.Folio + " se guardó correctamente. ";
+    if (!util::Trim(avisos).empty()) prompt_.Mostrar(avisos);
     btnLimpiarClick(c);
-    return true;
+    return Desenlace::emitida;
   }
+  if (g == Guardado::pendiente) {
+    TextoPendiente(c);
+    EscribirBitacora(c);
+    return Desenlace::pendiente;
+  }
+  // Never stamped: what is left of it is removed (the PAC refused it, or
+  // the transaction was rolled back and nothing is left).
   etapas_.EliminarFacturaError(c);
   c.pantalla.mmoError = s.control.Mensajes;
   EscribirBitacora(c);
-  return false;
+  return Desenlace::fallo;
 }
 
-bool TfrmZORBEL::GuardarFactura(Corrida& c) {
+Guardado TfrmZORBEL::GuardarFactura(Corrida& c) {
   auto& s = c.estado;
-  if (!etapas_.ValidarEncabezado(c)) return false;
+  for (int intento = 1;; ++intento) {
+    if (!etapas_.ValidarEncabezado(c)) return Guardado::fallida;
+    if (intento == 1 && !etapas_.PrepararEmision(c)) return Guardado::fallida;
+    etapas_.IniciarGuardado(c);
+    bool numero_ocupado = false;
+    if (GuardarEnTransaccion(c, &numero_ocupado)) {
+      etapas_.ConfirmarGuardado(c);
+      break;
+    }
+    etapas_.DeshacerGuardado(c);
+    if (!numero_ocupado || intento == kIntentosNumero) return Guardado::fallida;
+    // A concurrent run took the number meanwhile: the next free one.
+    etapas_.CargarCatalogos(c);
+    s.control.HayError = false;
+    s.control.Mensajes.clear();
+  }
+  switch (etapas_.EnviarAlPac(c)) {
+    case Envio::rechazado:
+      return Guardado::fallida;
+    case Envio::sin_respuesta:
+      return Guardado::pendiente;
+    case Envio::timbrado:
+      break;
+  }
+  return etapas_.RegistrarTimbre(c) ? Guardado::emitida : Guardado::pendiente;
+}
 
+bool TfrmZORBEL::GuardarEnTransaccion(Corrida& c, bool* numero_ocupado) {
+  auto& s = c.estado;
   s.factura.IDFactura = etapas_.AltaFacturaMaestro(c);
+  if (s.factura.IDFactura == kNumeroFacturaOcupado) *numero_ocupado = true;
   if (s.factura.IDFactura <= 0) return false;
 
   s.contabilidad.NumMovimiento = etapas_.SiguienteMovimiento(c);
@@ -157,9 +233,29 @@ bool TfrmZORBEL::GuardarFactura(Corrida& c) {
     s.Agregar(" Errores en el detalle de la factura. ");
     return false;
   }
-  if (!etapas_.EmitirCFDI(c)) return false;
-  etapas_.AltaFacturaTimbrado(c);
-  return true;
+  return etapas_.SellarCFDI(c);
+}
+
+void TfrmZORBEL::TextoPendiente(Corrida& c) {
+  const auto& s = c.estado;
+  const std::string& folio = s.factura.Folio;
+  std::string texto = "La factura: " + folio;
+  switch (s.emision.Estado) {
+    case EstadoEmision::enviada:
+      texto += " quedó sellada y enviada al PAC sin una respuesta válida; puede estar timbrada. ";
+      break;
+    case EstadoEmision::timbrada:
+      texto += " quedó timbrada (UUID " + s.emision.UUID +
+               ") pero el timbre no se registró en la base de datos. ";
+      break;
+    default:
+      texto += " quedó timbrada (UUID " + s.emision.UUID + ") pero falta el PDF. ";
+      break;
+  }
+  texto += s.control.Mensajes;
+  if (!texto.empty() && texto.back() != ' ') texto += ' ';
+  texto += "Para terminarla: zorbel-admin pendientes --completar " + folio + " ";
+  c.pantalla.mmoError = texto;
 }
 
 void TfrmZORBEL::btnLimpiarClick(Corrida& c) {
@@ -179,7 +275,7 @@ void TfrmZORBEL::EscribirBitacora(Corrida& c) {
   const auto& ruta = c.estado.folio.RutaFacturas;
   std::error_code ec;
   if (ruta.empty() || !fs::is_directory(ruta, ec)) return;
-  if (!EscribirBitacoraFallo(ruta, c.estado.factura.Folio, c.pantalla.mmoError)) {
+  if (!EscribirBitacoraFallo(ruta, c.estado.factura.Folio, clock_.Now(), c.pantalla.mmoError)) {
     prompt_.Mostrar("No se pudo escribir la bitácora de errores en " + ruta);
   }
   // Without a window no one can press "Guardar Error": the stamping request
@@ -206,9 +302,16 @@ std::string LineasCRLF(const std::string& texto) {
   return out;
 }
 
+std::string NombreBitacoraFallo(const std::string& folio, const util::DateTime& hora) {
+  char sello[32];
+  std::snprintf(sello, sizeof sello, "%04d%02d%02d-%02d%02d%02d", hora.year, hora.month, hora.day,
+                hora.hour, hora.minute, hora.second);
+  return "Fallo_" + folio + "_" + sello + ".txt";
+}
+
 bool EscribirBitacoraFallo(const fs::path& ruta_facturas, const std::string& folio,
-                           const std::string& texto) {
-  return util::WriteFileAtomic(ruta_facturas / ("Fac_" + folio + ".txt"), LineasCRLF(texto));
+                           const util::DateTime& hora, const std::string& texto) {
+  return util::WriteFileAtomic(ruta_facturas / NombreBitacoraFallo(folio, hora), LineasCRLF(texto));
 }
 
 bool GuardarError(const Corrida& c, const fs::path& carpeta) {

@@ -12,10 +12,20 @@
 namespace zorbel::app {
 
 enum class Desenlace {
-  emitida,  // the invoice was stored and issued
-  manual,   // empty argument: master data loaded, nothing saved
-  fallo,    // a pre-check or the save failed; mmoError says why
+  emitida,    // the invoice was stored and issued
+  manual,     // empty argument: master data loaded, nothing saved
+  fallo,      // a pre-check or the save failed and nothing is left stored; mmoError says why
+  pendiente,  // sent to the PAC (maybe stamped) or stamped, but unfinished: kept
+              // whole; mmoError says what is missing and how to finish it
 };
+
+// The end of the save sequence.
+enum class Guardado { emitida, fallida, pendiente };
+
+// How many numbers a run tries when concurrent runs take the one it drew.
+inline constexpr int kIntentosNumero = 20;
+// stpAltaFacturaMaestro's code for a number that already exists.
+inline constexpr int32_t kNumeroFacturaOcupado = -128;
 
 class TfrmZORBEL {
  public:
@@ -31,17 +41,23 @@ class TfrmZORBEL {
   // written.
   Desenlace FormShow(Corrida& c, const std::string& argumento);
 
-  // The save run ("Guardar"); returns true when the invoice was stored and
-  // issued.
-  bool btnGuardarClick(Corrida& c);
-  // The ordered save sequence.
-  bool GuardarFactura(Corrida& c);
+  // The save run ("Guardar").
+  Desenlace btnGuardarClick(Corrida& c);
+  // The ordered save sequence: the header, lines, postings and sealed XML
+  // in one transaction (a number taken meanwhile by a concurrent run is
+  // retried with the next one), then the PAC, then the stamp's records.
+  Guardado GuardarFactura(Corrida& c);
   // Resets the screen for the next invoice.
   void btnLimpiarClick(Corrida& c);
 
  private:
   void Cargar(Corrida& c);
   void BuscarProductos(Corrida& c);
+  bool GuardarEnTransaccion(Corrida& c, bool* numero_ocupado);
+  // The end of a run stopped by an exception, by how far the issuance got.
+  Desenlace Interrumpida(Corrida& c, const std::string& error);
+  // mmoError for an invoice kept unfinished.
+  void TextoPendiente(Corrida& c);
   void EscribirBitacora(Corrida& c);
 
   Etapas& etapas_;
@@ -49,11 +65,15 @@ class TfrmZORBEL {
   const util::Clock& clock_;
 };
 
-// The failure log of a run: `ruta_facturas`/"Fac_" + folio + ".txt" holding
-// `texto` (its lines ended by CR LF), created or replaced whole. Returns
-// false when it could not be written.
+// The failure log of a run: `ruta_facturas`/"Fallo_" + folio + "_" +
+// yyyymmdd-hhmmss + ".txt" holding the time and `texto` (its lines ended by
+// CR LF), created whole; a folio that never was issued cannot be taken for
+// an issued one. Returns false when it could not be written.
 bool EscribirBitacoraFallo(const std::filesystem::path& ruta_facturas, const std::string& folio,
-                           const std::string& texto);
+                           const util::DateTime& hora, const std::string& texto);
+
+// The name of that log.
+std::string NombreBitacoraFallo(const std::string& folio, const util::DateTime& hora);
 
 // The "Guardar Error" action: writes the stamping request and response to
 // `carpeta`/(Serie + NumFactura + " Peticion.txt" / " Response.txt"). The PAC

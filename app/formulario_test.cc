@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -17,12 +19,14 @@ namespace {
 namespace fs = std::filesystem;
 
 // Records every step in order; a step named in `falla` fails, one named in
-// `lanza` throws.
+// `lanza` throws. The issuance steps move the state as the real ones do.
 class FakeEtapas : public Etapas {
  public:
   std::vector<std::string> llamadas;
   std::set<std::string> falla, lanza;
   std::string ruta;
+  int numeros_ocupados = 0;  // AltaFacturaMaestro answers -128 this many times
+  Envio envio = Envio::timbrado;
 
   bool Paso(const std::string& nombre) {
     llamadas.push_back(nombre);
@@ -68,7 +72,14 @@ class FakeEtapas : public Etapas {
       c.estado.Agregar("Encabezado incompleto. ");
     return ok;
   }
-  int32_t AltaFacturaMaestro(Corrida&) override { return Paso("AltaFacturaMaestro") ? 41 : -128; }
+  int32_t AltaFacturaMaestro(Corrida&) override {
+    if (!Paso("AltaFacturaMaestro")) return -131;
+    if (numeros_ocupados > 0) {
+      --numeros_ocupados;
+      return -128;
+    }
+    return 41;
+  }
   int32_t SiguienteMovimiento(Corrida&) override { return Paso("SiguienteMovimiento") ? 9 : 0; }
   int32_t AltaCargoCliente(Corrida&) override { return Paso("AltaCargoCliente") ? 1 : -5; }
   bool GuardarDetalles(Corrida& c) override {
@@ -76,14 +87,54 @@ class FakeEtapas : public Etapas {
     if (!ok) c.estado.Agregar("Línea 2 sin producto. ");
     return ok;
   }
-  bool EmitirCFDI(Corrida& c) override {
-    bool ok = Paso("EmitirCFDI");
-    if (!ok) c.estado.Agregar("El PAC rechazó el documento. ");
+  bool PrepararEmision(Corrida& c) override {
+    bool ok = Paso("PrepararEmision");
+    if (!ok) c.estado.Fallo("Error al abrir la Llave. ");
     return ok;
   }
-  int32_t AltaFacturaTimbrado(Corrida&) override { return Paso("AltaFacturaTimbrado") ? 1 : 0; }
+  void IniciarGuardado(Corrida& c) override {
+    Paso("IniciarGuardado");
+    c.estado.emision.Estado = EstadoEmision::guardando;
+  }
+  void ConfirmarGuardado(Corrida& c) override {
+    Paso("ConfirmarGuardado");
+    c.estado.emision.Estado = EstadoEmision::sellada;
+  }
+  void DeshacerGuardado(Corrida& c) override {
+    llamadas.push_back("DeshacerGuardado");
+    c.estado.factura.IDFactura = 0;
+    c.estado.emision.Estado = EstadoEmision::ninguna;
+  }
+  bool SellarCFDI(Corrida& c) override {
+    bool ok = Paso("SellarCFDI");
+    if (!ok) c.estado.Fallo("Hubo un error en el sellado. ");
+    return ok;
+  }
+  Envio EnviarAlPac(Corrida& c) override {
+    c.estado.emision.Estado = EstadoEmision::enviada;
+    Paso("EnviarAlPac");
+    if (envio == Envio::rechazado) c.estado.Fallo("301 XML mal formado. ");
+    if (envio == Envio::sin_respuesta) c.estado.Fallo("E-003 Sin respuesta. ");
+    if (envio == Envio::timbrado) {
+      c.estado.emision.Estado = EstadoEmision::timbrada;
+      c.estado.emision.UUID = "6F1A1F0E-1D2C-4B3A-9E8F-0123456789AB";
+    }
+    return envio;
+  }
+  bool RegistrarTimbre(Corrida& c) override {
+    bool ok = Paso("RegistrarTimbre");
+    if (ok) c.estado.emision.Estado = EstadoEmision::registrada;
+    if (!ok) c.estado.Fallo("Error de la base de datos: database is locked. ");
+    return ok;
+  }
+  void TerminarEmision(Corrida& c) override {
+    Paso("TerminarEmision");
+    c.estado.emision.Estado = EstadoEmision::terminada;
+  }
   void EliminarFacturaError(Corrida&) override { Paso("EliminarFacturaError"); }
-  void GenerarPDF(Corrida&) override { Paso("GenerarPDF"); }
+  void GenerarPDF(Corrida& c) override {
+    if (!Paso("GenerarPDF")) c.estado.Fallo("No se pudo escribir el PDF. ");
+  }
 };
 
 class FormularioTest : public ::testing::Test {
@@ -97,6 +148,11 @@ class FormularioTest : public ::testing::Test {
     etapas.ruta = dir.string();
   }
   void TearDown() override { fs::remove_all(dir); }
+
+  // The failure log of this run (the clock is fixed), or nothing.
+  std::optional<std::string> Bitacora(const std::string& folio) {
+    return util::ReadFile(dir / NombreBitacoraFallo(folio, clock.Now()));
+  }
 
   Desenlace Correr(const std::string& argumento) {
     TfrmZORBEL form(etapas, prompt, clock);
@@ -124,9 +180,10 @@ TEST_F(FormularioTest, SuccessfulRunWalksEveryStepInOrder) {
   EXPECT_EQ(Correr("R/A1;2;150.5"), Desenlace::emitida);
   EXPECT_EQ(etapas.llamadas,
             Mas(kHastaGuardar,
-                {"ValidarEncabezado", "AltaFacturaMaestro", "SiguienteMovimiento",
-                 "AltaCargoCliente", "GuardarDetalles", "EmitirCFDI", "AltaFacturaTimbrado",
-                 "GenerarPDF", "CargarCatalogos", "CalcularTotales"}));
+                {"ValidarEncabezado", "PrepararEmision", "IniciarGuardado", "AltaFacturaMaestro",
+                 "SiguienteMovimiento", "AltaCargoCliente", "GuardarDetalles", "SellarCFDI",
+                 "ConfirmarGuardado", "EnviarAlPac", "RegistrarTimbre", "GenerarPDF",
+                 "TerminarEmision", "CargarCatalogos", "CalcularTotales"}));
   EXPECT_EQ(c.pantalla.mmoError, "La factura: A7 se guardó correctamente. ");
   EXPECT_EQ(c.estado.contabilidad.NumMovimiento, 9);
   EXPECT_EQ(c.estado.contabilidad.NumPoliza, 7);
@@ -134,7 +191,7 @@ TEST_F(FormularioTest, SuccessfulRunWalksEveryStepInOrder) {
   EXPECT_EQ(c.estado.contabilidad.Ejercicio, 2026);
   EXPECT_EQ(c.estado.contabilidad.Mes, 12);
   EXPECT_EQ(c.pantalla.grdProductos.RowCount(), 2);  // screen cleared
-  EXPECT_FALSE(fs::exists(dir / "Fac_A7.txt"));
+  EXPECT_TRUE(fs::is_empty(dir));
 }
 
 TEST_F(FormularioTest, EmptyArgumentLoadsAndSavesNothing) {
@@ -144,49 +201,153 @@ TEST_F(FormularioTest, EmptyArgumentLoadsAndSavesNothing) {
   EXPECT_EQ(c.pantalla.dtpFecha, clock.Now());
 }
 
+// Before the stamp every failure leaves nothing: inside the transaction it
+// is rolled back, after it (the PAC refused the document) the invoice is
+// removed.
 TEST_F(FormularioTest, EachFailingSaveStepStopsThereAndIsUndone) {
   struct Caso {
     std::string paso;
     std::vector<std::string> despues;  // steps after the common prefix
     std::string mensaje;
   };
-  const std::vector<std::string> alta = {"ValidarEncabezado", "AltaFacturaMaestro"};
+  const std::vector<std::string> alta = {"ValidarEncabezado", "PrepararEmision", "IniciarGuardado",
+                                         "AltaFacturaMaestro"};
+  const std::vector<std::string> hasta_sello =
+      Mas(alta, {"SiguienteMovimiento", "AltaCargoCliente", "GuardarDetalles", "SellarCFDI"});
   const Caso casos[] = {
       {"ValidarEncabezado",
        {"ValidarEncabezado", "EliminarFacturaError"},
        "Encabezado incompleto. "},
-      {"AltaFacturaMaestro", Mas(alta, {"EliminarFacturaError"}), ""},
+      {"PrepararEmision",
+       {"ValidarEncabezado", "PrepararEmision", "EliminarFacturaError"},
+       "Error al abrir la Llave. "},
+      {"AltaFacturaMaestro", Mas(alta, {"DeshacerGuardado", "EliminarFacturaError"}), ""},
       {"AltaCargoCliente",
-       Mas(alta, {"SiguienteMovimiento", "AltaCargoCliente", "EliminarFacturaError"}),
+       Mas(alta,
+           {"SiguienteMovimiento", "AltaCargoCliente", "DeshacerGuardado", "EliminarFacturaError"}),
        "No se guardó el movimiento de cargo al cliente. "},
       {"GuardarDetalles",
-       Mas(alta,
-           {"SiguienteMovimiento", "AltaCargoCliente", "GuardarDetalles", "EliminarFacturaError"}),
-       "Línea 2 sin producto.  Errores en el detalle de la factura. "},
-      {"EmitirCFDI",
-       Mas(alta, {"SiguienteMovimiento", "AltaCargoCliente", "GuardarDetalles", "EmitirCFDI",
+       Mas(alta, {"SiguienteMovimiento", "AltaCargoCliente", "GuardarDetalles", "DeshacerGuardado",
                   "EliminarFacturaError"}),
-       "El PAC rechazó el documento. "},
+       "Línea 2 sin producto.  Errores en el detalle de la factura. "},
+      {"SellarCFDI", Mas(hasta_sello, {"DeshacerGuardado", "EliminarFacturaError"}),
+       "Hubo un error en el sellado. "},
+      {"rechazo", Mas(hasta_sello, {"ConfirmarGuardado", "EnviarAlPac", "EliminarFacturaError"}),
+       "301 XML mal formado. "},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.paso);
     etapas.llamadas.clear();
     etapas.falla = {caso.paso};
+    etapas.envio = caso.paso == "rechazo" ? Envio::rechazado : Envio::timbrado;
     c = Corrida{};
     EXPECT_EQ(Correr("R/A1;1;10"), Desenlace::fallo);
     EXPECT_EQ(etapas.llamadas, Mas(kHastaGuardar, caso.despues));
     EXPECT_EQ(c.pantalla.mmoError, caso.mensaje);
-    // The log is named after the folio composed so far ("Fac_.txt" when the
-    // header check failed before composing it).
-    fs::path log = dir / (caso.paso == "ValidarEncabezado" ? "Fac_.txt" : "Fac_A7.txt");
-    auto text = util::ReadFile(log);
-    ASSERT_TRUE(text.has_value()) << log;
-    EXPECT_EQ(*text, caso.mensaje.empty() ? "" : caso.mensaje + "\r\n");
-    fs::remove(log);
+    // The log is named after the folio composed so far and the time.
+    const std::string folio = caso.paso == "ValidarEncabezado" ? "" : "A7";
+    EXPECT_EQ(Bitacora(folio), caso.mensaje.empty() ? "" : caso.mensaje + "\r\n");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
   }
 }
 
-TEST_F(FormularioTest, PreChecksAreAllEvaluatedAndWriteNoLog) {
+// A number taken by a concurrent run is retried with the next one.
+TEST_F(FormularioTest, ANumberTakenMeanwhileIsRetriedWithTheNext) {
+  etapas.numeros_ocupados = 2;
+  EXPECT_EQ(Correr("R/A1;1;10"), Desenlace::emitida);
+  const std::vector<std::string> intento = {"ValidarEncabezado", "IniciarGuardado",
+                                            "AltaFacturaMaestro", "DeshacerGuardado",
+                                            "CargarCatalogos"};
+  std::vector<std::string> esperado =
+      Mas(kHastaGuardar, {"ValidarEncabezado", "PrepararEmision", "IniciarGuardado",
+                          "AltaFacturaMaestro", "DeshacerGuardado", "CargarCatalogos"});
+  esperado = Mas(esperado, intento);
+  esperado = Mas(esperado, {"ValidarEncabezado", "IniciarGuardado", "AltaFacturaMaestro"});
+  EXPECT_EQ(
+      std::vector<std::string>(etapas.llamadas.begin(), etapas.llamadas.begin() + esperado.size()),
+      esperado);
+  EXPECT_EQ(c.pantalla.mmoError, "La factura: A7 se guardó correctamente. ");
+}
+
+// From the moment the document is sent nothing removes the invoice: each
+// failure after it ends the run with exit "pendiente" and says how to
+// finish it.
+TEST_F(FormularioTest, AfterSendingNothingIsUndone) {
+  struct Caso {
+    const char* nombre;
+    Envio envio;
+    std::set<std::string> falla, lanza;
+    std::string inicio;
+  };
+  const Caso casos[] = {
+      {"no answer",
+       Envio::sin_respuesta,
+       {},
+       {},
+       "La factura: A7 quedó sellada y enviada al PAC sin una respuesta válida; puede estar "
+       "timbrada. E-003 Sin respuesta. "},
+      {"stamp not recorded",
+       Envio::timbrado,
+       {"RegistrarTimbre"},
+       {},
+       "La factura: A7 quedó timbrada (UUID 6F1A1F0E-1D2C-4B3A-9E8F-0123456789AB) pero el timbre "
+       "no se registró en la base de datos. Error de la base de datos: database is locked. "},
+      {"no pdf",
+       Envio::timbrado,
+       {"GenerarPDF"},
+       {},
+       "La factura: A7 quedó timbrada (UUID 6F1A1F0E-1D2C-4B3A-9E8F-0123456789AB) pero falta el "
+       "PDF. No se pudo escribir el PDF. "},
+      {"exception while sending",
+       Envio::timbrado,
+       {},
+       {"EnviarAlPac"},
+       "La factura: A7 quedó sellada y enviada al PAC sin una respuesta válida; puede estar "
+       "timbrada. Error: falla de EnviarAlPac. "},
+      {"exception in the pdf",
+       Envio::timbrado,
+       {},
+       {"GenerarPDF"},
+       "La factura: A7 quedó timbrada (UUID 6F1A1F0E-1D2C-4B3A-9E8F-0123456789AB) pero falta el "
+       "PDF. Error: falla de GenerarPDF. "},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    etapas.llamadas.clear();
+    etapas.envio = caso.envio;
+    etapas.falla = caso.falla;
+    etapas.lanza = caso.lanza;
+    c = Corrida{};
+    EXPECT_EQ(Correr("R/A1;1;10"), Desenlace::pendiente);
+    EXPECT_EQ(std::count(etapas.llamadas.begin(), etapas.llamadas.end(), "EliminarFacturaError"),
+              0);
+    EXPECT_EQ(c.pantalla.mmoError,
+              caso.inicio + "Para terminarla: zorbel-admin pendientes --completar A7 ");
+    EXPECT_EQ(Bitacora("A7"), c.pantalla.mmoError + "\r\n");
+  }
+}
+
+// A failure after the invoice was finished (the screen reset) is only
+// reported: the run stays a success and nothing is removed.
+TEST_F(FormularioTest, AnExceptionAfterTheFinishKeepsTheSuccess) {
+  struct ResetQueFalla : FakeEtapas {
+    void CargarCatalogos(Corrida& c) override {
+      FakeEtapas::CargarCatalogos(c);
+      if (c.estado.emision.Estado == EstadoEmision::terminada) {
+        throw std::runtime_error("database is locked");
+      }
+    }
+  } reset;
+  reset.ruta = dir.string();
+  TfrmZORBEL form(reset, prompt, clock);
+  form.FormCreate(c, "/opt/zorbel");
+  EXPECT_EQ(form.FormShow(c, "R/A1;1;10"), Desenlace::emitida);
+  EXPECT_EQ(c.pantalla.mmoError, "La factura: A7 se guardó correctamente. ");
+  EXPECT_EQ(std::count(reset.llamadas.begin(), reset.llamadas.end(), "EliminarFacturaError"), 0);
+}
+
+TEST_F(FormularioTest, PreChecksAreAllEvaluatedAndLogged) {
   etapas.falla = {"HaySaldoTimbres"};
   etapas.ruta = (dir / "no-existe").string();
   EXPECT_EQ(Correr("R/A1;1;10"), Desenlace::fallo);
@@ -194,7 +355,12 @@ TEST_F(FormularioTest, PreChecksAreAllEvaluatedAndWriteNoLog) {
             "Hay errores en los datos: No existe el directorio: " + etapas.ruta +
                 ". El saldo de timbres que tenía para facturar ya se agotó. ");
   EXPECT_EQ(etapas.llamadas.back(), "HaySaldoTimbres");
-  EXPECT_TRUE(fs::is_empty(dir));
+  EXPECT_TRUE(fs::is_empty(dir));  // no folder to write the log into
+
+  etapas.ruta = dir.string();
+  c = Corrida{};
+  EXPECT_EQ(Correr("R/A1;1;10"), Desenlace::fallo);
+  EXPECT_EQ(Bitacora(""), c.pantalla.mmoError + "\r\n");
 }
 
 TEST_F(FormularioTest, RfcAndCertificateChecksEndTheRunWithoutSaving) {
@@ -209,25 +375,25 @@ TEST_F(FormularioTest, RfcAndCertificateChecksEndTheRunWithoutSaving) {
   EXPECT_EQ(Correr("R/A1;1;10"), Desenlace::fallo);
   EXPECT_EQ(c.pantalla.mmoError, " El certificado seleccionado no es válido, verifique. ");
   EXPECT_EQ(etapas.llamadas.back(), "ValidarRFC");
-  EXPECT_TRUE(fs::is_empty(dir));
+  EXPECT_EQ(Bitacora(""), c.pantalla.mmoError + "\r\n");
 }
 
-TEST_F(FormularioTest, ExceptionAfterTheHeaderUndoesItAndLogs) {
+TEST_F(FormularioTest, ExceptionInsideTheTransactionRollsItBackAndLogs) {
   etapas.lanza = {"GuardarDetalles"};
   EXPECT_EQ(Correr("R/A1;1;10"), Desenlace::fallo);
-  EXPECT_EQ(etapas.llamadas.back(), "EliminarFacturaError");
+  EXPECT_EQ(etapas.llamadas.back(), "DeshacerGuardado");
   EXPECT_EQ(c.pantalla.mmoError, "Error: falla de GuardarDetalles. ");
-  EXPECT_TRUE(fs::exists(dir / "Fac_A7.txt"));
+  EXPECT_EQ(Bitacora("A7"), c.pantalla.mmoError + "\r\n");
 }
 
 TEST_F(FormularioTest, StampingFailureKeepsRequestAndResponseBesideTheLog) {
-  etapas.falla = {"EmitirCFDI"};
+  etapas.envio = Envio::rechazado;
   c.estado.folio.UserPass = "secreta";
   c.pantalla.mmoPeticion = "<userPass>secreta</userPass>";
   c.pantalla.mmoRespuesta = "<fault/>";
   c.pantalla.btnGuardarErrorVisible = true;
   EXPECT_EQ(Correr("R/A1;1;10"), Desenlace::fallo);
-  EXPECT_TRUE(fs::exists(dir / "Fac_A7.txt"));
+  EXPECT_TRUE(Bitacora("A7"));
   EXPECT_EQ(util::ReadFile(dir / "A7 Peticion.txt"), "<userPass>********</userPass>\r\n");
   EXPECT_EQ(util::ReadFile(dir / "A7 Response.txt"), "<fault/>\r\n");
 }

@@ -1,7 +1,7 @@
 // The save run from the command line to the issuance step over a real SQLite
-// database with the demo company: the header, lines and postings are stored,
-// the (not yet available) issuance fails, the invoice is removed again and
-// the failure log is written.
+// database with the demo company: the header, lines and postings are stored
+// inside the run's transaction, the seal fails, the transaction is rolled
+// back and the failure log is written.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -31,12 +31,13 @@ struct Almacenado {
   std::string letra, estado;
 };
 
-// The database steps, looking into the database when the issuance starts and
-// then stopping the run there.
+// The database steps, looking into the database (inside the transaction)
+// when the seal starts and then stopping the run there.
 class EtapasObservadas final : public EtapasBD {
  public:
   using EtapasBD::EtapasBD;
-  bool EmitirCFDI(Corrida& c) override {
+  bool PrepararEmision(Corrida&) override { return true; }
+  bool SellarCFDI(Corrida& c) override {
     auto n = [&](const std::string& sql) { return bd_.QueryOne(sql)->StrictInt("n"); };
     visto.facturas = n("SELECT COUNT(*) AS n FROM facturas");
     visto.detalles = n("SELECT COUNT(*) AS n FROM facturas_detalles");
@@ -134,7 +135,7 @@ TEST_F(GuardarSqliteTest, StoredUpToTheIssuanceThenRemovedAndLogged) {
   EXPECT_EQ(Contar("facturas_detalles"), 0);
   EXPECT_EQ(Contar("contabilidad"), 0);
   EXPECT_EQ(c_.estado.factura.IDFactura, 0);
-  EXPECT_EQ(Bitacora("Fac_A1.txt"), "Emisión detenida por la prueba. \r\n");
+  EXPECT_EQ(Bitacora("Fallo_A1_20260309-120000.txt"), "Emisión detenida por la prueba. \r\n");
   EXPECT_TRUE(prompt_.mostrados.empty());
 }
 
@@ -147,7 +148,7 @@ TEST_F(GuardarSqliteTest, UnknownProductOnTheSecondLineUndoesTheFirst) {
   EXPECT_EQ(Contar("facturas"), 0);
   EXPECT_EQ(Contar("facturas_detalles"), 0);
   EXPECT_EQ(Contar("contabilidad"), 0);
-  EXPECT_EQ(Bitacora("Fac_A1.txt"), texto + "\r\n");
+  EXPECT_EQ(Bitacora("Fallo_A1_20260309-120000.txt"), texto + "\r\n");
 }
 
 TEST_F(GuardarSqliteTest, QuantityThatIsNoNumberEndsTheSaveBeforeAnythingIsStored) {
@@ -156,8 +157,8 @@ TEST_F(GuardarSqliteTest, QuantityThatIsNoNumberEndsTheSaveBeforeAnythingIsStore
             "Hay errores en los datos: El valor \"dos\" de la columna Cantidad, renglón 1, no es "
             "un número. ");
   EXPECT_EQ(Contar("facturas"), 0);
-  EXPECT_FALSE(fs::exists(carpeta_ / "Facturas" / "Fac_.txt"));
-  EXPECT_FALSE(fs::exists(carpeta_ / "Facturas" / "Fac_A1.txt"));
+  // Logged under no folio: none was composed.
+  EXPECT_EQ(Bitacora("Fallo__20260309-120000.txt"), c_.pantalla.mmoError + "\r\n");
 }
 
 }  // namespace

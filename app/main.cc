@@ -4,8 +4,9 @@
 //
 // Messages and questions go to standard error; the run's final text (the
 // success text or the reasons of the failure) goes to standard output. Exit
-// code 0 only when the invoice was stored and issued (or, with an empty
-// argument, when the master data were loaded).
+// codes: 0 issued (or, with an empty argument, the master data loaded), 1
+// failed with nothing left stored, 2 bad call, 3 sent or stamped but
+// unfinished (kept; "zorbel-admin pendientes --completar FOLIO" finishes it).
 #include <iostream>
 #include <memory>
 #include <string>
@@ -18,9 +19,8 @@
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFallo = 1;
-constexpr int kExitUso = 2;
+using zorbel::app::kSalidaEmitida;
+using zorbel::app::kSalidaUso;
 
 void Uso(std::ostream& out) {
   out << "uso: zorbel \"RFC/CLAVE;CANTIDAD;PRECIO[/CLAVE;CANTIDAD;PRECIO...]\"\n"
@@ -35,17 +35,16 @@ int main(int argc, char** argv) {
   if (argc > 2) {
     std::cerr << "zorbel: se espera un solo argumento (entre comillas)\n";
     Uso(std::cerr);
-    return kExitUso;
+    return kSalidaUso;
   }
   std::string argumento = argc == 2 ? argv[1] : "";
   if (argumento == "--help") {
     Uso(std::cout);
-    return kExitOk;
+    return kSalidaEmitida;
   }
   if (argumento == "--version") {
     std::cout << "zorbel " << ZORBEL_VERSION << '\n';
-    return kExitOk;
+    return kSalidaEmitida;
   }
-  return zorbel::app::CorrerPrograma(argv[0], argumento, std::cout, std::cerr) ? kExitOk
-                                                                               : kExitFallo;
+  return zorbel::app::CorrerPrograma(argv[0], argumento, std::cout, std::cerr);
 }

@@ -1,10 +1,10 @@
 #pragma once
 // The two platform services of the issuance that are not files or sockets:
-// the fixed pauses around the external stamping program and the start of
-// that program. Behind interfaces so that tests neither sleep nor start
-// anything.
+// pauses and running the external stamping program. Behind interfaces so that tests neither sleep
+// nor start anything.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,18 +25,20 @@ class EsperaReal final : public Espera {
 class ArranqueProgramas {
  public:
   virtual ~ArranqueProgramas() = default;
-  // Starts `programa` with `parametros` as its one argument and returns
-  // without waiting for it. False, with the reason in `*error`, when the
-  // program could not be started (missing, not executable).
-  virtual bool Abrir(const std::filesystem::path& programa, const std::string& parametros,
-                     std::string* error) = 0;
+  // Runs `programa` with `argumentos` (no shell: each is one argument as
+  // given) and waits for it at most `limite_ms`. True when it ended with
+  // code 0; false with the reason in `*error` when it could not be started,
+  // ended with another code or a signal, or was stopped (SIGKILL) at the
+  // limit.
+  virtual bool Ejecutar(const std::filesystem::path& programa,
+                        const std::vector<std::string>& argumentos, int limite_ms,
+                        std::string* error) = 0;
 };
 
-// Starts the program as a child process that is not waited for.
 class ArranqueReal final : public ArranqueProgramas {
  public:
-  bool Abrir(const std::filesystem::path& programa, const std::string& parametros,
-             std::string* error) override;
+  bool Ejecutar(const std::filesystem::path& programa, const std::vector<std::string>& argumentos,
+                int limite_ms, std::string* error) override;
 };
 
 // For tests: never sleeps, never starts anything; records what was asked.
@@ -50,15 +52,18 @@ class ArranqueFalso final : public ArranqueProgramas {
  public:
   struct Llamada {
     std::filesystem::path programa;
-    std::string parametros;
+    std::vector<std::string> argumentos;
+    int limite_ms = 0;
   };
-  bool Abrir(const std::filesystem::path& programa, const std::string& parametros,
-             std::string* error) override {
-    llamadas.push_back({programa, parametros});
-    if (!resultado && error != nullptr) *error = "No existe el archivo";
+  bool Ejecutar(const std::filesystem::path& programa, const std::vector<std::string>& argumentos,
+                int limite_ms, std::string* error) override {
+    llamadas.push_back({programa, argumentos, limite_ms});
+    if (al_ejecutar) al_ejecutar();
+    if (!resultado && error != nullptr) *error = "terminó con el código 1";
     return resultado;
   }
   bool resultado = true;
+  std::function<void()> al_ejecutar;  // what the program does (writes its file)
   std::vector<Llamada> llamadas;
 };
 

@@ -301,7 +301,9 @@ bool EliminarFacturaError(db::Database& bd, RunState& s) {
     s.factura.IDFactura = 0;
     return true;
   }
-  if (r == -800) {
+  if (r == -801) {
+    s.Agregar("No se puede eliminar la factura porque ya está timbrada. ");
+  } else if (r == -800) {
     s.Agregar("No se puede eliminar la factura porque tiene cheques relacionados a ella. ");
   } else if (r == -799) {
     s.Agregar("No se puede eliminar la factura porque tiene depósitos relacionados a ella. ");

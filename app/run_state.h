@@ -121,11 +121,26 @@ struct Factura {
   int32_t IDFactura = 0;
 };
 
+// Where the issuance of the run's invoice stands. The stored column
+// `estadoemision` holds the durable ones (sellada, timbrada, terminada).
+enum class EstadoEmision {
+  ninguna,     // nothing stored
+  guardando,   // inside the transaction that stores the invoice; a stop leaves nothing
+  sellada,     // stored whole with its sealed XML, not sent yet
+  enviada,     // sent to the PAC: it may have been stamped; never undone from here on
+  timbrada,    // a checked stamp received, not stored yet
+  registrada,  // stamped XML, UUID and stamp data stored
+  terminada,   // every step done
+};
+
 struct ResultadosEmision {
   std::string NombreXML, Sello, CadenaOriginal, UUID, FechaTimbrado, NoCertificadoSAT, SelloSAT;
   std::string SerieFolio, RutaXMLSellado;  // Serie + number; the sealed file
   util::DateTime FechaTimbre;              // FechaTimbrado read as a date and time
   int32_t ResultadoTimbreUsado = 0;        // result of consuming one stamp
+  EstadoEmision Estado = EstadoEmision::ninguna;
+  std::string XMLSellado;   // the sealed document, as stored and sent
+  std::string XMLTimbrado;  // the PAC's stamped document, once checked
 };
 
 struct Contabilidad {

@@ -51,6 +51,49 @@ ELlaveLecturaException ReadError() {
   return ELlaveLecturaException(text);
 }
 
+// The key-derivation iterations the encrypted key asks for (PBES2 with
+// PBKDF2, or PBES1); 0 when the parameters cannot be read (the library then
+// decides).
+long Iteraciones(const X509_SIG& encrypted) {
+  const X509_ALGOR* alg = nullptr;
+  X509_SIG_get0(&encrypted, &alg, nullptr);
+  if (alg == nullptr) return 0;
+  const ASN1_OBJECT* oid = nullptr;
+  int tipo = 0;
+  const void* valor = nullptr;
+  X509_ALGOR_get0(&oid, &tipo, &valor, alg);
+  if (tipo != V_ASN1_SEQUENCE || valor == nullptr) return 0;
+  ASN1_TYPE parametro;
+  parametro.type = V_ASN1_SEQUENCE;
+  parametro.value.sequence = const_cast<ASN1_STRING*>(static_cast<const ASN1_STRING*>(valor));
+  long iteraciones = 0;
+  if (OBJ_obj2nid(oid) == NID_pbes2) {
+    PBE2PARAM* pbe2 =
+        static_cast<PBE2PARAM*>(ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBE2PARAM), &parametro));
+    if (pbe2 != nullptr && pbe2->keyfunc != nullptr && pbe2->keyfunc->parameter != nullptr &&
+        OBJ_obj2nid(pbe2->keyfunc->algorithm) == NID_id_pbkdf2) {
+      PBKDF2PARAM* kdf = static_cast<PBKDF2PARAM*>(
+          ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBKDF2PARAM), pbe2->keyfunc->parameter));
+      if (kdf != nullptr) iteraciones = ASN1_INTEGER_get(kdf->iter);
+      PBKDF2PARAM_free(kdf);
+    }
+    PBE2PARAM_free(pbe2);
+  } else {
+    PBEPARAM* pbe =
+        static_cast<PBEPARAM*>(ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBEPARAM), &parametro));
+    if (pbe != nullptr) iteraciones = ASN1_INTEGER_get(pbe->iter);
+    PBEPARAM_free(pbe);
+  }
+  return iteraciones;
+}
+
+// A key asking for more iterations than any CSD uses would hold the run
+// for minutes: it is refused before the password is tried.
+bool IteracionesExcesivas(const X509_SIG& encrypted) {
+  const long n = Iteraciones(encrypted);
+  return n < 0 || n > kMaxIteracionesLlave;
+}
+
 enum class DecryptFailure { wrong_password, unknown_algorithm, other };
 
 std::string ErrorText(unsigned long code) {
@@ -188,7 +231,7 @@ bool TPKCS8::OpenKey(const std::filesystem::path& path, std::string_view passwor
   BioPtr bio = OpenForReading(path);
   X509SigPtr encrypted(bio ? d2i_PKCS8_bio(bio.get(), nullptr) : nullptr);
   bool opened = false;
-  if (encrypted) {
+  if (encrypted && !IteracionesExcesivas(*encrypted)) {
     Pkcs8InfoPtr info(
         PKCS8_decrypt(encrypted.get(), PasswordBytes(password), PasswordLength(password)));
     if (info) {
@@ -243,6 +286,12 @@ Pkcs8InfoPtr TOpenSSL::DecryptKeyFile(const std::filesystem::path& path,
   }
   X509SigPtr encrypted(d2i_PKCS8_bio(bio.get(), nullptr));
   if (!encrypted) throw ReadError();
+  if (IteracionesExcesivas(*encrypted)) {
+    throw ELlaveLecturaException("La llave privada pide " +
+                                 std::to_string(Iteraciones(*encrypted)) +
+                                 " iteraciones para abrirse; se admiten hasta " +
+                                 std::to_string(kMaxIteracionesLlave) + ".");
+  }
 
   Pkcs8InfoPtr info(
       PKCS8_decrypt(encrypted.get(), PasswordBytes(password), PasswordLength(password)));
@@ -291,6 +340,10 @@ bool KeyMatchesCertificate(const TX509Certificate& cert, const EVP_PKEY& key) {
   const bool match = cert.Handle() != nullptr && X509_check_private_key(cert.Handle(), &key) == 1;
   ERR_clear_error();
   return match;
+}
+
+bool IsRsaKey(const EVP_PKEY& key) {
+  return EVP_PKEY_get_base_id(&key) == EVP_PKEY_RSA;
 }
 
 }  // namespace zorbel::crypto

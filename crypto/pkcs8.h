@@ -16,6 +16,10 @@
 
 namespace zorbel::crypto {
 
+// The most key-derivation iterations an encrypted key may ask for (the
+// SAT's files use 2048); a key asking for more is refused at once.
+inline constexpr long kMaxIteracionesLlave = 100000;
+
 // The key check of the master data: opens the key, or says it does not open.
 class TPKCS8 {
  public:
@@ -25,7 +29,8 @@ class TPKCS8 {
 
   // True when the file exists, is an encrypted PKCS#8 key in DER form and
   // decrypts with `password` (all of its bytes); the key is then held. False
-  // otherwise (the key held before, if any, stays). Never raises for a bad
+  // otherwise, and at once for a key asking for more than
+  // kMaxIteracionesLlave iterations (the key held before, if any, stays). Never raises for a bad
   // file or password.
   bool OpenKey(const std::filesystem::path& path, std::string_view password);
 
@@ -56,7 +61,8 @@ class TOpenSSL {
   // name containing ".PEM" in any case (ELlaveFormatoIncorrectoException),
   // file not readable (ELlaveLecturaException), password blank
   // (ELlavePrivadaClaveIncorrectaException "La clave de la llave privada esta
-  // vacia"), not a DER PKCS#8 key (ELlaveLecturaException), wrong password
+  // vacia"), not a DER PKCS#8 key (ELlaveLecturaException), more than
+  // kMaxIteracionesLlave iterations (ELlaveLecturaException), wrong password
   // (ELlavePrivadaClaveIncorrectaException "La clave de la llave privada fue
   // incorrecta"), encryption the library does not offer (ELlavePareceSerFiel
   // "Al parecer la llave privada pertenece a la FIEL"), anything else
@@ -76,6 +82,9 @@ class TOpenSSL {
   // leer certificado".
   std::unique_ptr<TX509Certificate> LoadCertificate(const std::filesystem::path& path);
 };
+
+// True for an RSA key.
+bool IsRsaKey(const EVP_PKEY& key);
 
 // True when `key` is the private key of the certificate's public key.
 bool KeyMatchesCertificate(const TX509Certificate& cert, const EVP_PKEY& key);

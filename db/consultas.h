@@ -103,4 +103,44 @@ inline constexpr const char kTasasIVAFac[] =
     " where idfactura = :pIDFactura and porcentajeiva = 0 and (estasacero = 1 or esexenta = 1)"
     " group by porcentajeiva, estasacero, esexenta";
 
+// --- Where the issuance of an invoice stands (estadoemision) ---------------
+
+inline constexpr const char kMarcarEstadoEmision[] =
+    "UPDATE facturas SET estadoemision = :estado WHERE idfactura = :idfactura";
+
+// Another invoice that already holds the fiscal folio.
+inline constexpr const char kUuidDeOtraFactura[] =
+    "SELECT idfactura FROM facturas WHERE uuid = :uuid AND idfactura <> :idfactura";
+
+// The stamp reserved when the invoice was sealed gets the stamp's date.
+inline constexpr const char kFechaTimbreReservado[] =
+    "UPDATE empresas_timbres_det SET fechatimbre = :fechatimbre"
+    " WHERE documento = 'Fac' AND iddocumento = :idfactura";
+
+// The invoices left sealed or stamped but unfinished, oldest first.
+inline constexpr const char kFacturasPendientes[] =
+    "SELECT idfactura, idempresa, serie, numfactura, estadoemision, fechafactura, uuid"
+    " FROM facturas WHERE tipofactura = 'Cliente'"
+    " AND estadoemision IN ('sellada', 'timbrada') ORDER BY idfactura";
+
+// One customer invoice by its folio (series and number).
+inline constexpr const char kFacturaPorFolio[] =
+    "SELECT idfactura, idempresa, serie, numfactura, estadoemision, fechafactura, uuid"
+    " FROM facturas WHERE tipofactura = 'Cliente' AND serie = :serie"
+    " AND numfactura = :numfactura ORDER BY idfactura";
+
+inline constexpr const char kXMLFactura[] =
+    "SELECT nomarchivoxml, xml FROM facturas_xml WHERE idfactura = :idfactura";
+
+// The folio series of an invoice, for finishing it later.
+inline constexpr const char kEmpresaFolioPorSerie[] =
+    "SELECT idempresafolio, idpac, nompac, userid, userpass, urltimbrado, urltimbradoresp, ruta,"
+    " serie, nomarchivorave, nomcedula, version FROM vista_empresas_folios WHERE idempresa = "
+    ":idempresa AND serie = :serie"
+    " ORDER BY activo DESC, idempresafolio";
+
+inline constexpr const char kPaqueteTimbresReservado[] =
+    "SELECT idempresatimbre FROM empresas_timbres_det"
+    " WHERE documento = 'Fac' AND iddocumento = :idfactura";
+
 }  // namespace zorbel::db::sql

@@ -1,5 +1,9 @@
 #include "db/database.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -28,6 +32,42 @@ std::string ValorLibpq(const std::string& v) {
   return out + "'";
 }
 
+}  // namespace
+
+std::string OcultarClaves(const std::string& texto) {
+  std::string out;
+  const std::string bajas = Bajas(texto);
+  size_t i = 0;
+  while (i < texto.size()) {
+    const size_t at = bajas.find("password", i);
+    if (at == std::string::npos) break;
+    size_t j = at + 8;
+    while (j < texto.size() && texto[j] == ' ') ++j;
+    if (j >= texto.size() || texto[j] != '=') {
+      out.append(texto, i, j - i);
+      i = j;
+      continue;
+    }
+    ++j;
+    while (j < texto.size() && texto[j] == ' ') ++j;
+    out.append(texto, i, j - i);
+    out += "********";
+    // The value: quoted (with backslash escapes) or up to the next blank.
+    if (j < texto.size() && texto[j] == '\'') {
+      ++j;
+      while (j < texto.size() && texto[j] != '\'') j += texto[j] == '\\' ? 2 : 1;
+      j = std::min(j + 1, texto.size());
+    } else {
+      while (j < texto.size() && texto[j] != ' ' && texto[j] != ')' && texto[j] != '"') ++j;
+    }
+    i = j;
+  }
+  out.append(texto, std::min(i, texto.size()), std::string::npos);
+  return out;
+}
+
+namespace {
+
 std::unique_ptr<Database> AbrirSqlite(const util::Settings& settings,
                                       const std::string& carpeta_programa, Apertura apertura,
                                       int espera) {
@@ -38,6 +78,13 @@ std::unique_ptr<Database> AbrirSqlite(const util::Settings& settings,
                   "; créela con \"zorbel-admin bd crear\".");
   }
   std::string ruta = archivo.string();
+  // The file holds the PAC's password: it is created readable by its owner
+  // alone, as zorbel.ini is.
+  std::error_code ec;
+  if (!std::filesystem::exists(archivo, ec)) {
+    const int fd = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+  }
   std::string escapada;
   for (char c : ruta) {
     if (c == '"' || c == '\\') escapada += '\\';
@@ -67,8 +114,9 @@ std::unique_ptr<Database> AbrirPostgresql(const util::Settings& settings, int es
     session->open(soci::postgresql, completa);
   } catch (const soci::soci_error& e) {
     // The message names the server, never the password.
-    throw DbError("No se pudo conectar con la base de datos PostgreSQL (" + conexion + ") en " +
-                  std::to_string(espera) + " segundos: " + util::Trim(e.what()));
+    throw DbError(OcultarClaves("No se pudo conectar con la base de datos PostgreSQL (" + conexion +
+                                ") en " + std::to_string(espera) +
+                                " segundos: " + util::Trim(e.what())));
   }
   try {
     *session << "SET client_min_messages = warning";

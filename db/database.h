@@ -80,6 +80,39 @@ class Database {
 
   // "sqlite" or "postgresql".
   virtual std::string Engine() const = 0;
+
+  // One transaction around several statements and procedure calls: on
+  // SQLite it takes the write lock at once (BEGIN IMMEDIATE), so the run
+  // holds the file while it stores; procedures called inside run under a
+  // savepoint of it. Rollback never throws (a connection already lost has
+  // ended the transaction anyway).
+  virtual void Begin() = 0;
+  virtual void Commit() = 0;
+  virtual void Rollback() noexcept = 0;
+};
+
+// Owns an open transaction: rolled back when it goes out of scope without
+// Commit (an exception, an early return).
+class Transaccion {
+ public:
+  explicit Transaccion(Database& db) : db_(db) { db_.Begin(); }
+  ~Transaccion() {
+    if (abierta_) db_.Rollback();
+  }
+  Transaccion(const Transaccion&) = delete;
+  Transaccion& operator=(const Transaccion&) = delete;
+  void Commit() {
+    db_.Commit();
+    abierta_ = false;
+  }
+  void Rollback() noexcept {
+    if (abierta_) db_.Rollback();
+    abierta_ = false;
+  }
+
+ private:
+  Database& db_;
+  bool abierta_ = true;
 };
 
 // Opens the database that the settings name (util::setting::kBdMotor and
@@ -87,6 +120,10 @@ class Database {
 // DbError with a clear message when it cannot be reached within the
 // connection time-out.
 std::unique_ptr<Database> Open(const util::Settings& settings, const std::string& carpeta_programa);
+
+// `texto` with the value of every "password=" (any case, quoted or not)
+// shown as "********": for messages that quote a connection text.
+std::string OcultarClaves(const std::string& texto);
 
 // How Open treats an SQLite file that does not exist yet: kExistente (the
 // run) refuses it with a message saying to create the database first;

@@ -37,6 +37,15 @@ TYPES = {
 MIGRATIONS = [
     (2, "registro de la versión del esquema",
      ["CREATE TABLE esquema_version (version {I} PRIMARY KEY, descripcion {T}, aplicada {F})"]),
+    # Invoices stored before the issuance state were issued whole or removed:
+    # they are finished.
+    (3, "estado de la emisión de cada factura",
+     ["ALTER TABLE facturas ADD COLUMN estadoemision {T} NOT NULL DEFAULT 'guardada'",
+      "UPDATE facturas SET estadoemision = 'terminada'",
+      "CREATE UNIQUE INDEX facturas_uuid ON facturas (uuid) WHERE uuid IS NOT NULL AND uuid <> ''",
+      "CREATE INDEX facturas_estadoemision ON facturas (estadoemision)",
+      "CREATE INDEX empresas_timbres_det_documento ON empresas_timbres_det (documento, iddocumento)",
+      "@procedimientos"]),
 ]
 
 # Procedures: name, [(parameter, kind)]. The column a parameter fills is its
@@ -159,7 +168,11 @@ def tables():
             ("diavencimiento", "I", ""), ("porcinteres", "M", "DEFAULT 0"),
             ("ordencompra", "T", "DEFAULT ''"), ("numrequisicion", "T", "DEFAULT ''"),
             ("numproveedorcompra", "T", "DEFAULT ''"), ("numpredial", "T", "DEFAULT ''"),
-            ("ubicacion", "T", "DEFAULT ''")]
+            ("ubicacion", "T", "DEFAULT ''"),
+            # Where the issuance of the invoice stands: guardada (inside the
+            # run's transaction only), sellada (the sealed XML stored, maybe
+            # sent), timbrada (stamped XML and UUID stored), terminada.
+            ("estadoemision", "T", "NOT NULL DEFAULT 'guardada'")]
     t.append(("facturas", [("idfactura", "ID", "")] + fac, []))
     for pname, table, _ in PROCS:
         if table in ("facturas_detalles", "facturas_timbrado", "facturas_xml",
@@ -290,6 +303,12 @@ def schema(engine):
                "(idempresa, idproveedor, serie, tipofactura, numfactura) "
                "WHERE tipofactura = 'Proveedor';\n")
     out.append("CREATE UNIQUE INDEX facturas_xml_factura ON facturas_xml (idfactura);\n")
+    # A fiscal folio belongs to one invoice.
+    out.append("CREATE UNIQUE INDEX facturas_uuid ON facturas (uuid) "
+               "WHERE uuid IS NOT NULL AND uuid <> '';\n")
+    out.append("CREATE INDEX facturas_estadoemision ON facturas (estadoemision);\n")
+    out.append("CREATE INDEX empresas_timbres_det_documento ON empresas_timbres_det "
+               "(documento, iddocumento);\n")
     for t in ("facturas_detalles", "facturas_timbrado", "cheques", "depositos"):
         out.append(f"CREATE INDEX {t}_factura ON {t} (idfactura);\n")
     out.append("CREATE INDEX contabilidad_documento ON contabilidad (documento, iddocumento);\n")
@@ -414,12 +433,24 @@ EXCEPTION WHEN not_null_violation OR check_violation OR foreign_key_violation TH
   IF NOT FOUND THEN
     RETURN -1;
   END IF;
+  -- A stamped invoice exists at the SAT: it is never removed.
+  IF EXISTS (SELECT 1 FROM facturas WHERE idfactura = pidfactura
+      AND (COALESCE(uuid, '') <> '' OR estadoemision IN ('timbrada', 'terminada'))) THEN
+    RETURN -801;
+  END IF;
   IF EXISTS (SELECT 1 FROM cheques WHERE idfactura = pidfactura) THEN
     RETURN -800;
   END IF;
   IF EXISTS (SELECT 1 FROM depositos WHERE idfactura = pidfactura) THEN
     RETURN -799;
   END IF;
+  -- The stamp reserved for the invoice goes back to its package.
+  UPDATE empresas_timbres t SET saldo = saldo + (SELECT count(*) FROM empresas_timbres_det d
+      WHERE d.idempresatimbre = t.idempresatimbre AND d.documento = 'Fac'
+        AND d.iddocumento = pidfactura)
+   WHERE idempresatimbre IN (SELECT idempresatimbre FROM empresas_timbres_det
+      WHERE documento = 'Fac' AND iddocumento = pidfactura);
+  DELETE FROM empresas_timbres_det WHERE documento = 'Fac' AND iddocumento = pidfactura;
   DELETE FROM contabilidad WHERE documento = 'Fac' AND iddocumento = pidfactura;
   DELETE FROM facturas_detalles WHERE idfactura = pidfactura;
   DELETE FROM facturas_xml WHERE idfactura = pidfactura;

@@ -8,31 +8,6 @@ namespace zorbel::db {
 
 namespace {
 
-// BEGIN now; ROLLBACK unless Confirmar() ran.
-class Transaccion {
- public:
-  explicit Transaccion(Database& db) : db_(db) { db_.Execute("BEGIN"); }
-  ~Transaccion() {
-    if (abierta_) {
-      try {
-        db_.Execute("ROLLBACK");
-      } catch (const DbError&) {
-        // the engine already ended the transaction
-      }
-    }
-  }
-  Transaccion(const Transaccion&) = delete;
-  Transaccion& operator=(const Transaccion&) = delete;
-  void Confirmar() {
-    db_.Execute("COMMIT");
-    abierta_ = false;
-  }
-
- private:
-  Database& db_;
-  bool abierta_ = true;
-};
-
 int64_t CodigoPostal(const std::string& cp) {
   int64_t n = 0;
   for (char c : cp) {
@@ -167,7 +142,7 @@ void GuardarEmpresa(Database& db, const Empresa& e) {
         " :delegacion, :estado, :pais, :email, '', '')",
         p);
   }
-  t.Confirmar();
+  t.Commit();
 }
 
 void GuardarCertificado(Database& db, const std::string& nomarchivocsd,
@@ -224,7 +199,7 @@ void AgregarSerie(Database& db, const Serie& s, const util::DateTime& hoy) {
        {"clave", s.userpass},
        {"ruta", s.ruta},
        {"activo", int64_t{s.activo ? 1 : 0}}});
-  t.Confirmar();
+  t.Commit();
 }
 
 std::vector<Serie> Series(Database& db) {
@@ -331,7 +306,7 @@ Guardados GuardarClientes(Database& db, const std::vector<Cliente>& clientes) {
       db.Execute("INSERT INTO rfc (nombre, rfc, tipopersona) VALUES (:nombre, :rfc, :tipo)", q);
     }
   }
-  t.Confirmar();
+  t.Commit();
   return g;
 }
 
@@ -376,7 +351,7 @@ Guardados GuardarProductos(Database& db, const std::vector<Producto>& productos)
       ++g.altas;
     }
   }
-  t.Confirmar();
+  t.Commit();
   return g;
 }
 

@@ -48,6 +48,17 @@ __attribute__((no_sanitize("vptr"))) PGconn* ConexionPostgresql(soci::session& s
   return static_cast<soci::postgresql_session_backend*>(s.get_backend())->conn_;
 }
 
+// The engine's cause without the statement and its bound values (SOCI
+// appends both: "... while executing \"INSERT ...\" with :p1=..., ...").
+std::string Causa(const std::string& mensaje) {
+  std::string t = util::Trim(mensaje);
+  for (const char* corte : {" while executing", " while preparing", " while fetching"}) {
+    const size_t at = t.find(corte);
+    if (at != std::string::npos) t.resize(at);
+  }
+  return util::Trim(t);
+}
+
 }  // namespace
 
 SociDatabase::SociDatabase(std::unique_ptr<soci::session> session, Motor motor)
@@ -110,7 +121,7 @@ std::vector<Row> SociDatabase::Run(const std::string& text, const std::vector<Li
       if (rows.size() < max_rows) got = st.fetch();
     }
   } catch (const soci::soci_error& e) {
-    throw DbError(std::string("Error de la base de datos: ") + util::Trim(e.what()));
+    throw DbError("Error de la base de datos: " + Causa(e.what()));
   }
   return rows;
 }
@@ -170,6 +181,22 @@ int32_t SociDatabase::CallProcedure(const std::string& name, const Params& param
       // the engine already ended the transaction
     }
     throw;
+  }
+}
+
+void SociDatabase::Begin() {
+  Execute(dialecto_.motor() == Motor::kSqlite ? "BEGIN IMMEDIATE" : "BEGIN");
+}
+
+void SociDatabase::Commit() {
+  Execute("COMMIT");
+}
+
+void SociDatabase::Rollback() noexcept {
+  try {
+    Execute("ROLLBACK");
+  } catch (...) {
+    // no transaction left to end
   }
 }
 

@@ -26,6 +26,9 @@ class SociDatabase final : public Database {
   int64_t Execute(const std::string& sql, const Params& params = {}) override;
   int32_t CallProcedure(const std::string& name, const Params& params) override;
   std::string Engine() const override { return dialecto_.Nombre(); }
+  void Begin() override;
+  void Commit() override;
+  void Rollback() noexcept override;
 
   // Runs a script of several statements without parameters (the schema).
   void ExecuteScript(const std::string& script);

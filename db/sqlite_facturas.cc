@@ -84,8 +84,23 @@ int32_t EliminarFacturaError(Database& db, const Argumentos& a) {
   const int64_t id = a.Int("pIDFactura");
   const Params p = {{"id", id}};
   if (!HayFactura(db, id)) return -1;
+  // A stamped invoice exists at the SAT: it is never removed.
+  if (Existe(db,
+             "SELECT 1 FROM facturas WHERE idfactura = :id AND (COALESCE(uuid, '') <> '' "
+             "OR estadoemision IN ('timbrada', 'terminada'))",
+             p)) {
+    return -801;
+  }
   if (Existe(db, "SELECT 1 FROM cheques WHERE idfactura = :id", p)) return -800;
   if (Existe(db, "SELECT 1 FROM depositos WHERE idfactura = :id", p)) return -799;
+  // The stamp reserved for the invoice goes back to its package.
+  db.Execute(
+      "UPDATE empresas_timbres SET saldo = saldo + (SELECT count(*) FROM empresas_timbres_det d "
+      "WHERE d.idempresatimbre = empresas_timbres.idempresatimbre AND d.documento = 'Fac' "
+      "AND d.iddocumento = :id) WHERE idempresatimbre IN (SELECT idempresatimbre FROM "
+      "empresas_timbres_det WHERE documento = 'Fac' AND iddocumento = :id)",
+      p);
+  db.Execute("DELETE FROM empresas_timbres_det WHERE documento = 'Fac' AND iddocumento = :id", p);
   db.Execute("DELETE FROM contabilidad WHERE documento = 'Fac' AND iddocumento = :id", p);
   db.Execute("DELETE FROM facturas_detalles WHERE idfactura = :id", p);
   db.Execute("DELETE FROM facturas_xml WHERE idfactura = :id", p);

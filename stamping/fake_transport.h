@@ -3,6 +3,7 @@
 // it was given, in order (the last one again once they run out).
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,6 +28,12 @@ class FakeTransport final : public HttpTransport {
     r.cuerpo = std::move(cuerpo);
     respuestas_.push_back(std::move(r));
   }
+  // Queues an answer made from the request body when it comes.
+  void ResponderCon(std::function<RespuestaHttp(const std::string& cuerpo)> hacer) {
+    respuestas_.emplace_back();
+    hacedores_.resize(respuestas_.size());
+    hacedores_.back() = std::move(hacer);
+  }
   // Queues a failure with no answer.
   void Fallar(FalloHttp fallo, std::string error) {
     RespuestaHttp r;
@@ -46,6 +53,7 @@ class FakeTransport final : public HttpTransport {
     }
     size_t i = std::min(siguiente_, respuestas_.size() - 1);
     ++siguiente_;
+    if (i < hacedores_.size() && hacedores_[i]) return hacedores_[i](std::string(cuerpo));
     return respuestas_[i];
   }
 
@@ -53,6 +61,7 @@ class FakeTransport final : public HttpTransport {
 
  private:
   std::vector<RespuestaHttp> respuestas_;
+  std::vector<std::function<RespuestaHttp(const std::string&)>> hacedores_;
   size_t siguiente_ = 0;
   std::vector<Peticion> peticiones_;
 };

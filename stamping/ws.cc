@@ -72,8 +72,15 @@ ListaValores Error(std::string_view code, std::string_view message) {
 
 std::optional<ListaValores> LeerFalla(const xml::Element& root) {
   if (xml::Element fault = BuscarEn(root, "Fault", kSoap12EnvelopeNs)) {
-    return Error(TextoDe(BuscarEn(fault, "Value", kSoap12EnvelopeNs)),
-                 TextoDe(BuscarEn(fault, "Text", kSoap12EnvelopeNs)));
+    ListaValores r = Error(TextoDe(BuscarEn(fault, "Value", kSoap12EnvelopeNs)),
+                           TextoDe(BuscarEn(fault, "Text", kSoap12EnvelopeNs)));
+    // "Previously stamped" may carry the original stamped document in its
+    // detail, as the first answer would have.
+    if (xml::Element detalle = BuscarEn(fault, "Detail", kSoap12EnvelopeNs)) {
+      const std::string xmlb64 = util::Trim(TextoDe(BuscarSinPrefijo(detalle, "xml")));
+      if (!xmlb64.empty()) r.Agregar("xmlb64", xmlb64);
+    }
+    return r;
   }
   if (xml::Element fault = BuscarEn(root, "Fault", kSoap11EnvelopeNs)) {
     return Error(TextoDe(fault.FirstChild("faultcode")), TextoDe(fault.FirstChild("faultstring")));

@@ -9,7 +9,10 @@
 //             "txtb64=", "cbbb64=" when the settings generarPDF, generarTXT,
 //             generarCBB are exactly "true";
 //   failure:  "code=" and "message=", in that order: the PAC's fault code
-//             and text unchanged, or one of the codes below.
+//             and text unchanged, or one of the codes below; a SOAP 1.2
+//             fault whose Detail carries an `xml` element (the original
+//             stamped document of a "previously stamped" answer, 307) adds
+//             "xmlb64=" after them.
 // A result is a failure exactly when it has a `code` line.
 
 #include <string>

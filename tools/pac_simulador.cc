@@ -3,13 +3,21 @@
 // connection, one connection at a time.
 //
 //   zorbel-pac-simulador --puerto N --usuario U [--clave C]
-//                        [--peticiones N] [--segundos T]
+//                        [--peticiones N] [--segundos T] [--memoria ARCHIVO]
+//                        [--retraso MS] [--falla MODO]
 //
 // --puerto 0 takes a free port. The first line on standard output is
 // "puerto=" and the port in use. The password may come from the environment
 // variable ZORBEL_PAC_SIMULADOR_CLAVE instead of the command line. With
 // --peticiones the program ends after that many requests, with --segundos
 // after that many seconds.
+//
+// It remembers what it stamped, by Sello, and answers a repeat with 307 and
+// the original stamped document; --memoria keeps that in a file across
+// restarts. --retraso waits MS milliseconds before answering. --falla makes
+// it misbehave for tests: otro-documento, total-alterado, sin-timbre, no-xml,
+// colgar (never answers), colgar-307 (stamps the first request but never
+// answers it; a repeat gets 307 with the original stamp), http500.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -88,8 +96,27 @@ bool Encabezado(const std::string& head, std::string_view name, std::string* val
   return true;
 }
 
-// Reads one request and answers it; returns the HTTP status sent.
-int Atender(int fd, const CuentaPac& cuenta, const zorbel::util::Clock& reloj) {
+struct Servidor {
+  CuentaPac cuenta;
+  zorbel::tools::MemoriaTimbres memoria;
+  zorbel::tools::ModoFalla falla = zorbel::tools::ModoFalla::ninguna;
+  long retraso_ms = 0;
+  long atendidas = 0;
+};
+
+// Holds a request without answering until the client gives up (closes the
+// connection) or ten minutes pass.
+void Colgar(int fd) {
+  char buffer[1024];
+  pollfd p{fd, POLLIN, 0};
+  for (int i = 0; i < 600; ++i) {
+    if (poll(&p, 1, 1000) > 0 && recv(fd, buffer, sizeof buffer, 0) <= 0) return;
+  }
+}
+
+// Reads one request and answers it; returns the HTTP status sent (0 when
+// it hung).
+int Atender(int fd, Servidor& servidor, const zorbel::util::Clock& reloj) {
   std::string data;
   char buffer[16384];
   size_t head_end;
@@ -128,7 +155,19 @@ int Atender(int fd, const CuentaPac& cuenta, const zorbel::util::Clock& reloj) {
     body.append(buffer, static_cast<size_t>(n));
   }
   body.resize(length);
-  RespuestaSoap r = zorbel::tools::AtenderTimbrado(body, cuenta, reloj);
+  using zorbel::tools::ModoFalla;
+  ModoFalla falla = servidor.falla;
+  // colgar-307 hangs on the first request only; repeats are answered.
+  if (falla == ModoFalla::colgar_307 && servidor.atendidas > 0) falla = ModoFalla::ninguna;
+  RespuestaSoap r =
+      zorbel::tools::AtenderTimbrado(body, servidor.cuenta, reloj, servidor.memoria, falla);
+  if (r.estado == 0) {
+    Colgar(fd);
+    return 0;
+  }
+  if (servidor.retraso_ms > 0) {
+    poll(nullptr, 0, static_cast<int>(servidor.retraso_ms));
+  }
   return answer(r.estado, r.cuerpo);
 }
 
@@ -136,6 +175,9 @@ int Uso() {
   std::fprintf(stderr,
                "uso: zorbel-pac-simulador --puerto N --usuario U [--clave C] "
                "[--peticiones N] [--segundos T]\n"
+               "                            [--memoria ARCHIVO] [--retraso MS] [--falla MODO]\n"
+               "     MODO: otro-documento, total-alterado, sin-timbre, no-xml, colgar,\n"
+               "           colgar-307, http500\n"
                "     (la clave también puede venir en ZORBEL_PAC_SIMULADOR_CLAVE)\n");
   return 2;
 }
@@ -153,7 +195,8 @@ bool Entero(const char* text, long max, long* out) {
 
 int main(int argc, char** argv) {
   long puerto = -1, peticiones = 0, segundos = 0;
-  CuentaPac cuenta;
+  Servidor servidor;
+  CuentaPac& cuenta = servidor.cuenta;
   if (const char* env = std::getenv("ZORBEL_PAC_SIMULADOR_CLAVE")) cuenta.clave = env;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -169,6 +212,12 @@ int main(int argc, char** argv) {
       if (!Entero(next, 1000000, &peticiones)) return Uso();
     } else if (arg == "--segundos") {
       if (!Entero(next, 86400, &segundos)) return Uso();
+    } else if (arg == "--memoria") {
+      servidor.memoria = zorbel::tools::MemoriaTimbres(next);
+    } else if (arg == "--retraso") {
+      if (!Entero(next, 600000, &servidor.retraso_ms)) return Uso();
+    } else if (arg == "--falla") {
+      if (!zorbel::tools::LeerFalla(next, &servidor.falla)) return Uso();
     } else {
       return Uso();
     }
@@ -214,9 +263,10 @@ int main(int argc, char** argv) {
     timeval tv{kEsperaSocketSegundos, 0};
     setsockopt(conn.fd(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     setsockopt(conn.fd(), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-    int estado = Atender(conn.fd(), cuenta, reloj);
+    int estado = Atender(conn.fd(), servidor, reloj);
     std::fprintf(stderr, "zorbel-pac-simulador: petición %ld -> %d\n", atendidas + 1, estado);
     ++atendidas;
+    servidor.atendidas = atendidas;
   }
   return 0;
 }

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <fstream>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "cfdi/timbre_intf.h"
@@ -47,6 +49,15 @@ RespuestaSoap Falla(std::string_view code, std::string_view message) {
              std::string(kSoapEnvNs) + "\"><env:Body><env:Fault><env:Code><env:Value>" +
              Escapar(code) + "</env:Value></env:Code><env:Reason><env:Text xml:lang=\"es\">" +
              Escapar(message) + "</env:Text></env:Reason></env:Fault></env:Body></env:Envelope>";
+  return r;
+}
+
+// "Previously stamped", with the original stamped document in the detail.
+RespuestaSoap TimbrePrevio(const std::string& timbrado) {
+  RespuestaSoap r = Falla(kFallaTimbrePrevio, "El CFDI ya fue timbrado previamente.");
+  const std::string detalle =
+      "<env:Detail><xml>" + util::EncodeBase64(timbrado) + "</xml></env:Detail>";
+  r.cuerpo.insert(r.cuerpo.find("</env:Fault>"), detalle);
   return r;
 }
 
@@ -95,6 +106,48 @@ void Timbrar(const xml::Element& comprobante, const util::Clock& reloj) {
 
 }  // namespace
 
+bool LeerFalla(std::string_view nombre, tools::ModoFalla* falla) {
+  static const std::pair<std::string_view, tools::ModoFalla> kModos[] = {
+      {"otro-documento", tools::ModoFalla::otro_documento},
+      {"total-alterado", tools::ModoFalla::total_alterado},
+      {"sin-timbre", tools::ModoFalla::sin_timbre},
+      {"no-xml", tools::ModoFalla::no_xml},
+      {"colgar", tools::ModoFalla::colgar},
+      {"colgar-307", tools::ModoFalla::colgar_307},
+      {"http500", tools::ModoFalla::http500},
+  };
+  for (const auto& [n, f] : kModos) {
+    if (n == nombre) {
+      *falla = f;
+      return true;
+    }
+  }
+  return false;
+}
+
+MemoriaTimbres::MemoriaTimbres(std::filesystem::path archivo) : archivo_(std::move(archivo)) {
+  std::ifstream in(archivo_);
+  std::string linea;
+  while (std::getline(in, linea)) {
+    const size_t tab = linea.find('\t');
+    if (tab == std::string::npos) continue;
+    const std::vector<uint8_t> bytes = util::Base64ToBytes(linea.substr(tab + 1));
+    timbrados_[linea.substr(0, tab)] = std::string(bytes.begin(), bytes.end());
+  }
+}
+
+const std::string* MemoriaTimbres::Buscar(const std::string& sello) const {
+  auto it = timbrados_.find(sello);
+  return it == timbrados_.end() ? nullptr : &it->second;
+}
+
+void MemoriaTimbres::Recordar(const std::string& sello, const std::string& timbrado) {
+  timbrados_[sello] = timbrado;
+  if (archivo_.empty()) return;
+  std::ofstream out(archivo_, std::ios::app);
+  out << sello << '\t' << util::EncodeBase64(timbrado) << '\n';
+}
+
 std::string NuevoUuid() {
   std::random_device device;
   std::array<uint8_t, 16> b{};
@@ -115,7 +168,11 @@ std::string NuevoUuid() {
 }
 
 RespuestaSoap AtenderTimbrado(std::string_view peticion, const CuentaPac& cuenta,
-                              const util::Clock& reloj) {
+                              const util::Clock& reloj, MemoriaTimbres& memoria,
+                              tools::ModoFalla falla) {
+  if (falla == tools::ModoFalla::http500) {
+    return RespuestaSoap{500, "<html><body><h1>500 Internal Server Error</h1></body></html>"};
+  }
   try {
     xml::Document soap;
     if (!soap.LoadXml(peticion) || !soap.Root()) {
@@ -146,15 +203,60 @@ RespuestaSoap AtenderTimbrado(std::string_view peticion, const CuentaPac& cuenta
         (comprobante.NamespaceUri() != kCfdi40Ns && comprobante.NamespaceUri() != kCfdi33Ns)) {
       return Falla(kFallaXml, "XML mal formado: el documento no es un Comprobante CFDI.");
     }
-    if (comprobante.GetAttribute("Sello").empty()) {
+    const std::string sello = comprobante.GetAttribute("Sello");
+    if (sello.empty()) {
       return Falla(kFallaSello, "Sello mal formado o inválido.");
     }
-    xml::Element complemento = comprobante.FirstChild("Complemento", comprobante.NamespaceUri());
-    if (complemento && complemento.FirstChild("TimbreFiscalDigital", cfdi::timbre::kNamespace)) {
-      return Falla(kFallaTimbrePrevio, "El CFDI contiene un timbre previo.");
+    const std::string* previo = memoria.Buscar(sello);
+    if (previo == nullptr) {
+      xml::Element complemento = comprobante.FirstChild("Complemento", comprobante.NamespaceUri());
+      if (complemento && complemento.FirstChild("TimbreFiscalDigital", cfdi::timbre::kNamespace)) {
+        return Falla(kFallaTimbrePrevio, "El CFDI contiene un timbre previo.");
+      }
     }
-    Timbrar(comprobante, reloj);
-    return Timbrado(request.NamespaceUri(), cfdi_doc.Xml());
+    if (falla == tools::ModoFalla::colgar) return RespuestaSoap{0, ""};
+    std::string timbrado;
+    if (previo != nullptr) {
+      timbrado = *previo;
+    } else {
+      Timbrar(comprobante, reloj);
+      timbrado = cfdi_doc.Xml();
+      memoria.Recordar(sello, timbrado);
+      if (falla == tools::ModoFalla::colgar_307) return RespuestaSoap{0, ""};  // answer lost
+    }
+    // The answer, spoilt as the fault mode says (repeats too).
+    std::string respuesta = timbrado;
+    xml::Document doc;
+    doc.LoadXml(timbrado);
+    xml::Element raiz = doc.Root();
+    switch (falla) {
+      case tools::ModoFalla::otro_documento: {
+        raiz.SetAttribute("Sello", util::EncodeBase64("otro documento"));
+        raiz.FirstChild("Complemento", raiz.NamespaceUri())
+            .FirstChild("TimbreFiscalDigital", cfdi::timbre::kNamespace)
+            .SetAttribute("SelloCFD", util::EncodeBase64("otro documento"));
+        respuesta = doc.Xml();
+        break;
+      }
+      case tools::ModoFalla::total_alterado:
+        raiz.SetAttribute("Total", raiz.GetAttribute("Total") + "1");
+        respuesta = doc.Xml();
+        break;
+      case tools::ModoFalla::sin_timbre: {
+        xml::Document original;
+        original.LoadXml(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        respuesta = original.Xml();
+        break;
+      }
+      case tools::ModoFalla::no_xml:
+        respuesta = "esto no es XML";
+        break;
+      default:
+        break;
+    }
+    return previo != nullptr ? TimbrePrevio(respuesta)
+                             : Timbrado(request.NamespaceUri(), respuesta);
   } catch (const std::exception&) {
     return Falla(kFallaXml, "XML mal formado.");
   }

@@ -7,6 +7,8 @@
 // SelloCFD = the document's Sello). SelloSAT is a fixed dummy value, not a
 // signature: nothing here holds a SAT key.
 
+#include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -34,9 +36,43 @@ struct RespuestaSoap {
   std::string cuerpo;
 };
 
+// Faults the simulator can be told to commit, for tests (--falla).
+enum class ModoFalla {
+  ninguna,
+  otro_documento,  // answers with another document (another Sello)
+  total_alterado,  // answers with the document's Total changed
+  sin_timbre,      // answers with the document without a stamp
+  no_xml,          // answers with Base64 of a text that is not XML
+  colgar,          // never answers (handled by the server loop)
+  colgar_307,      // stamps the first request but never answers it; a repeat gets 307
+  http500,         // answers an HTML error page with HTTP status 500
+};
+
+// The mode named on the command line; false for an unknown name.
+bool LeerFalla(std::string_view nombre, ModoFalla* falla);
+
+// What the simulator stamped, by the document's Sello: a repeat of a
+// stamped document is answered "previously stamped" (307) carrying the
+// original stamped document, as PACs do. Kept for the process's lifetime,
+// and in `archivo` (one "Sello<TAB>Base64 of the stamped XML" line per
+// stamp) when one is given, so that it survives a restart.
+class MemoriaTimbres {
+ public:
+  MemoriaTimbres() = default;
+  // Loads `archivo` if it exists; later stamps are appended to it.
+  explicit MemoriaTimbres(std::filesystem::path archivo);
+  const std::string* Buscar(const std::string& sello) const;
+  void Recordar(const std::string& sello, const std::string& timbrado);
+
+ private:
+  std::filesystem::path archivo_;
+  std::map<std::string, std::string> timbrados_;
+};
+
 // The answer to one request body. Never throws.
 RespuestaSoap AtenderTimbrado(std::string_view peticion, const CuentaPac& cuenta,
-                              const util::Clock& reloj);
+                              const util::Clock& reloj, MemoriaTimbres& memoria,
+                              ModoFalla falla = ModoFalla::ninguna);
 
 // A random version 4 UUID in upper case ("8-4-4-4-12" hexadecimal digits).
 std::string NuevoUuid();

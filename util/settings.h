@@ -69,8 +69,16 @@ inline constexpr const char* kClaveCifrado = "clave.cifrado";
 inline constexpr const char* kRespuestaFacturaEnCeros = "desatendido.factura_en_ceros";
 // Seconds the stamping request may take (default 60).
 inline constexpr const char* kTimbradoTiempoEspera = "timbrado.tiempo_espera";
+// The external stamping program: its path, its arguments (";"-separated,
+// with {sellado}, {carpeta}, {nombre}) and the seconds it may take.
+inline constexpr const char* kTimbradoPrograma = "timbrado.programa";
+inline constexpr const char* kTimbradoProgramaArgumentos = "timbrado.programa_argumentos";
+inline constexpr const char* kTimbradoProgramaTiempo = "timbrado.programa_tiempo";
 // Host of the SAT verification pages used in the QR code.
 inline constexpr const char* kQrUrlVerificacion = "qr.url_verificacion";
+// The issuer's time zone (an IANA name): every date the run writes into the
+// CFDI or stores is its wall-clock time.
+inline constexpr const char* kCfdiZonaHoraria = "cfdi.zona_horaria";
 }  // namespace setting
 
 }  // namespace zorbel::util

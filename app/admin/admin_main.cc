@@ -43,6 +43,9 @@ constexpr Comando kComandos[] = {
      "productos | productos ver CLAVE | productos importar ARCHIVO.csv"},
     {"pdf", zorbel::app::admin::CmdPdf,
      "pdf ARCHIVO.xml SALIDA.pdf [--plantilla DISEÑO] [--factura IDFACTURA]"},
+    {"validar", zorbel::app::admin::CmdValidar, "validar [--sin-sello] ARCHIVO.xml"},
+    {"pendientes", zorbel::app::admin::CmdPendientes,
+     "pendientes [--completar FOLIO | --descartar FOLIO]"},
     {"auditar", zorbel::app::admin::CmdAuditar, "auditar  (revisa las facturas guardadas)"},
 };
 

@@ -131,6 +131,13 @@ int Crear(bool demo, Contexto& ctx) {
   ctx.out << "motor: " << bd->Engine() << '\n' << "esquema: creado\n";
   if (demo) return CargarDemo(*bd, ctx);
   ctx.out << "version: " << db::VersionEsquema(*bd) << '\n' << "catalogos: SAT CFDI 4.0\n";
+  // The series print with the shipped layouts unless the company brings its own.
+  std::string error;
+  if (!printing::InstalarDisenos(ctx.carpeta_programa, /*reemplazar=*/false, &error)) {
+    ctx.err << "zorbel-admin: " << error << '\n';
+    return 1;
+  }
+  ctx.out << "disenos: " << ctx.carpeta_programa.string() << '\n';
   return 0;
 }
 

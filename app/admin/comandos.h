@@ -38,6 +38,8 @@ int CmdTimbres(const Args& args, Contexto& ctx);
 int CmdClientes(const Args& args, Contexto& ctx);
 int CmdProductos(const Args& args, Contexto& ctx);
 int CmdPdf(const Args& args, Contexto& ctx);
+int CmdValidar(const Args& args, Contexto& ctx);
+int CmdPendientes(const Args& args, Contexto& ctx);
 int CmdAuditar(const Args& args, Contexto& ctx);
 
 }  // namespace zorbel::app::admin

@@ -45,13 +45,21 @@ out=$("$dir/prog/zorbel" "" </dev/null 2>"$dir/err") || fail "manual mode: $(cat
 grep -q '^siguiente_factura: 1$' <<<"$out" || fail "manual mode printed: $out"
 grep -q '^certificado: [0-9]\{20\}$' <<<"$out" || fail "manual mode printed: $out"
 
-# One invoice, stored, sealed and stamped.
-out=$("$dir/prog/zorbel" "XOJI740919U48/P001;2;150.50/P002;1;99" </dev/null 2>"$dir/err") ||
+# One invoice, stored, sealed and stamped, on a machine in UTC.
+out=$(TZ=UTC "$dir/prog/zorbel" "XOJI740919U48/P001;2;150.50/P002;1;99" </dev/null 2>"$dir/err") ||
   fail "invoice run exited $?: $out $(cat "$dir/err")"
 [ "$out" = "La factura: A1 se guardó correctamente. " ] || fail "invoice run printed: $out"
 [ -f "$dir/prog/Facturas/EKU9003173C9 - A1__Timbrado.xml" ] || fail "no stamped file: $(ls "$dir/prog/Facturas")"
 grep -q 'TimbreFiscalDigital' "$dir/prog/Facturas/EKU9003173C9 - A1__Timbrado.xml" ||
   fail "the stamped file carries no stamp"
+# The stamped invoice passes the SAT's schema, rules and catalogues.
+out=$("$dir/prog/zorbel-admin" validar "$dir/prog/Facturas/EKU9003173C9 - A1__Timbrado.xml" 2>&1) ||
+  fail "the stamped invoice does not pass validar: $out"
+# Its Fecha is the issuer's wall clock (Mexico City), not the machine's.
+fecha=$(grep -o ' Fecha="[^"]*"' "$dir/prog/Facturas/EKU9003173C9 - A1__Timbrado.xml" | head -1 | cut -d'"' -f2)
+segundos=$(TZ=America/Mexico_City date -d "${fecha/T/ }" +%s)
+diferencia=$(( $(date +%s) - segundos ))
+[ "${diferencia#-}" -lt 300 ] || fail "Fecha $fecha is not Mexico City time (off by $diferencia s)"
 out=$("$dir/prog/zorbel" "" </dev/null 2>/dev/null)
 grep -q '^siguiente_factura: 2$' <<<"$out" || fail "after one invoice: $out"
 
@@ -86,8 +94,8 @@ if out=$("$dir/prog/zorbel" "XOJI740919U48/NOEXISTE;1;10" </dev/null 2>"$dir/err
   fail "an unknown product was accepted: $out"
 fi
 [ -n "$out" ] || fail "a failed run printed no reason"
-log="$dir/prog/Facturas/Fac_A2.txt"
-[ -f "$log" ] || fail "no failure log: $(ls "$dir/prog/Facturas")"
+log=$(ls "$dir"/prog/Facturas/Fallo_A2_*.txt 2>/dev/null | head -1)
+[ -n "$log" ] || fail "no failure log: $(ls "$dir/prog/Facturas")"
 [ "$(tr -d '\r' <"$log")" = "$out" ] || fail "the log differs from the printed reason"
 out=$("$dir/prog/zorbel" "" </dev/null 2>/dev/null)
 grep -q '^siguiente_factura: 2$' <<<"$out" || fail "a failed run left something behind: $out"

@@ -481,12 +481,24 @@ BEGIN
   IF NOT FOUND THEN
     RETURN -1;
   END IF;
+  -- A stamped invoice exists at the SAT: it is never removed.
+  IF EXISTS (SELECT 1 FROM facturas WHERE idfactura = pidfactura
+      AND (COALESCE(uuid, '') <> '' OR estadoemision IN ('timbrada', 'terminada'))) THEN
+    RETURN -801;
+  END IF;
   IF EXISTS (SELECT 1 FROM cheques WHERE idfactura = pidfactura) THEN
     RETURN -800;
   END IF;
   IF EXISTS (SELECT 1 FROM depositos WHERE idfactura = pidfactura) THEN
     RETURN -799;
   END IF;
+  -- The stamp reserved for the invoice goes back to its package.
+  UPDATE empresas_timbres t SET saldo = saldo + (SELECT count(*) FROM empresas_timbres_det d
+      WHERE d.idempresatimbre = t.idempresatimbre AND d.documento = 'Fac'
+        AND d.iddocumento = pidfactura)
+   WHERE idempresatimbre IN (SELECT idempresatimbre FROM empresas_timbres_det
+      WHERE documento = 'Fac' AND iddocumento = pidfactura);
+  DELETE FROM empresas_timbres_det WHERE documento = 'Fac' AND iddocumento = pidfactura;
   DELETE FROM contabilidad WHERE documento = 'Fac' AND iddocumento = pidfactura;
   DELETE FROM facturas_detalles WHERE idfactura = pidfactura;
   DELETE FROM facturas_xml WHERE idfactura = pidfactura;

@@ -338,7 +338,8 @@ CREATE TABLE facturas (
   numrequisicion TEXT DEFAULT '',
   numproveedorcompra TEXT DEFAULT '',
   numpredial TEXT DEFAULT '',
-  ubicacion TEXT DEFAULT ''
+  ubicacion TEXT DEFAULT '',
+  estadoemision TEXT NOT NULL DEFAULT 'guardada'
 );
 
 CREATE TABLE facturas_detalles (
@@ -454,6 +455,12 @@ CREATE UNIQUE INDEX facturas_numero_cliente ON facturas (idempresa, serie, tipof
 CREATE UNIQUE INDEX facturas_numero_proveedor ON facturas (idempresa, idproveedor, serie, tipofactura, numfactura) WHERE tipofactura = 'Proveedor';
 
 CREATE UNIQUE INDEX facturas_xml_factura ON facturas_xml (idfactura);
+
+CREATE UNIQUE INDEX facturas_uuid ON facturas (uuid) WHERE uuid IS NOT NULL AND uuid <> '';
+
+CREATE INDEX facturas_estadoemision ON facturas (estadoemision);
+
+CREATE INDEX empresas_timbres_det_documento ON empresas_timbres_det (documento, iddocumento);
 
 CREATE INDEX facturas_detalles_factura ON facturas_detalles (idfactura);
 
@@ -584,4 +591,4 @@ INSERT INTO meses (mes, nommes, cvemes) VALUES (11, 'NOVIEMBRE', 'NOV');
 
 INSERT INTO meses (mes, nommes, cvemes) VALUES (12, 'DICIEMBRE', 'DIC');
 
-INSERT INTO esquema_version (version, descripcion, aplicada) VALUES (2, 'esquema creado', CURRENT_TIMESTAMP);
+INSERT INTO esquema_version (version, descripcion, aplicada) VALUES (3, 'esquema creado', CURRENT_TIMESTAMP);

@@ -1,0 +1,69 @@
+// zorbel-admin validar: one line per finding, the count last, exit 0 when
+// the document passes, 1 when it does not, 2 for a bad call.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "app/admin/comandos.h"
+
+namespace zorbel::app::admin {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+struct Salida {
+  int codigo;
+  std::string out, err;
+};
+
+Salida Correr(Args args) {
+  util::Settings ajustes;
+  ajustes.set_use_environment(false);
+  std::istringstream in;
+  std::ostringstream out, err;
+  Contexto ctx{ajustes, "/tmp", in, out, err};
+  int codigo = CmdValidar(args, ctx);
+  return {codigo, out.str(), err.str()};
+}
+
+fs::path Muestras() {
+  const char* env = std::getenv("ZORBEL_FIXTURES");
+  fs::path base =
+      env != nullptr && *env != '\0' ? fs::path(env) : fs::path(ZORBEL_FIXTURES_DIR);
+  return base / "samples";
+}
+
+TEST(ValidarAdminTest, AStampedDocumentPassesAndAFaultyOneFails) {
+  const fs::path bueno = Muestras() / "cfdi40" / "CfdiUtils-cfdi40-real.xml";
+  if (!fs::exists(bueno)) GTEST_SKIP() << "fixtures absent";
+  Salida s = Correr({bueno.string()});
+  EXPECT_EQ(s.codigo, 0) << s.out << s.err;
+  EXPECT_THAT(s.out, StartsWith("AVISO CFDI40126: "));
+  EXPECT_THAT(s.out, EndsWith("\nErrores: 0, avisos: 4\n"));
+
+  // Sealed with a FIEL, dated before CFDI 4.0, stamped ten days late.
+  s = Correr({(Muestras() / "cfdi40" / "xiqb891116qe4_ingreso_iva16_stamped.xml").string()});
+  EXPECT_EQ(s.codigo, 1);
+  EXPECT_THAT(s.out, HasSubstr("\n306: El certificado 30001000000400002311 no es un Certificado "
+                               "de Sello Digital (Certificado FIEL).\n"));
+  EXPECT_THAT(s.out, EndsWith("\nErrores: 4, avisos: 4\n"));
+}
+
+TEST(ValidarAdminTest, BadCallsAndMissingFiles) {
+  EXPECT_EQ(Correr({}).codigo, 2);
+  EXPECT_EQ(Correr({"--sello", "a.xml"}).codigo, 2);
+  EXPECT_EQ(Correr({"a.xml", "b.xml"}).codigo, 2);
+  const Salida s = Correr({"--sin-sello", "/no/existe.xml"});
+  EXPECT_EQ(s.codigo, 1);
+  EXPECT_EQ(s.err, "zorbel-admin validar: no se pudo leer /no/existe.xml\n");
+}
+
+}  // namespace
+}  // namespace zorbel::app::admin

@@ -1,0 +1,174 @@
+#!/usr/bin/env bash
+# Black-box runs of the issuance when things go wrong, on one engine: the
+# PAC's faults, a run killed while the PAC answers slowly, a refusal, a
+# discarded invoice, then concurrent runs. After each: what is stored is
+# whole, `zorbel-admin pendientes` lists what is unfinished and
+# `--completar` finishes it with one UUID.
+#   emision_test.sh ZORBEL ZORBEL_ADMIN PAC_SIMULADOR sqlite|postgresql
+# PostgreSQL needs ZORBEL_TEST_PG (scripts/pg-test-server start); without it
+# the script exits 77 (skipped).
+set -euo pipefail
+zorbel=$1 admin=$2 simulador=$3 motor=$4
+
+dir=$(mktemp -d)
+pac=""
+esquema=""
+cleanup() {
+  [ -n "$pac" ] && kill "$pac" 2>/dev/null || true
+  if [ -n "$esquema" ]; then psql "$ZORBEL_TEST_PG" -qtA -c "DROP SCHEMA IF EXISTS $esquema CASCADE" >/dev/null 2>&1 || true; fi
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+fail() { echo "FAIL ($motor): $*" >&2; exit 1; }
+
+prog=$dir/prog
+mkdir -p "$prog/Facturas"
+ln -s "$zorbel" "$prog/zorbel"
+ln -s "$admin" "$prog/zorbel-admin"
+memoria=$dir/memoria.txt
+
+if [ "$motor" = postgresql ]; then
+  if [ -z "${ZORBEL_TEST_PG:-}" ]; then
+    echo "ZORBEL_TEST_PG is not set: the PostgreSQL runs are skipped (scripts/pg-test-server start)"
+    exit 77
+  fi
+  esquema=zbb_$$
+  psql "$ZORBEL_TEST_PG" -qtA -c "CREATE SCHEMA $esquema" >/dev/null
+  conexion="$ZORBEL_TEST_PG options='-csearch_path=$esquema'"
+  q() { psql "$conexion" -qtA -c "$1"; }
+else
+  q() { sqlite3 "$prog/zorbel.db" "$1"; }
+fi
+
+# The local PAC on a free port with the given options; it remembers its
+# stamps in one file across restarts.
+arrancar_pac() {
+  [ -n "$pac" ] && { kill "$pac" 2>/dev/null || true; wait "$pac" 2>/dev/null || true; }
+  ZORBEL_PAC_SIMULADOR_CLAVE=clave-pac "$simulador" --puerto "${puerto:-0}" --usuario usuario-pac \
+    --segundos 300 --memoria "$memoria" "$@" >"$dir/pac.out" 2>"$dir/pac.err" &
+  pac=$!
+  for _ in $(seq 1 100); do grep -q '^puerto=' "$dir/pac.out" 2>/dev/null && break; sleep 0.05; done
+  puerto=$(sed -n 's/^puerto=//p' "$dir/pac.out")
+  [ -n "$puerto" ] || fail "the PAC simulator did not start: $(cat "$dir/pac.err")"
+}
+arrancar_pac
+
+{
+  echo "clave.cifrado=Kx7Qw2Lm9P"
+  echo "demo.ruta_facturas=$prog/Facturas"
+  echo "demo.url_timbrado=http://127.0.0.1:$puerto/timbrado"
+  echo "demo.usuario_pac=usuario-pac"
+  echo "demo.clave_pac=clave-pac"
+  echo "timbrado.tiempo_espera=2"
+  if [ "$motor" = postgresql ]; then
+    echo "bd.motor=postgresql"
+    echo "bd.conexion=$conexion"
+  fi
+} >"$prog/zorbel.ini"
+"$prog/zorbel-admin" bd crear --demo >"$dir/admin.out" 2>&1 </dev/null ||
+  fail "bd crear --demo: $(cat "$dir/admin.out")"
+[ "$motor" = postgresql ] || [ "$(stat -c %a "$prog/zorbel.db")" = 600 ] ||
+  fail "the database file is readable by others: $(stat -c %a "$prog/zorbel.db")"
+
+factura() { "$prog/zorbel" "XOJI740919U48/P001;2;150.50/P002;1;99" </dev/null 2>>"$dir/err"; }
+pendientes() { "$prog/zorbel-admin" pendientes </dev/null 2>>"$dir/err"; }
+
+# Every stored invoice is whole: lines, balanced postings, a stored XML;
+# the stamped ones have one UUID each; stamps spent = invoices kept.
+revisar() {
+  local sin_lineas desbalanceadas sin_xml uuids distintos gastados facturas
+  sin_lineas=$(q "SELECT count(*) FROM facturas f WHERE NOT EXISTS (SELECT 1 FROM facturas_detalles d WHERE d.idfactura = f.idfactura)")
+  desbalanceadas=$(q "SELECT count(*) FROM facturas f WHERE (SELECT sum(CASE WHEN tipomovimiento = 'Cargo' THEN importe ELSE -importe END) FROM contabilidad c WHERE c.documento = 'Fac' AND c.iddocumento = f.idfactura) NOT BETWEEN -0.005 AND 0.005")
+  sin_xml=$(q "SELECT count(*) FROM facturas f WHERE NOT EXISTS (SELECT 1 FROM facturas_xml x WHERE x.idfactura = f.idfactura)")
+  uuids=$(q "SELECT count(*) FROM facturas WHERE estadoemision = 'terminada' AND COALESCE(uuid, '') <> ''")
+  distintos=$(q "SELECT count(DISTINCT uuid) FROM facturas WHERE COALESCE(uuid, '') <> ''")
+  gastados=$(q "SELECT count(*) FROM empresas_timbres_det")
+  facturas=$(q "SELECT count(*) FROM facturas")
+  [ "$sin_lineas$desbalanceadas$sin_xml" = 000 ] ||
+    fail "$1: half-stored invoices (no lines $sin_lineas, unbalanced $desbalanceadas, no XML $sin_xml)"
+  [ "$uuids" = "$distintos" ] || fail "$1: $uuids finished invoices but $distintos UUIDs"
+  [ "$gastados" = "$facturas" ] || fail "$1: $gastados stamps spent for $facturas invoices"
+}
+
+# 1. The PAC's faults: the answer is refused, the invoice kept sealed
+#    (exit 3); with the PAC mended, --completar finishes it with the stamp
+#    the PAC remembers.
+n=0
+for modo in otro-documento total-alterado sin-timbre no-xml http500 colgar; do
+  n=$((n + 1))
+  arrancar_pac --falla "$modo"
+  set +e; out=$(factura); rc=$?; set -e
+  [ "$rc" = 3 ] || fail "$modo: exit $rc: $out"
+  grep -q "zorbel-admin pendientes --completar A$n" <<<"$out" || fail "$modo printed: $out"
+  [ "$(pendientes)" = "A$n sellada" ] || fail "$modo: pendientes: $(pendientes)"
+  revisar "$modo"
+  arrancar_pac
+  out=$("$prog/zorbel-admin" pendientes --completar "A$n" </dev/null 2>>"$dir/err") ||
+    fail "$modo: --completar: $out $(tail -3 "$dir/err")"
+  [ "$out" = "A$n terminada" ] || fail "$modo: --completar printed $out"
+  [ -z "$(pendientes)" ] || fail "$modo: still pending: $(pendientes)"
+  revisar "$modo, finished"
+done
+
+# 2. Hang on the first request, then "previously stamped" on the retry at
+#    the second address: the run itself finishes.
+n=$((n + 1))
+arrancar_pac --falla colgar-307
+out=$(factura) || fail "colgar-307: $out"
+[ "$out" = "La factura: A$n se guardó correctamente. " ] || fail "colgar-307 printed: $out"
+
+# 3. Killed while the PAC answers slowly: kept sealed, finished later with
+#    the PAC's stamp (307), one UUID.
+n=$((n + 1))
+arrancar_pac --retraso 3000
+factura >/dev/null &
+corrida=$!
+sleep 1.5
+kill -9 "$corrida"
+wait "$corrida" 2>/dev/null || true
+[ "$(pendientes)" = "A$n sellada" ] || fail "after kill -9: pendientes: $(pendientes)"
+arrancar_pac
+out=$("$prog/zorbel-admin" pendientes --completar "A$n" </dev/null 2>>"$dir/err") ||
+  fail "after kill -9: --completar: $out"
+revisar "kill -9"
+
+# 4. The PAC refuses the document (its credentials, here): exit 1, nothing
+#    left, the stamp given back, the number used again next time.
+n=$((n + 1))
+"$simulador" --help >/dev/null 2>&1 || true
+kill "$pac"; wait "$pac" 2>/dev/null || true; pac=""
+ZORBEL_PAC_SIMULADOR_CLAVE=otra-clave "$simulador" --puerto "$puerto" --usuario usuario-pac \
+  --segundos 300 >"$dir/pac.out" 2>"$dir/pac.err" &
+pac=$!
+sleep 0.3
+set +e; out=$(factura); rc=$?; set -e
+[ "$rc" = 1 ] || fail "refusal: exit $rc: $out"
+[ "$(q "SELECT count(*) FROM facturas WHERE numfactura = $n")" = 0 ] || fail "refusal left the invoice"
+revisar "refusal"
+
+# 5. A sealed invoice never stamped is discarded; a finished one is not.
+arrancar_pac --falla colgar
+set +e; factura >/dev/null; set -e
+[ "$(pendientes)" = "A$n sellada" ] || fail "discard: pendientes: $(pendientes)"
+"$prog/zorbel-admin" pendientes --descartar "A$n" </dev/null >/dev/null 2>>"$dir/err" ||
+  fail "--descartar refused a sealed invoice"
+[ -z "$(pendientes)" ] || fail "discarded but still pending"
+if "$prog/zorbel-admin" pendientes --descartar A1 </dev/null >/dev/null 2>&1; then
+  fail "--descartar removed a stamped invoice"
+fi
+revisar "discard"
+
+# 6. 8 concurrent processes x 5 invoices: all issued, numbers unique.
+arrancar_pac
+antes=$(q "SELECT count(*) FROM facturas")
+for p in $(seq 1 8); do
+  (for _ in 1 2 3 4 5; do factura >>"$dir/conc.$p.out" || echo "exit $?" >>"$dir/conc.$p.out"; done) &
+done
+wait $(jobs -p | grep -v "^$pac$") 2>/dev/null || true
+fallidas=$(cat "$dir"/conc.*.out | grep -vc "se guardó correctamente" || true)
+[ "$fallidas" = 0 ] || fail "concurrent runs failed: $(grep -hv "se guardó correctamente" "$dir"/conc.*.out | head -3)"
+[ "$(q "SELECT count(*) FROM facturas")" = $((antes + 40)) ] || fail "concurrent: not 40 new invoices"
+[ "$(q "SELECT count(*) - count(DISTINCT numfactura) FROM facturas")" = 0 ] || fail "concurrent: a number twice"
+revisar "concurrent"
+
+echo "issuance black-box runs ($motor): passed"

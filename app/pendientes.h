@@ -1,0 +1,50 @@
+#pragma once
+// The invoices a run left unfinished: sealed (sent to the PAC without a
+// usable answer, or stopped before) or stamped but not finished. They are
+// listed, finished (the same sealed document sent again, or the stamp
+// already received used) or, when never stamped, discarded.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/emision.h"
+#include "app/etapas.h"
+#include "db/database.h"
+
+namespace zorbel::app {
+
+struct FacturaPendiente {
+  int32_t IDFactura = 0;
+  int32_t IDEmpresa = 0;
+  std::string Serie;
+  int32_t NumFactura = 0;
+  std::string Folio;   // Serie + number
+  std::string Estado;  // estadoemision: sellada, timbrada (or terminada when looked up)
+  std::string UUID;
+  util::DateTime FechaFactura;
+};
+
+// The sealed and stamped-but-unfinished customer invoices, oldest first.
+std::vector<FacturaPendiente> ListarPendientes(db::Database& bd);
+
+// The customer invoice of `folio` (Serie followed by the number), whatever
+// its state; nothing when there is none.
+std::optional<FacturaPendiente> BuscarFactura(db::Database& bd, const std::string& folio);
+
+// Finishes `f`: a sealed one is stamped (the stamped file left by an earlier
+// run, when it passes the checks, or else the same sealed XML sent again —
+// a "previously stamped" answer carrying the stamp completes it) and its
+// stamp recorded; then the PDF (`etapas.GenerarPDF`) and the state
+// "terminada". True when finished; false with the reason in `*mensaje`.
+// `carpeta_programa` is the program folder (the PDF's templates).
+bool CompletarFactura(const FacturaPendiente& f, ServiciosEmision& s, Etapas& etapas,
+                      const std::filesystem::path& carpeta_programa, std::string* mensaje);
+
+// Removes `f` when it was never stamped (state "sellada"), giving its
+// reserved stamp back. A stamped one is refused. True when removed.
+bool DescartarFactura(db::Database& bd, const FacturaPendiente& f, std::string* mensaje);
+
+}  // namespace zorbel::app

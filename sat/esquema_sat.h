@@ -1,0 +1,26 @@
+#pragma once
+// The SAT's schemas of CFDI 4.0, the stamp and the complements, compiled
+// once per process from the copies carried in the program. The catalogue
+// schema (catCFDI) is written from the SAT's catalogues.
+
+#include <string>
+
+#include "cfdi/esquema.h"
+
+namespace zorbel::sat {
+
+enum class Complementos {
+  comunes,   // CFDI 4.0, the stamp, payments, local taxes and the small complements
+  todos,     // also the waybill (CartaPorte) and foreign trade, whose catalogues are large
+};
+
+// The compiled schema; the first call for each set compiles it. Null when
+// it does not compile (a fault of the program's data), with `*error` set.
+const cfdi::xml::Esquema* EsquemaCfdi40(Complementos complementos, std::string* error);
+
+// The catCFDI schema written from the catalogues: each c_* type of the SAT
+// with its keys as enumerations (postal codes, products and colonias, whose
+// catalogues are not carried, are plain texts). Exposed for tests.
+std::string CatalogoCfdiXsd();
+
+}  // namespace zorbel::sat

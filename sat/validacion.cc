@@ -1,0 +1,161 @@
+#include "sat/validacion.h"
+
+#include <algorithm>
+
+#include "cfdi/cadena.h"
+#include "cfdi/esquema.h"
+#include "cfdi/xml.h"
+#include "sat/esquema_sat.h"
+#include "sat/reglas.h"
+
+namespace zorbel::sat {
+
+using cfdi::xml::Element;
+
+void Informe::Error(std::string codigo, std::string mensaje, const Element& e,
+                    std::string atributo) {
+  hallazgos_.push_back({std::move(codigo), std::move(mensaje), Gravedad::error, e.raw(),
+                        std::move(atributo)});
+}
+
+void Informe::Aviso(std::string codigo, std::string mensaje) {
+  hallazgos_.push_back({std::move(codigo), std::move(mensaje), Gravedad::aviso, nullptr, {}});
+}
+
+std::optional<Decimal> Numero(const Element& e, std::string_view atributo) {
+  const auto texto = e.FindAttribute(atributo);
+  if (!texto) return std::nullopt;
+  return LeerDecimal(*texto);
+}
+
+std::string Nombre(const Element& e) {
+  std::string nombre;
+  for (Element n = e; n && n.LocalName() != "Comprobante"; n = n.Parent()) {
+    const std::string local = n.LocalName();
+    if (local == "Conceptos" || local == "Traslados" || local == "Retenciones") continue;
+    std::string parte = local;
+    if (local == "Concepto" || local == "Parte" || local == "Traslado" || local == "Retencion") {
+      int indice = 1;
+      for (Element s = n.Parent().FirstChildElement(); s && !(s == n); s = s.NextSiblingElement()) {
+        if (s.LocalName() == local) ++indice;
+      }
+      parte += " " + std::to_string(indice);
+    }
+    nombre = nombre.empty() ? parte : parte + "/" + nombre;
+  }
+  return nombre.empty() ? "Comprobante" : nombre;
+}
+
+void Decimales(Contexto& c, const Element& e, std::string_view atributo, std::string_view codigo,
+               int maximo) {
+  const auto d = Numero(e, atributo);
+  if (!d || d->decimales <= maximo) return;
+  c.informe.Error(std::string(codigo),
+                  Nombre(e) + ": " + std::string(atributo) + " " + e.GetAttribute(atributo) +
+                      " tiene " + std::to_string(d->decimales) + " decimales; se permiten " +
+                      std::to_string(maximo) + ".",
+                  e, std::string(atributo));
+}
+
+namespace {
+
+bool ConComplementosGrandes(const Element& comprobante) {
+  for (const Element& comp : comprobante.ChildrenSameNs("Complemento")) {
+    for (const Element& hijo : comp.Children()) {
+      const std::string ns = hijo.NamespaceUri();
+      if (ns.find("CartaPorte") != std::string::npos ||
+          ns.find("ComercioExterior") != std::string::npos) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+std::vector<Hallazgo> Uno(std::string codigo, std::string mensaje) {
+  return {Hallazgo{std::move(codigo), std::move(mensaje), Gravedad::error, nullptr, {}}};
+}
+
+}  // namespace
+
+std::vector<Hallazgo> ValidarCfdi40(std::string_view xml, const OpcionesValidacion& opciones) {
+  cfdi::xml::Document doc;
+  std::string error;
+  if (!doc.LoadXml(xml, &error)) return Uno("301", "El XML no se pudo leer: " + error);
+  const Element comp = doc.Root();
+  if (comp.LocalName() != "Comprobante" || comp.NamespaceUri() != kNsCfdi40 ||
+      comp.GetAttribute("Version") != "4.0") {
+    return Uno("301", "El documento no es un CFDI 4.0: la raíz es " + comp.QualifiedName() +
+                          " con Version \"" + comp.GetAttribute("Version") + "\".");
+  }
+
+  const cfdi::xml::Esquema* esquema = EsquemaCfdi40(
+      ConComplementosGrandes(comp) ? Complementos::todos : Complementos::comunes, &error);
+  if (esquema == nullptr) return Uno("CFDI40999", error);
+  std::vector<Hallazgo> estructura;
+  std::vector<Hallazgo> avisos;
+  for (const cfdi::xml::ErrorEsquema& e : esquema->Validar(doc)) {
+    // Not sealed yet: the seal's three attributes may be missing or empty.
+    if (!opciones.sello && e.nodo == comp.raw() &&
+        (e.atributo == "Sello" || e.atributo == "NoCertificado" || e.atributo == "Certificado")) {
+      continue;
+    }
+    const std::string linea = "(línea " + std::to_string(e.linea) + ")";
+    if (e.mensaje.find("strict wildcard") != std::string::npos) {
+      avisos.push_back({"301", "Complemento no verificado " + linea + ": su esquema no está "
+                        "incluido. " + e.mensaje, Gravedad::aviso, e.nodo, e.atributo});
+      continue;
+    }
+    estructura.push_back({"301", "Estructura del comprobante incorrecta " + linea + ": " +
+                          e.mensaje, Gravedad::error, e.nodo, e.atributo});
+  }
+
+  const Catalogos& cat = Catalogos::Sat();
+  Informe informe;
+  Contexto c{cat, comp, comp.GetAttribute("TipoDeComprobante"), comp.GetAttribute("Fecha"),
+             2, cfdi::FindComplement(comp, "ComercioExterior") ? true : false,
+             opciones.reloj, opciones.sello, informe};
+  if (const Fila* moneda = cat["cfdi_40_monedas"].Buscar(comp.GetAttribute("Moneda"))) {
+    const auto d = LeerDecimal((*moneda)["decimales"]);
+    if (d) c.decimales = static_cast<int>(d->millonesimas / 1000000);
+  }
+  ReglasComprobante(c);
+  ReglasEmisorReceptor(c);
+  ReglasConceptos(c);
+  ReglasImpuestos(c);
+  ReglasCertificado(c);
+
+  // A value the schema refuses and a rule names with its code is told once,
+  // by the rule.
+  std::vector<Hallazgo> reglas = std::move(informe.hallazgos());
+  auto dicho = [&](const Hallazgo& h) {
+    return h.nodo != nullptr && !h.atributo.empty() &&
+           h.mensaje.find("[facet") != std::string::npos &&
+           std::any_of(reglas.begin(), reglas.end(), [&](const Hallazgo& r) {
+             return r.gravedad == Gravedad::error && r.nodo == h.nodo && r.atributo == h.atributo;
+           });
+  };
+  std::vector<Hallazgo> todos;
+  for (Hallazgo& h : estructura) {
+    if (!dicho(h)) todos.push_back(std::move(h));
+  }
+  for (Hallazgo& h : reglas) {
+    if (h.gravedad == Gravedad::error) todos.push_back(std::move(h));
+    else avisos.push_back(std::move(h));
+  }
+  for (Hallazgo& h : avisos) todos.push_back(std::move(h));
+  // The nodes belong to `doc`, which ends here.
+  for (Hallazgo& h : todos) h.nodo = nullptr;
+  return todos;
+}
+
+bool Aprobado(const std::vector<Hallazgo>& hallazgos) {
+  return std::none_of(hallazgos.begin(), hallazgos.end(),
+                      [](const Hallazgo& h) { return h.gravedad == Gravedad::error; });
+}
+
+std::string Linea(const Hallazgo& h) {
+  return (h.gravedad == Gravedad::aviso ? "AVISO " : "") + h.codigo + ": " + h.mensaje;
+}
+
+}  // namespace zorbel::sat

@@ -1,0 +1,396 @@
+#include "sat/validacion.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cfdi/test_fixtures.h"
+#include "cfdi/xml.h"
+#include "util/file.h"
+#include "util/texto.h"
+
+namespace zorbel::sat {
+namespace {
+
+using cfdi::xml::Document;
+using cfdi::xml::Element;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+std::string Muestra(const std::string& nombre) {
+  const auto texto = util::ReadFile(cfdi::testing::SamplesDir() / "cfdi40" / nombre);
+  return texto ? *texto : std::string();
+}
+
+std::set<std::string> Errores(const std::vector<Hallazgo>& hallazgos) {
+  std::set<std::string> codigos;
+  for (const Hallazgo& h : hallazgos) {
+    if (h.gravedad == Gravedad::error) codigos.insert(h.codigo);
+  }
+  return codigos;
+}
+
+std::string Todo(const std::vector<Hallazgo>& hallazgos) {
+  std::string s;
+  for (const Hallazgo& h : hallazgos) s += Linea(h) + "\n";
+  return s;
+}
+
+// Every stamped CFDI 4.0 of the fixtures: the real and library ones pass;
+// the others carry the faults listed, each a true fault of that sample.
+TEST(ValidarCfdi40, StampedSamplesPassOrShowTheirOwnFaults) {
+  if (!cfdi::testing::HaveSamples()) GTEST_SKIP() << "no fixtures at " << cfdi::testing::FixturesDir();
+  const std::set<std::string> anteriores_y_con_fiel = {
+      "CFDI40101",  // dated 2020, before CFDI 4.0 existed
+      "401",        // stamped ten days after its Fecha
+      "CFDI40141",  // regime of the wrong person type (601 for XIQB, 606 for H&E)
+      "306",        // sealed with a FIEL, not a seal certificate
+  };
+  const struct {
+    const char* archivo;
+    std::set<std::string> errores;
+  } kCasos[] = {
+      {"CfdiUtils-cfdi40-real.xml", {}},
+      {"cfdi-expresiones-cfdi40-real.xml", {}},
+      {"CfdiUtils-cfdi40-valid.xml", {}},
+      {"xiqb891116qe4_ingreso_iva16_stamped.xml", anteriores_y_con_fiel},
+      {"xiqb891116qe4_ingreso_exento_stamped.xml", anteriores_y_con_fiel},
+      {"he951128469_ingreso_iva16_stamped.xml", anteriores_y_con_fiel},
+      {"pago_he951128469_ingreso_iva16.xml", anteriores_y_con_fiel},
+      // Hand-made examples: fake seals, a waybill that breaks its schema,
+      // a payment with a tax summary, an out-of-date certificate.
+      {"cfdi_cartaporte.xml",
+       {"301", "CFDI40103", "CFDI40125", "CFDI40119", "CFDI40172", "CFDI40201", "CFDI40106"}},
+      {"cfdv40-ejemplo-signed-tfd.xml",
+       {"CFDI40103", "CFDI40125", "CFDI40109", "CFDI40119", "CFDI40132", "CFDI40137",
+        "CFDI40101", "401", "CFDI40140", "CFDI40152", "CFDI40154", "CFDI40157", "CFDI40172",
+        "CFDI40179", "CFDI40186", "CFDI40188", "CFDI40191", "CFDI40201", "305"}},
+  };
+  for (const auto& caso : kCasos) {
+    const auto hallazgos = ValidarCfdi40(Muestra(caso.archivo), {});
+    EXPECT_EQ(Errores(hallazgos), caso.errores) << caso.archivo << "\n" << Todo(hallazgos);
+  }
+}
+
+// The good document the broken ones are made from: sealed with the SAT's
+// test seal certificate, in USD, with discounts and customs data.
+constexpr const char* kBase = "created-with-discounts-40.xml";
+const util::FixedClock kReloj({2023, 6, 19, 10, 0, 0});
+
+struct Cambio {
+  const char* ruta;      // "Comprobante", "Receptor", "Concepto[2]/Traslado", "Impuestos/Traslado"
+  const char* atributo;
+  std::optional<std::string> valor;  // nothing: remove the attribute
+};
+
+// The element at `ruta`: names of descendants (any depth below the previous
+// one), each with an optional 1-based index.
+Element Buscar(const Element& raiz, std::string ruta) {
+  Element e = raiz;
+  if (ruta == "Comprobante") return e;
+  while (!ruta.empty() && e) {
+    const size_t barra = ruta.find('/');
+    std::string paso = ruta.substr(0, barra);
+    ruta = barra == std::string::npos ? "" : ruta.substr(barra + 1);
+    int indice = 1;
+    if (const size_t c = paso.find('['); c != std::string::npos) {
+      indice = std::stoi(paso.substr(c + 1));
+      paso = paso.substr(0, c);
+    }
+    // Breadth-first over descendants, in document order.
+    std::vector<Element> nivel = {e};
+    Element hallado;
+    while (!nivel.empty() && !hallado) {
+      std::vector<Element> siguiente;
+      int vistos = 0;
+      for (const Element& n : nivel) {
+        for (const Element& h : n.Children()) {
+          if (h.LocalName() == paso && ++vistos == indice) {
+            hallado = h;
+            break;
+          }
+          siguiente.push_back(h);
+        }
+        if (hallado) break;
+      }
+      nivel = std::move(siguiente);
+    }
+    e = hallado;
+  }
+  return e;
+}
+
+// Applies `cambios` to `texto`. An attribute "+Name" appends a new child
+// element cfdi:Name, "<Name" makes it the first child.
+std::string Cambiado(const std::string& texto, const std::vector<Cambio>& cambios) {
+  constexpr std::string_view kNs = "http://www.sat.gob.mx/cfd/4";
+  Document doc;
+  EXPECT_TRUE(doc.LoadXml(texto));
+  for (const Cambio& c : cambios) {
+    const Element e = Buscar(doc.Root(), c.ruta);
+    EXPECT_TRUE(e) << c.ruta;
+    if (!e) continue;
+    const std::string atributo = c.atributo;
+    if (atributo[0] == '+') {
+      e.AppendChild("cfdi:" + atributo.substr(1), kNs);
+    } else if (atributo[0] == '<') {
+      e.InsertChildBefore(e.FirstChildElement(), "cfdi:" + atributo.substr(1), kNs);
+    } else if (c.valor) {
+      e.SetAttribute(atributo, *c.valor);
+    } else {
+      e.RemoveAttribute(atributo);
+    }
+  }
+  return doc.Xml();
+}
+
+std::string Cambiado(const std::vector<Cambio>& cambios) {
+  return Cambiado(Muestra(kBase), cambios);
+}
+
+TEST(ValidarCfdi40, TheGoodDocumentPassesWithItsSeal) {
+  if (!cfdi::testing::HaveSamples()) GTEST_SKIP() << "no fixtures";
+  const auto hallazgos = ValidarCfdi40(Muestra(kBase), {.reloj = &kReloj});
+  EXPECT_TRUE(Aprobado(hallazgos)) << Todo(hallazgos);
+  // Only notes: the day's exchange rate and the catalogues and lists not carried.
+  EXPECT_EQ(Errores(hallazgos), std::set<std::string>{});
+}
+
+// One fault each (a few values moved together where the SAT's sums would
+// otherwise show a second fault), each found with exactly its code. The
+// seal is not checked here: any change breaks it (see the test below).
+TEST(ValidarCfdi40, EachBrokenDocumentGivesExactlyItsCode) {
+  if (!cfdi::testing::HaveSamples()) GTEST_SKIP() << "no fixtures";
+  const struct {
+    std::string codigo;
+    std::vector<Cambio> cambios;
+    util::DateTime ahora = {2023, 6, 19, 10, 0, 0};
+  } kCasos[] = {
+      {"CFDI40104", {{"Comprobante", "FormaPago", "98"}}},
+      {"CFDI40105", {{"Comprobante", "MetodoPago", "PPD"}}},
+      {"CFDI40124", {{"Comprobante", "MetodoPago", "PPX"}}},
+      {"CFDI40107", {{"Comprobante", "SubTotal", "3300.000"}}},
+      {"CFDI40108", {{"Comprobante", "SubTotal", "3301.00"}, {"Comprobante", "Total", "3249.00"}}},
+      {"CFDI40111", {{"Comprobante", "Descuento", "400.00"}, {"Comprobante", "Total", "3348.00"}}},
+      {"CFDI40113", {{"Comprobante", "Moneda", "ZZZ"}}},
+      {"CFDI40114", {{"Comprobante", "Moneda", "MXN"}}},
+      {"CFDI40115", {{"Comprobante", "TipoCambio", std::nullopt}}},
+      {"CFDI40119", {{"Comprobante", "Total", "3249.00"}}},
+      {"CFDI40121", {{"Comprobante", "TipoDeComprobante", "X"}}},
+      {"CFDI40122", {{"Comprobante", "Exportacion", "02"}}},
+      {"CFDI40123", {{"Comprobante", "Exportacion", "05"}}},
+      {"CFDI40101", {{"Comprobante", "Fecha", "2021-12-31T10:00:00"}}, {2022, 1, 1, 9, 0, 0}},
+      {"401", {{"Comprobante", "Fecha", "2023-06-16T09:59:59"}}},  // 72 h and 1 s before
+      {"401", {{"Comprobante", "Fecha", "2023-06-19T11:00:01"}}},  // after the clock (+1 h zone)
+      {"CFDI40140", {{"Emisor", "RegimenFiscal", "600"}}},
+      {"CFDI40141", {{"Emisor", "RegimenFiscal", "612"}}},
+      {"CFDI40146", {{"Receptor", "Nombre", "PUBLICO EN GENERAL"}}},
+      {"CFDI40149", {{"Receptor", "Rfc", "XAXX010101000"}, {"Receptor", "UsoCFDI", "S01"},
+                     {"Receptor", "RegimenFiscalReceptor", "616"},
+                     {"Receptor", "DomicilioFiscalReceptor", "01000"}}},
+      {"CFDI40159", {{"Receptor", "Rfc", "XAXX010101000"}, {"Receptor", "UsoCFDI", "S01"}}},
+      {"CFDI40161", {{"Receptor", "Rfc", "XAXX010101000"},
+                     {"Receptor", "RegimenFiscalReceptor", "616"}}},
+      {"CFDI40151", {{"Receptor", "ResidenciaFiscal", "USA"}}},
+      {"CFDI40154", {{"Receptor", "NumRegIdTrib", "123456789"}}},
+      {"CFDI40157", {{"Receptor", "RegimenFiscalReceptor", "600"}}},
+      {"CFDI40158", {{"Receptor", "RegimenFiscalReceptor", "601"}}},
+      {"CFDI40160", {{"Receptor", "UsoCFDI", "G99"}}},
+      {"CFDI40161", {{"Receptor", "UsoCFDI", "CN01"}}},
+      {"CFDI40165", {{"Concepto[2]", "ClaveUnidad", "ZZZ"}}},
+      {"CFDI40167", {{"Concepto[2]", "Cantidad", "1.000000"},
+                     {"Concepto[2]", "ValorUnitario", "999.98"}}},
+      {"CFDI40168", {{"Concepto[1]", "Descuento", "500.001"}}},
+      {"CFDI40169", {{"Concepto[3]", "Descuento", "350"}, {"Comprobante", "Descuento", "850.00"},
+                     {"Comprobante", "Total", "2898.00"}}},
+      {"CFDI40170", {{"Concepto[2]", "ObjetoImp", "09"}}},
+      {"CFDI40172", {{"Concepto[2]", "ObjetoImp", "01"}}},
+      {"CFDI40180", {{"Concepto[3]/Traslado", "Importe", "50"},
+                     {"Impuestos/Traslado", "Importe", "450.00"},
+                     {"Impuestos", "TotalImpuestosTrasladados", "450.00"},
+                     {"Comprobante", "Total", "3250.00"}}},
+      {"CFDI40205", {{"Impuestos", "TotalImpuestosTrasladados", "448.01"},
+                     {"Comprobante", "Total", "3248.01"}}},
+      {"CFDI40212", {{"Impuestos", "TotalImpuestosTrasladados", std::nullopt},
+                     {"Comprobante", "Total", "2800.00"}}},
+      {"CFDI40215", {{"Impuestos/Traslado", "Base", "2800.01"}}},
+      {"CFDI40220", {{"Impuestos/Traslado", "Importe", "448.000"}}},
+      {"CFDI40221", {{"Impuestos/Traslado", "Importe", "448.01"},
+                     {"Impuestos", "TotalImpuestosTrasladados", "448.01"},
+                     {"Comprobante", "Total", "3248.01"}}},
+  };
+  for (const auto& caso : kCasos) {
+    const util::FixedClock reloj(caso.ahora);
+    const auto hallazgos = ValidarCfdi40(Cambiado(caso.cambios), {.reloj = &reloj, .sello = false});
+    EXPECT_EQ(Errores(hallazgos), std::set<std::string>{caso.codigo})
+        << caso.codigo << ", " << caso.cambios[0].ruta << "@" << caso.cambios[0].atributo << "\n"
+        << Todo(hallazgos);
+  }
+}
+
+// A small unsealed invoice in MXN to a company, with IVA transferred and
+// ISR and IVA withheld.
+constexpr const char* kRetenciones = R"(<?xml version="1.0" encoding="UTF-8"?>
+<cfdi:Comprobante xmlns:cfdi="http://www.sat.gob.mx/cfd/4" Version="4.0" Serie="A" Folio="7" Fecha="2025-01-10T10:00:00" FormaPago="03" SubTotal="200.00" Moneda="MXN" Total="190.67" TipoDeComprobante="I" Exportacion="01" MetodoPago="PUE" LugarExpedicion="42501">
+  <cfdi:Emisor Rfc="EKU9003173C9" Nombre="ESCUELA KEMPER URGATE" RegimenFiscal="601"/>
+  <cfdi:Receptor Rfc="AAA010101AAA" Nombre="EMPRESA RECEPTORA" DomicilioFiscalReceptor="06000" RegimenFiscalReceptor="601" UsoCFDI="G03"/>
+  <cfdi:Conceptos>
+    <cfdi:Concepto ClaveProdServ="80111600" Cantidad="2" ClaveUnidad="E48" Descripcion="Servicio" ValorUnitario="100.00" Importe="200.00" ObjetoImp="02">
+      <cfdi:Impuestos>
+        <cfdi:Traslados>
+          <cfdi:Traslado Base="200.00" Impuesto="002" TipoFactor="Tasa" TasaOCuota="0.160000" Importe="32.00"/>
+        </cfdi:Traslados>
+        <cfdi:Retenciones>
+          <cfdi:Retencion Base="200.00" Impuesto="001" TipoFactor="Tasa" TasaOCuota="0.100000" Importe="20.00"/>
+          <cfdi:Retencion Base="200.00" Impuesto="002" TipoFactor="Tasa" TasaOCuota="0.106667" Importe="21.33"/>
+        </cfdi:Retenciones>
+      </cfdi:Impuestos>
+    </cfdi:Concepto>
+  </cfdi:Conceptos>
+  <cfdi:Impuestos TotalImpuestosRetenidos="41.33" TotalImpuestosTrasladados="32.00">
+    <cfdi:Retenciones>
+      <cfdi:Retencion Impuesto="001" Importe="20.00"/>
+      <cfdi:Retencion Impuesto="002" Importe="21.33"/>
+    </cfdi:Retenciones>
+    <cfdi:Traslados>
+      <cfdi:Traslado Base="200.00" Impuesto="002" TipoFactor="Tasa" TasaOCuota="0.160000" Importe="32.00"/>
+    </cfdi:Traslados>
+  </cfdi:Impuestos>
+</cfdi:Comprobante>
+)";
+
+TEST(ValidarCfdi40, EachBrokenWithholdingOrPartyGivesExactlyItsCode) {
+  const util::FixedClock reloj({2025, 1, 11, 10, 0, 0});
+  const auto limpio = ValidarCfdi40(kRetenciones, {.reloj = &reloj, .sello = false});
+  ASSERT_TRUE(Aprobado(limpio)) << Todo(limpio);
+
+  const std::vector<Cambio> kExtranjero = {
+      {"Receptor", "Rfc", "XEXX010101000"}, {"Receptor", "RegimenFiscalReceptor", "616"},
+      {"Receptor", "UsoCFDI", "S01"}, {"Receptor", "DomicilioFiscalReceptor", "42501"}};
+  auto extranjero = [&](std::vector<Cambio> mas) {
+    std::vector<Cambio> todos = kExtranjero;
+    todos.insert(todos.end(), mas.begin(), mas.end());
+    return todos;
+  };
+  const std::vector<Cambio> kTercero = {{"Concepto", "+ACuentaTerceros", {}},
+                                        {"ACuentaTerceros", "RfcACuentaTerceros", "XIQB891116QE4"},
+                                        {"ACuentaTerceros", "NombreACuentaTerceros", "TERCERO"},
+                                        {"ACuentaTerceros", "RegimenFiscalACuentaTerceros", "612"},
+                                        {"ACuentaTerceros", "DomicilioFiscalACuentaTerceros", "42501"}};
+  auto tercero = [&](std::vector<Cambio> mas) {
+    std::vector<Cambio> todos = kTercero;
+    todos.insert(todos.end(), mas.begin(), mas.end());
+    return todos;
+  };
+  const struct {
+    std::string codigo;
+    std::vector<Cambio> cambios;
+  } kCasos[] = {
+      {"CFDI40181", {{"Concepto/Retencion", "Base", "0"}}},
+      {"CFDI40184", {{"Concepto/Retencion", "TipoFactor", "Exento"}}},
+      {"CFDI40185", {{"Concepto/Retencion", "TasaOCuota", "0.400000"},
+                     {"Concepto/Retencion", "Importe", "80.00"},
+                     {"Impuestos/Retencion", "Importe", "80.00"},
+                     {"Impuestos", "TotalImpuestosRetenidos", "101.33"},
+                     {"Comprobante", "Total", "130.67"}}},
+      {"CFDI40186", {{"Concepto/Retencion", "Importe", "20.02"},
+                     {"Impuestos/Retencion", "Importe", "20.02"},
+                     {"Impuestos", "TotalImpuestosRetenidos", "41.35"},
+                     {"Comprobante", "Total", "190.65"}}},
+      {"CFDI40203", {{"Impuestos", "TotalImpuestosRetenidos", "41.34"},
+                     {"Comprobante", "Total", "190.66"}}},
+      {"CFDI40206", {{"Impuestos", "TotalImpuestosRetenidos", std::nullopt},
+                     {"Comprobante", "Total", "232.00"}}},
+      {"CFDI40211", {{"Impuestos/Retencion", "Importe", "20.01"},
+                     {"Impuestos", "TotalImpuestosRetenidos", "41.34"},
+                     {"Comprobante", "Total", "190.66"}}},
+      {"CFDI140226", {{"Concepto", "ObjetoImp", "06"}}},
+      {"CFDI140227", {{"Concepto", "ObjetoImp", "07"}}},
+      {"CFDI40153", extranjero({{"Receptor", "NumRegIdTrib", "123456789"}})},
+      {"CFDI40152", extranjero({{"Receptor", "ResidenciaFiscal", "MEX"}})},
+      {"CFDI40156", extranjero({{"Receptor", "ResidenciaFiscal", "USA"},
+                                {"Receptor", "NumRegIdTrib", "12345"}})},
+      {"CFDI40130", {{"Receptor", "Rfc", "XAXX010101000"},
+                     {"Receptor", "Nombre", "PUBLICO EN GENERAL"},
+                     {"Receptor", "RegimenFiscalReceptor", "616"}, {"Receptor", "UsoCFDI", "S01"},
+                     {"Receptor", "DomicilioFiscalReceptor", "42501"}}},
+      {"CFDI40134", {{"Comprobante", "<InformacionGlobal", {}},
+                     {"InformacionGlobal", "Periodicidad", "01"},
+                     {"InformacionGlobal", "Meses", "13"},
+                     {"InformacionGlobal", "Año", "2025"}}},
+      {"CFDI40132", {{"Comprobante", "<InformacionGlobal", {}},
+                     {"InformacionGlobal", "Periodicidad", "05"},
+                     {"InformacionGlobal", "Meses", "13"},
+                     {"InformacionGlobal", "Año", "2025"}}},
+      {"CFDI40137", {{"Comprobante", "<CfdiRelacionados", {}},
+                     {"CfdiRelacionados", "TipoRelacion", "99"},
+                     {"CfdiRelacionados", "+CfdiRelacionado", {}},
+                     {"CfdiRelacionado", "UUID", "5FB2822E-396D-4725-8521-CDC4BDD20CCF"}}},
+      {"CFDI40188", tercero({{"ACuentaTerceros", "RfcACuentaTerceros", "EKU9003173C9"}})},
+      {"CFDI40191", tercero({{"ACuentaTerceros", "RegimenFiscalACuentaTerceros", "600"}})},
+      {"CFDI140223", tercero({{"ACuentaTerceros", "RfcACuentaTerceros", "EXT990101NI1"},
+                              {"ACuentaTerceros", "NombreACuentaTerceros",
+                               "EXPEDICIÓN DE CFDI POR RESIDENTES EN MÉXICO QUE PRESTAN SERVICIOS "
+                               "DE INTERMEDIACIÓN ENTRE TERCEROS A OFERENTES DE BIENES Y SERVICIOS "
+                               "RESIDENTES EN EL EXTRANJERO"}})},
+      {"CFDI40189", tercero({{"ACuentaTerceros", "RfcACuentaTerceros", "EXT990101NI1"},
+                             {"ACuentaTerceros", "RegimenFiscalACuentaTerceros", "616"}})},
+  };
+  for (const auto& caso : kCasos) {
+    const auto hallazgos =
+        ValidarCfdi40(Cambiado(kRetenciones, caso.cambios), {.reloj = &reloj, .sello = false});
+    EXPECT_EQ(Errores(hallazgos), std::set<std::string>{caso.codigo})
+        << caso.codigo << ", " << caso.cambios[0].ruta << "@" << caso.cambios[0].atributo << "\n"
+        << Todo(hallazgos);
+  }
+}
+
+TEST(ValidarCfdi40, AChangedValueBreaksTheSealAndAnotherCertificateIsNamed) {
+  if (!cfdi::testing::HaveSamples()) GTEST_SKIP() << "no fixtures";
+  auto hallazgos = ValidarCfdi40(Cambiado({{"Comprobante", "Folio", "0000123457"}}),
+                                 {.reloj = &kReloj});
+  EXPECT_EQ(Errores(hallazgos), std::set<std::string>{"CFDI40102"}) << Todo(hallazgos);
+
+  const util::FixedClock antes({2023, 5, 2, 10, 0, 0});
+  hallazgos = ValidarCfdi40(Cambiado({{"Comprobante", "Fecha", "2023-05-01T10:00:00"}}),
+                            {.reloj = &antes});
+  EXPECT_EQ(Errores(hallazgos), (std::set<std::string>{"305", "CFDI40102"})) << Todo(hallazgos);
+
+  // Another taxpayer's seal certificate (expired too, and not matching the number).
+  const auto otro = util::ReadFile(cfdi::testing::FixturesDir() / "sat/csd/XIQB891116QE4_FIEL.cer");
+  ASSERT_TRUE(otro);
+  Document doc;
+  ASSERT_TRUE(doc.LoadXml(Muestra(kBase)));
+  doc.Root().SetAttribute("Certificado", util::EncodeBase64(*otro));
+  hallazgos = ValidarCfdi40(doc.Xml(), {.reloj = &kReloj});
+  EXPECT_EQ(Errores(hallazgos),
+            (std::set<std::string>{"CFDI40106", "306", "305", "303", "CFDI40102"}))
+      << Todo(hallazgos);
+}
+
+TEST(ValidarCfdi40, SchemaRefusalGivesTheSchemaMessageWithTheLine) {
+  if (!cfdi::testing::HaveSamples()) GTEST_SKIP() << "no fixtures";
+  const auto hallazgos = ValidarCfdi40(Cambiado({{"Emisor", "Colonia", "Centro"}}),
+                                       {.reloj = &kReloj, .sello = false});
+  ASSERT_EQ(Errores(hallazgos), std::set<std::string>{"301"}) << Todo(hallazgos);
+  EXPECT_THAT(Linea(hallazgos[0]),
+              HasSubstr("301: Estructura del comprobante incorrecta (línea 3): Element "
+                        "'{http://www.sat.gob.mx/cfd/4}Emisor', attribute 'Colonia': The attribute "
+                        "'Colonia' is not allowed."));
+}
+
+TEST(ValidarCfdi40, NotACfdi40IsOneStructureError) {
+  for (const char* texto : {"<a>", "<x:Comprobante xmlns:x=\"http://www.sat.gob.mx/cfd/3\" Version=\"3.3\"/>"}) {
+    const auto hallazgos = ValidarCfdi40(texto, {});
+    ASSERT_EQ(hallazgos.size(), 1u) << texto;
+    EXPECT_EQ(hallazgos[0].codigo, "301");
+    EXPECT_FALSE(Aprobado(hallazgos));
+  }
+}
+
+}  // namespace
+}  // namespace zorbel::sat

@@ -1,0 +1,50 @@
+#pragma once
+// Local time of a named zone of the tz database (/usr/share/zoneinfo),
+// whatever the machine's own zone: the issuer's dates are the issuer's.
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "util/clock.h"
+
+namespace zorbel::util {
+
+inline constexpr const char* kZonaHorariaPredeterminada = "America/Mexico_City";
+
+class ZonaHoraria {
+ public:
+  // Reads the zone `nombre` (an IANA name such as "America/Mexico_City")
+  // from `carpeta`. Nothing, with the reason in `*error`, for a name that is
+  // not a plain relative name, a missing file or one that is not TZif.
+  static std::optional<ZonaHoraria> Cargar(
+      const std::string& nombre, std::string* error,
+      const std::filesystem::path& carpeta = "/usr/share/zoneinfo");
+
+  // Seconds east of UTC at the instant `utc`.
+  int32_t Desplazamiento(int64_t utc) const;
+  // The zone's wall-clock time at `utc`.
+  DateTime Local(int64_t utc) const;
+
+ private:
+  std::vector<int64_t> transiciones_;  // UTC instants, ascending
+  std::vector<uint8_t> tipos_;         // the offset index in force from each
+  std::vector<int32_t> desplazamientos_;
+  int32_t inicial_ = 0;          // before the first transition
+  std::optional<int32_t> fijo_;  // after the last one, when the rule has no DST
+};
+
+// The clock of the zone.
+class RelojZona final : public Clock {
+ public:
+  explicit RelojZona(ZonaHoraria zona) : zona_(std::move(zona)) {}
+  DateTime Now() const override { return zona_.Local(std::time(nullptr)); }
+
+ private:
+  ZonaHoraria zona_;
+};
+
+}  // namespace zorbel::util
