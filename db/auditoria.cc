@@ -42,8 +42,8 @@ std::string NumeroRepetido(const Row& f) {
 }
 
 std::string Consumidos(const Row& f) {
-  return "timbres consumidos " + f.Text("consumidos") + ", facturas timbradas " +
-         f.Text("timbradas");
+  return "timbres consumidos " + f.Text("consumidos") +
+         ", facturas timbradas o en emisión " + f.Text("timbradas");
 }
 
 std::string TimbreSinFactura(const Row& f) {
@@ -66,6 +66,11 @@ std::string TimbradoSinUuid(const Row& f) {
   return "la factura no tiene UUID pero tiene XML guardado " + f.Text("xmls") +
          ", registro del timbre " + f.Text("timbrados") + ", timbres consumidos " +
          f.Text("timbres");
+}
+
+std::string Pendiente(const Row& f) {
+  return "emisión pendiente en estado " + f.Text("estadoemision") +
+         ": zorbel-admin pendientes --completar " + f.Text("serie") + f.Text("numfactura");
 }
 
 std::string Huerfano(const Row& f) {
@@ -128,13 +133,14 @@ const std::vector<Revision> kRevisiones = {
      "SELECT consumidos, timbradas FROM ("
      "SELECT (SELECT COUNT(*) FROM empresas_timbres_det WHERE documento = 'Fac') AS consumidos,"
      " (SELECT COUNT(*) FROM facturas WHERE tipofactura = 'Cliente'"
-     "   AND COALESCE(uuid, '') <> '') AS timbradas) a"
+     "   AND (COALESCE(uuid, '') <> '' OR estadoemision IN ('sellada', 'timbrada'))) AS timbradas) a"
      " WHERE consumidos <> timbradas",
      Consumidos},
     {"timbre_de_factura_timbrada", "cada timbre consumido es de una factura con UUID",
      "SELECT e.iddocumento AS idfactura, f.serie, f.numfactura, f.idfactura AS existe"
      " FROM empresas_timbres_det e LEFT JOIN facturas f ON f.idfactura = e.iddocumento"
-     " WHERE e.documento = 'Fac' AND (f.idfactura IS NULL OR COALESCE(f.uuid, '') = '')"
+     " WHERE e.documento = 'Fac' AND (f.idfactura IS NULL OR (COALESCE(f.uuid, '') = ''"
+     "   AND f.estadoemision NOT IN ('sellada', 'timbrada')))"
      " ORDER BY e.iddocumento",
      TimbreSinFactura},
     {"saldo_de_timbres", "el saldo de cada paquete es sus folios menos los consumidos",
@@ -164,9 +170,16 @@ const std::vector<Revision> kRevisiones = {
      " (SELECT COUNT(*) FROM facturas_timbrado t WHERE t.idfactura = f.idfactura) AS timbrados,"
      " (SELECT COUNT(*) FROM empresas_timbres_det e WHERE e.documento = 'Fac'"
      "   AND e.iddocumento = f.idfactura) AS timbres"
-     " FROM facturas f WHERE f.tipofactura = 'Cliente' AND COALESCE(f.uuid, '') = '') a"
+     " FROM facturas f WHERE f.tipofactura = 'Cliente' AND COALESCE(f.uuid, '') = ''"
+     "   AND f.estadoemision NOT IN ('sellada', 'timbrada')) a"
      " WHERE xmls > 0 OR timbrados > 0 OR timbres > 0 ORDER BY idfactura",
      TimbradoSinUuid},
+    {"emision_pendiente",
+     "ninguna factura queda sellada o timbrada sin terminar (zorbel-admin pendientes)",
+     "SELECT f.idfactura, f.serie, f.numfactura, f.estadoemision FROM facturas f"
+     " WHERE f.tipofactura = 'Cliente' AND f.estadoemision IN ('sellada', 'timbrada')"
+     " ORDER BY f.idfactura",
+     Pendiente},
     {"sin_factura", "no quedan líneas, asientos, XML ni timbres de facturas que no existen",
      "SELECT idfactura, que FROM ("
      "SELECT d.idfactura, 'líneas' AS que FROM facturas_detalles d"

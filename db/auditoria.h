@@ -7,8 +7,9 @@
 // Checks cover the issued invoices (tipofactura "Cliente"): lines that add
 // up to the header, postings that balance and charge the total, a stamped
 // invoice's UUID, stamped XML, stamp record and one consumed stamp, unique
-// UUIDs and invoice numbers, stamps consumed against stamped invoices, and
-// invoices stuck half-stored.
+// UUIDs and invoice numbers, stamps consumed against stamped invoices (an
+// invoice still in issuance, sealed or stamped, holds its stamp already),
+// invoices stuck half-stored and invoices whose issuance is unfinished.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -115,7 +115,8 @@ const std::vector<Dano> kDanos = {
      {"timbrada_completa", "timbres_consumidos"}},
     {"saldo_alterado", {"UPDATE empresas_timbres SET saldo = saldo + 1"}, {"saldo_de_timbres"}},
     {"uuid_repetido",
-     {"UPDATE facturas SET uuid = (SELECT uuid FROM facturas WHERE idfactura = :f1)"
+     {"DROP INDEX facturas_uuid",
+      "UPDATE facturas SET uuid = (SELECT uuid FROM facturas WHERE idfactura = :f1)"
       " WHERE idfactura = :f2",
       "UPDATE facturas_timbrado SET uuid = (SELECT uuid FROM facturas WHERE idfactura = :f1)"
       " WHERE idfactura = :f2",
@@ -130,6 +131,10 @@ const std::vector<Dano> kDanos = {
     {"timbrada_sin_uuid",
      {"UPDATE facturas SET uuid = '' WHERE idfactura = :f2"},
      {"timbrado_sin_uuid", "timbres_consumidos", "timbre_de_factura_timbrada"}},
+    {"emision_sin_terminar",
+     {"UPDATE facturas SET uuid = '', estadoemision = 'sellada' WHERE idfactura = :f2",
+      "DELETE FROM facturas_timbrado WHERE idfactura = :f2"},
+     {"emision_pendiente"}},
     {"encabezado_borrado",
      {"DELETE FROM facturas_detalles WHERE idfactura = :f2",
       "DELETE FROM facturas_xml WHERE idfactura = :f2",
