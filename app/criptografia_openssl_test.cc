@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 fs::path CarpetaCsd() {
   const char* env = std::getenv("ZORBEL_FIXTURES");
-  fs::path base = env && *env ? fs::path(env) : fs::path(ZORBEL_SOURCE_DIR "/../shared/fixtures");
+  fs::path base = env && *env ? fs::path(env) : fs::path(ZORBEL_FIXTURES_DIR);
   return base / "sat" / "csd";
 }
 

@@ -53,7 +53,7 @@ constexpr int kOpciones =
 
 fs::path Fixtures() {
   const char* env = std::getenv("ZORBEL_FIXTURES");
-  return env != nullptr ? fs::path(env) : fs::path(ZORBEL_SOURCE_DIR "/../shared/fixtures");
+  return env != nullptr && *env != '\0' ? fs::path(env) : fs::path(ZORBEL_FIXTURES_DIR);
 }
 
 const std::vector<Muestra>& Muestras() {

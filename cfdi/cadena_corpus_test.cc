@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 fs::path Fixtures() {
   const char* env = std::getenv("ZORBEL_FIXTURES");
-  return env != nullptr ? fs::path(env) : fs::path(ZORBEL_SOURCE_DIR "/../shared/fixtures");
+  return env != nullptr && *env != '\0' ? fs::path(env) : fs::path(ZORBEL_FIXTURES_DIR);
 }
 
 std::vector<fs::path> Muestras() {

@@ -38,7 +38,7 @@ std::string Cadena(const std::string& texto) {
 
 fs::path Fixtures() {
   const char* env = std::getenv("ZORBEL_FIXTURES");
-  return env != nullptr ? fs::path(env) : fs::path(ZORBEL_SOURCE_DIR "/../shared/fixtures");
+  return env != nullptr && *env != '\0' ? fs::path(env) : fs::path(ZORBEL_FIXTURES_DIR);
 }
 
 // The SAT's own transform through xsltproc, when it and the fixtures exist.

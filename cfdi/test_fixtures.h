@@ -1,6 +1,6 @@
 #pragma once
 // Test-only: where the SAT reference data lives (ZORBEL_FIXTURES, else the
-// shared folder beside the sources). Tests GTEST_SKIP() when it is absent.
+// copy in testdata/ the build names). Tests GTEST_SKIP() when it is absent.
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,7 +12,7 @@ inline std::filesystem::path FixturesDir() {
   if (const char* env = std::getenv("ZORBEL_FIXTURES"); env != nullptr && *env != '\0') {
     return env;
   }
-  return std::filesystem::path(ZORBEL_SOURCE_DIR "/../shared/fixtures");
+  return std::filesystem::path(ZORBEL_FIXTURES_DIR);
 }
 
 inline std::filesystem::path SamplesDir() {

@@ -3,9 +3,20 @@
 add_library(zorbel_standard_settings INTERFACE)
 target_compile_features(zorbel_standard_settings INTERFACE cxx_std_20)
 target_include_directories(zorbel_standard_settings INTERFACE ${PROJECT_SOURCE_DIR})
+# Where tests find the SAT's public test material: the copy carried in
+# testdata/, unless ZORBEL_FIXTURES names another folder when configuring
+# (-DZORBEL_FIXTURES_DIR=... also works). At test time ZORBEL_FIXTURES in the
+# environment still wins over this compiled-in default.
+if(DEFINED ENV{ZORBEL_FIXTURES} AND NOT "$ENV{ZORBEL_FIXTURES}" STREQUAL "")
+  set(default_fixtures "$ENV{ZORBEL_FIXTURES}")
+else()
+  set(default_fixtures "${PROJECT_SOURCE_DIR}/testdata")
+endif()
+set(ZORBEL_FIXTURES_DIR "${default_fixtures}" CACHE PATH "Folder of the SAT public test material")
 target_compile_definitions(zorbel_standard_settings INTERFACE
   ZORBEL_VERSION="${PROJECT_VERSION}"
-  ZORBEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  ZORBEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+  ZORBEL_FIXTURES_DIR="${ZORBEL_FIXTURES_DIR}")
 
 add_library(zorbel_standard_warnings INTERFACE)
 target_compile_options(zorbel_standard_warnings INTERFACE
@@ -16,6 +27,18 @@ target_compile_options(zorbel_standard_warnings INTERFACE
 if(ZORBEL_SANITIZE)
   target_compile_options(zorbel_standard_settings INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(zorbel_standard_settings INTERFACE -fsanitize=address,undefined)
+endif()
+
+# The fuzz build: every library of ours carries coverage for libFuzzer and
+# the sanitizers; fuzz/ links the fuzzer's driver into its targets.
+if(ZORBEL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "-DZORBEL_FUZZ=ON needs clang: configure with CC=clang CXX=clang++")
+  endif()
+  target_compile_options(zorbel_standard_settings INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
   target_link_options(zorbel_standard_settings INTERFACE -fsanitize=address,undefined)
 endif()
 
@@ -40,8 +63,8 @@ function(zorbel_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE zorbel_standard_settings zorbel_standard_warnings
                                         ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "ZORBEL_FIXTURES=${PROJECT_SOURCE_DIR}/../shared/fixtures")
+  # No ENVIRONMENT here: a ZORBEL_FIXTURES given to ctest reaches the test.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # zorbel_bench(NAME SOURCES... LIBS ...) adds a Google Benchmark executable,

@@ -26,12 +26,23 @@ struct Material {
   std::string password = "12345678a";
 };
 
+// Removes the folder of the generated material when the benchmark ends.
+struct TemporaryFolder {
+  fs::path path;
+  ~TemporaryFolder() {
+    std::error_code ec;
+    if (!path.empty()) fs::remove_all(path, ec);
+  }
+};
+TemporaryFolder generated;
+
 // The SAT's test CSD when present, else a key and certificate of the same
-// kind (RSA 2048, PBES2 / 3DES, 2048 iterations) made with openssl.
+// kind (RSA 2048, PBES2 / 3DES, 2048 iterations) made with openssl in a
+// private folder; the unencrypted key is removed as soon as it is wrapped.
 Material GetMaterial() {
   const char* env = std::getenv("ZORBEL_FIXTURES");
   const fs::path sat =
-      fs::path(env != nullptr && *env != '\0' ? env : ZORBEL_SOURCE_DIR "/../shared/fixtures") /
+      fs::path(env != nullptr && *env != '\0' ? env : ZORBEL_FIXTURES_DIR) /
       "sat" / "csd";
   std::error_code ec;
   if (fs::exists(sat / "EKU9003173C9_CSD.key", ec)) {
@@ -40,12 +51,14 @@ Material GetMaterial() {
   std::string tmpl = (fs::temp_directory_path() / "zorbel-seal-bench-XXXXXX").string();
   if (mkdtemp(tmpl.data()) == nullptr) std::abort();
   const fs::path dir = tmpl;
+  generated.path = dir;
   const std::string d = "'" + dir.string() + "/";
   const std::string script =
       "(openssl genrsa -out " + d + "k.pem' 2048 && openssl req -new -x509 -key " + d +
       "k.pem' -subj /CN=Banco -days 365 -outform DER -out " + d +
       "c.cer' && openssl pkcs8 -topk8 -v2 des3 -iter 2048 -outform DER -in " + d +
-      "k.pem' -passout pass:12345678a -out " + d + "k.key') >/dev/null 2>&1";
+      "k.pem' -passout pass:12345678a -out " + d + "k.key'; rc=$?; rm -f " + d +
+      "k.pem'; exit $rc) >/dev/null 2>&1";
   if (std::system(script.c_str()) != 0) std::abort();
   return {dir / "c.cer", dir / "k.key"};
 }

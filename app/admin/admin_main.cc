@@ -46,6 +46,7 @@ constexpr Comando kComandos[] = {
     {"validar", zorbel::app::admin::CmdValidar, "validar [--sin-sello] ARCHIVO.xml"},
     {"pendientes", zorbel::app::admin::CmdPendientes,
      "pendientes [--completar FOLIO | --descartar FOLIO]"},
+    {"auditar", zorbel::app::admin::CmdAuditar, "auditar  (revisa las facturas guardadas)"},
 };
 
 void Uso(std::ostream& out) {

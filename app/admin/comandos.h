@@ -40,5 +40,6 @@ int CmdProductos(const Args& args, Contexto& ctx);
 int CmdPdf(const Args& args, Contexto& ctx);
 int CmdValidar(const Args& args, Contexto& ctx);
 int CmdPendientes(const Args& args, Contexto& ctx);
+int CmdAuditar(const Args& args, Contexto& ctx);
 
 }  // namespace zorbel::app::admin

@@ -30,7 +30,7 @@ struct Salida {
 
 fs::path Csd() {
   const char* f = std::getenv("ZORBEL_FIXTURES");
-  return fs::path(f ? f : ZORBEL_SOURCE_DIR "/../shared/fixtures") / "sat" / "csd";
+  return fs::path(f != nullptr && *f != '\0' ? f : ZORBEL_FIXTURES_DIR) / "sat" / "csd";
 }
 
 std::string Leer(const fs::path& p) {

@@ -7,10 +7,12 @@
 #   instalacion_propia.sh ZORBEL ZORBEL_ADMIN PAC_SIMULADOR CSD_FOLDER
 set -euo pipefail
 zorbel=$(readlink -f "$1") admin=$(readlink -f "$2") simulador=$3 csd=$4
+# ZORBEL_FIXTURES given when the tests run names the test material instead.
+[ -n "${ZORBEL_FIXTURES:-}" ] && csd=$ZORBEL_FIXTURES/sat/csd
 
 if [ ! -f "$csd/EKU9003173C9_CSD.cer" ]; then
   echo "SKIP: the SAT's test CSD is not at $csd"
-  exit 0
+  exit 77
 fi
 
 dir=$(mktemp -d)

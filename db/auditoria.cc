@@ -1,0 +1,217 @@
+#include "db/auditoria.h"
+
+#include <cstdlib>
+
+#include "util/currency.h"
+
+namespace zorbel::db {
+
+namespace {
+
+// An amount column as two-decimal text ("232.00"); the engines give
+// "232", "232.0" or "232.0000".
+std::string Importe(const Row& f, const std::string& columna) {
+  const std::string t = f.Text(columna);
+  return util::FormatTwoDecimals(t.empty() ? 0.0 : std::strtod(t.c_str(), nullptr));
+}
+
+std::string Lineas(const Row& f) {
+  return "las líneas suman subtotal " + Importe(f, "lsubtotal") + ", IVA " + Importe(f, "liva") +
+         ", total " + Importe(f, "ltotal") + "; el encabezado dice subtotal " +
+         Importe(f, "subtotal") + ", IVA " + Importe(f, "iva") + ", total " +
+         Importe(f, "totalpagar");
+}
+
+std::string Asientos(const Row& f) {
+  return "cargos " + Importe(f, "cargos") + ", abonos " + Importe(f, "abonos") +
+         ", total de la factura " + Importe(f, "totalpagar");
+}
+
+std::string Timbrada(const Row& f) {
+  return "UUID " + f.Text("uuid") + ": XML timbrado con el UUID " + f.Text("xmls") +
+         ", registro del timbre " + f.Text("timbrados") + ", timbres consumidos " +
+         f.Text("timbres") + " (se espera 1, 1, 1)";
+}
+
+std::string UuidRepetido(const Row& f) {
+  return "el UUID " + f.Text("uuid") + " está en " + f.Text("veces") + " facturas";
+}
+
+std::string NumeroRepetido(const Row& f) {
+  return "el número está en " + f.Text("veces") + " facturas";
+}
+
+std::string Consumidos(const Row& f) {
+  return "timbres consumidos " + f.Text("consumidos") +
+         ", facturas timbradas o en emisión " + f.Text("timbradas");
+}
+
+std::string TimbreSinFactura(const Row& f) {
+  return f.IsNull("existe") ? "timbre consumido para una factura que no existe"
+                            : "timbre consumido para una factura sin UUID";
+}
+
+std::string Saldo(const Row& f) {
+  return "paquete de timbres " + f.Text("idempresatimbre") + ": " + f.Text("folios") +
+         " folios, saldo " + f.Text("saldo") + ", consumidos " + f.Text("consumidos");
+}
+
+std::string SinLineas(const Row&) { return "la factura no tiene líneas"; }
+
+std::string SinAsientos(const Row& f) {
+  return "la factura de total " + Importe(f, "totalpagar") + " no tiene asientos";
+}
+
+std::string TimbradoSinUuid(const Row& f) {
+  return "la factura no tiene UUID pero tiene XML guardado " + f.Text("xmls") +
+         ", registro del timbre " + f.Text("timbrados") + ", timbres consumidos " +
+         f.Text("timbres");
+}
+
+std::string Pendiente(const Row& f) {
+  return "emisión pendiente en estado " + f.Text("estadoemision") +
+         ": zorbel-admin pendientes --completar " + f.Text("serie") + f.Text("numfactura");
+}
+
+std::string Huerfano(const Row& f) {
+  return f.Text("que") + " de una factura que no existe";
+}
+
+// Amounts are compared to within half a cent.
+const std::vector<Revision> kRevisiones = {
+    {"lineas_contra_encabezado", "las líneas de cada factura suman su encabezado",
+     "SELECT f.idfactura, f.serie, f.numfactura, f.subtotal, f.iva, f.totalpagar,"
+     " SUM(d.subtotal) AS lsubtotal, SUM(d.iva) AS liva, SUM(d.totalpagar) AS ltotal"
+     " FROM facturas f JOIN facturas_detalles d ON d.idfactura = f.idfactura"
+     " WHERE f.tipofactura = 'Cliente'"
+     " GROUP BY f.idfactura, f.serie, f.numfactura, f.subtotal, f.iva, f.totalpagar"
+     " HAVING ABS(COALESCE(SUM(d.subtotal), 0) - COALESCE(f.subtotal, 0)) > 0.005"
+     " OR ABS(COALESCE(SUM(d.iva), 0) - COALESCE(f.iva, 0)) > 0.005"
+     " OR ABS(COALESCE(SUM(d.totalpagar), 0) - COALESCE(f.totalpagar, 0)) > 0.005"
+     " ORDER BY f.idfactura",
+     Lineas},
+    {"asientos_cuadrados", "los asientos de cada factura cuadran: cargo = abonos = total",
+     "SELECT idfactura, serie, numfactura, totalpagar, cargos, abonos FROM ("
+     "SELECT f.idfactura, f.serie, f.numfactura, f.totalpagar,"
+     " SUM(CASE WHEN c.tipomovimiento = 'Cargo' THEN c.importe ELSE 0 END) AS cargos,"
+     " SUM(CASE WHEN c.tipomovimiento = 'Abono' THEN c.importe ELSE 0 END) AS abonos"
+     " FROM facturas f JOIN contabilidad c ON c.documento = 'Fac' AND c.iddocumento = f.idfactura"
+     " WHERE f.tipofactura = 'Cliente'"
+     " GROUP BY f.idfactura, f.serie, f.numfactura, f.totalpagar) a"
+     " WHERE ABS(cargos - abonos) > 0.005 OR ABS(cargos - COALESCE(totalpagar, 0)) > 0.005"
+     " ORDER BY idfactura",
+     Asientos},
+    {"timbrada_completa",
+     "una factura con UUID tiene su XML timbrado, su registro del timbre y un timbre consumido",
+     "SELECT idfactura, serie, numfactura, uuid, xmls, timbrados, timbres FROM ("
+     "SELECT f.idfactura, f.serie, f.numfactura, f.uuid,"
+     " (SELECT COUNT(*) FROM facturas_xml x WHERE x.idfactura = f.idfactura"
+     "   AND x.xml LIKE '%' || f.uuid || '%') AS xmls,"
+     " (SELECT COUNT(*) FROM facturas_timbrado t WHERE t.idfactura = f.idfactura"
+     "   AND UPPER(t.uuid) = UPPER(f.uuid)) AS timbrados,"
+     " (SELECT COUNT(*) FROM empresas_timbres_det e WHERE e.documento = 'Fac'"
+     "   AND e.iddocumento = f.idfactura) AS timbres"
+     " FROM facturas f WHERE f.tipofactura = 'Cliente' AND COALESCE(f.uuid, '') <> '') a"
+     " WHERE xmls = 0 OR timbrados <> 1 OR timbres <> 1"
+     " ORDER BY idfactura",
+     Timbrada},
+    {"uuid_unico", "ningún UUID está en dos facturas",
+     "SELECT f.idfactura, f.serie, f.numfactura, f.uuid, r.veces FROM facturas f"
+     " JOIN (SELECT UPPER(uuid) AS u, COUNT(*) AS veces FROM facturas"
+     "       WHERE COALESCE(uuid, '') <> '' GROUP BY UPPER(uuid) HAVING COUNT(*) > 1) r"
+     " ON r.u = UPPER(f.uuid) ORDER BY f.uuid, f.idfactura",
+     UuidRepetido},
+    {"numero_unico", "ningún número de factura se repite en la empresa, serie y tipo",
+     "SELECT f.idfactura, f.serie, f.numfactura, r.veces FROM facturas f"
+     " JOIN (SELECT idempresa, COALESCE(serie, '') AS s, numfactura, COUNT(*) AS veces"
+     "       FROM facturas WHERE tipofactura = 'Cliente'"
+     "       GROUP BY idempresa, COALESCE(serie, ''), numfactura HAVING COUNT(*) > 1) r"
+     " ON r.idempresa = f.idempresa AND r.s = COALESCE(f.serie, '') AND r.numfactura = f.numfactura"
+     " WHERE f.tipofactura = 'Cliente' ORDER BY f.serie, f.numfactura, f.idfactura",
+     NumeroRepetido},
+    {"timbres_consumidos", "los timbres consumidos son tantos como las facturas timbradas",
+     "SELECT consumidos, timbradas FROM ("
+     "SELECT (SELECT COUNT(*) FROM empresas_timbres_det WHERE documento = 'Fac') AS consumidos,"
+     " (SELECT COUNT(*) FROM facturas WHERE tipofactura = 'Cliente'"
+     "   AND (COALESCE(uuid, '') <> '' OR estadoemision IN ('sellada', 'timbrada'))) AS timbradas) a"
+     " WHERE consumidos <> timbradas",
+     Consumidos},
+    {"timbre_de_factura_timbrada", "cada timbre consumido es de una factura con UUID",
+     "SELECT e.iddocumento AS idfactura, f.serie, f.numfactura, f.idfactura AS existe"
+     " FROM empresas_timbres_det e LEFT JOIN facturas f ON f.idfactura = e.iddocumento"
+     " WHERE e.documento = 'Fac' AND (f.idfactura IS NULL OR (COALESCE(f.uuid, '') = ''"
+     "   AND f.estadoemision NOT IN ('sellada', 'timbrada')))"
+     " ORDER BY e.iddocumento",
+     TimbreSinFactura},
+    {"saldo_de_timbres", "el saldo de cada paquete es sus folios menos los consumidos",
+     "SELECT idempresatimbre, folios, saldo, consumidos FROM ("
+     "SELECT p.idempresatimbre, p.folios, p.saldo,"
+     " (SELECT COUNT(*) FROM empresas_timbres_det e"
+     "   WHERE e.idempresatimbre = p.idempresatimbre) AS consumidos"
+     " FROM empresas_timbres p) a"
+     " WHERE COALESCE(folios, 0) - COALESCE(saldo, 0) <> consumidos ORDER BY idempresatimbre",
+     Saldo},
+    {"factura_sin_lineas", "ninguna factura queda sin líneas",
+     "SELECT f.idfactura, f.serie, f.numfactura FROM facturas f"
+     " WHERE f.tipofactura = 'Cliente' AND NOT EXISTS"
+     " (SELECT 1 FROM facturas_detalles d WHERE d.idfactura = f.idfactura)"
+     " ORDER BY f.idfactura",
+     SinLineas},
+    {"factura_sin_asientos", "ninguna factura con total queda sin asientos",
+     "SELECT f.idfactura, f.serie, f.numfactura, f.totalpagar FROM facturas f"
+     " WHERE f.tipofactura = 'Cliente' AND COALESCE(f.totalpagar, 0) > 0.005 AND NOT EXISTS"
+     " (SELECT 1 FROM contabilidad c WHERE c.documento = 'Fac' AND c.iddocumento = f.idfactura)"
+     " ORDER BY f.idfactura",
+     SinAsientos},
+    {"timbrado_sin_uuid", "ninguna factura sin UUID tiene XML timbrado, timbre o timbre consumido",
+     "SELECT idfactura, serie, numfactura, xmls, timbrados, timbres FROM ("
+     "SELECT f.idfactura, f.serie, f.numfactura,"
+     " (SELECT COUNT(*) FROM facturas_xml x WHERE x.idfactura = f.idfactura) AS xmls,"
+     " (SELECT COUNT(*) FROM facturas_timbrado t WHERE t.idfactura = f.idfactura) AS timbrados,"
+     " (SELECT COUNT(*) FROM empresas_timbres_det e WHERE e.documento = 'Fac'"
+     "   AND e.iddocumento = f.idfactura) AS timbres"
+     " FROM facturas f WHERE f.tipofactura = 'Cliente' AND COALESCE(f.uuid, '') = ''"
+     "   AND f.estadoemision NOT IN ('sellada', 'timbrada')) a"
+     " WHERE xmls > 0 OR timbrados > 0 OR timbres > 0 ORDER BY idfactura",
+     TimbradoSinUuid},
+    {"emision_pendiente",
+     "ninguna factura queda sellada o timbrada sin terminar (zorbel-admin pendientes)",
+     "SELECT f.idfactura, f.serie, f.numfactura, f.estadoemision FROM facturas f"
+     " WHERE f.tipofactura = 'Cliente' AND f.estadoemision IN ('sellada', 'timbrada')"
+     " ORDER BY f.idfactura",
+     Pendiente},
+    {"sin_factura", "no quedan líneas, asientos, XML ni timbres de facturas que no existen",
+     "SELECT idfactura, que FROM ("
+     "SELECT d.idfactura, 'líneas' AS que FROM facturas_detalles d"
+     " UNION SELECT c.iddocumento, 'asientos' FROM contabilidad c WHERE c.documento = 'Fac'"
+     " UNION SELECT x.idfactura, 'XML' FROM facturas_xml x"
+     " UNION SELECT t.idfactura, 'registro del timbre' FROM facturas_timbrado t) h"
+     " WHERE NOT EXISTS (SELECT 1 FROM facturas f WHERE f.idfactura = h.idfactura)"
+     " ORDER BY idfactura, que",
+     Huerfano},
+};
+
+}  // namespace
+
+const std::vector<Revision>& Revisiones() { return kRevisiones; }
+
+std::vector<Violacion> Auditar(Database& bd) {
+  std::vector<Violacion> out;
+  for (const Revision& r : kRevisiones) {
+    for (const Row& fila : bd.Query(r.sql)) {
+      Violacion v;
+      v.revision = r.nombre;
+      if (fila.Has("idfactura") && !fila.IsNull("idfactura")) {
+        v.idfactura = std::strtoll(fila.Text("idfactura").c_str(), nullptr, 10);
+      }
+      if (fila.Has("numfactura") && !fila.IsNull("numfactura")) {
+        v.folio = fila.Text("serie") + fila.Text("numfactura");
+      }
+      v.detalle = r.detalle(fila);
+      out.push_back(std::move(v));
+    }
+  }
+  return out;
+}
+
+}  // namespace zorbel::db

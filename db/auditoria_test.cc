@@ -1,0 +1,181 @@
+// The audit on both engines: a database of two complete, stamped invoices
+// is clean; each damage done on purpose is found by the checks that watch
+// it, and by no other, with the invoice's folio.
+#include "db/auditoria.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "db/contrato_bd_test.h"
+
+namespace zorbel::db::prueba {
+namespace {
+
+using util::Currency;
+
+class Auditoria : public ContratoBd {
+ protected:
+  // One invoice as the run leaves it: header, two lines, balanced postings,
+  // stamped XML, UUID, stamp record and one consumed stamp.
+  int32_t FacturaTimbrada(int64_t numero, const std::string& uuid) {
+    const int32_t f = Maestro(*db_, numero);
+    EXPECT_GT(f, 0);
+    Linea(f, 150, 24);
+    Linea(f, 50, 8);
+    EXPECT_GT(Asiento(f, "Cargo", 4, 232), 0);
+    EXPECT_GT(Asiento(f, "Abono", 2, 200), 0);
+    EXPECT_GT(Asiento(f, "Abono", 3, 32), 0);
+    EXPECT_GT(db_->CallProcedure("stpAltaFacturaXML;1",
+                                 {{"pIDFactura", int64_t{f}},
+                                  {"pNomArchivoXML", "EKU9003173C9 - A" + std::to_string(numero)},
+                                  {"pXML", "<cfdi:Comprobante><tfd:TimbreFiscalDigital UUID=\"" +
+                                               uuid + "\"/></cfdi:Comprobante>"}}),
+              0);
+    EXPECT_EQ(
+        db_->CallProcedure("stpActualizarFac;1", {{"pIDFactura", int64_t{f}}, {"pUUID", uuid}}), f);
+    EXPECT_GT(db_->CallProcedure("stpAltaEmpresasTimbresDet;1", {{"pIDEmpresaTimbre", int64_t{1}},
+                                                                 {"pIDEmpresa", int64_t{1}},
+                                                                 {"pDocumento", "Fac"},
+                                                                 {"pIDDocumento", int64_t{f}},
+                                                                 {"pFechaTimbre", kHoy},
+                                                                 {"pUsuario", ""}}),
+              0);
+    EXPECT_GT(db_->CallProcedure(
+                  "stpAltaFacturaTimbrado;1",
+                  Argumentos("stpAltaFacturaTimbrado;1",
+                             {{"pIDFactura", int64_t{f}}, {"pUUID", uuid}, {"pFechaTimbrado", ""}})),
+              0);
+    return f;
+  }
+
+  void Linea(int64_t factura, double subtotal, double iva) {
+    EXPECT_GT(db_->CallProcedure(
+                  "stpAltaFacturaDetalle;1",
+                  Argumentos("stpAltaFacturaDetalle;1",
+                             {{"pIDFactura", factura},
+                              {"pIDProducto", int64_t{1}},
+                              {"pDescripcion", "LINEA"},
+                              {"pSubtotal", Currency::FromDouble(subtotal)},
+                              {"pPorcentajeIVA", Currency::FromDouble(16)},
+                              {"pIVA", Currency::FromDouble(iva)},
+                              {"pTotalPagar", Currency::FromDouble(subtotal + iva)},
+                              {"pFechaRegistro", kHoy}})),
+              0);
+  }
+
+  std::set<std::string> Nombres(const std::vector<Violacion>& v) {
+    std::set<std::string> out;
+    for (const auto& x : v) out.insert(x.revision);
+    return out;
+  }
+};
+
+constexpr const char* kUuid1 = "6F1E2A3B-0000-4000-8000-000000000001";
+constexpr const char* kUuid2 = "6F1E2A3B-0000-4000-8000-000000000002";
+
+TEST_P(Auditoria, DosFacturasCompletasEstanLimpias) {
+  FacturaTimbrada(1, kUuid1);
+  FacturaTimbrada(2, kUuid2);
+  const auto v = Auditar(*db_);
+  for (const auto& x : v) ADD_FAILURE() << x.revision << " " << x.folio << ": " << x.detalle;
+}
+
+struct Dano {
+  const char* nombre;
+  std::vector<const char*> sql;  // run in order on the clean database
+  std::set<std::string> revisiones;
+};
+
+// Invoice A1 has idfactura f1, A2 f2: the texts say :f1 and :f2.
+const std::vector<Dano> kDanos = {
+    {"linea_alterada",
+     {"UPDATE facturas_detalles SET iva = 25 WHERE idfactura = :f2 AND subtotal > 100"},
+     {"lineas_contra_encabezado"}},
+    {"cargo_alterado",
+     {"UPDATE contabilidad SET importe = 231 WHERE iddocumento = :f2 AND tipomovimiento = 'Cargo'"},
+     {"asientos_cuadrados"}},
+    {"abono_perdido",
+     {"DELETE FROM contabilidad WHERE iddocumento = :f2 AND tipomovimiento = 'Abono' AND importe < 100"},
+     {"asientos_cuadrados"}},
+    {"sin_xml_timbrado", {"DELETE FROM facturas_xml WHERE idfactura = :f2"}, {"timbrada_completa"}},
+    {"sin_registro_del_timbre",
+     {"DELETE FROM facturas_timbrado WHERE idfactura = :f2"},
+     {"timbrada_completa"}},
+    {"timbre_consumido_dos_veces",
+     {"INSERT INTO empresas_timbres_det (idempresatimbre, idempresa, documento, iddocumento)"
+      " VALUES (1, 1, 'Fac', :f2)",
+      "UPDATE empresas_timbres SET saldo = saldo - 1"},
+     {"timbrada_completa", "timbres_consumidos"}},
+    {"timbre_no_consumido",
+     {"DELETE FROM empresas_timbres_det WHERE iddocumento = :f2",
+      "UPDATE empresas_timbres SET saldo = saldo + 1"},
+     {"timbrada_completa", "timbres_consumidos"}},
+    {"saldo_alterado", {"UPDATE empresas_timbres SET saldo = saldo + 1"}, {"saldo_de_timbres"}},
+    {"uuid_repetido",
+     {"DROP INDEX facturas_uuid",
+      "UPDATE facturas SET uuid = (SELECT uuid FROM facturas WHERE idfactura = :f1)"
+      " WHERE idfactura = :f2",
+      "UPDATE facturas_timbrado SET uuid = (SELECT uuid FROM facturas WHERE idfactura = :f1)"
+      " WHERE idfactura = :f2",
+      "UPDATE facturas_xml SET xml = (SELECT xml FROM facturas_xml WHERE idfactura = :f1)"
+      " WHERE idfactura = :f2"},
+     {"uuid_unico"}},
+    {"numero_repetido",
+     {"DROP INDEX facturas_numero_cliente", "UPDATE facturas SET numfactura = 1 WHERE idfactura = :f2"},
+     {"numero_unico"}},
+    {"sin_lineas", {"DELETE FROM facturas_detalles WHERE idfactura = :f2"}, {"factura_sin_lineas"}},
+    {"sin_asientos", {"DELETE FROM contabilidad WHERE iddocumento = :f2"}, {"factura_sin_asientos"}},
+    {"timbrada_sin_uuid",
+     {"UPDATE facturas SET uuid = '' WHERE idfactura = :f2"},
+     {"timbrado_sin_uuid", "timbres_consumidos", "timbre_de_factura_timbrada"}},
+    {"emision_sin_terminar",
+     {"UPDATE facturas SET uuid = '', estadoemision = 'sellada' WHERE idfactura = :f2",
+      "DELETE FROM facturas_timbrado WHERE idfactura = :f2"},
+     {"emision_pendiente"}},
+    {"encabezado_borrado",
+     {"DELETE FROM facturas_detalles WHERE idfactura = :f2",
+      "DELETE FROM facturas_xml WHERE idfactura = :f2",
+      "DELETE FROM facturas_timbrado WHERE idfactura = :f2",
+      "DELETE FROM facturas WHERE idfactura = :f2"},
+     {"sin_factura", "timbres_consumidos", "timbre_de_factura_timbrada"}},
+};
+
+TEST_P(Auditoria, CadaDanoLoEncuentraSuRevisionConElFolio) {
+  for (const Dano& d : kDanos) {
+    SCOPED_TRACE(d.nombre);
+    TearDown();
+    SetUp();
+    const int64_t f1 = FacturaTimbrada(1, kUuid1);
+    const int64_t f2 = FacturaTimbrada(2, kUuid2);
+    for (const char* sql : d.sql) {
+      Params p;
+      const std::string texto = sql;
+      if (texto.find(":f1") != std::string::npos) p.push_back({"f1", f1});
+      if (texto.find(":f2") != std::string::npos) p.push_back({"f2", f2});
+      db_->Execute(texto, p);
+    }
+    const auto v = Auditar(*db_);
+    EXPECT_EQ(Nombres(v), d.revisiones);
+    for (const auto& x : v) {
+      EXPECT_FALSE(x.detalle.empty()) << x.revision;
+      // A violation tied to an invoice names A2 (or, once its header is
+      // gone, its id): the damage never touches A1 save for what both share.
+      if (x.revision == "uuid_unico" || x.revision == "numero_unico") continue;  // both
+      if (x.idfactura != 0) {
+        EXPECT_EQ(x.idfactura, f2) << x.revision;
+      }
+      if (!x.folio.empty()) {
+        EXPECT_EQ(x.folio, "A2") << x.revision;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, Auditoria, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& caso) { return caso.param; });
+
+}  // namespace
+}  // namespace zorbel::db::prueba

@@ -1,0 +1,82 @@
+# Shared by scripts/crash-run and scripts/concurrency-run: a throw-away
+# program folder on one engine with the demo company, served by the local PAC.
+#   instalacion ENGINE ZORBEL ADMIN PAC [PAC options...]   sets $prog, $dir, q()
+# The caller traps EXIT to `limpiar`. PostgreSQL needs ZORBEL_TEST_PG.
+
+pac="" esquema="" dir="" prog=""
+limpiar() {
+  [ -n "$pac" ] && { kill "$pac" 2>/dev/null || true; wait "$pac" 2>/dev/null || true; }
+  if [ -n "$esquema" ]; then
+    psql "$ZORBEL_TEST_PG" -qtA -c "DROP SCHEMA IF EXISTS $esquema CASCADE" >/dev/null 2>&1 || true
+  fi
+  [ -n "$dir" ] && rm -rf "$dir"
+}
+
+# arrancar_pac [options...]: (re)starts the local PAC on the same port,
+# remembering its stamps across restarts.
+arrancar_pac() {
+  [ -n "$pac" ] && { kill "$pac" 2>/dev/null || true; wait "$pac" 2>/dev/null || true; }
+  ZORBEL_PAC_SIMULADOR_CLAVE=clave-pac "$pac_exe" --puerto "${puerto:-0}" --usuario usuario-pac \
+    --segundos 3600 --memoria "$dir/memoria.txt" "$@" >"$dir/pac.out" 2>"$dir/pac.err" &
+  pac=$!
+  for _ in $(seq 1 100); do grep -q '^puerto=' "$dir/pac.out" 2>/dev/null && break; sleep 0.05; done
+  puerto=$(sed -n 's/^puerto=//p' "$dir/pac.out")
+  [ -n "$puerto" ] || { echo "the local PAC did not start: $(cat "$dir/pac.err")" >&2; exit 1; }
+}
+
+instalacion() {
+  motor=$1 zorbel_exe=$(readlink -f "$2") admin_exe=$(readlink -f "$3") pac_exe=$4
+  shift 4
+  dir=$(mktemp -d)
+  prog=$dir/prog
+  mkdir -p "$prog/Facturas"
+  ln -s "$zorbel_exe" "$prog/zorbel"
+  ln -s "$admin_exe" "$prog/zorbel-admin"
+  local conexion=""
+  if [ "$motor" = postgresql ]; then
+    esquema=zcr_$$
+    psql "$ZORBEL_TEST_PG" -qtA -c "CREATE SCHEMA $esquema" >/dev/null
+    conexion="$ZORBEL_TEST_PG options='-csearch_path=$esquema'"
+  fi
+  arrancar_pac "$@"
+  {
+    echo "clave.cifrado=Kx7Qw2Lm9P"
+    echo "demo.ruta_facturas=$prog/Facturas"
+    echo "demo.url_timbrado=http://127.0.0.1:$puerto/timbrado"
+    echo "demo.usuario_pac=usuario-pac"
+    echo "demo.clave_pac=clave-pac"
+    echo "timbrado.tiempo_espera=5"
+    if [ "$motor" = postgresql ]; then
+      echo "bd.motor=postgresql"
+      echo "bd.conexion=$conexion"
+    fi
+  } >"$prog/zorbel.ini"
+  "$prog/zorbel-admin" bd crear --demo >"$dir/admin.out" 2>&1 </dev/null ||
+    { echo "bd crear --demo: $(cat "$dir/admin.out")" >&2; exit 1; }
+  # Enough stamps for long runs.
+  "$prog/zorbel-admin" timbres agregar 100000 >/dev/null 2>&1 </dev/null || true
+}
+
+factura() { "$prog/zorbel" "XOJI740919U48/P001;2;150.50/P002;1;99" </dev/null 2>>"$dir/err"; }
+
+# auditar LABEL: prints the audit; fails the script when it is not clean.
+auditar() {
+  local out rc=0
+  out=$("$prog/zorbel-admin" auditar </dev/null 2>&1) || rc=$?
+  echo "$1: $(tail -n 1 <<<"$out")"
+  if [ $rc -ne 0 ]; then
+    echo "$out" | head -n 20 >&2
+    exit 1
+  fi
+}
+
+# binarios "$@": ZORBEL ADMIN PAC from --bin, else built in build/ci.
+binarios() {
+  if [ "${1:-}" = --bin ]; then
+    BIN=("$2" "$3" "$4")
+    return 4
+  fi
+  build "$ROOT/build/ci" -DCMAKE_BUILD_TYPE=RelWithDebInfo -- zorbel zorbel-admin zorbel-pac-simulador >/dev/null
+  BIN=("$ROOT/build/ci/app/zorbel" "$ROOT/build/ci/app/admin/zorbel-admin" "$ROOT/build/ci/tools/zorbel-pac-simulador")
+  return 0
+}
