@@ -123,8 +123,15 @@ std::string MensajeImporteMaximo(int row) {
 
 std::optional<double> LeerValorLinea(const GridProductos& grid, int col, int row,
                                      std::string* mensaje) {
-  const bool cantidad = col == kColCantidad;
-  const std::string texto = util::Trim(grid.Cell(col, row));
+  return LeerValorTexto(grid.Cell(col, row), col == kColCantidad, row, mensaje);
+}
+
+std::optional<double> LeerValorTexto(std::string_view escrito, bool cantidad, int row,
+                                     std::string* mensaje) {
+  const std::string texto = util::Trim(escrito);
+  GridProductos grid;
+  grid.SetCell(kColCantidad, 1, texto);
+  const int col = kColCantidad;
   const std::string renglon = std::to_string(row);
   const std::string nombre = cantidad ? "La cantidad" : "El precio";
   auto falla = [&](std::string m) -> std::optional<double> {
@@ -135,7 +142,7 @@ std::optional<double> LeerValorLinea(const GridProductos& grid, int col, int row
     return falla(std::string(cantidad ? "Falta la cantidad" : "Falta el precio") +
                  " del renglón " + renglon + ". ");
   }
-  std::optional<double> v = grid.Numero(col, row);
+  std::optional<double> v = grid.Numero(col, 1);
   if (!v || texto.find_first_of("eE+") != std::string::npos) {
     return falla(nombre + " \"" + texto + "\" del renglón " + renglon +
                  " no es un número: la coma sólo separa miles y los decimales van después "

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/etapas.h"
 #include "util/currency.h"
@@ -31,6 +32,10 @@ std::string MensajeFueraDeRango(int col, int row);
 // missing value, one that is not a decimal number (a comma only groups
 // thousands; no exponent), more than six decimals, a negative value.
 std::optional<double> LeerValorLinea(const GridProductos& grid, int col, int row,
+                                     std::string* mensaje);
+
+// The same for a text typed for line `row` (a quantity when `cantidad`).
+std::optional<double> LeerValorTexto(std::string_view texto, bool cantidad, int row,
                                      std::string* mensaje);
 
 // The message for a line amount (row > 0) or the invoice total (row 0) at or

@@ -1,12 +1,20 @@
 // zorbel: issues one invoice per start.
 //
 //   zorbel "RFC/CLAVE;CANTIDAD;PRECIO[/CLAVE;CANTIDAD;PRECIO...]"
+//   zorbel --ventana    the manual invoicing window (the program
+//                       zorbel-ventana; zorbel itself loads no window library)
 //
 // Messages and questions go to standard error; the run's final text (the
 // success text or the reasons of the failure) goes to standard output. Exit
 // codes: 0 issued (or, with an empty argument, the master data loaded), 1
 // failed with nothing left stored, 2 bad call, 3 sent or stamped but
 // unfinished (kept; "zorbel-admin pendientes --completar FOLIO" finishes it).
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -26,7 +34,29 @@ void Uso(std::ostream& out) {
   out << "uso: zorbel \"RFC/CLAVE;CANTIDAD;PRECIO[/CLAVE;CANTIDAD;PRECIO...]\"\n"
          "     zorbel \"\"          pantalla manual: carga y muestra la empresa, el siguiente\n"
          "                        número de factura y el certificado\n"
+         "     zorbel --ventana   la ventana de facturación manual\n"
          "     zorbel --help | --version\n";
+}
+
+// Replaces this process by the window of the same program folder: the one in
+// that folder, otherwise the one beside this executable. Returns only on
+// failure.
+int AbrirVentana(const char* argv0) {
+  namespace fs = std::filesystem;
+  const fs::path carpeta = zorbel::app::CarpetaPrograma(argv0);
+  std::error_code ec;
+  fs::path ventana = carpeta / "zorbel-ventana";
+  if (!fs::exists(ventana, ec)) {
+    ventana = fs::read_symlink("/proc/self/exe", ec).parent_path() / "zorbel-ventana";
+  }
+  // The window opens the settings and database of this program folder.
+  setenv("ZORBEL_CARPETA", carpeta.c_str(), 1);
+  const std::string ruta = ventana.string();
+  char* const args[] = {const_cast<char*>(ruta.c_str()), nullptr};
+  execv(ruta.c_str(), args);
+  std::cerr << "zorbel: no se pudo abrir la ventana " << ruta << ": " << std::strerror(errno)
+            << '\n';
+  return zorbel::app::kSalidaFallo;
 }
 
 }  // namespace
@@ -42,6 +72,7 @@ int main(int argc, char** argv) {
     Uso(std::cout);
     return kSalidaEmitida;
   }
+  if (argumento == "--ventana") return AbrirVentana(argv[0]);
   if (argumento == "--version") {
     std::cout << "zorbel " << ZORBEL_VERSION << '\n';
     return kSalidaEmitida;

@@ -9,6 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest
   postgresql
   xsltproc libxslt1-dev zbar-tools libzbar-dev poppler-utils python3
+  qt6-base-dev
 )
 BENCH_PACKAGES=(libbenchmark-dev libqrencode-dev)
 
