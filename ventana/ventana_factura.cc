@@ -96,6 +96,8 @@ VentanaFactura::VentanaFactura(app::TfrmZORBEL& form, app::Etapas& etapas, app::
 
 void VentanaFactura::Construir() {
   auto* raiz = new QVBoxLayout(this);
+  // Fields the clerk cannot change look like it.
+  setStyleSheet("QLineEdit[readOnly=\"true\"] { background: #ececec; }");
 
   // The invoice: date and number.
   auto* encabezado = new QHBoxLayout;
@@ -236,6 +238,10 @@ void VentanaFactura::Construir() {
 
   auto* botones = new QHBoxLayout;
   btnGuardar_ = Boton("btnGuardar", "Guardar");
+  btnGuardar_->setMinimumWidth(120);
+  QFont guardar = btnGuardar_->font();
+  guardar.setBold(true);
+  btnGuardar_->setFont(guardar);
   btnGuardarError_ = Boton("btnGuardarError", "Guardar Error");
   btnGuardarError_->setVisible(false);
   btnLimpiar_ = Boton("btnLimpiar", "&Limpiar pantalla");
