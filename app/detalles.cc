@@ -80,9 +80,10 @@ bool RevisarLinea(RunState& s, const GridProductos& grid, int row) {
   if (s.producto.IDProducto <= 0) {
     const std::string clave = util::Trim(grid.Cell(kColClave, row));
     // A key was given but no product has it: name the key.
-    s.Agregar(clave.empty() ? "No está seleccionado el producto. Fila: " + std::to_string(row) + ". "
-                            : "No existe el producto con la clave \"" + clave +
-                                  "\". Fila: " + std::to_string(row) + ". ");
+    s.Agregar(clave.empty()
+                  ? "No está seleccionado el producto. Fila: " + std::to_string(row) + ". "
+                  : "No existe el producto con la clave \"" + clave +
+                        "\". Fila: " + std::to_string(row) + ". ");
     return false;
   }
   if (s.producto.IDCuentaVentas <= 0) {

@@ -110,8 +110,8 @@ bool ComasDeMiles(std::string_view texto) {
   // The whole part is the text before the point, after the sign.
   size_t inicio = !texto.empty() && (texto[0] == '-' || texto[0] == '+') ? 1 : 0;
   size_t punto = texto.find('.');
-  std::string_view entera =
-      texto.substr(inicio, punto == std::string_view::npos ? std::string_view::npos : punto - inicio);
+  std::string_view entera = texto.substr(
+      inicio, punto == std::string_view::npos ? std::string_view::npos : punto - inicio);
   if (texto.find(',', inicio + entera.size()) != std::string_view::npos) return false;
   if (entera.find(',') == std::string_view::npos) return true;
   // 1 to 3 digits, then groups of exactly three.

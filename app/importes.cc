@@ -139,8 +139,8 @@ std::optional<double> LeerValorTexto(std::string_view escrito, bool cantidad, in
     return std::nullopt;
   };
   if (texto.empty() || texto == "-") {
-    return falla(std::string(cantidad ? "Falta la cantidad" : "Falta el precio") +
-                 " del renglón " + renglon + ". ");
+    return falla(std::string(cantidad ? "Falta la cantidad" : "Falta el precio") + " del renglón " +
+                 renglon + ". ");
   }
   std::optional<double> v = grid.Numero(col, 1);
   if (!v || texto.find_first_of("eE+") != std::string::npos) {
@@ -149,9 +149,11 @@ std::optional<double> LeerValorTexto(std::string_view escrito, bool cantidad, in
                  "del punto (1,234.50). ");
   }
   const size_t punto = texto.find('.');
-  if (punto != std::string::npos && texto.size() - punto - 1 > 6) {
-    return falla(nombre + " \"" + texto + "\" del renglón " + renglon +
-                 " tiene más de seis decimales. ");
+  // A quantity is kept to four decimals, a price to six (what the CFDI
+  // carries): more would be rounded away unseen.
+  if (punto != std::string::npos && texto.size() - punto - 1 > (cantidad ? 4u : 6u)) {
+    return falla(nombre + " \"" + texto + "\" del renglón " + renglon + " tiene más de " +
+                 (cantidad ? "cuatro" : "seis") + " decimales. ");
   }
   if (*v < 0) {
     return falla(nombre + " \"" + texto + "\" del renglón " + renglon + " es negativ" +

@@ -30,7 +30,8 @@ std::string MensajeFueraDeRango(int col, int row);
 // The quantity or price of grid row `row` as typed (`col` is kColCantidad or
 // kColPrecio), or nothing with `mensaje` naming the line and the value: a
 // missing value, one that is not a decimal number (a comma only groups
-// thousands; no exponent), more than six decimals, a negative value.
+// thousands; no exponent), more decimals than kept (a quantity four, a price
+// six), a negative value.
 std::optional<double> LeerValorLinea(const GridProductos& grid, int col, int row,
                                      std::string* mensaje);
 

@@ -147,6 +147,8 @@ TEST_F(CalcularTotalesTest, MistypedQuantitiesAndPricesAreNamed) {
            "decimales van después del punto (1,234.50). "},
           {{{"1", "0.1234567"}},
            "El precio \"0.1234567\" del renglón 1 tiene más de seis decimales. "},
+          {{{"0.00005", "10"}},
+           "La cantidad \"0.00005\" del renglón 1 tiene más de cuatro decimales. "},
           {{{"-2", "10"}}, "La cantidad \"-2\" del renglón 1 es negativa. "},
           {{{"1", "-5"}}, "El precio \"-5\" del renglón 1 es negativo. "},
           {{{"", "7"}}, "Falta la cantidad del renglón 1. "},
@@ -204,10 +206,10 @@ TEST_F(CalcularTotalesTest, CellThatIsNoNumberNamesRowAndColumnAndCountsZero) {
   Filas({{"1", "10"}, {"abc", "5"}, {"2", "0x10"}, {"1", "inf"}, {"1e999", "1"}});
   CalcularTotales(c_, "M.N.");
   EXPECT_TRUE(c_.estado.control.HayError);
-  EXPECT_EQ(c_.estado.control.Mensajes,
-            "La cantidad \"abc\" del renglón 2 " + kNoNumero + "El precio \"0x10\" del renglón 3 " +
-                kNoNumero + "El precio \"inf\" del renglón 4 " + kNoNumero +
-                "La cantidad \"1e999\" del renglón 5 " + kNoNumero);
+  EXPECT_EQ(c_.estado.control.Mensajes, "La cantidad \"abc\" del renglón 2 " + kNoNumero +
+                                            "El precio \"0x10\" del renglón 3 " + kNoNumero +
+                                            "El precio \"inf\" del renglón 4 " + kNoNumero +
+                                            "La cantidad \"1e999\" del renglón 5 " + kNoNumero);
   EXPECT_EQ(Celdas(1), (V{"10.00", "1.60", "11.60"}));
   EXPECT_EQ(Celdas(2), (V{"", "", ""}));
   EXPECT_EQ(c_.pantalla.edtTotalPagar, "11.60");

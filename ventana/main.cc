@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
   QApplication aplicacion(argc, argv);
   zorbel::ventana::PromptQt prompt;
   std::string error;
-  auto sesion = zorbel::ventana::Sesion::Abrir(zorbel::app::CarpetaPrograma(argv[0]), prompt, &error);
+  auto sesion =
+      zorbel::ventana::Sesion::Abrir(zorbel::app::CarpetaPrograma(argv[0]), prompt, &error);
   if (!sesion) {
     QMessageBox::critical(nullptr, QStringLiteral("Facturación"), QString::fromStdString(error));
     return 1;

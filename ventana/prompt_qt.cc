@@ -9,7 +9,9 @@
 namespace zorbel::ventana {
 
 namespace {
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString Q(const std::string& s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 }  // namespace
 
 void PromptQt::Mostrar(const std::string& mensaje) {

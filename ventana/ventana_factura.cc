@@ -31,7 +31,9 @@ using app::GridProductos;
 QString Q(const std::string& s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
-std::string S(const QString& s) { return s.toStdString(); }
+std::string S(const QString& s) {
+  return s.toStdString();
+}
 
 // A quantity or price as typed, in the "###,###,##0.00" form, keeping the
 // decimals typed beyond two (a price is never rounded by being shown).
@@ -255,7 +257,7 @@ void VentanaFactura::Construir() {
 
   // Keyboard: the order of a clerk's work; Enter moves on (see the handlers)
   // and presses a focused button.
-  QWidget* orden[] = {edtRFCCliente_, edtNomCliente_, edtProducto_, edtCantidad_,
+  QWidget* orden[] = {edtRFCCliente_, edtNomCliente_, edtProducto_,  edtCantidad_,
                       edtPrecio_,     btnAgregar_,    grdProductos_, btnEliminar_,
                       btnGuardar_,    btnLimpiar_,    btnSalir_};
   for (size_t i = 1; i < std::size(orden); ++i) setTabOrder(orden[i - 1], orden[i]);
@@ -316,7 +318,8 @@ void VentanaFactura::LeerPantalla() {
 void VentanaFactura::MostrarPantalla() {
   const auto& p = c_.pantalla;
   const auto& f = p.dtpFecha;
-  dtpFecha_->setDateTime(QDateTime(QDate(f.year, f.month, f.day), QTime(f.hour, f.minute, f.second)));
+  dtpFecha_->setDateTime(
+      QDateTime(QDate(f.year, f.month, f.day), QTime(f.hour, f.minute, f.second)));
   edtNumFactura_->setText(Q(p.edtNumFactura));
   edtRFCCliente_->setText(Q(p.edtRFCCliente));
   edtNomCliente_->setText(Q(p.edtNomCliente));
@@ -372,9 +375,10 @@ void VentanaFactura::BuscarCliente() {
   k.RFCCliente = util::Trim(c_.pantalla.edtRFCCliente);
   etapas_.BuscarCliente(c_, c_.pantalla.edtRFCCliente);
   const bool hallado = k.IDCliente > 0;
-  lblCliente_->setText(hallado || k.RFCCliente.empty()
-                           ? QString()
-                           : QStringLiteral("No hay un cliente con el RFC %1.").arg(Q(k.RFCCliente)));
+  lblCliente_->setText(
+      hallado || k.RFCCliente.empty()
+          ? QString()
+          : QStringLiteral("No hay un cliente con el RFC %1.").arg(Q(k.RFCCliente)));
   MostrarPantalla();
 }
 
@@ -383,7 +387,9 @@ void VentanaFactura::edtRFCClienteKeyPress() {
   edtNomCliente_->setFocus();
 }
 
-void VentanaFactura::edtNomClienteKeyPress() { edtProducto_->setFocus(); }
+void VentanaFactura::edtNomClienteKeyPress() {
+  edtProducto_->setFocus();
+}
 
 void VentanaFactura::edtProductoKeyPress() {
   LeerPantalla();
@@ -493,9 +499,13 @@ void VentanaFactura::btnLimpiarClick() {
   edtRFCCliente_->setFocus();
 }
 
-void VentanaFactura::btnMostrarDatosClick() { BuscarCliente(); }
+void VentanaFactura::btnMostrarDatosClick() {
+  BuscarCliente();
+}
 
-void VentanaFactura::btnSalirClick() { close(); }
+void VentanaFactura::btnSalirClick() {
+  close();
+}
 
 void VentanaFactura::btnGuardarClick() {
   LeerPantalla();
@@ -519,7 +529,8 @@ void VentanaFactura::btnGuardarClick() {
 
 void VentanaFactura::btnGuardarErrorClick() {
   const QString inicio = Q(c_.estado.folio.RutaFacturas) + "/SOAP";
-  const QString elegido = QFileDialog::getSaveFileName(this, QStringLiteral("Guardar Error"), inicio);
+  const QString elegido =
+      QFileDialog::getSaveFileName(this, QStringLiteral("Guardar Error"), inicio);
   if (elegido.isEmpty()) return;
   const std::string carpeta = S(QFileInfo(elegido).absolutePath());
   if (!app::GuardarError(c_, carpeta)) {

@@ -4,9 +4,8 @@
 // panel and the buttons. Its data is the run's screen (app::Pantalla) and
 // state; "Guardar" runs the same save sequence as the command line.
 
-#include <filesystem>
-
 #include <QWidget>
+#include <filesystem>
 
 #include "app/etapas.h"
 #include "app/formulario.h"

@@ -2,8 +2,8 @@
 // SQLite program folder and the local PAC on a free loopback port.
 #include <QApplication>
 #include <QDir>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -30,9 +30,7 @@ class PromptGrabado final : public app::Prompt {
     mostrados.push_back(pregunta);
     return app::Respuesta::no;
   }
-  std::optional<std::string> PedirTexto(const std::string&, bool) override {
-    return std::nullopt;
-  }
+  std::optional<std::string> PedirTexto(const std::string&, bool) override { return std::nullopt; }
   std::string Ultimo() const { return mostrados.empty() ? "" : mostrados.back(); }
   std::vector<std::string> mostrados;
 };
@@ -191,7 +189,8 @@ void VentanaTest::capturasMalEscritasSeNombran() {
   for (const Caso& k : casos) {
     prompt_.mostrados.clear();
     Agregar(QString::fromUtf8(k.clave), k.cantidad, k.precio);
-    QVERIFY2(prompt_.Ultimo().rfind(k.mensaje, 0) == 0, (k.mensaje + (" / " + prompt_.Ultimo())).c_str());
+    QVERIFY2(prompt_.Ultimo().rfind(k.mensaje, 0) == 0,
+             (k.mensaje + (" / " + prompt_.Ultimo())).c_str());
     QCOMPARE(Grid()->rowCount(), 2);
   }
   prompt_.mostrados.clear();
