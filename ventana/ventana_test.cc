@@ -48,6 +48,7 @@ class VentanaTest : public QObject {
   void capturasMalEscritasSeNombran();
   void quitarLineasMarcadas();
   void guardarAlmacenaYTimbra();
+  void guardarFallidoPreguntaYDejaBitacora();
 
  private:
   QLineEdit* Edit(const char* nombre) { return ventana_->findChild<QLineEdit*>(nombre); }
@@ -224,6 +225,25 @@ void VentanaTest::guardarAlmacenaYTimbra() {
   QCOMPARE(Edit("edtRFCCliente")->text(), QString());
   QCOMPARE(Grid()->rowCount(), 1);
   QCOMPARE(Grid()->item(0, app::kColClave)->text(), QString());
+}
+
+// A save that fails asks its question as a dialog, says why in a dialog and
+// leaves the failure log; the screen keeps what was typed.
+void VentanaTest::guardarFallidoPreguntaYDejaBitacora() {
+  Escribir("edtRFCCliente", "XOJI740919U48");
+  QTest::keyClick(Edit("edtRFCCliente"), Qt::Key_Return);
+  prompt_.mostrados.clear();
+  QTest::mouseClick(Boton("btnGuardar"), Qt::LeftButton);
+  QVERIFY(ventana_->ultimo() == app::Desenlace::fallo);
+  QCOMPARE(prompt_.mostrados.size(), size_t{2});
+  QCOMPARE(prompt_.mostrados[0],
+           std::string("El Total de la factura está en ceros, ¿Desea continuar?"));
+  QCOMPARE(prompt_.mostrados[1], std::string("No se ha generado el total de la factura. "));
+  const QStringList logs =
+      QDir(dir_.filePath("prog/Facturas")).entryList({"Fallo_*.txt"}, QDir::Files);
+  QCOMPARE(logs.size(), 1);
+  QCOMPARE(Edit("edtRFCCliente")->text(), QString("XOJI740919U48"));
+  QCOMPARE(Edit("edtNumFactura")->text(), QString("2"));
 }
 
 }  // namespace zorbel::ventana
