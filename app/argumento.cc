@@ -33,7 +33,9 @@ Argumento LeerArgumento(std::string_view argumento) {
   while (true) {
     auto next = argumento.find('/', start);
     if (next == std::string_view::npos) {
-      a.segmentos.push_back(LeerSegmento(argumento.substr(start)));
+      // A closing "/" (with or without blanks after it) adds no line.
+      if (a.segmentos.empty() || !util::Trim(argumento.substr(start)).empty())
+        a.segmentos.push_back(LeerSegmento(argumento.substr(start)));
       break;
     }
     a.segmentos.push_back(LeerSegmento(argumento.substr(start, next - start)));

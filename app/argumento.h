@@ -3,7 +3,8 @@
 //   argument     = customer-RFC *("/" line-segment), or one line-segment when
 //                  the argument holds no "/"
 //   line-segment = product-key ";" quantity ";" price
-// Nothing is trimmed; a part that a segment lacks is empty; further ";" stay
+// Nothing is trimmed; a last segment that is blank (a closing "/") is no
+// line unless it is the only one; a part that a segment lacks is empty; further ";" stay
 // in the price.
 
 #include <string>

@@ -28,8 +28,9 @@ TEST(ArgumentoTest, GrammarCases) {
        {{"A1", "2", "150.5"}, {"B7", "1", "99"}}},
       // No "/": one segment and no RFC.
       {"A1;2;3", false, false, "", {{"A1", "2", "3"}}},
-      // A trailing "/" gives an empty segment.
-      {"R/A1;1;10/", false, true, "R", {{"A1", "1", "10"}, {"", "", ""}}},
+      // A closing "/" adds no line.
+      {"R/A1;1;10/", false, true, "R", {{"A1", "1", "10"}}},
+      {"R/A1;1;10/ ", false, true, "R", {{"A1", "1", "10"}}},
       {"R/A1;5", false, true, "R", {{"A1", "5", ""}}},
       {"R/A1;1;10;x", false, true, "R", {{"A1", "1", "10;x"}}},
       {"R//A1;1;10", false, true, "R", {{"", "", ""}, {"A1", "1", "10"}}},
@@ -56,7 +57,7 @@ TEST(ArgumentoTest, GridReusesTheSingleBlankRow) {
   const GridCaso casos[] = {
       {"R/A1;2;150.5", 1},   {"R/A1;2;150.5/B7;1;99", 2},
       {"R//A1;1;10", 1},  // the empty segment's blank row is reused
-      {"R/A1;1;10/", 2},     {"R///", 1},
+      {"R/A1;1;10/", 1},     {"R///", 1},
       {"R/ ; ; /A1;1;1", 1},  // blanks only: reused
   };
   for (const auto& c : casos) {
@@ -86,7 +87,8 @@ TEST(ArgumentoTest, HostileArgumentsSplitWithoutCrash) {
   const std::string casos[] = {"R" + many, megabyte_slashes, std::string(1 << 20, ';'),
                                std::string(1 << 20, 'x'), control};
   for (const auto& arg : casos) EXPECT_FALSE(LeerArgumento(arg).manual);
-  EXPECT_EQ(LeerArgumento(megabyte_slashes).segmentos.size(), size_t{1} << 20);
+  // Every segment but the closing one.
+  EXPECT_EQ(LeerArgumento(megabyte_slashes).segmentos.size(), (size_t{1} << 20) - 1);
 
   GridProductos grid;
   grid.Preparar();
@@ -117,6 +119,14 @@ TEST(GridTest, NumericReading) {
       {"abc", std::nullopt},
       {"1.2.3", std::nullopt},
       {"-3", -3.0},
+      // A comma only between groups of three digits of the whole part.
+      {"1,5", std::nullopt},
+      {"1,50.00", std::nullopt},
+      {"12,345,678.9", 12345678.9},
+      {"1234,567", std::nullopt},
+      {",123", std::nullopt},
+      {"0.1,5", std::nullopt},
+      {"-1,000", -1000.0},
   };
   for (const auto& [texto, valor] : casos) {
     grid.SetCell(kColCantidad, 1, texto);

@@ -74,11 +74,16 @@ bool LeerLinea(Corrida& c, int row) {
 }
 
 // The checks of one row after it was read.
-bool RevisarLinea(RunState& s, int row) {
+bool RevisarLinea(RunState& s, const GridProductos& grid, int row) {
   const auto& imp = s.importes;
   const Currency cero;
   if (s.producto.IDProducto <= 0) {
-    s.Agregar("No está seleccionado el producto. Fila: " + std::to_string(row) + ". ");
+    const std::string clave = util::Trim(grid.Cell(kColClave, row));
+    // A key was given but no product has it: name the key.
+    s.Agregar(clave.empty()
+                  ? "No está seleccionado el producto. Fila: " + std::to_string(row) + ". "
+                  : "No existe el producto con la clave \"" + clave +
+                        "\". Fila: " + std::to_string(row) + ". ");
     return false;
   }
   if (s.producto.IDCuentaVentas <= 0) {
@@ -119,7 +124,7 @@ bool GuardarDetalles(db::Database& bd, Corrida& c) {
   };
 
   for (int row = 1; row < grid.RowCount(); ++row) {
-    if (!LeerLinea(c, row) || !RevisarLinea(s, row)) return terminar(false);
+    if (!LeerLinea(c, row) || !RevisarLinea(s, grid, row)) return terminar(false);
     s.importes.DescripcionLinea = util::TrimRight(grid.Cell(kColDescripcion, row));
     s.producto.NomUnidad = util::Trim(grid.Cell(kColUnidadMed, row));
 

@@ -110,9 +110,9 @@ TEST_F(GuardarDetallesTest, LineChecksStopAtTheFirstFailingRow) {
       {"sin producto",
        [](T t) {
          t.FilaNormal();
-         t.Fila("", "", "", "", "", "0", "50");  // a trailing "/" on the command line
+         t.Fila("", "", "", "", "", "0", "50");  // a key no product has
        },
-       "No está seleccionado el producto. Fila: 2. ", 1},
+       "No existe el producto con la clave \"P001\". Fila: 2. ", 1},
       {"sin cuenta de ventas", [](T t) { t.Fila("1", "10", "10.00", "1.60", "11.60", "7", ""); },
        "No está seleccionada la subcuenta de ventas. Fila: 1. ", 0},
       {"sin IVA", [](T t) { t.Fila("1", "0.03", "0.03", "0.00", "0.03"); },
@@ -209,7 +209,7 @@ TEST_F(GuardarDetallesTest, FailedPostingThenFailedCheckKeepsBoth) {
   EXPECT_EQ(c_.estado.control.Mensajes,
             "No se pudo registrar el movimiento de contabilidad en la BD. "
             "No se guardó el movimiento de abono a la subcuenta de ventas. "
-            "No está seleccionado el producto. Fila: 2. ");
+            "No existe el producto con la clave \"P001\". Fila: 2. ");
 }
 
 }  // namespace

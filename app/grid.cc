@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
 #include "util/strings.h"
 
@@ -105,9 +106,31 @@ void GridProductos::Limpiar() {
   AddCheckBox(1);
 }
 
+bool ComasDeMiles(std::string_view texto) {
+  // The whole part is the text before the point, after the sign.
+  size_t inicio = !texto.empty() && (texto[0] == '-' || texto[0] == '+') ? 1 : 0;
+  size_t punto = texto.find('.');
+  std::string_view entera = texto.substr(
+      inicio, punto == std::string_view::npos ? std::string_view::npos : punto - inicio);
+  if (texto.find(',', inicio + entera.size()) != std::string_view::npos) return false;
+  if (entera.find(',') == std::string_view::npos) return true;
+  // 1 to 3 digits, then groups of exactly three.
+  size_t primera = entera.find(',');
+  if (primera == 0 || primera > 3) return false;
+  for (size_t i = primera; i < entera.size(); i += 4) {
+    if (entera[i] != ',' || i + 4 > entera.size()) return false;
+    for (size_t k = i + 1; k < i + 4; ++k)
+      if (entera[k] < '0' || entera[k] > '9') return false;
+  }
+  return true;
+}
+
 std::optional<double> GridProductos::Numero(int col, int row) const {
+  const std::string limpio = util::Trim(Cell(col, row));
+  // A comma only groups thousands: "1,5" is not fifteen.
+  if (!ComasDeMiles(limpio)) return std::nullopt;
   std::string text;
-  for (char ch : util::Trim(Cell(col, row)))
+  for (char ch : limpio)
     if (ch != ',') text += ch;
   if (text.empty() || text == "-") return 0.0;
   // Decimal notation only: strtod would also take "inf", "nan" and

@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zorbel::app {
@@ -28,6 +29,9 @@ enum Columna : int {
   kColCveUnidadMed = 13,
   kColCveProdServ = 14,
 };
+
+// True when every comma of `texto` groups thousands of its whole part.
+bool ComasDeMiles(std::string_view texto);
 
 class GridProductos {
  public:
@@ -65,7 +69,9 @@ class GridProductos {
   // Removes rows 1 to the last and leaves two rows with a cleared row 1.
   void Limpiar();
 
-  // The grid's numeric value of a cell: grouping commas ignored, empty or
+  // The grid's numeric value of a cell: grouping commas ignored (a comma
+  // elsewhere than between groups of three digits of the whole part makes the
+  // cell not a number: "1,5", "1,50.00", "0.1,5"), empty or
   // "-" is 0. Returns nothing when the text is not a decimal number or its
   // value is beyond the range of double ("1e999", "inf", "0x10").
   std::optional<double> Numero(int col, int row) const;

@@ -142,7 +142,7 @@ TEST_F(GuardarSqliteTest, StoredUpToTheIssuanceThenRemovedAndLogged) {
 TEST_F(GuardarSqliteTest, UnknownProductOnTheSecondLineUndoesTheFirst) {
   ASSERT_EQ(Correr("EWE1709045U0/P001;1;10/ZZZ;1;5"), Desenlace::fallo);
   const std::string texto =
-      "No está seleccionado el producto. Fila: 2.  Errores en el detalle de la factura. ";
+      "No existe el producto con la clave \"ZZZ\". Fila: 2.  Errores en el detalle de la factura. ";
   EXPECT_EQ(c_.pantalla.mmoError, texto);
   EXPECT_EQ(etapas_->visto.facturas, -1);  // the issuance was never reached
   EXPECT_EQ(Contar("facturas"), 0);
@@ -154,8 +154,8 @@ TEST_F(GuardarSqliteTest, UnknownProductOnTheSecondLineUndoesTheFirst) {
 TEST_F(GuardarSqliteTest, QuantityThatIsNoNumberEndsTheSaveBeforeAnythingIsStored) {
   ASSERT_EQ(Correr("EWE1709045U0/P001;dos;10"), Desenlace::fallo);
   EXPECT_EQ(c_.pantalla.mmoError,
-            "Hay errores en los datos: El valor \"dos\" de la columna Cantidad, renglón 1, no es "
-            "un número. ");
+            "Hay errores en los datos: La cantidad \"dos\" del renglón 1 no es un número: la coma "
+            "sólo separa miles y los decimales van después del punto (1,234.50). ");
   EXPECT_EQ(Contar("facturas"), 0);
   // Logged under no folio: none was composed.
   EXPECT_EQ(Bitacora("Fallo__20260309-120000.txt"), c_.pantalla.mmoError + "\r\n");

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "util/atexto.h"
+#include "util/strings.h"
 #include "util/texto.h"
 
 namespace zorbel::app {
@@ -15,6 +16,9 @@ using util::Currency;
 // Money holds value × 10000 in 64 bits: ±922,337,203,685,477.5807. Doubles
 // are refused a little inside that bound, where value × 10000 still converts.
 constexpr double kMaximo = 922'337'203'685'477.0;
+// The largest invoice and line amount: up to it, every figure with its four
+// decimals is exact in a double, so the checks of the sums hold.
+constexpr double kMaximoFactura = 100'000'000'000.0;
 
 // a + b, or nothing when the sum leaves the range of money.
 std::optional<Currency> Sumar(Currency a, Currency b) {
@@ -34,11 +38,21 @@ struct Linea {
 std::optional<Linea> CalcularLinea(Corrida& c, int row) {
   const auto& grid = c.pantalla.grdProductos;
   auto& s = c.estado;
-  std::optional<double> cantidad = grid.Numero(kColCantidad, row);
-  std::optional<double> precio = grid.Numero(kColPrecio, row);
-  if (!cantidad) s.Fallo(grid.MensajeNoNumero(kColCantidad, row));
-  if (!precio) s.Fallo(grid.MensajeNoNumero(kColPrecio, row));
+  if (util::Trim(grid.Cell(kColClave, row)).empty() &&
+      util::Trim(grid.Cell(kColCantidad, row)).empty() &&
+      util::Trim(grid.Cell(kColPrecio, row)).empty()) {
+    return Linea{};  // a row not filled in yet counts as zero
+  }
+  std::string mensaje;
+  std::optional<double> cantidad = LeerValorLinea(grid, kColCantidad, row, &mensaje);
+  if (!cantidad) s.Fallo(mensaje);
+  std::optional<double> precio = LeerValorLinea(grid, kColPrecio, row, &mensaje);
+  if (!precio) s.Fallo(mensaje);
   if (!cantidad || !precio) return std::nullopt;
+  if (std::fabs(*cantidad * *precio) >= kMaximoFactura) {
+    s.Fallo(MensajeImporteMaximo(row));
+    return std::nullopt;
+  }
 
   Linea l;
   l.PrecioUnitario = *precio;
@@ -100,6 +114,53 @@ Currency SumarColumna(Corrida& c, int col) {
 }
 
 }  // namespace
+
+std::string MensajeImporteMaximo(int row) {
+  return row > 0 ? "El importe del renglón " + std::to_string(row) +
+                       " (cantidad por precio) pasa del máximo de 99,999,999,999.99. "
+                 : std::string("El total de la factura pasa del máximo de 99,999,999,999.99. ");
+}
+
+std::optional<double> LeerValorLinea(const GridProductos& grid, int col, int row,
+                                     std::string* mensaje) {
+  return LeerValorTexto(grid.Cell(col, row), col == kColCantidad, row, mensaje);
+}
+
+std::optional<double> LeerValorTexto(std::string_view escrito, bool cantidad, int row,
+                                     std::string* mensaje) {
+  const std::string texto = util::Trim(escrito);
+  GridProductos grid;
+  grid.SetCell(kColCantidad, 1, texto);
+  const int col = kColCantidad;
+  const std::string renglon = std::to_string(row);
+  const std::string nombre = cantidad ? "La cantidad" : "El precio";
+  auto falla = [&](std::string m) -> std::optional<double> {
+    if (mensaje) *mensaje = std::move(m);
+    return std::nullopt;
+  };
+  if (texto.empty() || texto == "-") {
+    return falla(std::string(cantidad ? "Falta la cantidad" : "Falta el precio") + " del renglón " +
+                 renglon + ". ");
+  }
+  std::optional<double> v = grid.Numero(col, 1);
+  if (!v || texto.find_first_of("eE+") != std::string::npos) {
+    return falla(nombre + " \"" + texto + "\" del renglón " + renglon +
+                 " no es un número: la coma sólo separa miles y los decimales van después "
+                 "del punto (1,234.50). ");
+  }
+  const size_t punto = texto.find('.');
+  // A quantity is kept to four decimals, a price to six (what the CFDI
+  // carries): more would be rounded away unseen.
+  if (punto != std::string::npos && texto.size() - punto - 1 > (cantidad ? 4u : 6u)) {
+    return falla(nombre + " \"" + texto + "\" del renglón " + renglon + " tiene más de " +
+                 (cantidad ? "cuatro" : "seis") + " decimales. ");
+  }
+  if (*v < 0) {
+    return falla(nombre + " \"" + texto + "\" del renglón " + renglon + " es negativ" +
+                 (cantidad ? "a" : "o") + ". ");
+  }
+  return v;
+}
 
 std::string MensajeFueraDeRango(int col, int row) {
   const char* encabezado = col >= 0 && col < GridProductos::kColumnas
@@ -181,6 +242,7 @@ void CalcularTotales(Corrida& c, const std::string& simbolo) {
   imp.Subtotal = SumarColumna(c, kColSubtotal);
   imp.IVA = SumarColumna(c, kColIVA);
   imp.Total = SumarColumna(c, kColTotal);
+  if (std::fabs(imp.Total.ToDouble()) >= kMaximoFactura) c.estado.Fallo(MensajeImporteMaximo(0));
   imp.Importe = imp.Subtotal;
   c.pantalla.edtSubtotalFac = util::FormatAmount(imp.Subtotal);
   c.pantalla.edtIVAFactura = util::FormatAmount(imp.IVA);

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/etapas.h"
 #include "util/currency.h"
@@ -25,6 +26,22 @@ std::optional<util::Currency> ADinero(double valor);
 // range of money: "El importe de la columna Total, renglón 2, excede el
 // máximo permitido. "
 std::string MensajeFueraDeRango(int col, int row);
+
+// The quantity or price of grid row `row` as typed (`col` is kColCantidad or
+// kColPrecio), or nothing with `mensaje` naming the line and the value: a
+// missing value, one that is not a decimal number (a comma only groups
+// thousands; no exponent), more decimals than kept (a quantity four, a price
+// six), a negative value.
+std::optional<double> LeerValorLinea(const GridProductos& grid, int col, int row,
+                                     std::string* mensaje);
+
+// The same for a text typed for line `row` (a quantity when `cantidad`).
+std::optional<double> LeerValorTexto(std::string_view texto, bool cantidad, int row,
+                                     std::string* mensaje);
+
+// The message for a line amount (row > 0) or the invoice total (row 0) at or
+// beyond 100,000,000,000.00, the largest amount an invoice carries.
+std::string MensajeImporteMaximo(int row);
 
 // The display rule of the line cells: "###,###,##0.00", empty for zero.
 std::string TextoCelda(util::Currency valor);
@@ -50,8 +67,9 @@ std::string MayusculasUtf8(const std::string& texto);
 // TotalLetra in pnlTotalaPagarLetra. `simbolo` is the symbol of the currency
 // `Moneda`.
 //
-// A quantity or price cell that is not a number, or an amount beyond the
-// range of money, does not stop the computation: the row counts as zero,
+// A row whose key, quantity and price are all blank counts as zero. A
+// quantity or price that LeerValorLinea refuses, or an amount beyond the
+// largest one, does not stop the computation: the row counts as zero,
 // its message (naming row and column) is appended to `Mensajes` and
 // `HayError` is set, so the save run ends at its pre-checks.
 void CalcularTotales(Corrida& c, const std::string& simbolo);

@@ -72,6 +72,7 @@ TEST(MayusculasUtf8Test, SpanishLettersAndOthersUntouched) {
 class CalcularTotalesTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    c_.estado.control = {};
     c_.estado.catalogos.PorcentajeIVA = Currency::FromInt(16);
     c_.pantalla.grdProductos.Preparar();
   }
@@ -80,7 +81,7 @@ class CalcularTotalesTest : public ::testing::Test {
     auto& g = c_.pantalla.grdProductos;
     for (const auto& [cantidad, precio] : filas) {
       int row = g.RowForNewLine();
-      g.SetCell(kColClave, row, "P");
+      if (!cantidad.empty() || !precio.empty()) g.SetCell(kColClave, row, "P");
       g.SetCell(kColCantidad, row, cantidad);
       g.SetCell(kColPrecio, row, precio);
     }
@@ -106,15 +107,12 @@ TEST_F(CalcularTotalesTest, LineFiguresAreRoundedBeforeTheyAreSummed) {
       {{{"1", "0.03"}, {"1", "0.03"}},
        {{"0.03", "0.00", "0.03"}, {"0.03", "0.00", "0.03"}},
        {"0.06", "0.00", "0.06"}},
-      // A negative quantity with a positive price: subtotal 0, empty cells.
-      {{{"-2", "10"}}, {{"", "", ""}}, {"0.00", "0.00", "0.00"}},
-      // A negative price keeps the negative amount.
-      {{{"1", "-5"}}, {{"-5.00", "-0.80", "-5.80"}}, {"-5.00", "-0.80", "-5.80"}},
       {{{"3", "0"}}, {{"", "", ""}}, {"0.00", "0.00", "0.00"}},
-      // Grouped and blank cells read as the grid reads them.
-      {{{"1,000", "1,234.5"}, {"", ""}, {"-", "7"}},
-       {{"1,234,500.00", "197,520.00", "1,432,020.00"}, {"", "", ""}, {"", "", ""}},
+      // Grouped cells read as the grid reads them; a row not filled in is zero.
+      {{{"1,000", "1,234.5"}, {"", ""}},
+       {{"1,234,500.00", "197,520.00", "1,432,020.00"}, {"", "", ""}},
        {"1,234,500.00", "197,520.00", "1,432,020.00"}},
+      {{{"1", "1.999999"}}, {{"2.00", "0.32", "2.32"}}, {"2.00", "0.32", "2.32"}},
       {{{"2", "150.50"}, {"1", "1200"}},
        {{"301.00", "48.16", "349.16"}, {"1,200.00", "192.00", "1,392.00"}},
        {"1,501.00", "240.16", "1,741.16"}},
@@ -130,6 +128,45 @@ TEST_F(CalcularTotalesTest, LineFiguresAreRoundedBeforeTheyAreSummed) {
               casos[i].totales)
         << "caso " << i;
     EXPECT_FALSE(c_.estado.control.HayError) << c_.estado.control.Mensajes;
+  }
+}
+
+// Values a clerk may mistype: each refused with the line and the value named,
+// so the run stops at its pre-checks instead of issuing something else.
+TEST_F(CalcularTotalesTest, MistypedQuantitiesAndPricesAreNamed) {
+  const std::vector<std::pair<std::vector<std::pair<std::string, std::string>>, std::string>>
+      casos = {
+          {{{"1,5", "10"}},
+           "La cantidad \"1,5\" del renglón 1 no es un número: la coma sólo separa miles y los "
+           "decimales van después del punto (1,234.50). "},
+          {{{"1", "10"}, {"2", "1,50.00"}},
+           "El precio \"1,50.00\" del renglón 2 no es un número: la coma sólo separa miles y los "
+           "decimales van después del punto (1,234.50). "},
+          {{{"1", "1e3"}},
+           "El precio \"1e3\" del renglón 1 no es un número: la coma sólo separa miles y los "
+           "decimales van después del punto (1,234.50). "},
+          {{{"1", "0.1234567"}},
+           "El precio \"0.1234567\" del renglón 1 tiene más de seis decimales. "},
+          {{{"0.00005", "10"}},
+           "La cantidad \"0.00005\" del renglón 1 tiene más de cuatro decimales. "},
+          {{{"-2", "10"}}, "La cantidad \"-2\" del renglón 1 es negativa. "},
+          {{{"1", "-5"}}, "El precio \"-5\" del renglón 1 es negativo. "},
+          {{{"", "7"}}, "Falta la cantidad del renglón 1. "},
+          {{{"-", "7"}}, "Falta la cantidad del renglón 1. "},
+          {{{"3", ""}, {"", ""}}, "Falta el precio del renglón 1. "},
+          {{{"", ""}, {"", ""}}, ""},  // nothing typed yet: no message
+          {{{"1", "12000000000000"}},
+           "El importe del renglón 1 (cantidad por precio) pasa del máximo de "
+           "99,999,999,999.99. "},
+          {{{"1", "60000000000"}, {"1", "60000000000"}},
+           "El total de la factura pasa del máximo de 99,999,999,999.99. "},
+      };
+  for (const auto& [filas, mensaje] : casos) {
+    SetUp();
+    Filas(filas);
+    CalcularTotales(c_, "M.N.");
+    EXPECT_EQ(c_.estado.control.Mensajes, mensaje) << filas[0].first << ";" << filas[0].second;
+    EXPECT_EQ(c_.estado.control.HayError, !mensaje.empty()) << mensaje;
   }
 }
 
@@ -163,37 +200,32 @@ TEST_F(CalcularTotalesTest, EmptyGridGivesZeroAndTheWordsForZero) {
 }
 
 TEST_F(CalcularTotalesTest, CellThatIsNoNumberNamesRowAndColumnAndCountsZero) {
+  const std::string kNoNumero =
+      "no es un número: la coma sólo separa miles y los decimales van después del punto "
+      "(1,234.50). ";
   Filas({{"1", "10"}, {"abc", "5"}, {"2", "0x10"}, {"1", "inf"}, {"1e999", "1"}});
   CalcularTotales(c_, "M.N.");
   EXPECT_TRUE(c_.estado.control.HayError);
-  EXPECT_EQ(c_.estado.control.Mensajes,
-            "El valor \"abc\" de la columna Cantidad, renglón 2, no es un número. "
-            "El valor \"0x10\" de la columna Precio, renglón 3, no es un número. "
-            "El valor \"inf\" de la columna Precio, renglón 4, no es un número. "
-            "El valor \"1e999\" de la columna Cantidad, renglón 5, no es un número. ");
+  EXPECT_EQ(c_.estado.control.Mensajes, "La cantidad \"abc\" del renglón 2 " + kNoNumero +
+                                            "El precio \"0x10\" del renglón 3 " + kNoNumero +
+                                            "El precio \"inf\" del renglón 4 " + kNoNumero +
+                                            "La cantidad \"1e999\" del renglón 5 " + kNoNumero);
   EXPECT_EQ(Celdas(1), (V{"10.00", "1.60", "11.60"}));
   EXPECT_EQ(Celdas(2), (V{"", "", ""}));
   EXPECT_EQ(c_.pantalla.edtTotalPagar, "11.60");
 }
 
-TEST_F(CalcularTotalesTest, AmountsBeyondMoneyAreRefusedNotWrapped) {
-  Filas({{"999999", "1e12"}, {"1", "500000000000000"}, {"1", "500000000000000"}});
+TEST_F(CalcularTotalesTest, AmountsBeyondTheLargestInvoiceAreRefused) {
+  // Row 1 is beyond the largest line; rows 2 and 3 are each in range
+  // (58,000,000,000.00 with IVA) but their sum is not.
+  Filas({{"999999", "1000000000000"}, {"1", "50000000000"}, {"1", "50000000000"}});
   CalcularTotales(c_, "M.N.");
   EXPECT_TRUE(c_.estado.control.HayError);
-  const std::string& m = c_.estado.control.Mensajes;
-  EXPECT_NE(m.find("El importe de la columna Subtotal, renglón 1, excede el máximo permitido. "),
-            std::string::npos)
-      << m;
-  // Rows 2 and 3 are each in range (their totals 580,000,000,000,000), but
-  // their sum is not.
-  EXPECT_EQ(Celdas(2),
-            (V{"500,000,000,000,000.00", "80,000,000,000,000.00", "580,000,000,000,000.00"}));
-  EXPECT_NE(m.find("El importe de la columna Subtotal, renglón 3, excede el máximo permitido. "),
-            std::string::npos)
-      << m;
-  EXPECT_NE(m.find("El importe de la columna Total, renglón 3, excede el máximo permitido. "),
-            std::string::npos)
-      << m;
+  EXPECT_EQ(c_.estado.control.Mensajes,
+            "El importe del renglón 1 (cantidad por precio) pasa del máximo de "
+            "99,999,999,999.99. "
+            "El total de la factura pasa del máximo de 99,999,999,999.99. ");
+  EXPECT_EQ(Celdas(2), (V{"50,000,000,000.00", "8,000,000,000.00", "58,000,000,000.00"}));
 }
 
 }  // namespace

@@ -1,12 +1,20 @@
 // zorbel: issues one invoice per start.
 //
 //   zorbel "RFC/CLAVE;CANTIDAD;PRECIO[/CLAVE;CANTIDAD;PRECIO...]"
+//   zorbel --ventana    the manual invoicing window (the program
+//                       zorbel-ventana; zorbel itself loads no window library)
 //
 // Messages and questions go to standard error; the run's final text (the
 // success text or the reasons of the failure) goes to standard output. Exit
 // codes: 0 issued (or, with an empty argument, the master data loaded), 1
 // failed with nothing left stored, 2 bad call, 3 sent or stamped but
 // unfinished (kept; "zorbel-admin pendientes --completar FOLIO" finishes it).
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -16,6 +24,7 @@
 #include "app/corrida_programa.h"
 #include "app/formulario.h"
 #include "app/programa.h"
+#include "util/strings.h"
 
 namespace {
 
@@ -24,9 +33,49 @@ using zorbel::app::kSalidaUso;
 
 void Uso(std::ostream& out) {
   out << "uso: zorbel \"RFC/CLAVE;CANTIDAD;PRECIO[/CLAVE;CANTIDAD;PRECIO...]\"\n"
-         "     zorbel \"\"          pantalla manual: carga y muestra la empresa, el siguiente\n"
+         "     zorbel \"\"          pantalla manual: en una terminal de una sesión gráfica abre\n"
+         "                        la ventana; si no, carga y muestra la empresa, el siguiente\n"
          "                        número de factura y el certificado\n"
+         "     zorbel --ventana   la ventana de facturación manual\n"
          "     zorbel --help | --version\n";
+}
+
+// The window of the program folder, or empty when there is none: the one in
+// that folder, otherwise the one beside this executable.
+std::filesystem::path Ventana(const std::filesystem::path& carpeta) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (const fs::path& p :
+       {carpeta / "zorbel-ventana",
+        fs::read_symlink("/proc/self/exe", ec).parent_path() / "zorbel-ventana"}) {
+    if (fs::exists(p, ec)) return p;
+  }
+  return {};
+}
+
+// A person at a terminal of a graphic session: an empty argument opens the
+// window there; anything else (an ERP, a script) keeps the report.
+bool HayPantallaGrafica() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return zorbel::app::HayTerminal() && ((x && *x) || (wayland && *wayland));
+}
+
+// Replaces this process by the window of the same program folder. Returns
+// only on failure.
+int AbrirVentana(const char* argv0) {
+  namespace fs = std::filesystem;
+  const fs::path carpeta = zorbel::app::CarpetaPrograma(argv0);
+  fs::path ventana = Ventana(carpeta);
+  if (ventana.empty()) ventana = carpeta / "zorbel-ventana";
+  // The window opens the settings and database of this program folder.
+  setenv("ZORBEL_CARPETA", carpeta.c_str(), 1);
+  const std::string ruta = ventana.string();
+  char* const args[] = {const_cast<char*>(ruta.c_str()), nullptr};
+  execv(ruta.c_str(), args);
+  std::cerr << "zorbel: no se pudo abrir la ventana " << ruta << ": " << std::strerror(errno)
+            << '\n';
+  return zorbel::app::kSalidaFallo;
 }
 
 }  // namespace
@@ -41,6 +90,11 @@ int main(int argc, char** argv) {
   if (argumento == "--help") {
     Uso(std::cout);
     return kSalidaEmitida;
+  }
+  if (argumento == "--ventana") return AbrirVentana(argv[0]);
+  if (zorbel::util::Trim(argumento).empty() && HayPantallaGrafica() &&
+      !Ventana(zorbel::app::CarpetaPrograma(argv[0])).empty()) {
+    return AbrirVentana(argv[0]);
   }
   if (argumento == "--version") {
     std::cout << "zorbel " << ZORBEL_VERSION << '\n';

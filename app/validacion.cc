@@ -79,7 +79,9 @@ bool ValidarRFC(RunState& s, const std::string& tipo_persona, const std::string&
                 int anio_actual) {
   s.control.Mensajes.clear();
   const std::vector<std::string> c = Caracteres(util::Trim(rfc));
-  const bool fisica = tipo_persona == "Física";
+  // An RFC of no known customer has no person type: its length tells the
+  // form, so that a wrong date is reported as such and not as a length.
+  const bool fisica = tipo_persona.empty() ? c.size() == 13 : tipo_persona == "Física";
   const size_t largo_nombre = fisica ? 4 : 3;
   bool ok = true;
   auto falla = [&](const char* mensaje) {

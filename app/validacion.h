@@ -15,7 +15,8 @@ namespace zorbel::app {
 
 // ValidarRFC: clears `Mensajes`, trims `rfc` and checks it against the form
 // of `tipo_persona` ("Física": 13 characters, name 1-4, date 5-10,
-// homoclave 11-13; any other type: 12, name 1-3, date 4-9, homoclave 10-12).
+// homoclave 11-13; any other type: 12, name 1-3, date 4-9, homoclave 10-12;
+// no type, as for an RFC no customer has: the form of its length).
 // Every rule is evaluated and each failure appends its message: length,
 // month, day, name, date, homoclave. Two-digit years above the last two
 // digits of `anio_actual` belong to the 1900s, the others to the 2000s. When

@@ -60,6 +60,11 @@ TEST(ValidarRFCTest, RulesByPersonType) {
       {"Física", "", 2025, std::string(kLongitud) + kMes + kDia},
       {"Moral", "AB", 2025, std::string(kLongitud) + kMes + kDia},
       {"Moral", "ab-0101", 2025, std::string(kLongitud) + kDia + kNombre},
+      // No type (no customer has the RFC): the length tells the form, and a
+      // wrong date is said as such.
+      {"", "XOJI741332AB1", 2025, std::string(kMes) + kDia},
+      {"", "EWE170231U01", 2025, kDia},
+      {"", "EWE1702015U01", 2025, std::string(kMes) + kNombre},
   };
   for (const Caso& k : casos) {
     RunState s;

@@ -44,6 +44,9 @@ fi
 # stamps in one file across restarts.
 arrancar_pac() {
   [ -n "$pac" ] && { kill "$pac" 2>/dev/null || true; wait "$pac" 2>/dev/null || true; }
+  # Emptied here, not by the background start's redirection, which may come
+  # after the first look below and let it read the previous port line.
+  : >"$dir/pac.out"
   ZORBEL_PAC_SIMULADOR_CLAVE=clave-pac "$simulador" --puerto "${puerto:-0}" --usuario usuario-pac \
     --segundos 300 --memoria "$memoria" "$@" >"$dir/pac.out" 2>"$dir/pac.err" &
   pac=$!

@@ -10,6 +10,7 @@ PACKAGES=(
   postgresql
   xsltproc libxslt1-dev zbar-tools libzbar-dev poppler-utils python3
   clang libclang-rt-14-dev
+  qt6-base-dev
 )
 BENCH_PACKAGES=(libbenchmark-dev libqrencode-dev)
 

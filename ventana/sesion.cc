@@ -1,0 +1,29 @@
+#include "ventana/sesion.h"
+
+#include "app/programa.h"
+
+namespace zorbel::ventana {
+
+std::unique_ptr<Sesion> Sesion::Abrir(const std::filesystem::path& carpeta, app::Prompt& prompt,
+                                      std::string* error) {
+  std::unique_ptr<Sesion> s(new Sesion);
+  s->carpeta_ = carpeta;
+  if (!app::CargarAjustes(carpeta, s->ajustes_, error)) return nullptr;
+  try {
+    s->bd_ = db::Open(s->ajustes_, carpeta.string());
+  } catch (const db::DbError& e) {
+    *error = db::OcultarClaves(e.what());
+    return nullptr;
+  }
+  std::optional<util::ZonaHoraria> zona = util::ZonaHoraria::Cargar(
+      s->ajustes_.Get(util::setting::kCfdiZonaHoraria, util::kZonaHorariaPredeterminada), error);
+  if (!zona) return nullptr;
+  s->reloj_.emplace(*zona);
+  s->etapas_ =
+      std::make_unique<app::EtapasBD>(*s->bd_, s->ajustes_, prompt, *s->reloj_, s->cripto_);
+  s->form_ = std::make_unique<app::TfrmZORBEL>(*s->etapas_, prompt, *s->reloj_);
+  s->form_->FormCreate(s->corrida_, carpeta);
+  return s;
+}
+
+}  // namespace zorbel::ventana

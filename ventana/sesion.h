@@ -1,0 +1,46 @@
+#pragma once
+// What one start of the window holds for its whole life: the settings of the
+// program folder, the database, the clock of the configured time zone, the
+// steps over them, the run's form and its state. The same wiring as a
+// command-line run, with the window's prompt.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/criptografia_openssl.h"
+#include "app/etapas_bd.h"
+#include "app/formulario.h"
+#include "app/prompt.h"
+#include "db/database.h"
+#include "util/settings.h"
+#include "util/zona_horaria.h"
+
+namespace zorbel::ventana {
+
+class Sesion {
+ public:
+  // Opens the settings and the database of `carpeta`; on failure returns
+  // nothing and says why in `error`.
+  static std::unique_ptr<Sesion> Abrir(const std::filesystem::path& carpeta, app::Prompt& prompt,
+                                       std::string* error);
+
+  app::Corrida& corrida() { return corrida_; }
+  app::Etapas& etapas() { return *etapas_; }
+  app::TfrmZORBEL& form() { return *form_; }
+  const std::filesystem::path& carpeta() const { return carpeta_; }
+
+ private:
+  Sesion() = default;
+  std::filesystem::path carpeta_;
+  util::Settings ajustes_;
+  std::unique_ptr<db::Database> bd_;
+  std::optional<util::RelojZona> reloj_;
+  app::CriptografiaOpenSSL cripto_;
+  std::unique_ptr<app::EtapasBD> etapas_;
+  std::unique_ptr<app::TfrmZORBEL> form_;
+  app::Corrida corrida_;
+};
+
+}  // namespace zorbel::ventana

@@ -1,0 +1,541 @@
+#include "ventana/ventana_factura.h"
+
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <string>
+
+#include "app/grid.h"
+#include "app/importes.h"
+#include "util/strings.h"
+
+namespace zorbel::ventana {
+
+namespace {
+
+using app::GridProductos;
+
+QString Q(const std::string& s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+std::string S(const QString& s) {
+  return s.toStdString();
+}
+
+// A quantity or price as typed, in the "###,###,##0.00" form, keeping the
+// decimals typed beyond two (a price is never rounded by being shown).
+std::string FormatoCaptura(const std::string& texto) {
+  std::string entera, decimales;
+  bool en_decimales = false;
+  for (char ch : util::Trim(texto)) {
+    if (ch == '.') {
+      en_decimales = true;
+    } else if (ch >= '0' && ch <= '9') {
+      if (en_decimales) {
+        decimales.push_back(ch);
+      } else if (!entera.empty() || ch != '0') {
+        entera.push_back(ch);
+      }
+    }
+  }
+  if (entera.empty()) entera.push_back('0');
+  while (decimales.size() < 2) decimales.push_back('0');
+  std::string agrupada;
+  for (size_t i = 0; i < entera.size(); ++i) {
+    if (i > 0 && (entera.size() - i) % 3 == 0) agrupada.push_back(',');
+    agrupada.push_back(entera[i]);
+  }
+  agrupada.push_back('.');
+  agrupada.append(decimales);
+  return agrupada;
+}
+
+QLineEdit* Edit(const char* nombre, int largo, bool solo_lectura) {
+  auto* e = new QLineEdit;
+  e->setObjectName(nombre);
+  if (largo > 0) e->setMaxLength(largo);
+  if (solo_lectura) {
+    e->setReadOnly(true);
+    e->setFocusPolicy(Qt::ClickFocus);  // out of the tab order
+  }
+  return e;
+}
+
+QLineEdit* Importe(const char* nombre) {
+  QLineEdit* e = Edit(nombre, 0, true);
+  e->setAlignment(Qt::AlignRight);
+  return e;
+}
+
+QPushButton* Boton(const char* nombre, const char* texto) {
+  auto* b = new QPushButton(QString::fromUtf8(texto));
+  b->setObjectName(nombre);
+  return b;
+}
+
+}  // namespace
+
+VentanaFactura::VentanaFactura(app::TfrmZORBEL& form, app::Etapas& etapas, app::Corrida& corrida,
+                               app::Prompt& prompt, QWidget* padre)
+    : QWidget(padre), form_(form), etapas_(etapas), c_(corrida), prompt_(prompt) {
+  setObjectName("frmZORBEL");
+  setWindowTitle(QStringLiteral("Facturación electrónica"));
+  Construir();
+}
+
+void VentanaFactura::Construir() {
+  auto* raiz = new QVBoxLayout(this);
+  // Fields the clerk cannot change look like it.
+  setStyleSheet("QLineEdit[readOnly=\"true\"] { background: #ececec; }");
+
+  // The invoice: date and number.
+  auto* encabezado = new QHBoxLayout;
+  dtpFecha_ = new QDateTimeEdit;
+  dtpFecha_->setObjectName("dtpFecha");
+  dtpFecha_->setDisplayFormat("dd/MM/yyyy");
+  dtpFecha_->setEnabled(false);
+  edtNumFactura_ = Edit("edtNumFactura", 0, true);
+  edtNumFactura_->setMaximumWidth(110);
+  encabezado->addWidget(new QLabel(QStringLiteral("Fecha:")));
+  encabezado->addWidget(dtpFecha_);
+  encabezado->addSpacing(20);
+  encabezado->addWidget(new QLabel(QStringLiteral("Factura número:")));
+  encabezado->addWidget(edtNumFactura_);
+  encabezado->addStretch();
+  raiz->addLayout(encabezado);
+
+  // The customer.
+  auto* cliente = new QGroupBox(QStringLiteral("Cliente"));
+  auto* lc = new QGridLayout(cliente);
+  edtRFCCliente_ = Edit("edtRFCCliente", 13, false);
+  edtRFCCliente_->setMaximumWidth(160);
+  edtNomCliente_ = Edit("edtNomCliente", 200, false);
+  btnMostrarDatos_ = Boton("btnMostrarDatos", "Mostrar Datos");
+  lblCliente_ = new QLabel;
+  lblCliente_->setObjectName("lblCliente");
+  lblCliente_->setStyleSheet("color: #a00000;");
+  lc->addWidget(new QLabel(QStringLiteral("RFC:")), 0, 0);
+  lc->addWidget(edtRFCCliente_, 0, 1);
+  lc->addWidget(btnMostrarDatos_, 0, 2);
+  lc->addWidget(lblCliente_, 0, 3);
+  lc->addWidget(new QLabel(QStringLiteral("Nombre:")), 1, 0);
+  lc->addWidget(edtNomCliente_, 1, 1, 1, 4);
+  lc->setColumnStretch(4, 1);
+  raiz->addWidget(cliente);
+
+  // The entry of one product line.
+  auto* producto = new QGroupBox(QStringLiteral("Producto"));
+  auto* lp = new QGridLayout(producto);
+  edtProducto_ = Edit("edtProducto", 13, false);
+  edtCantidad_ = Edit("edtCantidad", 6, false);
+  edtPrecio_ = Edit("edtPrecio", 6, false);
+  for (QLineEdit* e : {edtProducto_, edtCantidad_, edtPrecio_}) e->setMaximumWidth(130);
+  edtCantidad_->setAlignment(Qt::AlignRight);
+  edtPrecio_->setAlignment(Qt::AlignRight);
+  mmoDescripcion_ = new QPlainTextEdit;
+  mmoDescripcion_->setObjectName("mmoDescripcion");
+  mmoDescripcion_->setReadOnly(true);
+  mmoDescripcion_->setFocusPolicy(Qt::ClickFocus);
+  mmoDescripcion_->setMaximumHeight(48);
+  btnAgregar_ = Boton("btnAgregar", "Agregar");
+  lp->addWidget(new QLabel(QStringLiteral("Clave:")), 0, 0);
+  lp->addWidget(edtProducto_, 0, 1);
+  lp->addWidget(new QLabel(QStringLiteral("Cantidad:")), 0, 2);
+  lp->addWidget(edtCantidad_, 0, 3);
+  lp->addWidget(new QLabel(QStringLiteral("Precio:")), 0, 4);
+  lp->addWidget(edtPrecio_, 0, 5);
+  lp->addWidget(btnAgregar_, 0, 6);
+  lp->addWidget(new QLabel(QStringLiteral("Descripción:")), 1, 0, Qt::AlignTop);
+  lp->addWidget(mmoDescripcion_, 1, 1, 1, 6);
+  lp->setColumnStretch(7, 1);
+  raiz->addWidget(producto);
+
+  // The grid: the fixed header row is the table's header, data row n is
+  // table row n - 1; columns 8 to 14 hidden.
+  grdProductos_ = new QTableWidget(0, GridProductos::kColumnas);
+  grdProductos_->setObjectName("grdProductos");
+  QStringList encabezados;
+  for (const char* e : GridProductos::kEncabezados) encabezados << QString::fromUtf8(e);
+  grdProductos_->setHorizontalHeaderLabels(encabezados);
+  grdProductos_->verticalHeader()->setVisible(false);
+  grdProductos_->horizontalHeader()->setFixedHeight(GridProductos::kAltoEncabezado);
+  grdProductos_->horizontalHeader()->setStretchLastSection(false);
+  for (int col = 0; col < GridProductos::kColumnas; ++col) {
+    if (col < static_cast<int>(GridProductos::kAnchos.size())) {
+      grdProductos_->setColumnWidth(col, GridProductos::kAnchos[static_cast<size_t>(col)]);
+    }
+    grdProductos_->setColumnHidden(col, col >= 8);
+  }
+  grdProductos_->horizontalHeader()->setSectionResizeMode(app::kColDescripcion,
+                                                          QHeaderView::Stretch);
+  grdProductos_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grdProductos_->setSelectionMode(QAbstractItemView::SingleSelection);
+  grdProductos_->setMinimumHeight(170);
+  raiz->addWidget(grdProductos_, 1);
+
+  // Under the grid: removal, certificate, totals.
+  auto* pie = new QHBoxLayout;
+  auto* izquierda = new QVBoxLayout;
+  btnEliminar_ = Boton("btnEliminar", "Quitar Líneas");
+  btnEliminar_->setToolTip(QStringLiteral("Quita los renglones marcados"));
+  auto* quitar = new QHBoxLayout;
+  quitar->addWidget(btnEliminar_);
+  quitar->addStretch();
+  izquierda->addLayout(quitar);
+  auto* pnlDocElec = new QGroupBox(QStringLiteral("Certificado de sello digital"));
+  pnlDocElec->setObjectName("pnlDocElec");
+  auto* ld = new QGridLayout(pnlDocElec);
+  edtNumCertificado_ = Edit("edtNumCertificado", 0, true);
+  edtIniciaVigencia_ = Edit("edtIniciaVigencia", 0, true);
+  edtFinVigencia_ = Edit("edtFinVigencia", 0, true);
+  ld->addWidget(new QLabel(QStringLiteral("Número:")), 0, 0);
+  ld->addWidget(edtNumCertificado_, 0, 1, 1, 3);
+  ld->addWidget(new QLabel(QStringLiteral("Vigente desde:")), 1, 0);
+  ld->addWidget(edtIniciaVigencia_, 1, 1);
+  ld->addWidget(new QLabel(QStringLiteral("hasta:")), 1, 2);
+  ld->addWidget(edtFinVigencia_, 1, 3);
+  izquierda->addWidget(pnlDocElec);
+  izquierda->addStretch();
+  pie->addLayout(izquierda, 1);
+
+  auto* pnlTotalFactura = new QGroupBox(QStringLiteral("Totales"));
+  pnlTotalFactura->setObjectName("pnlTotalFactura");
+  auto* lt = new QGridLayout(pnlTotalFactura);
+  edtSubtotalFac_ = Importe("edtSubtotalFac");
+  edtIVAFactura_ = Importe("edtIVAFactura");
+  edtTotalPagar_ = Importe("edtTotalPagar");
+  QFont negrita = edtTotalPagar_->font();
+  negrita.setBold(true);
+  edtTotalPagar_->setFont(negrita);
+  lt->addWidget(new QLabel(QStringLiteral("Subtotal:")), 0, 0, Qt::AlignRight);
+  lt->addWidget(edtSubtotalFac_, 0, 1);
+  lt->addWidget(new QLabel(QStringLiteral("IVA:")), 1, 0, Qt::AlignRight);
+  lt->addWidget(edtIVAFactura_, 1, 1);
+  lt->addWidget(new QLabel(QStringLiteral("Total a pagar:")), 2, 0, Qt::AlignRight);
+  lt->addWidget(edtTotalPagar_, 2, 1);
+  pie->addWidget(pnlTotalFactura);
+  raiz->addLayout(pie);
+
+  pnlTotalaPagarLetra_ = new QLabel;
+  pnlTotalaPagarLetra_->setObjectName("pnlTotalaPagarLetra");
+  pnlTotalaPagarLetra_->setFrameShape(QFrame::StyledPanel);
+  pnlTotalaPagarLetra_->setAlignment(Qt::AlignCenter);
+  pnlTotalaPagarLetra_->setWordWrap(true);
+  pnlTotalaPagarLetra_->setMinimumHeight(30);
+  pnlTotalaPagarLetra_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  raiz->addWidget(pnlTotalaPagarLetra_);
+
+  auto* botones = new QHBoxLayout;
+  btnGuardar_ = Boton("btnGuardar", "Guardar");
+  btnGuardar_->setMinimumWidth(120);
+  QFont guardar = btnGuardar_->font();
+  guardar.setBold(true);
+  btnGuardar_->setFont(guardar);
+  btnGuardarError_ = Boton("btnGuardarError", "Guardar Error");
+  btnGuardarError_->setVisible(false);
+  btnLimpiar_ = Boton("btnLimpiar", "&Limpiar pantalla");
+  btnSalir_ = Boton("btnSalir", "&Salir");
+  botones->addWidget(btnGuardar_);
+  botones->addWidget(btnGuardarError_);
+  botones->addStretch();
+  botones->addWidget(btnLimpiar_);
+  botones->addWidget(btnSalir_);
+  raiz->addLayout(botones);
+
+  // Keyboard: the order of a clerk's work; Enter moves on (see the handlers)
+  // and presses a focused button.
+  QWidget* orden[] = {edtRFCCliente_, edtNomCliente_, edtProducto_,  edtCantidad_,
+                      edtPrecio_,     btnAgregar_,    grdProductos_, btnEliminar_,
+                      btnGuardar_,    btnLimpiar_,    btnSalir_};
+  for (size_t i = 1; i < std::size(orden); ++i) setTabOrder(orden[i - 1], orden[i]);
+  btnMostrarDatos_->setFocusPolicy(Qt::ClickFocus);
+  for (QPushButton* b : {btnGuardar_, btnAgregar_, btnEliminar_, btnLimpiar_, btnSalir_,
+                         btnMostrarDatos_, btnGuardarError_}) {
+    b->installEventFilter(this);
+  }
+
+  connect(edtRFCCliente_, &QLineEdit::returnPressed, this, [this] { edtRFCClienteKeyPress(); });
+  connect(edtNomCliente_, &QLineEdit::returnPressed, this, [this] { edtNomClienteKeyPress(); });
+  connect(edtProducto_, &QLineEdit::returnPressed, this, [this] { edtProductoKeyPress(); });
+  connect(edtCantidad_, &QLineEdit::returnPressed, this, [this] { edtCantidadKeyPress(); });
+  connect(edtPrecio_, &QLineEdit::returnPressed, this, [this] { edtPrecioKeyPress(); });
+  connect(btnAgregar_, &QPushButton::clicked, this, [this] { btnAgregarClick(); });
+  connect(btnEliminar_, &QPushButton::clicked, this, [this] { btnEliminarClick(); });
+  connect(btnLimpiar_, &QPushButton::clicked, this, [this] { btnLimpiarClick(); });
+  connect(btnMostrarDatos_, &QPushButton::clicked, this, [this] { btnMostrarDatosClick(); });
+  connect(btnSalir_, &QPushButton::clicked, this, [this] { btnSalirClick(); });
+  connect(btnGuardar_, &QPushButton::clicked, this, [this] { btnGuardarClick(); });
+  connect(btnGuardarError_, &QPushButton::clicked, this, [this] { btnGuardarErrorClick(); });
+  connect(grdProductos_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+    if (mostrando_ || item->column() != app::kColCheck) return;
+    c_.pantalla.grdProductos.SetChecked(item->row() + 1, item->checkState() == Qt::Checked);
+  });
+  resize(820, 640);
+}
+
+bool VentanaFactura::eventFilter(QObject* objeto, QEvent* evento) {
+  if (evento->type() == QEvent::KeyPress) {
+    auto* tecla = static_cast<QKeyEvent*>(evento);
+    auto* boton = qobject_cast<QPushButton*>(objeto);
+    if (boton && (tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter)) {
+      boton->click();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(objeto, evento);
+}
+
+void VentanaFactura::Iniciar() {
+  form_.FormShow(c_, "");
+  if (c_.estado.control.HayError) prompt_.Mostrar(c_.estado.control.Mensajes);
+  Recalcular();
+  MostrarPantalla();
+  edtRFCCliente_->setFocus();
+}
+
+void VentanaFactura::LeerPantalla() {
+  auto& p = c_.pantalla;
+  p.edtRFCCliente = S(edtRFCCliente_->text());
+  p.edtNomCliente = S(edtNomCliente_->text());
+  p.edtProducto = S(edtProducto_->text());
+  p.edtCantidad = S(edtCantidad_->text());
+  p.edtPrecio = S(edtPrecio_->text());
+}
+
+void VentanaFactura::MostrarPantalla() {
+  const auto& p = c_.pantalla;
+  const auto& f = p.dtpFecha;
+  dtpFecha_->setDateTime(
+      QDateTime(QDate(f.year, f.month, f.day), QTime(f.hour, f.minute, f.second)));
+  edtNumFactura_->setText(Q(p.edtNumFactura));
+  edtRFCCliente_->setText(Q(p.edtRFCCliente));
+  edtNomCliente_->setText(Q(p.edtNomCliente));
+  edtProducto_->setText(Q(p.edtProducto));
+  mmoDescripcion_->setPlainText(Q(p.mmoDescripcion));
+  edtCantidad_->setText(Q(p.edtCantidad));
+  edtPrecio_->setText(Q(p.edtPrecio));
+  edtSubtotalFac_->setText(Q(p.edtSubtotalFac));
+  edtIVAFactura_->setText(Q(p.edtIVAFactura));
+  edtTotalPagar_->setText(Q(p.edtTotalPagar));
+  pnlTotalaPagarLetra_->setText(Q(p.pnlTotalaPagarLetra).simplified());
+  edtNumCertificado_->setText(Q(p.edtNumCertificado));
+  edtIniciaVigencia_->setText(Q(p.edtIniciaVigencia));
+  edtFinVigencia_->setText(Q(p.edtFinVigencia));
+  btnGuardarError_->setVisible(p.btnGuardarErrorVisible);
+  MostrarGrid();
+}
+
+void VentanaFactura::MostrarGrid() {
+  const auto& g = c_.pantalla.grdProductos;
+  mostrando_ = true;
+  grdProductos_->setRowCount(g.RowCount() - 1);
+  for (int row = 1; row < g.RowCount(); ++row) {
+    for (int col = 0; col < GridProductos::kColumnas; ++col) {
+      auto* item = new QTableWidgetItem(col == app::kColCheck ? QString() : Q(g.Cell(col, row)));
+      if (col == app::kColCheck) {
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(g.Checked(row) ? Qt::Checked : Qt::Unchecked);
+      } else {
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+      }
+      if (col >= app::kColCantidad && col <= app::kColTotal) {
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      }
+      grdProductos_->setItem(row - 1, col, item);
+    }
+  }
+  mostrando_ = false;
+}
+
+void VentanaFactura::Recalcular() {
+  // The figures are shown as they are; what is wrong in them is said by
+  // "Guardar", which computes them again.
+  etapas_.CalcularTotales(c_);
+  c_.estado.control.HayError = false;
+  c_.estado.control.Mensajes.clear();
+}
+
+void VentanaFactura::BuscarCliente() {
+  LeerPantalla();
+  auto& k = c_.estado.cliente;
+  k = app::Cliente{};
+  k.RFCCliente = util::Trim(c_.pantalla.edtRFCCliente);
+  etapas_.BuscarCliente(c_, c_.pantalla.edtRFCCliente);
+  const bool hallado = k.IDCliente > 0;
+  lblCliente_->setText(
+      hallado || k.RFCCliente.empty()
+          ? QString()
+          : QStringLiteral("No hay un cliente con el RFC %1.").arg(Q(k.RFCCliente)));
+  MostrarPantalla();
+}
+
+void VentanaFactura::edtRFCClienteKeyPress() {
+  BuscarCliente();
+  edtNomCliente_->setFocus();
+}
+
+void VentanaFactura::edtNomClienteKeyPress() {
+  edtProducto_->setFocus();
+}
+
+void VentanaFactura::edtProductoKeyPress() {
+  LeerPantalla();
+  c_.estado.producto = app::ProductoActual{};
+  etapas_.BuscarProducto(c_, util::Trim(c_.pantalla.edtProducto));
+  c_.pantalla.mmoDescripcion = c_.estado.producto.Descripcion;
+  mmoDescripcion_->setPlainText(Q(c_.pantalla.mmoDescripcion));
+  edtCantidad_->setFocus();
+}
+
+void VentanaFactura::edtCantidadKeyPress() {
+  LeerPantalla();
+  Recalcular();
+  MostrarPantalla();
+  edtPrecio_->setFocus();
+}
+
+void VentanaFactura::edtPrecioKeyPress() {
+  LeerPantalla();
+  Recalcular();
+  MostrarPantalla();
+  btnAgregar_->setFocus();
+}
+
+void VentanaFactura::btnAgregarClick() {
+  LeerPantalla();
+  auto& p = c_.pantalla;
+  auto& grid = p.grdProductos;
+  const std::string clave = util::Trim(p.edtProducto);
+  const int renglon = grid.RowCount() == 2 ? 1 : grid.RowCount();
+  // A value that is typed but cannot be read is named; a missing or negative
+  // one asks for it.
+  auto leer = [&](const std::string& texto, bool cantidad, double* valor) {
+    *valor = 0;
+    const std::string t = util::Trim(texto);
+    if (t.empty() || t[0] == '-') return true;
+    std::string mensaje;
+    std::optional<double> v = app::LeerValorTexto(t, cantidad, renglon, &mensaje);
+    if (!v) {
+      prompt_.Mostrar(mensaje);
+      (cantidad ? edtCantidad_ : edtPrecio_)->setFocus();
+      return false;
+    }
+    *valor = *v;
+    return true;
+  };
+  double cantidad = 0, precio = 0;
+  if (!leer(p.edtCantidad, true, &cantidad) || !leer(p.edtPrecio, false, &precio)) return;
+  c_.estado.producto = app::ProductoActual{};
+  etapas_.BuscarProducto(c_, clave);
+  const auto& prod = c_.estado.producto;
+  if (clave.empty()) {
+    prompt_.Mostrar("Capture la clave del producto");
+    edtProducto_->setFocus();
+    return;
+  }
+  if (!(cantidad > 0)) {
+    prompt_.Mostrar("Capture la cantidad del producto");
+    edtCantidad_->setFocus();
+    return;
+  }
+  if (!(precio > 0)) {
+    prompt_.Mostrar("Capture el precio del producto");
+    edtPrecio_->setFocus();
+    return;
+  }
+  if (prod.IDProducto <= 0) {
+    prompt_.Mostrar("No se localizó el producto en el catálogo");
+    edtProducto_->setFocus();
+    return;
+  }
+  const int row = grid.RowForNewLine();
+  grid.SetCell(app::kColClave, row, clave);
+  grid.SetCell(app::kColDescripcion, row, prod.Descripcion);
+  grid.SetCell(app::kColCantidad, row, FormatoCaptura(p.edtCantidad));
+  grid.SetCell(app::kColPrecio, row, FormatoCaptura(p.edtPrecio));
+  grid.SetCell(app::kColIDProducto, row, std::to_string(prod.IDProducto));
+  grid.SetCell(app::kColIDCuentaContable, row, std::to_string(prod.IDCuentaVentas));
+  grid.SetCell(app::kColIDClaveProdServ, row, std::to_string(prod.IDCatProdServ));
+  grid.SetCell(app::kColIDClaveUnidad, row, std::to_string(prod.IDCatClaveUnidad));
+  grid.SetCell(app::kColUnidadMed, row, prod.NomUnidad);
+  grid.SetCell(app::kColCveUnidadMed, row, prod.ClaveUnidad);
+  grid.SetCell(app::kColCveProdServ, row, prod.ClaveProdServ);
+  Recalcular();
+  // Ready for the next line.
+  p.edtProducto.clear();
+  p.mmoDescripcion.clear();
+  p.edtCantidad.clear();
+  p.edtPrecio.clear();
+  MostrarPantalla();
+  edtProducto_->setFocus();
+}
+
+void VentanaFactura::btnEliminarClick() {
+  LeerPantalla();
+  c_.pantalla.grdProductos.RemoveCheckedRows();
+  Recalcular();
+  MostrarPantalla();
+}
+
+void VentanaFactura::btnLimpiarClick() {
+  form_.btnLimpiarClick(c_);
+  c_.estado.cliente = app::Cliente{};
+  c_.estado.control = app::Control{};
+  lblCliente_->clear();
+  MostrarPantalla();
+  edtRFCCliente_->setFocus();
+}
+
+void VentanaFactura::btnMostrarDatosClick() {
+  BuscarCliente();
+}
+
+void VentanaFactura::btnSalirClick() {
+  close();
+}
+
+void VentanaFactura::btnGuardarClick() {
+  LeerPantalla();
+  auto& s = c_.estado;
+  // Each "Guardar" is a run of its own: nothing of an earlier attempt is
+  // carried into it but the screen.
+  s.cliente = app::Cliente{};
+  s.cliente.RFCCliente = c_.pantalla.edtRFCCliente;
+  s.producto = app::ProductoActual{};
+  s.importes = app::Importes{};
+  s.factura = app::Factura{};
+  s.emision = app::ResultadosEmision{};
+  s.contabilidad = app::Contabilidad{};
+  c_.pantalla.btnGuardarErrorVisible = false;
+  ultimo_ = form_.btnGuardarClick(c_);
+  const std::string mensaje = c_.pantalla.mmoError;
+  if (ultimo_ == app::Desenlace::emitida) lblCliente_->clear();
+  MostrarPantalla();
+  prompt_.Mostrar(mensaje);
+}
+
+void VentanaFactura::btnGuardarErrorClick() {
+  const QString inicio = Q(c_.estado.folio.RutaFacturas) + "/SOAP";
+  const QString elegido =
+      QFileDialog::getSaveFileName(this, QStringLiteral("Guardar Error"), inicio);
+  if (elegido.isEmpty()) return;
+  const std::string carpeta = S(QFileInfo(elegido).absolutePath());
+  if (!app::GuardarError(c_, carpeta)) {
+    prompt_.Mostrar("No se pudo guardar la petición de timbrado en " + carpeta);
+  }
+}
+
+}  // namespace zorbel::ventana

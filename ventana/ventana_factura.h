@@ -1,0 +1,87 @@
+#pragma once
+// The manual invoicing window: the customer, the entry of one product line,
+// the product grid, the totals with the total in words, the certificate
+// panel and the buttons. Its data is the run's screen (app::Pantalla) and
+// state; "Guardar" runs the same save sequence as the command line.
+
+#include <QWidget>
+#include <filesystem>
+
+#include "app/etapas.h"
+#include "app/formulario.h"
+#include "app/prompt.h"
+
+class QDateTimeEdit;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace zorbel::ventana {
+
+class VentanaFactura final : public QWidget {
+ public:
+  // Every reference must outlive the window.
+  VentanaFactura(app::TfrmZORBEL& form, app::Etapas& etapas, app::Corrida& corrida,
+                 app::Prompt& prompt, QWidget* padre = nullptr);
+
+  // Loads the company, the catalogues and the certificate (the run with an
+  // empty argument) and shows them.
+  void Iniciar();
+
+  // Enter in the edits of the customer and of the product line.
+  void edtRFCClienteKeyPress();
+  void edtNomClienteKeyPress();
+  void edtProductoKeyPress();
+  void edtCantidadKeyPress();
+  void edtPrecioKeyPress();
+
+  void btnAgregarClick();
+  void btnEliminarClick();
+  void btnLimpiarClick();
+  void btnMostrarDatosClick();
+  void btnSalirClick();
+  void btnGuardarClick();
+  void btnGuardarErrorClick();
+
+  // The outcome of the last "Guardar".
+  app::Desenlace ultimo() const { return ultimo_; }
+
+ protected:
+  bool eventFilter(QObject* objeto, QEvent* evento) override;
+
+ private:
+  void Construir();
+  // The widgets from the screen's data, and the typed texts into it.
+  void MostrarPantalla();
+  void LeerPantalla();
+  void MostrarGrid();
+  // BuscarCliente with a fresh customer for the RFC typed.
+  void BuscarCliente();
+  // CalcularTotales for the figures shown; its messages are for "Guardar".
+  void Recalcular();
+
+  app::TfrmZORBEL& form_;
+  app::Etapas& etapas_;
+  app::Corrida& c_;
+  app::Prompt& prompt_;
+  app::Desenlace ultimo_ = app::Desenlace::manual;
+  bool mostrando_ = false;
+
+  QDateTimeEdit* dtpFecha_ = nullptr;
+  QLineEdit *edtNumFactura_ = nullptr, *edtRFCCliente_ = nullptr, *edtNomCliente_ = nullptr;
+  QLabel* lblCliente_ = nullptr;
+  QLineEdit *edtProducto_ = nullptr, *edtCantidad_ = nullptr, *edtPrecio_ = nullptr;
+  QPlainTextEdit* mmoDescripcion_ = nullptr;
+  QTableWidget* grdProductos_ = nullptr;
+  QLineEdit *edtSubtotalFac_ = nullptr, *edtIVAFactura_ = nullptr, *edtTotalPagar_ = nullptr;
+  QLabel* pnlTotalaPagarLetra_ = nullptr;
+  QLineEdit *edtNumCertificado_ = nullptr, *edtIniciaVigencia_ = nullptr,
+            *edtFinVigencia_ = nullptr;
+  QPushButton *btnGuardar_ = nullptr, *btnAgregar_ = nullptr, *btnEliminar_ = nullptr,
+              *btnLimpiar_ = nullptr, *btnSalir_ = nullptr, *btnMostrarDatos_ = nullptr,
+              *btnGuardarError_ = nullptr;
+};
+
+}  // namespace zorbel::ventana

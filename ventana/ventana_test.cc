@@ -1,0 +1,252 @@
+// The manual invoicing window on the offscreen platform, against a demo
+// SQLite program folder and the local PAC on a free loopback port.
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ventana/sesion.h"
+#include "ventana/ventana_factura.h"
+
+namespace zorbel::ventana {
+namespace {
+
+// Answers as a clerk who reads every message and declines every question.
+class PromptGrabado final : public app::Prompt {
+ public:
+  void Mostrar(const std::string& mensaje) override { mostrados.push_back(mensaje); }
+  app::Respuesta Preguntar(const std::string& pregunta, const std::string&, const std::string&,
+                           app::Respuesta) override {
+    mostrados.push_back(pregunta);
+    return app::Respuesta::no;
+  }
+  std::optional<std::string> PedirTexto(const std::string&, bool) override { return std::nullopt; }
+  std::string Ultimo() const { return mostrados.empty() ? "" : mostrados.back(); }
+  std::vector<std::string> mostrados;
+};
+
+}  // namespace
+
+class VentanaTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void cleanupTestCase();
+  void rfcYEnterLlenanElNombre();
+  void dosLineasDanTotalesYLetra();
+  void capturasMalEscritasSeNombran();
+  void quitarLineasMarcadas();
+  void guardarAlmacenaYTimbra();
+  void guardarFallidoPreguntaYDejaBitacora();
+
+ private:
+  QLineEdit* Edit(const char* nombre) { return ventana_->findChild<QLineEdit*>(nombre); }
+  QPushButton* Boton(const char* nombre) { return ventana_->findChild<QPushButton*>(nombre); }
+  QTableWidget* Grid() { return ventana_->findChild<QTableWidget*>("grdProductos"); }
+  void Escribir(const char* nombre, const QString& texto) {
+    QLineEdit* e = Edit(nombre);
+    e->setFocus();
+    e->clear();
+    QTest::keyClicks(e, texto);
+  }
+  void Agregar(const QString& clave, const QString& cantidad, const QString& precio) {
+    Escribir("edtProducto", clave);
+    Escribir("edtCantidad", cantidad);
+    Escribir("edtPrecio", precio);
+    QTest::mouseClick(Boton("btnAgregar"), Qt::LeftButton);
+  }
+
+  QTemporaryDir dir_;
+  QProcess pac_;
+  PromptGrabado prompt_;
+  std::unique_ptr<Sesion> sesion_;
+  std::unique_ptr<VentanaFactura> ventana_;
+};
+
+void VentanaTest::initTestCase() {
+  QVERIFY(dir_.isValid());
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("ZORBEL_PAC_SIMULADOR_CLAVE", "demo-clave");
+  pac_.setProcessEnvironment(env);
+  pac_.start(ZORBEL_PAC_SIMULADOR, {"--puerto", "0", "--usuario", "demo-usuario", "--peticiones",
+                                    "3", "--segundos", "120"});
+  QVERIFY(pac_.waitForStarted());
+  QString puerto;
+  for (int i = 0; i < 100 && puerto.isEmpty(); ++i) {
+    pac_.waitForReadyRead(100);
+    for (const QString& l : QString::fromUtf8(pac_.readAllStandardOutput()).split('\n'))
+      if (l.startsWith("puerto=")) puerto = l.mid(7).trimmed();
+  }
+  QVERIFY2(!puerto.isEmpty(), "the PAC simulator gave no port");
+
+  const QString prog = dir_.filePath("prog");
+  QVERIFY(QDir().mkpath(prog + "/Facturas"));
+  {
+    std::ofstream ini((prog + "/zorbel.ini").toStdString());
+    ini << "clave.cifrado=Kx7Qw2Lm9P\n"
+        << "demo.ruta_facturas=" << (prog + "/Facturas").toStdString() << "\n"
+        << "demo.url_timbrado=http://127.0.0.1:" << puerto.toStdString() << "/timbrado\n"
+        << "demo.usuario_pac=demo-usuario\ndemo.clave_pac=demo-clave\n";
+  }
+  QProcess admin;
+  QProcessEnvironment env_admin = QProcessEnvironment::systemEnvironment();
+  env_admin.insert("ZORBEL_CARPETA", prog);
+  admin.setProcessEnvironment(env_admin);
+  admin.start(ZORBEL_ADMIN, {"bd", "crear", "--demo"});
+  QVERIFY(admin.waitForFinished(60000));
+  QVERIFY2(admin.exitCode() == 0, admin.readAllStandardError().constData());
+
+  std::string error;
+  sesion_ = Sesion::Abrir(prog.toStdString(), prompt_, &error);
+  QVERIFY2(sesion_, error.c_str());
+  ventana_ = std::make_unique<VentanaFactura>(sesion_->form(), sesion_->etapas(),
+                                              sesion_->corrida(), prompt_);
+  ventana_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(ventana_.get()));
+  ventana_->Iniciar();
+  QCOMPARE(Edit("edtNumFactura")->text(), QString("1"));
+  QCOMPARE(Edit("edtNumCertificado")->text().size(), 20);
+  QVERIFY2(prompt_.mostrados.empty(), prompt_.Ultimo().c_str());
+}
+
+void VentanaTest::cleanupTestCase() {
+  ventana_.reset();
+  sesion_.reset();
+  pac_.kill();
+  pac_.waitForFinished();
+}
+
+void VentanaTest::rfcYEnterLlenanElNombre() {
+  Escribir("edtRFCCliente", "XOJI740919U48");
+  QTest::keyClick(Edit("edtRFCCliente"), Qt::Key_Return);
+  QVERIFY(!Edit("edtNomCliente")->text().isEmpty());
+  QCOMPARE(ventana_->focusWidget(), Edit("edtNomCliente"));
+  // An RFC no customer has is said beside it.
+  Escribir("edtRFCCliente", "XAXX741399AB1");
+  QTest::keyClick(Edit("edtRFCCliente"), Qt::Key_Return);
+  QVERIFY(Edit("edtNomCliente")->text().isEmpty());
+  QVERIFY(ventana_->findChild<QLabel*>("lblCliente")->text().contains("XAXX741399AB1"));
+  Escribir("edtRFCCliente", "XOJI740919U48");
+  QTest::keyClick(Edit("edtRFCCliente"), Qt::Key_Return);
+  // Enter walks the product line: key (description shown), quantity, price.
+  QTest::keyClick(Edit("edtNomCliente"), Qt::Key_Return);
+  QCOMPARE(ventana_->focusWidget(), Edit("edtProducto"));
+  QTest::keyClicks(Edit("edtProducto"), "P001");
+  QTest::keyClick(Edit("edtProducto"), Qt::Key_Return);
+  QVERIFY(!ventana_->findChild<QPlainTextEdit*>("mmoDescripcion")->toPlainText().isEmpty());
+  QCOMPARE(ventana_->focusWidget(), Edit("edtCantidad"));
+  QTest::keyClicks(Edit("edtCantidad"), "2");
+  QTest::keyClick(Edit("edtCantidad"), Qt::Key_Return);
+  QCOMPARE(ventana_->focusWidget(), Edit("edtPrecio"));
+  QTest::keyClicks(Edit("edtPrecio"), "150.50");
+  QTest::keyClick(Edit("edtPrecio"), Qt::Key_Return);
+  QCOMPARE(ventana_->focusWidget(), Boton("btnAgregar"));
+  QTest::keyClick(Boton("btnAgregar"), Qt::Key_Return);  // Enter presses it
+  QCOMPARE(Grid()->rowCount(), 1);
+  QCOMPARE(Grid()->item(0, app::kColPrecio)->text(), QString("150.50"));
+  QCOMPARE(Edit("edtTotalPagar")->text(), QString("349.16"));
+  QCOMPARE(ventana_->focusWidget(), Edit("edtProducto"));
+}
+
+void VentanaTest::dosLineasDanTotalesYLetra() {
+  Agregar("P002", "1", "99");
+  QCOMPARE(Grid()->rowCount(), 2);
+  QCOMPARE(Grid()->item(1, app::kColTotal)->text(), QString("114.84"));
+  QCOMPARE(Edit("edtSubtotalFac")->text(), QString("400.00"));
+  QCOMPARE(Edit("edtIVAFactura")->text(), QString("64.00"));
+  QCOMPARE(Edit("edtTotalPagar")->text(), QString("464.00"));
+  QCOMPARE(ventana_->findChild<QLabel*>("pnlTotalaPagarLetra")->text(),
+           QString("CUATROCIENTOS SESENTA Y CUATRO PESOS 00/100 M.N."));
+  // A filled window, for people to look at.
+  const QString captura = QDir::current().filePath("ventana_factura.png");
+  QVERIFY(ventana_->grab().save(captura));
+  qInfo("captura: %s", qPrintable(captura));
+}
+
+void VentanaTest::capturasMalEscritasSeNombran() {
+  struct Caso {
+    const char *clave, *cantidad, *precio, *mensaje;
+  };
+  const Caso casos[] = {
+      {"P001", "1,5", "10", "La cantidad \"1,5\" del renglón 3 no es un número"},
+      {"P001", "1", "2,50", "El precio \"2,50\" del renglón 3 no es un número"},
+      {"P001", "", "10", "Capture la cantidad del producto"},
+      {"P001", "-2", "10", "Capture la cantidad del producto"},
+      {"P001", "2", "", "Capture el precio del producto"},
+      {"", "2", "10", "Capture la clave del producto"},
+      {"NOEXISTE", "2", "10", "No se localizó el producto en el catálogo"},
+  };
+  for (const Caso& k : casos) {
+    prompt_.mostrados.clear();
+    Agregar(QString::fromUtf8(k.clave), k.cantidad, k.precio);
+    QVERIFY2(prompt_.Ultimo().rfind(k.mensaje, 0) == 0,
+             (k.mensaje + (" / " + prompt_.Ultimo())).c_str());
+    QCOMPARE(Grid()->rowCount(), 2);
+  }
+  prompt_.mostrados.clear();
+  Edit("edtProducto")->clear();
+  Edit("edtCantidad")->clear();
+  Edit("edtPrecio")->clear();
+}
+
+void VentanaTest::quitarLineasMarcadas() {
+  Agregar("P002", "3", "1");
+  QCOMPARE(Grid()->rowCount(), 3);
+  Grid()->item(2, app::kColCheck)->setCheckState(Qt::Checked);
+  QTest::mouseClick(Boton("btnEliminar"), Qt::LeftButton);
+  QCOMPARE(Grid()->rowCount(), 2);
+  QCOMPARE(Grid()->item(1, app::kColClave)->text(), QString("P002"));
+  QCOMPARE(Edit("edtTotalPagar")->text(), QString("464.00"));
+}
+
+void VentanaTest::guardarAlmacenaYTimbra() {
+  prompt_.mostrados.clear();
+  QTest::mouseClick(Boton("btnGuardar"), Qt::LeftButton);
+  QCOMPARE(prompt_.Ultimo(), std::string("La factura: A1 se guardó correctamente. "));
+  QVERIFY(ventana_->ultimo() == app::Desenlace::emitida);
+  const QString facturas = dir_.filePath("prog/Facturas");
+  QVERIFY(QFile::exists(facturas + "/EKU9003173C9 - A1__Timbrado.xml"));
+  QFile xml(facturas + "/EKU9003173C9 - A1__Timbrado.xml");
+  QVERIFY(xml.open(QIODevice::ReadOnly));
+  QVERIFY(xml.readAll().contains("TimbreFiscalDigital"));
+  // The screen is ready for the next invoice.
+  QCOMPARE(Edit("edtNumFactura")->text(), QString("2"));
+  QCOMPARE(Edit("edtRFCCliente")->text(), QString());
+  QCOMPARE(Grid()->rowCount(), 1);
+  QCOMPARE(Grid()->item(0, app::kColClave)->text(), QString());
+}
+
+// A save that fails asks its question as a dialog, says why in a dialog and
+// leaves the failure log; the screen keeps what was typed.
+void VentanaTest::guardarFallidoPreguntaYDejaBitacora() {
+  Escribir("edtRFCCliente", "XOJI740919U48");
+  QTest::keyClick(Edit("edtRFCCliente"), Qt::Key_Return);
+  prompt_.mostrados.clear();
+  QTest::mouseClick(Boton("btnGuardar"), Qt::LeftButton);
+  QVERIFY(ventana_->ultimo() == app::Desenlace::fallo);
+  QCOMPARE(prompt_.mostrados.size(), size_t{2});
+  QCOMPARE(prompt_.mostrados[0],
+           std::string("El Total de la factura está en ceros, ¿Desea continuar?"));
+  QCOMPARE(prompt_.mostrados[1], std::string("No se ha generado el total de la factura. "));
+  const QStringList logs =
+      QDir(dir_.filePath("prog/Facturas")).entryList({"Fallo_*.txt"}, QDir::Files);
+  QCOMPARE(logs.size(), 1);
+  QCOMPARE(Edit("edtRFCCliente")->text(), QString("XOJI740919U48"));
+  QCOMPARE(Edit("edtNumFactura")->text(), QString("2"));
+}
+
+}  // namespace zorbel::ventana
+
+QTEST_MAIN(zorbel::ventana::VentanaTest)
+#include "ventana_test.moc"
