@@ -108,6 +108,15 @@ inline constexpr const char kTasasIVAFac[] =
 inline constexpr const char kMarcarEstadoEmision[] =
     "UPDATE facturas SET estadoemision = :estado WHERE idfactura = :idfactura";
 
+// The stamp is registered by one run only: the one whose statement moves the
+// invoice from sealed to stamped (one row affected).
+inline constexpr const char kTomarRegistroTimbre[] =
+    "UPDATE facturas SET estadoemision = 'timbrada'"
+    " WHERE idfactura = :idfactura AND estadoemision = 'sellada'";
+
+inline constexpr const char kEstadoEmisionFactura[] =
+    "SELECT estadoemision, uuid FROM facturas WHERE idfactura = :idfactura";
+
 // Another invoice that already holds the fiscal folio.
 inline constexpr const char kUuidDeOtraFactura[] =
     "SELECT idfactura FROM facturas WHERE uuid = :uuid AND idfactura <> :idfactura";
