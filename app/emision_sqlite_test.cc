@@ -395,6 +395,26 @@ TEST_F(EmisionSqliteTest, AStampComesFromTheNextPackageWhenTheFirstRanOut) {
             "1");
 }
 
+// A run whose number was stored by another run after it read it takes the
+// next free one inside its own transaction, instead of failing on it.
+TEST_F(EmisionSqliteTest, TheSaveTakesTheNextFreeNumberInsideItsTransaction) {
+  RunState& s = c_.estado;
+  const int32_t tomado = s.factura.NumFactura;  // stored by the fixture
+  EtapasBD etapas(*bd_, ajustes_, prompt_, reloj_, cripto_);
+  const std::string siguiente = std::to_string(tomado + 1);
+  etapas.IniciarGuardado(c_);
+  EXPECT_EQ(s.factura.NumFactura, tomado + 1);
+  EXPECT_EQ(s.factura.Folio, util::Trim(s.folio.Serie) + siguiente);
+  EXPECT_EQ(c_.pantalla.edtNumFactura, siguiente);
+  EXPECT_GT(AltaFacturaMaestro(*bd_, s), 0) << s.control.Mensajes;
+  etapas.DeshacerGuardado(c_);
+
+  // A number still free is kept.
+  etapas.IniciarGuardado(c_);
+  EXPECT_EQ(s.factura.NumFactura, tomado + 1);
+  etapas.DeshacerGuardado(c_);
+}
+
 // A database that fails at its Nth call (any query, statement, procedure,
 // begin or commit), as a lost connection or a locked file does.
 class BdQueFalla final : public db::Database {
