@@ -140,9 +140,8 @@ int32_t UltimoNumeroFactura(db::Database& bd, const RunState& s, const std::stri
 void TomarNumeroFactura(db::Database& bd, Corrida& c) {
   auto& s = c.estado;
   if (bd.Engine() == "postgresql") {
-    bd.QueryOne(db::sql::kBloquearNumeracion,
-                {{"clase", int64_t{db::sql::kClaseBloqueoNumeracion}},
-                 {"idempresa", Entero(s.empresa.IDEmpresa)}});
+    bd.QueryOne(db::sql::kBloquearNumeracion, {{"clase", int64_t{db::sql::kClaseBloqueoNumeracion}},
+                                               {"idempresa", Entero(s.empresa.IDEmpresa)}});
   }
   const int32_t ultimo = UltimoNumeroFactura(bd, s, s.folio.Serie);
   if (s.factura.NumFactura > ultimo) return;

@@ -332,8 +332,8 @@ bool TimbreYaRegistrado(db::Database& bd, RunState& e) {
     e.Fallo("La factura " + e.factura.Folio + " ya tiene registrado el timbre con UUID " + uuid +
             "; el timbre con UUID " + e.emision.UUID + " no se registró. ");
   }
-  const fs::path aparte = fs::path(e.folio.RutaFacturas) /
-                          (e.emision.NombreXML + "_" + Trim(e.emision.UUID) + ".xml");
+  const fs::path aparte =
+      fs::path(e.folio.RutaFacturas) / (e.emision.NombreXML + "_" + Trim(e.emision.UUID) + ".xml");
   if (util::WriteFileAtomic(aparte, e.emision.XMLTimbrado + "\r\n")) {
     e.Agregar("El documento timbrado quedó en el archivo: " + aparte.string() + ". ");
   } else {

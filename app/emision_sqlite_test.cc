@@ -369,8 +369,9 @@ TEST_F(EmisionSqliteTest, AStampComesFromTheNextPackageWhenTheFirstRanOut) {
       " FROM empresas_timbres WHERE idempresatimbre = :id",
       {{"id", int64_t{primero}}});
   auto saldo = [&](const char* donde) {
-    return bd_->QueryOne(std::string("SELECT saldo FROM empresas_timbres WHERE ") + donde,
-                         {{"id", int64_t{primero}}})
+    return bd_
+        ->QueryOne(std::string("SELECT saldo FROM empresas_timbres WHERE ") + donde,
+                   {{"id", int64_t{primero}}})
         ->IntOr("saldo", -1);
   };
   bd_->Execute("UPDATE empresas_timbres SET saldo = 0 WHERE idempresatimbre = :id",
