@@ -137,6 +137,19 @@ int32_t UltimoNumeroFactura(db::Database& bd, const RunState& s, const std::stri
   return n > 0 ? n : 0;
 }
 
+void TomarNumeroFactura(db::Database& bd, Corrida& c) {
+  auto& s = c.estado;
+  if (bd.Engine() == "postgresql") {
+    bd.QueryOne(db::sql::kBloquearNumeracion, {{"clase", int64_t{db::sql::kClaseBloqueoNumeracion}},
+                                               {"idempresa", Entero(s.empresa.IDEmpresa)}});
+  }
+  const int32_t ultimo = UltimoNumeroFactura(bd, s, s.folio.Serie);
+  if (s.factura.NumFactura > ultimo) return;
+  s.factura.NumFactura = ultimo + 1;
+  s.factura.Folio = util::Trim(s.folio.Serie) + std::to_string(s.factura.NumFactura);
+  c.pantalla.edtNumFactura = std::to_string(s.factura.NumFactura);
+}
+
 util::Currency PorcentajeAnual(db::Database& bd, const std::string& tipo, int ejercicio) {
   auto fila = bd.QueryOne(db::sql::kPorcentajeAnual,
                           {{"ejercicio", Entero(ejercicio)}, {"tipoporcentaje", Txt(tipo)}});

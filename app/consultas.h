@@ -38,6 +38,14 @@ void CargarCatalogos(db::Database& bd, Corrida& c, int ejercicio);
 // under `serie`, or 0.
 int32_t UltimoNumeroFactura(db::Database& bd, const RunState& s, const std::string& serie);
 
+// Inside the transaction that stores the invoice: keeps the company's
+// invoice numbers to this transaction until it ends (SQLite's write lock
+// does so already; PostgreSQL takes a lock of its own), then moves
+// NumFactura, Folio and edtNumFactura to the next free number when the one
+// read before was taken meanwhile. Concurrent runs thus queue for a number
+// instead of all drawing the same one.
+void TomarNumeroFactura(db::Database& bd, Corrida& c);
+
 // The newest rate of `tipo` whose year is not after `ejercicio`, or −1.
 util::Currency PorcentajeAnual(db::Database& bd, const std::string& tipo, int ejercicio);
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/consultas.h"
 #include "app/emision_texto.h"
 #include "app/registros.h"
 #include "app/respuesta_pac.h"
@@ -308,7 +309,54 @@ Envio TimbrarConPrograma(Corrida& c, ServiciosEmision& s) {
   return AceptarTimbrado(c, s, *timbrado) ? Envio::timbrado : Envio::sin_respuesta;
 }
 
+// The invoice was no longer "sellada" when its stamp came to be registered.
+// The same stamp already registered is done; another stamp is never written
+// over it: it is kept in a file of its own and reported.
+bool TimbreYaRegistrado(db::Database& bd, RunState& e) {
+  const std::optional<db::Row> f =
+      bd.QueryOne(db::sql::kEstadoEmisionFactura, {{"idfactura", int64_t{e.factura.IDFactura}}});
+  const std::string estado = f ? f->Text("estadoemision") : std::string();
+  const std::string uuid = f ? Trim(f->Text("uuid")) : std::string();
+  if ((estado == "timbrada" || estado == "terminada") && !uuid.empty() &&
+      util::ToUpperAscii(uuid) == util::ToUpperAscii(Trim(e.emision.UUID))) {
+    e.emision.ResultadoTimbreUsado = 1;
+    return true;
+  }
+  if (!f) {
+    e.Fallo("La factura " + e.factura.Folio + " ya no está en la base de datos; su timbre (UUID " +
+            e.emision.UUID + ") no se registró. ");
+  } else if (uuid.empty()) {
+    e.Fallo("La factura " + e.factura.Folio + " no está sellada (estado \"" + estado +
+            "\"); su timbre (UUID " + e.emision.UUID + ") no se registró. ");
+  } else {
+    e.Fallo("La factura " + e.factura.Folio + " ya tiene registrado el timbre con UUID " + uuid +
+            "; el timbre con UUID " + e.emision.UUID + " no se registró. ");
+  }
+  const fs::path aparte =
+      fs::path(e.folio.RutaFacturas) / (e.emision.NombreXML + "_" + Trim(e.emision.UUID) + ".xml");
+  if (util::WriteFileAtomic(aparte, e.emision.XMLTimbrado + "\r\n")) {
+    e.Agregar("El documento timbrado quedó en el archivo: " + aparte.string() + ". ");
+  } else {
+    e.Agregar("No se pudo escribir el archivo: " + aparte.string() + ". ");
+  }
+  return false;
+}
+
 }  // namespace
+
+bool ReservarTimbre(db::Database& bd, RunState& e) {
+  // The package looked up before the transaction may have been emptied by
+  // a concurrent run since: the stamp then comes from the first package that
+  // still has one, in the lookup's order. Each failed attempt means another
+  // run took a stamp, so this ends; the bound only guards a broken database.
+  for (int intento = 0; intento < 1000; ++intento) {
+    const int32_t r = AltaEmpresasTimbresDet(bd, e);
+    if (r > 0) return true;
+    if (r != kPaqueteSinSaldo && r != kPaqueteInexistente) return false;
+    if (!HaySaldoTimbres(bd, e)) return false;
+  }
+  return false;
+}
 
 ProgramaTimbrado LeerProgramaTimbrado(const util::Settings& ajustes) {
   ProgramaTimbrado p;
@@ -422,9 +470,9 @@ bool SellarCFDI(Corrida& c, ServiciosEmision& s) {
   // One stamp reserved now, in the transaction that stores the invoice, so
   // that concurrent runs never spend more stamps than the package holds.
   e.emision.FechaTimbrado = c.pantalla.dtpFecha.Iso();
-  const int32_t reservado = AltaEmpresasTimbresDet(s.bd, e);
+  const bool reservado = ReservarTimbre(s.bd, e);
   e.emision.FechaTimbrado.clear();
-  if (reservado <= 0) {
+  if (!reservado) {
     e.Fallo("El saldo de timbres que tenía para facturar ya se agotó. ");
     return false;
   }
@@ -446,6 +494,13 @@ bool RegistrarTimbre(Corrida& c, ServiciosEmision& s) {
   RunState& e = c.estado;
   if (e.constantes.Version != "4.0") return true;
   e.emision.NombreXML = NombreTimbrado(e);
+  // Two runs may hold the same stamp (the run and `pendientes --completar`,
+  // both answered with it): the first to move the invoice out of "sellada"
+  // registers it; the other waits for it here and registers nothing.
+  if (s.bd.Execute(db::sql::kTomarRegistroTimbre, {{"idfactura", int64_t{e.factura.IDFactura}}}) ==
+      0) {
+    return TimbreYaRegistrado(s.bd, e);
+  }
   const fs::path archivo = fs::path(e.folio.RutaFacturas) / (e.emision.NombreXML + ".xml");
   if (!util::WriteFileAtomic(archivo, e.emision.XMLTimbrado + "\r\n")) {
     // The database keeps the stamped document; the file can be written later.
@@ -460,7 +515,6 @@ bool RegistrarTimbre(Corrida& c, ServiciosEmision& s) {
                                                   {"idfactura", int64_t{e.factura.IDFactura}}});
   }
   e.emision.ResultadoTimbreUsado = 1;
-  MarcarEstado(s.bd, e, "timbrada");
   e.control.Mensajes = avisos;
   return true;
 }

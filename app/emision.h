@@ -9,6 +9,7 @@
 //   sealed:  Emisor Rfc + " - " + Serie + number + "_.xml"
 //   stamped: the same base name + "__Timbrado.xml" (the PAC's bytes + CR LF)
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -67,6 +68,17 @@ bool PrepararEmision(Corrida& c, ServiciosEmision& s);
 // file that cannot be written, no stamp left, a record that fails.
 bool SellarCFDI(Corrida& c, ServiciosEmision& s);
 
+// The codes of stpAltaEmpresasTimbresDet when it takes no stamp: the package
+// has no balance left, or does not exist.
+inline constexpr int32_t kPaqueteSinSaldo = -142;
+inline constexpr int32_t kPaqueteInexistente = -141;
+
+// Reserves one stamp (stpAltaEmpresasTimbresDet) from the package of
+// `e.timbres`; when that one has none left, from the first package with a
+// balance in the order of HaySaldoTimbres (which sets `e.timbres` to it).
+// False when no package has a stamp left or the procedure fails otherwise.
+bool ReservarTimbre(db::Database& bd, RunState& e);
+
 // The one place where the sealed document leaves the program: sends
 // XMLSellado to the series' PAC (its second address when the first fails)
 // and checks the answer against what was sent (app/respuesta_pac.h) and
@@ -79,8 +91,13 @@ Envio EnviarAlPac(Corrida& c, ServiciosEmision& s);
 // Inside a transaction of the caller: writes the stamped file, stores the
 // stamped XML (stpAltaFacturaXML), the UUID (stpActualizarFac) and the stamp
 // data (stpAltaFacturaTimbrado), dates the reserved stamp and marks the
-// invoice "timbrada". False, with the reason in Mensajes, when a record
-// failed (the caller rolls back; the stamped file stays on disk).
+// invoice "timbrada". Exclusive: its first statement moves the invoice from
+// "sellada" to "timbrada", so of two runs holding the same stamp only one
+// stores it; for the other an invoice already stamped with the same UUID is
+// done (true, nothing written), one with another UUID is reported and never
+// overwritten (false; the other stamped document goes to a file of its own,
+// base name + "_" + UUID + ".xml"). False, with the reason in Mensajes, when
+// a record failed (the caller rolls back; the stamped file stays on disk).
 bool RegistrarTimbre(Corrida& c, ServiciosEmision& s);
 
 // Checks a stamped document against XMLSellado (app/respuesta_pac.h) and

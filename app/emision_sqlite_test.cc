@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -322,6 +323,97 @@ TEST_F(EmisionSqliteTest, PacRefusalOrNoAnswerKeepsTheSealedInvoice) {
       EXPECT_EQ(Saldo(), 100);
     }
   }
+}
+
+// Two runs holding the same stamp (the run and `pendientes --completar`, both
+// answered with it) store it once; a different stamp for the same invoice is
+// reported and never written over the registered one.
+TEST_F(EmisionSqliteTest, TheStampIsRegisteredOnceWhoeverHoldsIt) {
+  ASSERT_EQ(Emitir(), Envio::timbrado) << c_.estado.control.Mensajes;
+  const std::string uuid = c_.estado.emision.UUID;
+  const fs::path timbrado = carpeta_ / "Facturas" / (c_.estado.emision.NombreXML + ".xml");
+  const std::optional<std::string> archivo = util::ReadFile(timbrado);
+  ASSERT_TRUE(archivo);
+  EtapasBD etapas(*bd_, ajustes_, prompt_, reloj_, cripto_);
+
+  Corrida misma = c_;
+  misma.estado.control = Control{};
+  EXPECT_TRUE(etapas.RegistrarTimbre(misma)) << misma.estado.control.Mensajes;
+
+  Corrida otra = c_;
+  otra.estado.control = Control{};
+  otra.estado.emision.UUID = "0A1B2C3D-0000-4000-8000-00000000ABCD";
+  EXPECT_FALSE(etapas.RegistrarTimbre(otra));
+  EXPECT_NE(otra.estado.control.Mensajes.find("ya tiene registrado el timbre con UUID " + uuid),
+            std::string::npos)
+      << otra.estado.control.Mensajes;
+  EXPECT_TRUE(fs::exists(carpeta_ / "Facturas" /
+                         (c_.estado.emision.NombreXML + "_" + otra.estado.emision.UUID + ".xml")));
+
+  EXPECT_EQ(Consultar("SELECT COUNT(*) AS v FROM facturas_timbrado WHERE idfactura = :id"), "1");
+  EXPECT_EQ(Consultar("SELECT uuid AS v FROM facturas WHERE idfactura = :id"), uuid);
+  EXPECT_EQ(Consultar("SELECT estadoemision AS v FROM facturas WHERE idfactura = :id"), "timbrada");
+  EXPECT_EQ(util::ReadFile(timbrado), archivo);
+}
+
+// The package looked up before the transaction may be emptied by another run
+// meanwhile: the stamp comes from the next package with a balance, and only
+// when none has one is the stamp missing.
+TEST_F(EmisionSqliteTest, AStampComesFromTheNextPackageWhenTheFirstRanOut) {
+  RunState& s = c_.estado;
+  s.emision.FechaTimbrado = hoy_.Iso();
+  const int32_t primero = s.timbres.IDEmpresaTimbre;
+  bd_->Execute(
+      "INSERT INTO empresas_timbres (idempresa, folios, fechaagregado, pagado, numfactura,"
+      " autorizadopor, saldo) SELECT idempresa, 5, fechaagregado, 1, 0, 'prueba', 5"
+      " FROM empresas_timbres WHERE idempresatimbre = :id",
+      {{"id", int64_t{primero}}});
+  auto saldo = [&](const char* donde) {
+    return bd_
+        ->QueryOne(std::string("SELECT saldo FROM empresas_timbres WHERE ") + donde,
+                   {{"id", int64_t{primero}}})
+        ->IntOr("saldo", -1);
+  };
+  bd_->Execute("UPDATE empresas_timbres SET saldo = 0 WHERE idempresatimbre = :id",
+               {{"id", int64_t{primero}}});
+  {
+    db::Transaccion t(*bd_);
+    ASSERT_TRUE(ReservarTimbre(*bd_, s)) << s.control.Mensajes;
+    t.Commit();
+  }
+  EXPECT_NE(s.timbres.IDEmpresaTimbre, primero);
+  EXPECT_EQ(saldo("idempresatimbre <> :id"), 4);
+  EXPECT_EQ(saldo("idempresatimbre = :id"), 0);
+  EXPECT_EQ(Consultar("SELECT idempresatimbre AS v FROM empresas_timbres_det"
+                      " WHERE documento = 'Fac' AND iddocumento = :id"),
+            std::to_string(s.timbres.IDEmpresaTimbre));
+
+  bd_->Execute("UPDATE empresas_timbres SET saldo = 0");
+  db::Transaccion t(*bd_);
+  EXPECT_FALSE(ReservarTimbre(*bd_, s));
+  EXPECT_EQ(Consultar("SELECT COUNT(*) AS v FROM empresas_timbres_det"
+                      " WHERE documento = 'Fac' AND iddocumento = :id"),
+            "1");
+}
+
+// A run whose number was stored by another run after it read it takes the
+// next free one inside its own transaction, instead of failing on it.
+TEST_F(EmisionSqliteTest, TheSaveTakesTheNextFreeNumberInsideItsTransaction) {
+  RunState& s = c_.estado;
+  const int32_t tomado = s.factura.NumFactura;  // stored by the fixture
+  EtapasBD etapas(*bd_, ajustes_, prompt_, reloj_, cripto_);
+  const std::string siguiente = std::to_string(tomado + 1);
+  etapas.IniciarGuardado(c_);
+  EXPECT_EQ(s.factura.NumFactura, tomado + 1);
+  EXPECT_EQ(s.factura.Folio, util::Trim(s.folio.Serie) + siguiente);
+  EXPECT_EQ(c_.pantalla.edtNumFactura, siguiente);
+  EXPECT_GT(AltaFacturaMaestro(*bd_, s), 0) << s.control.Mensajes;
+  etapas.DeshacerGuardado(c_);
+
+  // A number still free is kept.
+  etapas.IniciarGuardado(c_);
+  EXPECT_EQ(s.factura.NumFactura, tomado + 1);
+  etapas.DeshacerGuardado(c_);
 }
 
 // A database that fails at its Nth call (any query, statement, procedure,

@@ -58,7 +58,9 @@ class Etapas {
   // series' PAC known.
   virtual bool PrepararEmision(Corrida& c) = 0;
   // The one transaction that stores the header, lines, postings and the
-  // sealed XML: Iniciar sets Estado guardando, Confirmar commits (Estado
+  // sealed XML: Iniciar sets Estado guardando and, inside it, takes the
+  // next free invoice number when the one validated was taken meanwhile
+  // (NumFactura, Folio, edtNumFactura), Confirmar commits (Estado
   // sellada), Deshacer rolls back (IDFactura 0, Estado ninguna; never
   // throws).
   virtual void IniciarGuardado(Corrida& c) = 0;

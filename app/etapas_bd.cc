@@ -89,6 +89,7 @@ bool EtapasBD::PrepararEmision(Corrida& c) {
 void EtapasBD::IniciarGuardado(Corrida& c) {
   transaccion_ = std::make_unique<db::Transaccion>(bd_);
   c.estado.emision.Estado = EstadoEmision::guardando;
+  TomarNumeroFactura(bd_, c);
 }
 
 void EtapasBD::ConfirmarGuardado(Corrida& c) {

@@ -25,6 +25,13 @@ inline constexpr const char kUltimoNumeroFactura[] =
     "SELECT MAX(numfactura) AS numfactura FROM facturas WHERE eselectronica = 1"
     " AND idempresa = :idempresa AND serie = :serie AND tipofactura = :tipofactura";
 
+// PostgreSQL only: the numbering of a company's invoices is held by one
+// transaction at a time, until it ends.
+inline constexpr int kClaseBloqueoNumeracion = 2010;
+inline constexpr const char kBloquearNumeracion[] =
+    "SELECT 1 AS bloqueado FROM (SELECT pg_advisory_xact_lock(CAST(:clase AS integer),"
+    " CAST(:idempresa AS integer))) l";
+
 inline constexpr const char kPorcentajeAnual[] =
     "SELECT porcentaje FROM vista_porcentajes_anuales WHERE ejercicio <= :ejercicio"
     " AND tipoporcentaje = :tipoporcentaje ORDER BY ejercicio DESC";
@@ -107,6 +114,15 @@ inline constexpr const char kTasasIVAFac[] =
 
 inline constexpr const char kMarcarEstadoEmision[] =
     "UPDATE facturas SET estadoemision = :estado WHERE idfactura = :idfactura";
+
+// The stamp is registered by one run only: the one whose statement moves the
+// invoice from sealed to stamped (one row affected).
+inline constexpr const char kTomarRegistroTimbre[] =
+    "UPDATE facturas SET estadoemision = 'timbrada'"
+    " WHERE idfactura = :idfactura AND estadoemision = 'sellada'";
+
+inline constexpr const char kEstadoEmisionFactura[] =
+    "SELECT estadoemision, uuid FROM facturas WHERE idfactura = :idfactura";
 
 // Another invoice that already holds the fiscal folio.
 inline constexpr const char kUuidDeOtraFactura[] =

@@ -73,7 +73,8 @@ arrancar_pac
 [ "$motor" = postgresql ] || [ "$(stat -c %a "$prog/zorbel.db")" = 600 ] ||
   fail "the database file is readable by others: $(stat -c %a "$prog/zorbel.db")"
 
-factura() { "$prog/zorbel" "XOJI740919U48/P001;2;150.50/P002;1;99" </dev/null 2>>"$dir/err"; }
+argumento="XOJI740919U48/P001;2;150.50/P002;1;99"
+factura() { "$prog/zorbel" "$argumento" </dev/null 2>>"$dir/err"; }
 pendientes() { "$prog/zorbel-admin" pendientes </dev/null 2>>"$dir/err"; }
 
 # Every stored invoice is whole: lines, balanced postings, a stored XML;
@@ -124,11 +125,16 @@ out=$(factura) || fail "colgar-307: $out"
 #    the PAC's stamp (307), one UUID.
 n=$((n + 1))
 arrancar_pac --retraso 3000
-factura >/dev/null &
+# Started directly (not through a function, which would run in a subshell)
+# so that the process killed is the run itself.
+"$prog/zorbel" "$argumento" </dev/null >/dev/null 2>>"$dir/err" &
 corrida=$!
 sleep 1.5
+[ "$(readlink -f "/proc/$corrida/exe")" = "$(readlink -f "$zorbel")" ] ||
+  fail "kill -9: process $corrida is not the zorbel run (or it already ended)"
 kill -9 "$corrida"
-wait "$corrida" 2>/dev/null || true
+set +e; wait "$corrida" 2>/dev/null; rc=$?; set -e
+[ "$rc" = 137 ] || fail "kill -9: the run ended with $rc, not killed"
 [ "$(pendientes)" = "A$n sellada" ] || fail "after kill -9: pendientes: $(pendientes)"
 arrancar_pac
 out=$("$prog/zorbel-admin" pendientes --completar "A$n" </dev/null 2>>"$dir/err") ||
