@@ -50,7 +50,7 @@ arrancar_pac() {
   ZORBEL_PAC_SIMULADOR_CLAVE=clave-pac "$simulador" --puerto "${puerto:-0}" --usuario usuario-pac \
     --segundos 300 --memoria "$memoria" "$@" >"$dir/pac.out" 2>"$dir/pac.err" &
   pac=$!
-  for _ in $(seq 1 100); do grep -q '^puerto=' "$dir/pac.out" 2>/dev/null && break; sleep 0.05; done
+  for _ in $(seq 1 400); do grep -q '^puerto=' "$dir/pac.out" 2>/dev/null && break; sleep 0.05; done
   puerto=$(sed -n 's/^puerto=//p' "$dir/pac.out")
   [ -n "$puerto" ] || fail "the PAC simulator did not start: $(cat "$dir/pac.err")"
 }

@@ -33,7 +33,7 @@ fail() { echo "FAIL ($motor): $*" >&2; exit 1; }
 ZORBEL_PAC_SIMULADOR_CLAVE=clave-del-pac "$simulador" --puerto 0 --usuario usuario-pac \
   --peticiones 4 --segundos 300 >"$dir/pac.out" 2>"$dir/pac.err" &
 pac=$!
-for _ in $(seq 1 100); do
+for _ in $(seq 1 400); do
   grep -q '^puerto=' "$dir/pac.out" 2>/dev/null && break
   sleep 0.05
 done

@@ -20,7 +20,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 ZORBEL_PAC_SIMULADOR_CLAVE=demo-clave "$simulador" --puerto 0 --usuario demo-usuario \
   --peticiones 3 --segundos 120 >"$dir/pac.out" 2>"$dir/pac.err" &
 pac=$!
-for _ in $(seq 1 100); do
+for _ in $(seq 1 400); do
   grep -q '^puerto=' "$dir/pac.out" 2>/dev/null && break
   sleep 0.05
 done

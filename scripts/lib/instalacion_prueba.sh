@@ -19,7 +19,7 @@ arrancar_pac() {
   ZORBEL_PAC_SIMULADOR_CLAVE=clave-pac "$pac_exe" --puerto "${puerto:-0}" --usuario usuario-pac \
     --segundos 3600 --memoria "$dir/memoria.txt" "$@" >"$dir/pac.out" 2>"$dir/pac.err" &
   pac=$!
-  for _ in $(seq 1 100); do grep -q '^puerto=' "$dir/pac.out" 2>/dev/null && break; sleep 0.05; done
+  for _ in $(seq 1 400); do grep -q '^puerto=' "$dir/pac.out" 2>/dev/null && break; sleep 0.05; done
   puerto=$(sed -n 's/^puerto=//p' "$dir/pac.out")
   [ -n "$puerto" ] || { echo "the local PAC did not start: $(cat "$dir/pac.err")" >&2; exit 1; }
 }
