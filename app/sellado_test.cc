@@ -17,8 +17,7 @@ namespace fs = std::filesystem;
 
 fs::path Fixtures() {
   const char* env = std::getenv("ZORBEL_FIXTURES");
-  return env != nullptr && *env != '\0' ? fs::path(env)
-                                        : fs::path(ZORBEL_FIXTURES_DIR);
+  return env != nullptr && *env != '\0' ? fs::path(env) : fs::path(ZORBEL_FIXTURES_DIR);
 }
 
 std::string Quote(const fs::path& p) {

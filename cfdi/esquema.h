@@ -29,10 +29,10 @@ struct ArchivoEsquema {
 
 // One violation found by Esquema::Validar.
 struct ErrorEsquema {
-  int linea = 0;            // line of the offending element in the document
-  std::string mensaje;      // the schema engine's message, one line
+  int linea = 0;                   // line of the offending element in the document
+  std::string mensaje;             // the schema engine's message, one line
   const _xmlNode* nodo = nullptr;  // the offending element (compare with Element::raw())
-  std::string atributo;     // the offending attribute's name; empty for the element
+  std::string atributo;            // the offending attribute's name; empty for the element
 };
 
 class Esquema {

@@ -148,9 +148,8 @@ const Fixtures& GetFixtures() {
 
 std::optional<fs::path> SatCsdFolder() {
   const char* env = std::getenv("ZORBEL_FIXTURES");
-  const fs::path base = env != nullptr && *env != '\0'
-                            ? fs::path(env)
-                            : fs::path(ZORBEL_FIXTURES_DIR);
+  const fs::path base =
+      env != nullptr && *env != '\0' ? fs::path(env) : fs::path(ZORBEL_FIXTURES_DIR);
   const fs::path dir = base / "sat" / "csd";
   std::error_code ec;
   if (!fs::exists(dir / "EKU9003173C9_CSD.cer", ec)) return std::nullopt;

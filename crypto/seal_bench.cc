@@ -42,8 +42,7 @@ TemporaryFolder generated;
 Material GetMaterial() {
   const char* env = std::getenv("ZORBEL_FIXTURES");
   const fs::path sat =
-      fs::path(env != nullptr && *env != '\0' ? env : ZORBEL_FIXTURES_DIR) /
-      "sat" / "csd";
+      fs::path(env != nullptr && *env != '\0' ? env : ZORBEL_FIXTURES_DIR) / "sat" / "csd";
   std::error_code ec;
   if (fs::exists(sat / "EKU9003173C9_CSD.key", ec)) {
     return {sat / "EKU9003173C9_CSD.cer", sat / "EKU9003173C9_CSD.key"};

@@ -18,7 +18,8 @@ namespace {
 
 std::filesystem::path Csd() {
   const char* f = std::getenv("ZORBEL_FIXTURES");
-  return std::filesystem::path(f != nullptr && *f != '\0' ? f : ZORBEL_FIXTURES_DIR) / "sat" / "csd";
+  return std::filesystem::path(f != nullptr && *f != '\0' ? f : ZORBEL_FIXTURES_DIR) / "sat" /
+         "csd";
 }
 
 TEST(RfcTitular, ReadsTheHolderBeforeTheRepresentative) {

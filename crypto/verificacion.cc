@@ -19,11 +19,11 @@ bool VerificarSha256(const TX509Certificate& cert, std::string_view bytes,
   if (firma.empty()) return false;
   EVP_PKEY* llave = X509_get0_pubkey(x);
   EvpMdCtxPtr ctx(EVP_MD_CTX_new());
-  const bool ok = llave != nullptr && ctx &&
-                  EVP_DigestVerifyInit(ctx.get(), nullptr, EVP_sha256(), nullptr, llave) == 1 &&
-                  EVP_DigestVerify(ctx.get(), firma.data(), firma.size(),
-                                   reinterpret_cast<const unsigned char*>(bytes.data()),
-                                   bytes.size()) == 1;
+  const bool ok =
+      llave != nullptr && ctx &&
+      EVP_DigestVerifyInit(ctx.get(), nullptr, EVP_sha256(), nullptr, llave) == 1 &&
+      EVP_DigestVerify(ctx.get(), firma.data(), firma.size(),
+                       reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) == 1;
   ERR_clear_error();
   return ok;
 }

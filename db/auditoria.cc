@@ -42,8 +42,8 @@ std::string NumeroRepetido(const Row& f) {
 }
 
 std::string Consumidos(const Row& f) {
-  return "timbres consumidos " + f.Text("consumidos") +
-         ", facturas timbradas o en emisión " + f.Text("timbradas");
+  return "timbres consumidos " + f.Text("consumidos") + ", facturas timbradas o en emisión " +
+         f.Text("timbradas");
 }
 
 std::string TimbreSinFactura(const Row& f) {
@@ -56,7 +56,9 @@ std::string Saldo(const Row& f) {
          " folios, saldo " + f.Text("saldo") + ", consumidos " + f.Text("consumidos");
 }
 
-std::string SinLineas(const Row&) { return "la factura no tiene líneas"; }
+std::string SinLineas(const Row&) {
+  return "la factura no tiene líneas";
+}
 
 std::string SinAsientos(const Row& f) {
   return "la factura de total " + Importe(f, "totalpagar") + " no tiene asientos";
@@ -133,7 +135,8 @@ const std::vector<Revision> kRevisiones = {
      "SELECT consumidos, timbradas FROM ("
      "SELECT (SELECT COUNT(*) FROM empresas_timbres_det WHERE documento = 'Fac') AS consumidos,"
      " (SELECT COUNT(*) FROM facturas WHERE tipofactura = 'Cliente'"
-     "   AND (COALESCE(uuid, '') <> '' OR estadoemision IN ('sellada', 'timbrada'))) AS timbradas) a"
+     "   AND (COALESCE(uuid, '') <> '' OR estadoemision IN ('sellada', 'timbrada'))) AS timbradas) "
+     "a"
      " WHERE consumidos <> timbradas",
      Consumidos},
     {"timbre_de_factura_timbrada", "cada timbre consumido es de una factura con UUID",
@@ -193,7 +196,9 @@ const std::vector<Revision> kRevisiones = {
 
 }  // namespace
 
-const std::vector<Revision>& Revisiones() { return kRevisiones; }
+const std::vector<Revision>& Revisiones() {
+  return kRevisiones;
+}
 
 std::vector<Violacion> Auditar(Database& bd) {
   std::vector<Violacion> out;

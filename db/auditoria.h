@@ -19,7 +19,7 @@
 namespace zorbel::db {
 
 struct Violacion {
-  std::string revision;  // the check's name
+  std::string revision;   // the check's name
   int64_t idfactura = 0;  // 0 when the violation belongs to no one invoice
   std::string folio;      // serie and number ("A12"); empty when unknown
   std::string detalle;    // what is wrong, with the figures

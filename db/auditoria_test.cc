@@ -43,26 +43,25 @@ class Auditoria : public ContratoBd {
                                                                  {"pFechaTimbre", kHoy},
                                                                  {"pUsuario", ""}}),
               0);
-    EXPECT_GT(db_->CallProcedure(
-                  "stpAltaFacturaTimbrado;1",
-                  Argumentos("stpAltaFacturaTimbrado;1",
-                             {{"pIDFactura", int64_t{f}}, {"pUUID", uuid}, {"pFechaTimbrado", ""}})),
+    EXPECT_GT(db_->CallProcedure("stpAltaFacturaTimbrado;1",
+                                 Argumentos("stpAltaFacturaTimbrado;1", {{"pIDFactura", int64_t{f}},
+                                                                         {"pUUID", uuid},
+                                                                         {"pFechaTimbrado", ""}})),
               0);
     return f;
   }
 
   void Linea(int64_t factura, double subtotal, double iva) {
-    EXPECT_GT(db_->CallProcedure(
-                  "stpAltaFacturaDetalle;1",
-                  Argumentos("stpAltaFacturaDetalle;1",
-                             {{"pIDFactura", factura},
-                              {"pIDProducto", int64_t{1}},
-                              {"pDescripcion", "LINEA"},
-                              {"pSubtotal", Currency::FromDouble(subtotal)},
-                              {"pPorcentajeIVA", Currency::FromDouble(16)},
-                              {"pIVA", Currency::FromDouble(iva)},
-                              {"pTotalPagar", Currency::FromDouble(subtotal + iva)},
-                              {"pFechaRegistro", kHoy}})),
+    EXPECT_GT(db_->CallProcedure("stpAltaFacturaDetalle;1",
+                                 Argumentos("stpAltaFacturaDetalle;1",
+                                            {{"pIDFactura", factura},
+                                             {"pIDProducto", int64_t{1}},
+                                             {"pDescripcion", "LINEA"},
+                                             {"pSubtotal", Currency::FromDouble(subtotal)},
+                                             {"pPorcentajeIVA", Currency::FromDouble(16)},
+                                             {"pIVA", Currency::FromDouble(iva)},
+                                             {"pTotalPagar", Currency::FromDouble(subtotal + iva)},
+                                             {"pFechaRegistro", kHoy}})),
               0);
   }
 
@@ -98,7 +97,8 @@ const std::vector<Dano> kDanos = {
      {"UPDATE contabilidad SET importe = 231 WHERE iddocumento = :f2 AND tipomovimiento = 'Cargo'"},
      {"asientos_cuadrados"}},
     {"abono_perdido",
-     {"DELETE FROM contabilidad WHERE iddocumento = :f2 AND tipomovimiento = 'Abono' AND importe < 100"},
+     {"DELETE FROM contabilidad WHERE iddocumento = :f2 AND tipomovimiento = 'Abono' AND importe < "
+      "100"},
      {"asientos_cuadrados"}},
     {"sin_xml_timbrado", {"DELETE FROM facturas_xml WHERE idfactura = :f2"}, {"timbrada_completa"}},
     {"sin_registro_del_timbre",
@@ -124,10 +124,13 @@ const std::vector<Dano> kDanos = {
       " WHERE idfactura = :f2"},
      {"uuid_unico"}},
     {"numero_repetido",
-     {"DROP INDEX facturas_numero_cliente", "UPDATE facturas SET numfactura = 1 WHERE idfactura = :f2"},
+     {"DROP INDEX facturas_numero_cliente",
+      "UPDATE facturas SET numfactura = 1 WHERE idfactura = :f2"},
      {"numero_unico"}},
     {"sin_lineas", {"DELETE FROM facturas_detalles WHERE idfactura = :f2"}, {"factura_sin_lineas"}},
-    {"sin_asientos", {"DELETE FROM contabilidad WHERE iddocumento = :f2"}, {"factura_sin_asientos"}},
+    {"sin_asientos",
+     {"DELETE FROM contabilidad WHERE iddocumento = :f2"},
+     {"factura_sin_asientos"}},
     {"timbrada_sin_uuid",
      {"UPDATE facturas SET uuid = '' WHERE idfactura = :f2"},
      {"timbrado_sin_uuid", "timbres_consumidos", "timbre_de_factura_timbrada"}},

@@ -26,9 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   FakeTransport transporte;
   transporte.Responder(200, std::string(cuerpo));
-  const ResultadoTimbrado r = TimbrarCFDI(
-      "<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/4\" Version=\"4.0\"/>", ajustes,
-      transporte);
+  const ResultadoTimbrado r =
+      TimbrarCFDI("<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/4\" Version=\"4.0\"/>",
+                  ajustes, transporte);
   // The password never shows in what the call hands back.
   if (r.texto_peticion.find("clave-secreta") != std::string::npos) std::abort();
   for (const auto& linea : r.respuesta.Lineas()) {

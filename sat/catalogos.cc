@@ -66,7 +66,9 @@ std::vector<std::vector<std::string>> Valores(std::string_view texto) {
 }
 
 // "2022-01-01" against a CFDI date "2022-01-01T10:00:00": by day.
-std::string_view Dia(std::string_view fecha) { return fecha.substr(0, 10); }
+std::string_view Dia(std::string_view fecha) {
+  return fecha.substr(0, 10);
+}
 
 }  // namespace
 

@@ -23,8 +23,7 @@ using MapaTexto = std::unordered_map<std::string, V, HashTexto, std::equal_to<>>
 // One row of a catalogue: its values by column, texts as the SAT writes them.
 class Fila {
  public:
-  Fila(std::shared_ptr<const std::vector<std::string>> columnas,
-       std::vector<std::string> valores)
+  Fila(std::shared_ptr<const std::vector<std::string>> columnas, std::vector<std::string> valores)
       : columnas_(std::move(columnas)), valores_(std::move(valores)) {}
   // The value of the column; empty when the column does not exist.
   const std::string& operator[](std::string_view columna) const;

@@ -9,7 +9,7 @@
 namespace zorbel::sat::datos {
 
 struct ArchivoIncrustado {
-  std::string_view ruta;   // "cfdv40.xsd", "catalogos/catPagos.xsd"
+  std::string_view ruta;  // "cfdv40.xsd", "catalogos/catPagos.xsd"
   std::string_view texto;
 };
 

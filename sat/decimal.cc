@@ -20,7 +20,9 @@ Entero Techo(Entero a, Entero b) {
 }
 
 // Truncation toward zero, as the SAT's lower bound does.
-Entero Truncar(Entero a, Entero b) { return a / b; }
+Entero Truncar(Entero a, Entero b) {
+  return a / b;
+}
 
 }  // namespace
 

@@ -13,10 +13,12 @@ TEST(Decimal, ReadsWhatACfdiWritesAndNothingElse) {
     bool valido;
     const char* con_dos;  // written back with two decimals
   } kCasos[] = {
-      {"0", true, "0.00"},          {"116.00", true, "116.00"},   {"0.160000", true, "0.16"},
-      {"924.224956", true, "924.22"}, {"-1.005", true, "-1.01"},  {"1.005", true, "1.01"},
-      {"1.0000001", false, ""},     {"1.", false, ""},            {".5", true, "0.50"},
-      {"", false, ""},              {"1e3", false, ""},           {"12,5", false, ""},
+      {"0", true, "0.00"},        {"116.00", true, "116.00"},
+      {"0.160000", true, "0.16"}, {"924.224956", true, "924.22"},
+      {"-1.005", true, "-1.01"},  {"1.005", true, "1.01"},
+      {"1.0000001", false, ""},   {"1.", false, ""},
+      {".5", true, "0.50"},       {"", false, ""},
+      {"1e3", false, ""},         {"12,5", false, ""},
       {" 1", false, ""},
   };
   for (const auto& c : kCasos) {

@@ -94,11 +94,20 @@ std::string Escapar(std::string_view s) {
   std::string out;
   for (char ch : s) {
     switch (ch) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += ch;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += ch;
     }
   }
   return out;
@@ -128,7 +137,8 @@ std::string Paquete(Complementos complementos) {
   };
   std::string xsd =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" elementFormDefault=\"qualified\">\n";
+      "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+      "elementFormDefault=\"qualified\">\n";
   for (const Import& i : kImports) {
     if (i.grande && complementos != Complementos::todos) continue;
     xsd += "  <xs:import namespace=\"" + std::string(i.ns) + "\" schemaLocation=\"" +
@@ -151,8 +161,9 @@ std::string CatalogoCfdiXsd() {
   for (const TipoCatalogo& t : kTipos) {
     std::set<std::string> claves;
     for (const Fila& f : cat[t.tabla].Filas()) claves.insert(f[t.columna]);
-    xsd += "  <xs:simpleType name=\"" + std::string(t.tipo) +
-           "\">\n    <xs:restriction base=\"xs:string\">\n      <xs:whiteSpace value=\"collapse\"/>\n";
+    xsd +=
+        "  <xs:simpleType name=\"" + std::string(t.tipo) +
+        "\">\n    <xs:restriction base=\"xs:string\">\n      <xs:whiteSpace value=\"collapse\"/>\n";
     if (claves.size() <= kMaximoEnumeracion) {
       for (const std::string& clave : claves) {
         xsd += "      <xs:enumeration value=\"" + Escapar(clave) + "\"/>\n";
@@ -166,8 +177,9 @@ std::string CatalogoCfdiXsd() {
     xsd += "    </xs:restriction>\n  </xs:simpleType>\n";
   }
   for (const TipoLibre& t : kLibres) {
-    xsd += "  <xs:simpleType name=\"" + std::string(t.tipo) +
-           "\">\n    <xs:restriction base=\"xs:string\">\n      <xs:whiteSpace value=\"collapse\"/>\n";
+    xsd +=
+        "  <xs:simpleType name=\"" + std::string(t.tipo) +
+        "\">\n    <xs:restriction base=\"xs:string\">\n      <xs:whiteSpace value=\"collapse\"/>\n";
     if (!t.patron.empty()) xsd += "      <xs:pattern value=\"" + std::string(t.patron) + "\"/>\n";
     xsd += "    </xs:restriction>\n  </xs:simpleType>\n";
   }

@@ -10,8 +10,8 @@
 namespace zorbel::sat {
 
 enum class Complementos {
-  comunes,   // CFDI 4.0, the stamp, payments, local taxes and the small complements
-  todos,     // also the waybill (CartaPorte) and foreign trade, whose catalogues are large
+  comunes,  // CFDI 4.0, the stamp, payments, local taxes and the small complements
+  todos,    // also the waybill (CartaPorte) and foreign trade, whose catalogues are large
 };
 
 // The compiled schema; the first call for each set compiles it. Null when

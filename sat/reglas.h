@@ -34,9 +34,9 @@ class Informe {
 struct Contexto {
   const Catalogos& cat;
   cfdi::xml::Element comprobante;
-  std::string tipo;   // TipoDeComprobante
-  std::string fecha;  // Fecha as written
-  int decimales = 2;  // of the Moneda (2 when the Moneda is unknown)
+  std::string tipo;                // TipoDeComprobante
+  std::string fecha;               // Fecha as written
+  int decimales = 2;               // of the Moneda (2 when the Moneda is unknown)
   bool comercio_exterior = false;  // a ComercioExterior complement is present
   const util::Clock* reloj = nullptr;
   bool sello = true;
@@ -61,7 +61,9 @@ void Decimales(Contexto& c, const cfdi::xml::Element& e, std::string_view atribu
                std::string_view codigo, int maximo);
 
 // 12 characters: a company (persona moral); 13: a person (persona física).
-inline bool EsMoral(std::string_view rfc) { return rfc.size() == 12; }
+inline bool EsMoral(std::string_view rfc) {
+  return rfc.size() == 12;
+}
 inline constexpr std::string_view kRfcGenerico = "XAXX010101000";
 inline constexpr std::string_view kRfcExtranjero = "XEXX010101000";
 

@@ -20,41 +20,52 @@ void ReglasCertificado(Contexto& c) {
   try {
     cert.LoadFromBase64(base64);
   } catch (const crypto::Exception& e) {
-    c.informe.Error("CFDI40106", "El atributo Certificado no contiene un certificado legible (" +
-                    std::string(e.what()) + ").", comp, "Certificado");
+    c.informe.Error("CFDI40106",
+                    "El atributo Certificado no contiene un certificado legible (" +
+                        std::string(e.what()) + ").",
+                    comp, "Certificado");
     return;
   }
 
   try {
     const std::string numero = cert.SerialNumberText();
     if (comp.GetAttribute("NoCertificado") != numero) {
-      c.informe.Error("CFDI40106", "El NoCertificado " + comp.GetAttribute("NoCertificado") +
-                      " no es el número del certificado incluido (" + numero + ").", comp,
-                      "NoCertificado");
+      c.informe.Error("CFDI40106",
+                      "El NoCertificado " + comp.GetAttribute("NoCertificado") +
+                          " no es el número del certificado incluido (" + numero + ").",
+                      comp, "NoCertificado");
     }
     const int clase = crypto::ClassifyCertificate(base64);
     if (clase != crypto::kCertificadoCsd) {
-      c.informe.Error("306", "El certificado " + numero + " no es un Certificado de Sello "
-                      "Digital (" + std::string(crypto::CertificateKindText(clase)) + ").", comp,
-                      "Certificado");
+      c.informe.Error("306",
+                      "El certificado " + numero +
+                          " no es un Certificado de Sello "
+                          "Digital (" +
+                          std::string(crypto::CertificateKindText(clase)) + ").",
+                      comp, "Certificado");
     }
     const std::string desde = cert.ValidFrom().Iso();
     const std::string hasta = cert.ValidTo().Iso();
     if (c.fecha < desde || c.fecha > hasta) {
-      c.informe.Error("305", "La Fecha " + c.fecha + " está fuera de la vigencia del certificado " +
-                      numero + " (" + desde + " a " + hasta + ").", comp, "Fecha");
+      c.informe.Error("305",
+                      "La Fecha " + c.fecha + " está fuera de la vigencia del certificado " +
+                          numero + " (" + desde + " a " + hasta + ").",
+                      comp, "Fecha");
     }
     const cfdi::xml::Element emisor = comp.FirstChildSameNs("Emisor");
     const std::string rfc_emisor = emisor ? emisor.GetAttribute("Rfc") : std::string();
     const std::string titular = crypto::RfcTitular(cert);
     if (titular != rfc_emisor) {
-      c.informe.Error("303", "El certificado " + numero + " fue expedido al RFC " +
-                      (titular.empty() ? std::string("(ninguno)") : titular) +
-                      ", no al del emisor (" + rfc_emisor + ").", comp, "Certificado");
+      c.informe.Error("303",
+                      "El certificado " + numero + " fue expedido al RFC " +
+                          (titular.empty() ? std::string("(ninguno)") : titular) +
+                          ", no al del emisor (" + rfc_emisor + ").",
+                      comp, "Certificado");
     }
   } catch (const crypto::Exception& e) {
-    c.informe.Error("CFDI40106", "El certificado incluido no se pudo leer (" +
-                    std::string(e.what()) + ").", comp, "Certificado");
+    c.informe.Error("CFDI40106",
+                    "El certificado incluido no se pudo leer (" + std::string(e.what()) + ").",
+                    comp, "Certificado");
     return;
   }
 
@@ -62,14 +73,18 @@ void ReglasCertificado(Contexto& c) {
   try {
     cadena = cfdi::CadenaOriginal(comp, cfdi::kCadenaVersion40);
   } catch (const cfdi::CadenaError& e) {
-    c.informe.Error("CFDI40102", "No se pudo formar la cadena original para verificar el Sello: " +
-                    std::string(e.what()), comp, "Sello");
+    c.informe.Error(
+        "CFDI40102",
+        "No se pudo formar la cadena original para verificar el Sello: " + std::string(e.what()),
+        comp, "Sello");
     return;
   }
   if (!crypto::VerificarSha256(cert, cadena, comp.GetAttribute("Sello"))) {
-    c.informe.Error("CFDI40102", "El Sello no corresponde a la cadena original del comprobante "
-                    "firmada con la llave del certificado " + cert.SerialNumberText() + ".", comp,
-                    "Sello");
+    c.informe.Error("CFDI40102",
+                    "El Sello no corresponde a la cadena original del comprobante "
+                    "firmada con la llave del certificado " +
+                        cert.SerialNumberText() + ".",
+                    comp, "Sello");
   }
 }
 

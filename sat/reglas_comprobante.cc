@@ -50,24 +50,35 @@ void Pago(Contexto& c) {
   if (forma) {
     if (t_o_p) {
       c.informe.Error("CFDI40103",
-                      "El atributo FormaPago (" + *forma + ") no debe existir cuando "
-                      "TipoDeComprobante es " + c.tipo + ".", comp, "FormaPago");
+                      "El atributo FormaPago (" + *forma +
+                          ") no debe existir cuando "
+                          "TipoDeComprobante es " +
+                          c.tipo + ".",
+                      comp, "FormaPago");
     } else if (c.Vigente("cfdi_40_formas_pago", *forma) == nullptr) {
-      c.informe.Error("CFDI40104", "El atributo FormaPago (" + *forma +
-                      ") no es una clave vigente del catálogo c_FormaPago.", comp, "FormaPago");
+      c.informe.Error("CFDI40104",
+                      "El atributo FormaPago (" + *forma +
+                          ") no es una clave vigente del catálogo c_FormaPago.",
+                      comp, "FormaPago");
     }
   }
   if (metodo) {
     if (t_o_p) {
       c.informe.Error("CFDI40125",
-                      "El atributo MetodoPago (" + *metodo + ") no debe existir cuando "
-                      "TipoDeComprobante es " + c.tipo + ".", comp, "MetodoPago");
+                      "El atributo MetodoPago (" + *metodo +
+                          ") no debe existir cuando "
+                          "TipoDeComprobante es " +
+                          c.tipo + ".",
+                      comp, "MetodoPago");
     } else if (c.Vigente("cfdi_40_metodos_pago", *metodo) == nullptr) {
-      c.informe.Error("CFDI40124", "El atributo MetodoPago (" + *metodo +
-                      ") no es una clave vigente del catálogo c_MetodoPago.", comp, "MetodoPago");
+      c.informe.Error("CFDI40124",
+                      "El atributo MetodoPago (" + *metodo +
+                          ") no es una clave vigente del catálogo c_MetodoPago.",
+                      comp, "MetodoPago");
     } else if (*metodo == "PPD" && forma && *forma != "99") {
-      c.informe.Error("CFDI40105", "Con MetodoPago PPD el atributo FormaPago debe ser 99 y es " +
-                      *forma + ".", comp, "FormaPago");
+      c.informe.Error("CFDI40105",
+                      "Con MetodoPago PPD el atributo FormaPago debe ser 99 y es " + *forma + ".",
+                      comp, "FormaPago");
     }
   }
 }
@@ -77,30 +88,36 @@ void Moneda(Contexto& c) {
   const std::string moneda = comp.GetAttribute("Moneda");
   const auto tipo_cambio = comp.FindAttribute("TipoCambio");
   if (c.Vigente("cfdi_40_monedas", moneda) == nullptr) {
-    c.informe.Error("CFDI40113", "El atributo Moneda (" + moneda +
-                    ") no es una clave vigente del catálogo c_Moneda.", comp, "Moneda");
+    c.informe.Error(
+        "CFDI40113",
+        "El atributo Moneda (" + moneda + ") no es una clave vigente del catálogo c_Moneda.", comp,
+        "Moneda");
   }
   if (moneda == "MXN") {
     if (tipo_cambio) {
       const auto tc = LeerDecimal(*tipo_cambio);
       if (!tc || tc->millonesimas != 1000000) {
-        c.informe.Error("CFDI40114", "Con Moneda MXN el atributo TipoCambio debe ser 1 y es " +
-                        *tipo_cambio + ".", comp, "TipoCambio");
+        c.informe.Error(
+            "CFDI40114",
+            "Con Moneda MXN el atributo TipoCambio debe ser 1 y es " + *tipo_cambio + ".", comp,
+            "TipoCambio");
       }
     }
   } else if (moneda == "XXX") {
     if (tipo_cambio) {
-      c.informe.Error("CFDI40116", "Con Moneda XXX el atributo TipoCambio (" + *tipo_cambio +
-                      ") no debe existir.", comp, "TipoCambio");
+      c.informe.Error(
+          "CFDI40116",
+          "Con Moneda XXX el atributo TipoCambio (" + *tipo_cambio + ") no debe existir.", comp,
+          "TipoCambio");
     }
   } else if (!tipo_cambio) {
-    c.informe.Error("CFDI40115",
-                    "Con Moneda " + moneda + " el atributo TipoCambio es obligatorio.", comp,
-                    "TipoCambio");
+    c.informe.Error("CFDI40115", "Con Moneda " + moneda + " el atributo TipoCambio es obligatorio.",
+                    comp, "TipoCambio");
   } else {
-    c.informe.Aviso("CFDI40118", "El TipoCambio " + *tipo_cambio + " de " + moneda +
-                    " no se compara con el tipo de cambio publicado del día (dato que solo "
-                    "tiene el PAC).");
+    c.informe.Aviso("CFDI40118",
+                    "El TipoCambio " + *tipo_cambio + " de " + moneda +
+                        " no se compara con el tipo de cambio publicado del día (dato que solo "
+                        "tiene el PAC).");
   }
 }
 
@@ -119,8 +136,10 @@ void Sumas(Contexto& c) {
   if (conceptos) {
     for (const Element& k : conceptos.ChildrenSameNs("Concepto")) {
       const auto imp = Numero(k, "Importe");
-      if (!imp) sumables = false;
-      else importes = importes + *imp;
+      if (!imp)
+        sumables = false;
+      else
+        importes = importes + *imp;
       if (const auto d = Numero(k, "Descuento")) {
         hay_descuentos = true;
         descuentos = descuentos + *d;
@@ -131,33 +150,40 @@ void Sumas(Contexto& c) {
   if (subtotal && ien && sumables) {
     const Decimal esperado = Redondear(importes, c.decimales);
     if (*subtotal != esperado) {
-      c.informe.Error("CFDI40108", "El SubTotal " + comp.GetAttribute("SubTotal") +
-                      " no es igual a la suma de los importes de los conceptos (" +
-                      Texto(esperado, c.decimales) + ").", comp, "SubTotal");
+      c.informe.Error("CFDI40108",
+                      "El SubTotal " + comp.GetAttribute("SubTotal") +
+                          " no es igual a la suma de los importes de los conceptos (" +
+                          Texto(esperado, c.decimales) + ").",
+                      comp, "SubTotal");
     }
   }
   if (subtotal && Es(c.tipo, {"T", "P"}) && subtotal->millonesimas != 0) {
-    c.informe.Error("CFDI40109", "Con TipoDeComprobante " + c.tipo + " el SubTotal debe ser 0 y es " +
-                    comp.GetAttribute("SubTotal") + ".", comp, "SubTotal");
+    c.informe.Error("CFDI40109",
+                    "Con TipoDeComprobante " + c.tipo + " el SubTotal debe ser 0 y es " +
+                        comp.GetAttribute("SubTotal") + ".",
+                    comp, "SubTotal");
   }
   if (subtotal && descuento && *descuento > *subtotal) {
-    c.informe.Error("CFDI40110", "El Descuento " + comp.GetAttribute("Descuento") +
-                    " es mayor que el SubTotal " + comp.GetAttribute("SubTotal") + ".", comp,
-                    "Descuento");
+    c.informe.Error("CFDI40110",
+                    "El Descuento " + comp.GetAttribute("Descuento") +
+                        " es mayor que el SubTotal " + comp.GetAttribute("SubTotal") + ".",
+                    comp, "Descuento");
   }
   if (ien && hay_descuentos) {
     const Decimal esperado = Redondear(descuentos, c.decimales);
     if (!descuento || *descuento != esperado) {
-      c.informe.Error("CFDI40111", "El Descuento del comprobante (" +
-                      (descuento ? comp.GetAttribute("Descuento") : std::string("ausente")) +
-                      ") debe ser la suma de los descuentos de los conceptos (" +
-                      Texto(esperado, c.decimales) + ").", comp, "Descuento");
+      c.informe.Error("CFDI40111",
+                      "El Descuento del comprobante (" +
+                          (descuento ? comp.GetAttribute("Descuento") : std::string("ausente")) +
+                          ") debe ser la suma de los descuentos de los conceptos (" +
+                          Texto(esperado, c.decimales) + ").",
+                      comp, "Descuento");
     }
   } else if (descuento && descuento->millonesimas != 0 && (ien || Es(c.tipo, {"T", "P"}))) {
-    c.informe.Error("CFDI40111", "El Descuento " + comp.GetAttribute("Descuento") +
-                    " no debe existir: " +
-                    (ien ? std::string("ningún concepto tiene descuento.")
-                         : "TipoDeComprobante es " + c.tipo + "."),
+    c.informe.Error("CFDI40111",
+                    "El Descuento " + comp.GetAttribute("Descuento") + " no debe existir: " +
+                        (ien ? std::string("ningún concepto tiene descuento.")
+                             : "TipoDeComprobante es " + c.tipo + "."),
                     comp, "Descuento");
   }
 
@@ -173,34 +199,44 @@ void Sumas(Contexto& c) {
   }
   esperado = Redondear(esperado, c.decimales);
   if (*total != esperado) {
-    c.informe.Error("CFDI40119", "El Total " + comp.GetAttribute("Total") +
-                    " no es igual a SubTotal − Descuento + impuestos trasladados − impuestos "
-                    "retenidos (" + Texto(esperado, c.decimales) + ").", comp, "Total");
+    c.informe.Error("CFDI40119",
+                    "El Total " + comp.GetAttribute("Total") +
+                        " no es igual a SubTotal − Descuento + impuestos trasladados − impuestos "
+                        "retenidos (" +
+                        Texto(esperado, c.decimales) + ").",
+                    comp, "Total");
   }
 }
 
 void TipoYExportacion(Contexto& c) {
   const Element& comp = c.comprobante;
   if (c.Vigente("cfdi_40_tipos_comprobantes", c.tipo) == nullptr) {
-    c.informe.Error("CFDI40121", "El atributo TipoDeComprobante (" + c.tipo +
-                    ") no es una clave vigente del catálogo c_TipoDeComprobante.", comp,
-                    "TipoDeComprobante");
+    c.informe.Error("CFDI40121",
+                    "El atributo TipoDeComprobante (" + c.tipo +
+                        ") no es una clave vigente del catálogo c_TipoDeComprobante.",
+                    comp, "TipoDeComprobante");
   }
   const std::string exportacion = comp.GetAttribute("Exportacion");
   if (c.Vigente("cfdi_40_exportaciones", exportacion) == nullptr) {
-    c.informe.Error("CFDI40123", "El atributo Exportacion (" + exportacion +
-                    ") no es una clave vigente del catálogo c_Exportacion.", comp, "Exportacion");
+    c.informe.Error("CFDI40123",
+                    "El atributo Exportacion (" + exportacion +
+                        ") no es una clave vigente del catálogo c_Exportacion.",
+                    comp, "Exportacion");
   } else if (exportacion == "02" && !c.comercio_exterior) {
-    c.informe.Error("CFDI40122", "Con Exportacion 02 debe existir el complemento de comercio "
-                    "exterior.", comp, "Exportacion");
+    c.informe.Error("CFDI40122",
+                    "Con Exportacion 02 debe existir el complemento de comercio "
+                    "exterior.",
+                    comp, "Exportacion");
   } else if (Es(exportacion, {"01", "03"}) && c.comercio_exterior) {
-    c.informe.Error("CFDI40222", "Con Exportacion " + exportacion +
-                    " no debe existir el complemento de comercio exterior.", comp, "Exportacion");
+    c.informe.Error(
+        "CFDI40222",
+        "Con Exportacion " + exportacion + " no debe existir el complemento de comercio exterior.",
+        comp, "Exportacion");
   }
-  c.informe.Aviso("CFDI40126", "El código postal LugarExpedicion " +
-                  comp.GetAttribute("LugarExpedicion") +
-                  " no se busca en c_CodigoPostal (catálogo no incluido); tampoco su huso "
-                  "horario para la Fecha.");
+  c.informe.Aviso("CFDI40126",
+                  "El código postal LugarExpedicion " + comp.GetAttribute("LugarExpedicion") +
+                      " no se busca en c_CodigoPostal (catálogo no incluido); tampoco su huso "
+                      "horario para la Fecha.");
 }
 
 void InformacionGlobal(Contexto& c) {
@@ -210,37 +246,47 @@ void InformacionGlobal(Contexto& c) {
   if (!global) {
     if (c.tipo == "I" && receptor && receptor.GetAttribute("Rfc") == kRfcGenerico &&
         receptor.GetAttribute("Nombre") == "PUBLICO EN GENERAL") {
-      c.informe.Error("CFDI40130", "Falta el nodo InformacionGlobal: es obligatorio para un "
-                      "ingreso a PUBLICO EN GENERAL con RFC XAXX010101000.", comp);
+      c.informe.Error("CFDI40130",
+                      "Falta el nodo InformacionGlobal: es obligatorio para un "
+                      "ingreso a PUBLICO EN GENERAL con RFC XAXX010101000.",
+                      comp);
     }
     return;
   }
   const std::string periodicidad = global.GetAttribute("Periodicidad");
   const std::string meses = global.GetAttribute("Meses");
   if (c.Vigente("cfdi_40_periodicidades", periodicidad) == nullptr) {
-    c.informe.Error("CFDI40131", "InformacionGlobal: Periodicidad (" + periodicidad +
-                    ") no es una clave vigente del catálogo c_Periodicidad.", global,
-                    "Periodicidad");
+    c.informe.Error("CFDI40131",
+                    "InformacionGlobal: Periodicidad (" + periodicidad +
+                        ") no es una clave vigente del catálogo c_Periodicidad.",
+                    global, "Periodicidad");
   } else if (periodicidad == "05") {
     const Element emisor = comp.FirstChildSameNs("Emisor");
     if (emisor && emisor.GetAttribute("RegimenFiscal") != "621") {
-      c.informe.Error("CFDI40132", "InformacionGlobal: con Periodicidad 05 el RegimenFiscal "
-                      "del emisor debe ser 621 y es " + emisor.GetAttribute("RegimenFiscal") +
-                      ".", global, "Periodicidad");
+      c.informe.Error("CFDI40132",
+                      "InformacionGlobal: con Periodicidad 05 el RegimenFiscal "
+                      "del emisor debe ser 621 y es " +
+                          emisor.GetAttribute("RegimenFiscal") + ".",
+                      global, "Periodicidad");
     }
   }
   if (c.Vigente("cfdi_40_meses", meses) == nullptr) {
-    c.informe.Error("CFDI40133", "InformacionGlobal: Meses (" + meses +
-                    ") no es una clave vigente del catálogo c_Meses.", global, "Meses");
+    c.informe.Error(
+        "CFDI40133",
+        "InformacionGlobal: Meses (" + meses + ") no es una clave vigente del catálogo c_Meses.",
+        global, "Meses");
   } else if (periodicidad == "05" ? meses < "13" : meses > "12") {
     c.informe.Error(periodicidad == "05" ? "CFDI40135" : "CFDI40134",
                     "InformacionGlobal: Meses " + meses + " no corresponde a la Periodicidad " +
-                    periodicidad + ".", global, "Meses");
+                        periodicidad + ".",
+                    global, "Meses");
   }
   const std::string anio = global.GetAttribute("Año");
   if (c.fecha.size() >= 4 && anio.size() == 4 && anio > c.fecha.substr(0, 4)) {
-    c.informe.Error("CFDI40136", "InformacionGlobal: Año " + anio +
-                    " es posterior al de la Fecha " + c.fecha + ".", global, "Año");
+    c.informe.Error(
+        "CFDI40136",
+        "InformacionGlobal: Año " + anio + " es posterior al de la Fecha " + c.fecha + ".", global,
+        "Año");
   }
 }
 
@@ -248,9 +294,10 @@ void Relacionados(Contexto& c) {
   for (const Element& rel : c.comprobante.ChildrenSameNs("CfdiRelacionados")) {
     const std::string tipo = rel.GetAttribute("TipoRelacion");
     if (c.Vigente("cfdi_40_tipos_relaciones", tipo) == nullptr) {
-      c.informe.Error("CFDI40137", "CfdiRelacionados: TipoRelacion (" + tipo +
-                      ") no es una clave vigente del catálogo c_TipoRelacion.", rel,
-                      "TipoRelacion");
+      c.informe.Error("CFDI40137",
+                      "CfdiRelacionados: TipoRelacion (" + tipo +
+                          ") no es una clave vigente del catálogo c_TipoRelacion.",
+                      rel, "TipoRelacion");
     }
   }
 }
@@ -265,8 +312,11 @@ void Fecha(Contexto& c) {
     c.informe.Error("403", "La Fecha " + c.fecha + " es anterior al 1 de enero de 2012.", comp,
                     "Fecha");
   } else if (c.fecha < kInicioCfdi40) {
-    c.informe.Error("CFDI40101", "La Fecha " + c.fecha + " es anterior al 1 de enero de 2022, "
-                    "inicio de la versión 4.0 del CFDI.", comp, "Fecha");
+    c.informe.Error("CFDI40101",
+                    "La Fecha " + c.fecha +
+                        " es anterior al 1 de enero de 2022, "
+                        "inicio de la versión 4.0 del CFDI.",
+                    comp, "Fecha");
   }
   std::string referencia;
   std::string que;
@@ -289,8 +339,10 @@ void Fecha(Contexto& c) {
   if (*emitido > *certificado + kHusoMaximo) {
     c.informe.Error("401", "La Fecha " + c.fecha + " es posterior a " + que + ".", comp, "Fecha");
   } else if (*certificado - *emitido > 72 * 3600) {
-    c.informe.Error("401", "La Fecha " + c.fecha + " tiene más de 72 horas respecto a " + que +
-                    ": el PAC ya no la certifica.", comp, "Fecha");
+    c.informe.Error("401",
+                    "La Fecha " + c.fecha + " tiene más de 72 horas respecto a " + que +
+                        ": el PAC ya no la certifica.",
+                    comp, "Fecha");
   }
 }
 

@@ -16,7 +16,7 @@ constexpr std::string_view kNombreExt =
     "TERCEROS A OFERENTES DE BIENES Y SERVICIOS RESIDENTES EN EL EXTRANJERO";
 
 void EnVentana(Contexto& c, const Element& e, std::string_view codigo, std::string_view a,
-             std::string_view b, bool b_exacto, std::string_view que) {
+               std::string_view b, bool b_exacto, std::string_view que) {
   const auto importe = Numero(e, "Importe");
   const auto x = Numero(e, a);
   const auto y = Numero(e, b);
@@ -26,8 +26,8 @@ void EnVentana(Contexto& c, const Element& e, std::string_view codigo, std::stri
   c.informe.Error(std::string(codigo),
                   Nombre(e) + ": el Importe " + e.GetAttribute("Importe") + " no está entre " +
                       Texto(v->inferior, c.decimales) + " y " + Texto(v->superior, c.decimales) +
-                      ", los límites de " + std::string(que) + " (" + e.GetAttribute(a) +
-                      " × " + e.GetAttribute(b) + ").",
+                      ", los límites de " + std::string(que) + " (" + e.GetAttribute(a) + " × " +
+                      e.GetAttribute(b) + ").",
                   e, "Importe");
 }
 
@@ -62,26 +62,32 @@ void Impuesto(Contexto& c, const Element& e, bool traslado) {
       c.informe.Error("CFDI40184", Nombre(e) + ": una retención no puede tener TipoFactor Exento.",
                       e, "TipoFactor");
     } else if (tasa || importe) {
-      c.informe.Error("CFDI40177", Nombre(e) + ": con TipoFactor Exento no deben existir "
-                      "TasaOCuota ni Importe.", e, tasa ? "TasaOCuota" : "Importe");
+      c.informe.Error("CFDI40177",
+                      Nombre(e) +
+                          ": con TipoFactor Exento no deben existir "
+                          "TasaOCuota ni Importe.",
+                      e, tasa ? "TasaOCuota" : "Importe");
     }
     return;
   }
   if (traslado && (!tasa || !importe)) {
-    c.informe.Error("CFDI40178", Nombre(e) + ": con TipoFactor " + factor +
-                    " son obligatorios TasaOCuota e Importe.", e);
+    c.informe.Error(
+        "CFDI40178",
+        Nombre(e) + ": con TipoFactor " + factor + " son obligatorios TasaOCuota e Importe.", e);
     return;
   }
   if (!tasa) return;  // a retention without rate: the schema reports it
   if (!TasaPermitida(c, impuesto, factor, *tasa, traslado)) {
     c.informe.Error(traslado ? "CFDI40179" : "CFDI40185",
-                    Nombre(e) + ": TasaOCuota " + *tasa + " no está en el catálogo c_TasaOCuota "
-                    "para el impuesto " + impuesto + " con TipoFactor " + factor + ".",
+                    Nombre(e) + ": TasaOCuota " + *tasa +
+                        " no está en el catálogo c_TasaOCuota "
+                        "para el impuesto " +
+                        impuesto + " con TipoFactor " + factor + ".",
                     e, "TasaOCuota");
     return;
   }
   EnVentana(c, e, traslado ? "CFDI40180" : "CFDI40186", "Base", "TasaOCuota", true,
-          "Base × TasaOCuota");
+            "Base × TasaOCuota");
 }
 
 // ObjetoImp against the taxes the Concepto carries.
@@ -89,16 +95,19 @@ void Objeto(Contexto& c, const Element& k) {
   const std::string objeto = k.GetAttribute("ObjetoImp");
   const Element impuestos = k.FirstChildSameNs("Impuestos");
   if (c.Vigente("cfdi_40_objetos_impuestos", objeto) == nullptr) {
-    c.informe.Error("CFDI40170", Nombre(k) + ": ObjetoImp (" + objeto +
-                    ") no es una clave vigente del catálogo c_ObjetoImp.", k, "ObjetoImp");
+    c.informe.Error("CFDI40170",
+                    Nombre(k) + ": ObjetoImp (" + objeto +
+                        ") no es una clave vigente del catálogo c_ObjetoImp.",
+                    k, "ObjetoImp");
     return;
   }
   if (objeto == "02" && !impuestos) {
     c.informe.Error("CFDI40171", Nombre(k) + ": con ObjetoImp 02 debe existir el nodo Impuestos.",
                     k, "ObjetoImp");
   } else if ((objeto == "01" || objeto == "03" || objeto == "04" || objeto == "05") && impuestos) {
-    c.informe.Error("CFDI40172", Nombre(k) + ": con ObjetoImp " + objeto +
-                    " no debe existir el nodo Impuestos.", k, "ObjetoImp");
+    c.informe.Error("CFDI40172",
+                    Nombre(k) + ": con ObjetoImp " + objeto + " no debe existir el nodo Impuestos.",
+                    k, "ObjetoImp");
   }
   if (!impuestos) return;
   bool ieps_trasladado = false, iva_o_ieps = false, iva = false;
@@ -111,11 +120,16 @@ void Objeto(Contexto& c, const Element& k) {
     }
   }
   if ((objeto == "06" || objeto == "08") && iva_o_ieps) {
-    c.informe.Error("CFDI140226", Nombre(k) + ": con ObjetoImp " + objeto +
-                    " no debe haber impuestos IVA (002) ni IEPS (003).", k, "ObjetoImp");
+    c.informe.Error("CFDI140226",
+                    Nombre(k) + ": con ObjetoImp " + objeto +
+                        " no debe haber impuestos IVA (002) ni IEPS (003).",
+                    k, "ObjetoImp");
   } else if (objeto == "07" && (iva || !ieps_trasladado)) {
-    c.informe.Error("CFDI140227", Nombre(k) + ": con ObjetoImp 07 no debe haber IVA (002) y debe "
-                    "haber un traslado de IEPS (003).", k, "ObjetoImp");
+    c.informe.Error("CFDI140227",
+                    Nombre(k) +
+                        ": con ObjetoImp 07 no debe haber IVA (002) y debe "
+                        "haber un traslado de IEPS (003).",
+                    k, "ObjetoImp");
   }
 }
 
@@ -127,40 +141,56 @@ void Terceros(Contexto& c, const Element& k) {
   const Element receptor = c.comprobante.FirstChildSameNs("Receptor");
   if ((emisor && rfc == emisor.GetAttribute("Rfc")) ||
       (receptor && rfc == receptor.GetAttribute("Rfc"))) {
-    c.informe.Error("CFDI40188", Nombre(t) + ": RfcACuentaTerceros (" + rfc +
-                    ") no puede ser el del emisor ni el del receptor.", t, "RfcACuentaTerceros");
+    c.informe.Error("CFDI40188",
+                    Nombre(t) + ": RfcACuentaTerceros (" + rfc +
+                        ") no puede ser el del emisor ni el del receptor.",
+                    t, "RfcACuentaTerceros");
   }
   const std::string regimen = t.GetAttribute("RegimenFiscalACuentaTerceros");
   if (c.Vigente("cfdi_40_regimenes_fiscales", regimen) == nullptr) {
-    c.informe.Error("CFDI40191", Nombre(t) + ": RegimenFiscalACuentaTerceros (" + regimen +
-                    ") no es una clave vigente del catálogo c_RegimenFiscal.", t,
-                    "RegimenFiscalACuentaTerceros");
+    c.informe.Error("CFDI40191",
+                    Nombre(t) + ": RegimenFiscalACuentaTerceros (" + regimen +
+                        ") no es una clave vigente del catálogo c_RegimenFiscal.",
+                    t, "RegimenFiscalACuentaTerceros");
   }
   if (rfc != "EXT990101NI1") return;
   if (regimen != "616") {
-    c.informe.Error("CFDI140223", Nombre(t) + ": con RfcACuentaTerceros EXT990101NI1 el "
-                    "RegimenFiscalACuentaTerceros debe ser 616 y es " + regimen + ".", t,
-                    "RegimenFiscalACuentaTerceros");
+    c.informe.Error("CFDI140223",
+                    Nombre(t) +
+                        ": con RfcACuentaTerceros EXT990101NI1 el "
+                        "RegimenFiscalACuentaTerceros debe ser 616 y es " +
+                        regimen + ".",
+                    t, "RegimenFiscalACuentaTerceros");
   }
   if (t.GetAttribute("NombreACuentaTerceros") != kNombreExt) {
-    c.informe.Error("CFDI40189", Nombre(t) + ": con RfcACuentaTerceros EXT990101NI1 el "
-                    "NombreACuentaTerceros debe ser \"" + std::string(kNombreExt) + "\".", t,
-                    "NombreACuentaTerceros");
+    c.informe.Error("CFDI40189",
+                    Nombre(t) +
+                        ": con RfcACuentaTerceros EXT990101NI1 el "
+                        "NombreACuentaTerceros debe ser \"" +
+                        std::string(kNombreExt) + "\".",
+                    t, "NombreACuentaTerceros");
   }
   const std::string cp = t.GetAttribute("DomicilioFiscalACuentaTerceros");
   if (cp != c.comprobante.GetAttribute("LugarExpedicion")) {
-    c.informe.Error("CFDI40193", Nombre(t) + ": con RfcACuentaTerceros EXT990101NI1 el "
-                    "DomicilioFiscalACuentaTerceros (" + cp + ") debe ser igual a "
-                    "LugarExpedicion.", t, "DomicilioFiscalACuentaTerceros");
+    c.informe.Error("CFDI40193",
+                    Nombre(t) +
+                        ": con RfcACuentaTerceros EXT990101NI1 el "
+                        "DomicilioFiscalACuentaTerceros (" +
+                        cp +
+                        ") debe ser igual a "
+                        "LugarExpedicion.",
+                    t, "DomicilioFiscalACuentaTerceros");
   }
 }
 
 void Aduana(Contexto& c, const Element& e, std::string_view codigo) {
   if (!c.comercio_exterior) return;
   for (const Element& a : e.ChildrenSameNs("InformacionAduanera")) {
-    c.informe.Error(std::string(codigo), Nombre(e) + ": InformacionAduanera (" +
-                    a.GetAttribute("NumeroPedimento") + ") no debe existir con el complemento de "
-                    "comercio exterior.", a, "NumeroPedimento");
+    c.informe.Error(std::string(codigo),
+                    Nombre(e) + ": InformacionAduanera (" + a.GetAttribute("NumeroPedimento") +
+                        ") no debe existir con el complemento de "
+                        "comercio exterior.",
+                    a, "NumeroPedimento");
   }
 }
 
@@ -191,8 +221,7 @@ const std::vector<Tasa>& Tasas(const Catalogos& cat) {
       const auto valor = LeerDecimal(f["valor"]);
       if (clave.empty() || !valor) continue;
       t.push_back({clave, f["factor"], f.Marca("traslado"), f.Marca("retencion"),
-                   f["tipo"] == "Fijo", LeerDecimal(f["minimo"]).value_or(Decimal{}), *valor,
-                   &f});
+                   f["tipo"] == "Fijo", LeerDecimal(f["minimo"]).value_or(Decimal{}), *valor, &f});
     }
     return t;
   }();
@@ -222,14 +251,17 @@ void ReglasConceptos(Contexto& c) {
   for (const Element& k : conceptos.ChildrenSameNs("Concepto")) {
     const std::string unidad = k.GetAttribute("ClaveUnidad");
     if (c.Vigente("cfdi_40_claves_unidades", unidad) == nullptr) {
-      c.informe.Error("CFDI40165", Nombre(k) + ": ClaveUnidad (" + unidad +
-                      ") no es una clave vigente del catálogo c_ClaveUnidad.", k, "ClaveUnidad");
+      c.informe.Error("CFDI40165",
+                      Nombre(k) + ": ClaveUnidad (" + unidad +
+                          ") no es una clave vigente del catálogo c_ClaveUnidad.",
+                      k, "ClaveUnidad");
     }
     const auto valor = Numero(k, "ValorUnitario");
     if (ien && valor && valor->millonesimas <= 0) {
-      c.informe.Error("CFDI40166", Nombre(k) + ": el ValorUnitario " +
-                      k.GetAttribute("ValorUnitario") + " debe ser mayor que cero.", k,
-                      "ValorUnitario");
+      c.informe.Error("CFDI40166",
+                      Nombre(k) + ": el ValorUnitario " + k.GetAttribute("ValorUnitario") +
+                          " debe ser mayor que cero.",
+                      k, "ValorUnitario");
     }
     EnVentana(c, k, "CFDI40167", "Cantidad", "ValorUnitario", false, "Cantidad × ValorUnitario");
     const auto importe = Numero(k, "Importe");
@@ -237,9 +269,10 @@ void ReglasConceptos(Contexto& c) {
     if (importe && descuento) {
       Decimales(c, k, "Descuento", "CFDI40168", importe->decimales);
       if (*descuento > *importe) {
-        c.informe.Error("CFDI40169", Nombre(k) + ": el Descuento " + k.GetAttribute("Descuento") +
-                        " es mayor que el Importe " + k.GetAttribute("Importe") + ".", k,
-                        "Descuento");
+        c.informe.Error("CFDI40169",
+                        Nombre(k) + ": el Descuento " + k.GetAttribute("Descuento") +
+                            " es mayor que el Importe " + k.GetAttribute("Importe") + ".",
+                        k, "Descuento");
       }
     }
     Objeto(c, k);
@@ -247,8 +280,11 @@ void ReglasConceptos(Contexto& c) {
       const Element traslados = impuestos.FirstChildSameNs("Traslados");
       const Element retenciones = impuestos.FirstChildSameNs("Retenciones");
       if (!traslados && !retenciones) {
-        c.informe.Error("CFDI40173", Nombre(k) + ": el nodo Impuestos debe tener Traslados, "
-                        "Retenciones o ambos.", impuestos);
+        c.informe.Error("CFDI40173",
+                        Nombre(k) +
+                            ": el nodo Impuestos debe tener Traslados, "
+                            "Retenciones o ambos.",
+                        impuestos);
       }
       if (traslados) {
         for (const Element& t : traslados.ChildrenSameNs("Traslado")) Impuesto(c, t, true);
@@ -262,15 +298,17 @@ void ReglasConceptos(Contexto& c) {
     for (const Element& p : k.ChildrenSameNs("Parte")) {
       const auto vu = Numero(p, "ValorUnitario");
       if (vu && vu->millonesimas <= 0) {
-        c.informe.Error("CFDI40197", Nombre(p) + ": el ValorUnitario " +
-                        p.GetAttribute("ValorUnitario") + " debe ser mayor que cero.", p,
-                        "ValorUnitario");
+        c.informe.Error("CFDI40197",
+                        Nombre(p) + ": el ValorUnitario " + p.GetAttribute("ValorUnitario") +
+                            " debe ser mayor que cero.",
+                        p, "ValorUnitario");
       }
       EnVentana(c, p, "CFDI40198", "Cantidad", "ValorUnitario", false, "Cantidad × ValorUnitario");
       Aduana(c, p, "CFDI40200");
     }
   }
-  c.informe.Aviso("CFDI40162", "Las claves ClaveProdServ no se buscan en c_ClaveProdServ "
+  c.informe.Aviso("CFDI40162",
+                  "Las claves ClaveProdServ no se buscan en c_ClaveProdServ "
                   "(catálogo no incluido), ni los impuestos o complementos que exige cada clave.");
 }
 

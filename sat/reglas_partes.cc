@@ -3,7 +3,6 @@
 #include <string>
 
 #include "cfdi/esquema.h"
-
 #include "sat/reglas.h"
 
 namespace zorbel::sat {
@@ -43,14 +42,18 @@ void Emisor(Contexto& c) {
   const std::string regimen = emisor.GetAttribute("RegimenFiscal");
   const Fila* fila = c.Vigente("cfdi_40_regimenes_fiscales", regimen);
   if (fila == nullptr) {
-    c.informe.Error("CFDI40140", "Emisor: RegimenFiscal (" + regimen +
-                    ") no es una clave vigente del catálogo c_RegimenFiscal.", emisor,
-                    "RegimenFiscal");
+    c.informe.Error("CFDI40140",
+                    "Emisor: RegimenFiscal (" + regimen +
+                        ") no es una clave vigente del catálogo c_RegimenFiscal.",
+                    emisor, "RegimenFiscal");
   } else if (!fila->Marca(EsMoral(rfc) ? "aplica_moral" : "aplica_fisica")) {
-    c.informe.Error("CFDI40141", "Emisor: el RegimenFiscal " + regimen + " no aplica a una " +
-                    Persona(rfc) + " (Rfc " + rfc + ").", emisor, "RegimenFiscal");
+    c.informe.Error("CFDI40141",
+                    "Emisor: el RegimenFiscal " + regimen + " no aplica a una " + Persona(rfc) +
+                        " (Rfc " + rfc + ").",
+                    emisor, "RegimenFiscal");
   }
-  c.informe.Aviso("CFDI40138", "El Rfc y el Nombre del emisor no se buscan en la lista de RFC "
+  c.informe.Aviso("CFDI40138",
+                  "El Rfc y el Nombre del emisor no se buscan en la lista de RFC "
                   "inscritos del SAT (dato que solo tiene el PAC).");
 }
 
@@ -67,16 +70,21 @@ void Receptor(Contexto& c) {
   const std::string lugar = c.comprobante.GetAttribute("LugarExpedicion");
 
   if (nombre == "PUBLICO EN GENERAL" && !generico) {
-    c.informe.Error("CFDI40146", "Receptor: con Nombre PUBLICO EN GENERAL el Rfc debe ser "
-                    "XAXX010101000 y es " + rfc + ".", receptor, "Rfc");
+    c.informe.Error("CFDI40146",
+                    "Receptor: con Nombre PUBLICO EN GENERAL el Rfc debe ser "
+                    "XAXX010101000 y es " +
+                        rfc + ".",
+                    receptor, "Rfc");
   }
   if ((generico || extranjero) && cp != lugar) {
-    c.informe.Error("CFDI40149", "Receptor: con Rfc " + rfc + " el DomicilioFiscalReceptor (" +
-                    cp + ") debe ser igual a LugarExpedicion (" + lugar + ").", receptor,
-                    "DomicilioFiscalReceptor");
+    c.informe.Error("CFDI40149",
+                    "Receptor: con Rfc " + rfc + " el DomicilioFiscalReceptor (" + cp +
+                        ") debe ser igual a LugarExpedicion (" + lugar + ").",
+                    receptor, "DomicilioFiscalReceptor");
   }
   if (!generico && !extranjero) {
-    c.informe.Aviso("CFDI40143", "El Rfc, el Nombre y el DomicilioFiscalReceptor del receptor "
+    c.informe.Aviso("CFDI40143",
+                    "El Rfc, el Nombre y el DomicilioFiscalReceptor del receptor "
                     "no se buscan en la lista de RFC inscritos del SAT (dato que solo tiene el "
                     "PAC).");
   }
@@ -88,72 +96,91 @@ void Receptor(Contexto& c) {
   if (residencia) {
     pais = c.cat["cfdi_40_paises"].Buscar(*residencia);
     if (pais == nullptr) {
-      c.informe.Error("CFDI40150", "Receptor: ResidenciaFiscal (" + *residencia +
-                      ") no es una clave del catálogo c_Pais.", receptor, "ResidenciaFiscal");
+      c.informe.Error(
+          "CFDI40150",
+          "Receptor: ResidenciaFiscal (" + *residencia + ") no es una clave del catálogo c_Pais.",
+          receptor, "ResidenciaFiscal");
     } else if (*residencia == "MEX") {
       c.informe.Error("CFDI40152", "Receptor: ResidenciaFiscal no puede ser MEX.", receptor,
                       "ResidenciaFiscal");
     } else if (!extranjero) {
-      c.informe.Error("CFDI40151", "Receptor: ResidenciaFiscal (" + *residencia +
-                      ") solo puede registrarse con el Rfc XEXX010101000; el Rfc es " + rfc +
-                      ".", receptor, "ResidenciaFiscal");
+      c.informe.Error("CFDI40151",
+                      "Receptor: ResidenciaFiscal (" + *residencia +
+                          ") solo puede registrarse con el Rfc XEXX010101000; el Rfc es " + rfc +
+                          ".",
+                      receptor, "ResidenciaFiscal");
     }
   } else if (extranjero && (c.comercio_exterior || num_reg)) {
-    c.informe.Error("CFDI40153", "Receptor: con Rfc XEXX010101000 y " +
-                    std::string(c.comercio_exterior ? "complemento de comercio exterior"
-                                                    : "NumRegIdTrib") +
-                    " el atributo ResidenciaFiscal es obligatorio.", receptor, "ResidenciaFiscal");
+    c.informe.Error(
+        "CFDI40153",
+        "Receptor: con Rfc XEXX010101000 y " +
+            std::string(c.comercio_exterior ? "complemento de comercio exterior" : "NumRegIdTrib") +
+            " el atributo ResidenciaFiscal es obligatorio.",
+        receptor, "ResidenciaFiscal");
   }
   if (num_reg) {
     if (!extranjero) {
-      c.informe.Error("CFDI40154", "Receptor: NumRegIdTrib (" + *num_reg +
-                      ") solo puede registrarse con el Rfc XEXX010101000; el Rfc es " + rfc +
-                      ".", receptor, "NumRegIdTrib");
+      c.informe.Error("CFDI40154",
+                      "Receptor: NumRegIdTrib (" + *num_reg +
+                          ") solo puede registrarse con el Rfc XEXX010101000; el Rfc es " + rfc +
+                          ".",
+                      receptor, "NumRegIdTrib");
     } else if (pais != nullptr && !(*pais)["patron_identidad_tributaria"].empty()) {
       // A pattern that does not compile is the catalogue's fault: not checked.
       const std::string& patron = (*pais)["patron_identidad_tributaria"];
       if (cfdi::xml::CoincideConPatron(patron, *num_reg) == false) {
-        c.informe.Error("CFDI40156", "Receptor: NumRegIdTrib (" + *num_reg +
-                        ") no cumple el formato de " + *residencia + " (" + patron + ").",
+        c.informe.Error("CFDI40156",
+                        "Receptor: NumRegIdTrib (" + *num_reg + ") no cumple el formato de " +
+                            *residencia + " (" + patron + ").",
                         receptor, "NumRegIdTrib");
       }
     }
   } else if (extranjero && c.comercio_exterior) {
-    c.informe.Error("CFDI40155", "Receptor: con Rfc XEXX010101000 y complemento de comercio "
-                    "exterior el atributo NumRegIdTrib es obligatorio.", receptor,
-                    "NumRegIdTrib");
+    c.informe.Error("CFDI40155",
+                    "Receptor: con Rfc XEXX010101000 y complemento de comercio "
+                    "exterior el atributo NumRegIdTrib es obligatorio.",
+                    receptor, "NumRegIdTrib");
   }
 
   // Regime and use against the person type.
   const Fila* fila_regimen = c.Vigente("cfdi_40_regimenes_fiscales", regimen);
   if (fila_regimen == nullptr) {
-    c.informe.Error("CFDI40157", "Receptor: RegimenFiscalReceptor (" + regimen +
-                    ") no es una clave vigente del catálogo c_RegimenFiscal.", receptor,
-                    "RegimenFiscalReceptor");
+    c.informe.Error("CFDI40157",
+                    "Receptor: RegimenFiscalReceptor (" + regimen +
+                        ") no es una clave vigente del catálogo c_RegimenFiscal.",
+                    receptor, "RegimenFiscalReceptor");
   } else if ((generico || extranjero) && regimen != "616") {
-    c.informe.Error("CFDI40159", "Receptor: con Rfc " + rfc +
-                    " el RegimenFiscalReceptor debe ser 616 y es " + regimen + ".", receptor,
-                    "RegimenFiscalReceptor");
+    c.informe.Error(
+        "CFDI40159",
+        "Receptor: con Rfc " + rfc + " el RegimenFiscalReceptor debe ser 616 y es " + regimen + ".",
+        receptor, "RegimenFiscalReceptor");
   } else if (!fila_regimen->Marca(EsMoral(rfc) ? "aplica_moral" : "aplica_fisica")) {
-    c.informe.Error("CFDI40158", "Receptor: el RegimenFiscalReceptor " + regimen +
-                    " no aplica a una " + Persona(rfc) + " (Rfc " + rfc + ").", receptor,
-                    "RegimenFiscalReceptor");
+    c.informe.Error("CFDI40158",
+                    "Receptor: el RegimenFiscalReceptor " + regimen + " no aplica a una " +
+                        Persona(rfc) + " (Rfc " + rfc + ").",
+                    receptor, "RegimenFiscalReceptor");
   }
   const Fila* fila_uso = c.Vigente("cfdi_40_usos_cfdi", uso);
   if (fila_uso == nullptr) {
-    c.informe.Error("CFDI40160", "Receptor: UsoCFDI (" + uso +
-                    ") no es una clave vigente del catálogo c_UsoCFDI.", receptor, "UsoCFDI");
+    c.informe.Error(
+        "CFDI40160",
+        "Receptor: UsoCFDI (" + uso + ") no es una clave vigente del catálogo c_UsoCFDI.", receptor,
+        "UsoCFDI");
   } else if (generico && uso != "S01") {
-    c.informe.Error("CFDI40161", "Receptor: con Rfc XAXX010101000 el UsoCFDI debe ser S01 y es " +
-                    uso + ".", receptor, "UsoCFDI");
+    c.informe.Error("CFDI40161",
+                    "Receptor: con Rfc XAXX010101000 el UsoCFDI debe ser S01 y es " + uso + ".",
+                    receptor, "UsoCFDI");
   } else if (!fila_uso->Marca(EsMoral(rfc) ? "aplica_moral" : "aplica_fisica")) {
-    c.informe.Error("CFDI40161", "Receptor: el UsoCFDI " + uso + " no aplica a una " +
-                    Persona(rfc) + " (Rfc " + rfc + ").", receptor, "UsoCFDI");
+    c.informe.Error(
+        "CFDI40161",
+        "Receptor: el UsoCFDI " + uso + " no aplica a una " + Persona(rfc) + " (Rfc " + rfc + ").",
+        receptor, "UsoCFDI");
   } else if (fila_regimen != nullptr &&
              !EnLista((*fila_uso)["regimenes_fiscales_receptores"], regimen)) {
-    c.informe.Error("CFDI40161", "Receptor: el UsoCFDI " + uso +
-                    " no corresponde al RegimenFiscalReceptor " + regimen + ".", receptor,
-                    "UsoCFDI");
+    c.informe.Error(
+        "CFDI40161",
+        "Receptor: el UsoCFDI " + uso + " no corresponde al RegimenFiscalReceptor " + regimen + ".",
+        receptor, "UsoCFDI");
   }
 }
 

@@ -14,8 +14,8 @@ using cfdi::xml::Element;
 
 void Informe::Error(std::string codigo, std::string mensaje, const Element& e,
                     std::string atributo) {
-  hallazgos_.push_back({std::move(codigo), std::move(mensaje), Gravedad::error, e.raw(),
-                        std::move(atributo)});
+  hallazgos_.push_back(
+      {std::move(codigo), std::move(mensaje), Gravedad::error, e.raw(), std::move(atributo)});
 }
 
 void Informe::Aviso(std::string codigo, std::string mensaje) {
@@ -102,19 +102,30 @@ std::vector<Hallazgo> ValidarCfdi40(std::string_view xml, const OpcionesValidaci
     }
     const std::string linea = "(línea " + std::to_string(e.linea) + ")";
     if (e.mensaje.find("strict wildcard") != std::string::npos) {
-      avisos.push_back({"301", "Complemento no verificado " + linea + ": su esquema no está "
-                        "incluido. " + e.mensaje, Gravedad::aviso, e.nodo, e.atributo});
+      avisos.push_back({"301",
+                        "Complemento no verificado " + linea +
+                            ": su esquema no está "
+                            "incluido. " +
+                            e.mensaje,
+                        Gravedad::aviso, e.nodo, e.atributo});
       continue;
     }
-    estructura.push_back({"301", "Estructura del comprobante incorrecta " + linea + ": " +
-                          e.mensaje, Gravedad::error, e.nodo, e.atributo});
+    estructura.push_back({"301",
+                          "Estructura del comprobante incorrecta " + linea + ": " + e.mensaje,
+                          Gravedad::error, e.nodo, e.atributo});
   }
 
   const Catalogos& cat = Catalogos::Sat();
   Informe informe;
-  Contexto c{cat, comp, comp.GetAttribute("TipoDeComprobante"), comp.GetAttribute("Fecha"),
-             2, cfdi::FindComplement(comp, "ComercioExterior") ? true : false,
-             opciones.reloj, opciones.sello, informe};
+  Contexto c{cat,
+             comp,
+             comp.GetAttribute("TipoDeComprobante"),
+             comp.GetAttribute("Fecha"),
+             2,
+             cfdi::FindComplement(comp, "ComercioExterior") ? true : false,
+             opciones.reloj,
+             opciones.sello,
+             informe};
   if (const Fila* moneda = cat["cfdi_40_monedas"].Buscar(comp.GetAttribute("Moneda"))) {
     const auto d = LeerDecimal((*moneda)["decimales"]);
     if (d) c.decimales = static_cast<int>(d->millonesimas / 1000000);
@@ -140,8 +151,10 @@ std::vector<Hallazgo> ValidarCfdi40(std::string_view xml, const OpcionesValidaci
     if (!dicho(h)) todos.push_back(std::move(h));
   }
   for (Hallazgo& h : reglas) {
-    if (h.gravedad == Gravedad::error) todos.push_back(std::move(h));
-    else avisos.push_back(std::move(h));
+    if (h.gravedad == Gravedad::error)
+      todos.push_back(std::move(h));
+    else
+      avisos.push_back(std::move(h));
   }
   for (Hallazgo& h : avisos) todos.push_back(std::move(h));
   // The nodes belong to `doc`, which ends here.

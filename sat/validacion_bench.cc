@@ -27,19 +27,21 @@ std::string Factura() {
       "NoCertificado=\"30001000000500003416\" Certificado=\"\" Sello=\"\" SubTotal=\"10000.00\" "
       "Moneda=\"MXN\" Total=\"11600.00\" TipoDeComprobante=\"I\" Exportacion=\"01\" "
       "MetodoPago=\"PUE\" LugarExpedicion=\"52000\">\n"
-      "  <cfdi:Emisor Rfc=\"EKU9003173C9\" Nombre=\"ESCUELA KEMPER URGATE\" RegimenFiscal=\"601\"/>\n"
+      "  <cfdi:Emisor Rfc=\"EKU9003173C9\" Nombre=\"ESCUELA KEMPER URGATE\" "
+      "RegimenFiscal=\"601\"/>\n"
       "  <cfdi:Receptor Rfc=\"XOJI740919U48\" Nombre=\"INGRID XODAR JIMENEZ\" "
       "DomicilioFiscalReceptor=\"88965\" RegimenFiscalReceptor=\"612\" UsoCFDI=\"G03\"/>\n"
       "  <cfdi:Conceptos>\n";
   for (int i = 0; i < 10; ++i) {
-    x += "    <cfdi:Concepto ClaveProdServ=\"50211503\" NoIdentificacion=\"PROD-" +
-         std::to_string(i) +
-         "\" Cantidad=\"1\" ClaveUnidad=\"H87\" Unidad=\"Pieza\" Descripcion=\"Producto número " +
-         std::to_string(i) +
-         " con descripción larga\" ValorUnitario=\"1000.00\" Importe=\"1000.00\" ObjetoImp=\"02\">\n"
-         "      <cfdi:Impuestos><cfdi:Traslados><cfdi:Traslado Base=\"1000.00\" Impuesto=\"002\" "
-         "TipoFactor=\"Tasa\" TasaOCuota=\"0.160000\" Importe=\"160.00\"/></cfdi:Traslados>"
-         "</cfdi:Impuestos>\n    </cfdi:Concepto>\n";
+    x +=
+        "    <cfdi:Concepto ClaveProdServ=\"50211503\" NoIdentificacion=\"PROD-" +
+        std::to_string(i) +
+        "\" Cantidad=\"1\" ClaveUnidad=\"H87\" Unidad=\"Pieza\" Descripcion=\"Producto número " +
+        std::to_string(i) +
+        " con descripción larga\" ValorUnitario=\"1000.00\" Importe=\"1000.00\" ObjetoImp=\"02\">\n"
+        "      <cfdi:Impuestos><cfdi:Traslados><cfdi:Traslado Base=\"1000.00\" Impuesto=\"002\" "
+        "TipoFactor=\"Tasa\" TasaOCuota=\"0.160000\" Importe=\"160.00\"/></cfdi:Traslados>"
+        "</cfdi:Impuestos>\n    </cfdi:Concepto>\n";
   }
   x += "  </cfdi:Conceptos>\n"
        "  <cfdi:Impuestos TotalImpuestosTrasladados=\"1600.00\"><cfdi:Traslados><cfdi:Traslado "
@@ -78,7 +80,8 @@ BENCHMARK(BM_SchemaAndRules)->Unit(benchmark::kMicrosecond);
 // A sealed document of the fixtures: the seal's verification (an RSA
 // signature check and the cadena) on top.
 void BM_SealedSampleWithSeal(benchmark::State& state) {
-  const auto texto = util::ReadFile(cfdi::testing::SamplesDir() / "cfdi40/created-with-discounts-40.xml");
+  const auto texto =
+      util::ReadFile(cfdi::testing::SamplesDir() / "cfdi40/created-with-discounts-40.xml");
   if (!texto) {
     state.SkipWithError("no fixtures");
     return;
@@ -95,7 +98,8 @@ class Collecting : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs) {
       if (run.iterations > 0 && run.run_type == Run::RT_Iteration) {
-        real[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+        real[run.benchmark_name()] =
+            run.real_accumulated_time / static_cast<double>(run.iterations);
         cpu[run.benchmark_name()] = run.cpu_accumulated_time / static_cast<double>(run.iterations);
       }
     }

@@ -43,7 +43,8 @@ std::string Todo(const std::vector<Hallazgo>& hallazgos) {
 // Every stamped CFDI 4.0 of the fixtures: the real and library ones pass;
 // the others carry the faults listed, each a true fault of that sample.
 TEST(ValidarCfdi40, StampedSamplesPassOrShowTheirOwnFaults) {
-  if (!cfdi::testing::HaveSamples()) GTEST_SKIP() << "no fixtures at " << cfdi::testing::FixturesDir();
+  if (!cfdi::testing::HaveSamples())
+    GTEST_SKIP() << "no fixtures at " << cfdi::testing::FixturesDir();
   const std::set<std::string> anteriores_y_con_fiel = {
       "CFDI40101",  // dated 2020, before CFDI 4.0 existed
       "401",        // stamped ten days after its Fecha
@@ -66,9 +67,9 @@ TEST(ValidarCfdi40, StampedSamplesPassOrShowTheirOwnFaults) {
       {"cfdi_cartaporte.xml",
        {"301", "CFDI40103", "CFDI40125", "CFDI40119", "CFDI40172", "CFDI40201", "CFDI40106"}},
       {"cfdv40-ejemplo-signed-tfd.xml",
-       {"CFDI40103", "CFDI40125", "CFDI40109", "CFDI40119", "CFDI40132", "CFDI40137",
-        "CFDI40101", "401", "CFDI40140", "CFDI40152", "CFDI40154", "CFDI40157", "CFDI40172",
-        "CFDI40179", "CFDI40186", "CFDI40188", "CFDI40191", "CFDI40201", "305"}},
+       {"CFDI40103", "CFDI40125", "CFDI40109", "CFDI40119", "CFDI40132", "CFDI40137", "CFDI40101",
+        "401", "CFDI40140", "CFDI40152", "CFDI40154", "CFDI40157", "CFDI40172", "CFDI40179",
+        "CFDI40186", "CFDI40188", "CFDI40191", "CFDI40201", "305"}},
   };
   for (const auto& caso : kCasos) {
     const auto hallazgos = ValidarCfdi40(Muestra(caso.archivo), {});
@@ -82,7 +83,7 @@ constexpr const char* kBase = "created-with-discounts-40.xml";
 const util::FixedClock kReloj({2023, 6, 19, 10, 0, 0});
 
 struct Cambio {
-  const char* ruta;      // "Comprobante", "Receptor", "Concepto[2]/Traslado", "Impuestos/Traslado"
+  const char* ruta;  // "Comprobante", "Receptor", "Concepto[2]/Traslado", "Impuestos/Traslado"
   const char* atributo;
   std::optional<std::string> valor;  // nothing: remove the attribute
 };
@@ -189,12 +190,14 @@ TEST(ValidarCfdi40, EachBrokenDocumentGivesExactlyItsCode) {
       {"CFDI40140", {{"Emisor", "RegimenFiscal", "600"}}},
       {"CFDI40141", {{"Emisor", "RegimenFiscal", "612"}}},
       {"CFDI40146", {{"Receptor", "Nombre", "PUBLICO EN GENERAL"}}},
-      {"CFDI40149", {{"Receptor", "Rfc", "XAXX010101000"}, {"Receptor", "UsoCFDI", "S01"},
-                     {"Receptor", "RegimenFiscalReceptor", "616"},
-                     {"Receptor", "DomicilioFiscalReceptor", "01000"}}},
+      {"CFDI40149",
+       {{"Receptor", "Rfc", "XAXX010101000"},
+        {"Receptor", "UsoCFDI", "S01"},
+        {"Receptor", "RegimenFiscalReceptor", "616"},
+        {"Receptor", "DomicilioFiscalReceptor", "01000"}}},
       {"CFDI40159", {{"Receptor", "Rfc", "XAXX010101000"}, {"Receptor", "UsoCFDI", "S01"}}},
-      {"CFDI40161", {{"Receptor", "Rfc", "XAXX010101000"},
-                     {"Receptor", "RegimenFiscalReceptor", "616"}}},
+      {"CFDI40161",
+       {{"Receptor", "Rfc", "XAXX010101000"}, {"Receptor", "RegimenFiscalReceptor", "616"}}},
       {"CFDI40151", {{"Receptor", "ResidenciaFiscal", "USA"}}},
       {"CFDI40154", {{"Receptor", "NumRegIdTrib", "123456789"}}},
       {"CFDI40157", {{"Receptor", "RegimenFiscalReceptor", "600"}}},
@@ -202,26 +205,31 @@ TEST(ValidarCfdi40, EachBrokenDocumentGivesExactlyItsCode) {
       {"CFDI40160", {{"Receptor", "UsoCFDI", "G99"}}},
       {"CFDI40161", {{"Receptor", "UsoCFDI", "CN01"}}},
       {"CFDI40165", {{"Concepto[2]", "ClaveUnidad", "ZZZ"}}},
-      {"CFDI40167", {{"Concepto[2]", "Cantidad", "1.000000"},
-                     {"Concepto[2]", "ValorUnitario", "999.98"}}},
+      {"CFDI40167",
+       {{"Concepto[2]", "Cantidad", "1.000000"}, {"Concepto[2]", "ValorUnitario", "999.98"}}},
       {"CFDI40168", {{"Concepto[1]", "Descuento", "500.001"}}},
-      {"CFDI40169", {{"Concepto[3]", "Descuento", "350"}, {"Comprobante", "Descuento", "850.00"},
-                     {"Comprobante", "Total", "2898.00"}}},
+      {"CFDI40169",
+       {{"Concepto[3]", "Descuento", "350"},
+        {"Comprobante", "Descuento", "850.00"},
+        {"Comprobante", "Total", "2898.00"}}},
       {"CFDI40170", {{"Concepto[2]", "ObjetoImp", "09"}}},
       {"CFDI40172", {{"Concepto[2]", "ObjetoImp", "01"}}},
-      {"CFDI40180", {{"Concepto[3]/Traslado", "Importe", "50"},
-                     {"Impuestos/Traslado", "Importe", "450.00"},
-                     {"Impuestos", "TotalImpuestosTrasladados", "450.00"},
-                     {"Comprobante", "Total", "3250.00"}}},
-      {"CFDI40205", {{"Impuestos", "TotalImpuestosTrasladados", "448.01"},
-                     {"Comprobante", "Total", "3248.01"}}},
-      {"CFDI40212", {{"Impuestos", "TotalImpuestosTrasladados", std::nullopt},
-                     {"Comprobante", "Total", "2800.00"}}},
+      {"CFDI40180",
+       {{"Concepto[3]/Traslado", "Importe", "50"},
+        {"Impuestos/Traslado", "Importe", "450.00"},
+        {"Impuestos", "TotalImpuestosTrasladados", "450.00"},
+        {"Comprobante", "Total", "3250.00"}}},
+      {"CFDI40205",
+       {{"Impuestos", "TotalImpuestosTrasladados", "448.01"}, {"Comprobante", "Total", "3248.01"}}},
+      {"CFDI40212",
+       {{"Impuestos", "TotalImpuestosTrasladados", std::nullopt},
+        {"Comprobante", "Total", "2800.00"}}},
       {"CFDI40215", {{"Impuestos/Traslado", "Base", "2800.01"}}},
       {"CFDI40220", {{"Impuestos/Traslado", "Importe", "448.000"}}},
-      {"CFDI40221", {{"Impuestos/Traslado", "Importe", "448.01"},
-                     {"Impuestos", "TotalImpuestosTrasladados", "448.01"},
-                     {"Comprobante", "Total", "3248.01"}}},
+      {"CFDI40221",
+       {{"Impuestos/Traslado", "Importe", "448.01"},
+        {"Impuestos", "TotalImpuestosTrasladados", "448.01"},
+        {"Comprobante", "Total", "3248.01"}}},
   };
   for (const auto& caso : kCasos) {
     const util::FixedClock reloj(caso.ahora);
@@ -268,19 +276,21 @@ TEST(ValidarCfdi40, EachBrokenWithholdingOrPartyGivesExactlyItsCode) {
   const auto limpio = ValidarCfdi40(kRetenciones, {.reloj = &reloj, .sello = false});
   ASSERT_TRUE(Aprobado(limpio)) << Todo(limpio);
 
-  const std::vector<Cambio> kExtranjero = {
-      {"Receptor", "Rfc", "XEXX010101000"}, {"Receptor", "RegimenFiscalReceptor", "616"},
-      {"Receptor", "UsoCFDI", "S01"}, {"Receptor", "DomicilioFiscalReceptor", "42501"}};
+  const std::vector<Cambio> kExtranjero = {{"Receptor", "Rfc", "XEXX010101000"},
+                                           {"Receptor", "RegimenFiscalReceptor", "616"},
+                                           {"Receptor", "UsoCFDI", "S01"},
+                                           {"Receptor", "DomicilioFiscalReceptor", "42501"}};
   auto extranjero = [&](std::vector<Cambio> mas) {
     std::vector<Cambio> todos = kExtranjero;
     todos.insert(todos.end(), mas.begin(), mas.end());
     return todos;
   };
-  const std::vector<Cambio> kTercero = {{"Concepto", "+ACuentaTerceros", {}},
-                                        {"ACuentaTerceros", "RfcACuentaTerceros", "XIQB891116QE4"},
-                                        {"ACuentaTerceros", "NombreACuentaTerceros", "TERCERO"},
-                                        {"ACuentaTerceros", "RegimenFiscalACuentaTerceros", "612"},
-                                        {"ACuentaTerceros", "DomicilioFiscalACuentaTerceros", "42501"}};
+  const std::vector<Cambio> kTercero = {
+      {"Concepto", "+ACuentaTerceros", {}},
+      {"ACuentaTerceros", "RfcACuentaTerceros", "XIQB891116QE4"},
+      {"ACuentaTerceros", "NombreACuentaTerceros", "TERCERO"},
+      {"ACuentaTerceros", "RegimenFiscalACuentaTerceros", "612"},
+      {"ACuentaTerceros", "DomicilioFiscalACuentaTerceros", "42501"}};
   auto tercero = [&](std::vector<Cambio> mas) {
     std::vector<Cambio> todos = kTercero;
     todos.insert(todos.end(), mas.begin(), mas.end());
@@ -292,44 +302,53 @@ TEST(ValidarCfdi40, EachBrokenWithholdingOrPartyGivesExactlyItsCode) {
   } kCasos[] = {
       {"CFDI40181", {{"Concepto/Retencion", "Base", "0"}}},
       {"CFDI40184", {{"Concepto/Retencion", "TipoFactor", "Exento"}}},
-      {"CFDI40185", {{"Concepto/Retencion", "TasaOCuota", "0.400000"},
-                     {"Concepto/Retencion", "Importe", "80.00"},
-                     {"Impuestos/Retencion", "Importe", "80.00"},
-                     {"Impuestos", "TotalImpuestosRetenidos", "101.33"},
-                     {"Comprobante", "Total", "130.67"}}},
-      {"CFDI40186", {{"Concepto/Retencion", "Importe", "20.02"},
-                     {"Impuestos/Retencion", "Importe", "20.02"},
-                     {"Impuestos", "TotalImpuestosRetenidos", "41.35"},
-                     {"Comprobante", "Total", "190.65"}}},
-      {"CFDI40203", {{"Impuestos", "TotalImpuestosRetenidos", "41.34"},
-                     {"Comprobante", "Total", "190.66"}}},
-      {"CFDI40206", {{"Impuestos", "TotalImpuestosRetenidos", std::nullopt},
-                     {"Comprobante", "Total", "232.00"}}},
-      {"CFDI40211", {{"Impuestos/Retencion", "Importe", "20.01"},
-                     {"Impuestos", "TotalImpuestosRetenidos", "41.34"},
-                     {"Comprobante", "Total", "190.66"}}},
+      {"CFDI40185",
+       {{"Concepto/Retencion", "TasaOCuota", "0.400000"},
+        {"Concepto/Retencion", "Importe", "80.00"},
+        {"Impuestos/Retencion", "Importe", "80.00"},
+        {"Impuestos", "TotalImpuestosRetenidos", "101.33"},
+        {"Comprobante", "Total", "130.67"}}},
+      {"CFDI40186",
+       {{"Concepto/Retencion", "Importe", "20.02"},
+        {"Impuestos/Retencion", "Importe", "20.02"},
+        {"Impuestos", "TotalImpuestosRetenidos", "41.35"},
+        {"Comprobante", "Total", "190.65"}}},
+      {"CFDI40203",
+       {{"Impuestos", "TotalImpuestosRetenidos", "41.34"}, {"Comprobante", "Total", "190.66"}}},
+      {"CFDI40206",
+       {{"Impuestos", "TotalImpuestosRetenidos", std::nullopt},
+        {"Comprobante", "Total", "232.00"}}},
+      {"CFDI40211",
+       {{"Impuestos/Retencion", "Importe", "20.01"},
+        {"Impuestos", "TotalImpuestosRetenidos", "41.34"},
+        {"Comprobante", "Total", "190.66"}}},
       {"CFDI140226", {{"Concepto", "ObjetoImp", "06"}}},
       {"CFDI140227", {{"Concepto", "ObjetoImp", "07"}}},
       {"CFDI40153", extranjero({{"Receptor", "NumRegIdTrib", "123456789"}})},
       {"CFDI40152", extranjero({{"Receptor", "ResidenciaFiscal", "MEX"}})},
       {"CFDI40156", extranjero({{"Receptor", "ResidenciaFiscal", "USA"},
                                 {"Receptor", "NumRegIdTrib", "12345"}})},
-      {"CFDI40130", {{"Receptor", "Rfc", "XAXX010101000"},
-                     {"Receptor", "Nombre", "PUBLICO EN GENERAL"},
-                     {"Receptor", "RegimenFiscalReceptor", "616"}, {"Receptor", "UsoCFDI", "S01"},
-                     {"Receptor", "DomicilioFiscalReceptor", "42501"}}},
-      {"CFDI40134", {{"Comprobante", "<InformacionGlobal", {}},
-                     {"InformacionGlobal", "Periodicidad", "01"},
-                     {"InformacionGlobal", "Meses", "13"},
-                     {"InformacionGlobal", "Año", "2025"}}},
-      {"CFDI40132", {{"Comprobante", "<InformacionGlobal", {}},
-                     {"InformacionGlobal", "Periodicidad", "05"},
-                     {"InformacionGlobal", "Meses", "13"},
-                     {"InformacionGlobal", "Año", "2025"}}},
-      {"CFDI40137", {{"Comprobante", "<CfdiRelacionados", {}},
-                     {"CfdiRelacionados", "TipoRelacion", "99"},
-                     {"CfdiRelacionados", "+CfdiRelacionado", {}},
-                     {"CfdiRelacionado", "UUID", "5FB2822E-396D-4725-8521-CDC4BDD20CCF"}}},
+      {"CFDI40130",
+       {{"Receptor", "Rfc", "XAXX010101000"},
+        {"Receptor", "Nombre", "PUBLICO EN GENERAL"},
+        {"Receptor", "RegimenFiscalReceptor", "616"},
+        {"Receptor", "UsoCFDI", "S01"},
+        {"Receptor", "DomicilioFiscalReceptor", "42501"}}},
+      {"CFDI40134",
+       {{"Comprobante", "<InformacionGlobal", {}},
+        {"InformacionGlobal", "Periodicidad", "01"},
+        {"InformacionGlobal", "Meses", "13"},
+        {"InformacionGlobal", "Año", "2025"}}},
+      {"CFDI40132",
+       {{"Comprobante", "<InformacionGlobal", {}},
+        {"InformacionGlobal", "Periodicidad", "05"},
+        {"InformacionGlobal", "Meses", "13"},
+        {"InformacionGlobal", "Año", "2025"}}},
+      {"CFDI40137",
+       {{"Comprobante", "<CfdiRelacionados", {}},
+        {"CfdiRelacionados", "TipoRelacion", "99"},
+        {"CfdiRelacionados", "+CfdiRelacionado", {}},
+        {"CfdiRelacionado", "UUID", "5FB2822E-396D-4725-8521-CDC4BDD20CCF"}}},
       {"CFDI40188", tercero({{"ACuentaTerceros", "RfcACuentaTerceros", "EKU9003173C9"}})},
       {"CFDI40191", tercero({{"ACuentaTerceros", "RegimenFiscalACuentaTerceros", "600"}})},
       {"CFDI140223", tercero({{"ACuentaTerceros", "RfcACuentaTerceros", "EXT990101NI1"},
@@ -351,13 +370,13 @@ TEST(ValidarCfdi40, EachBrokenWithholdingOrPartyGivesExactlyItsCode) {
 
 TEST(ValidarCfdi40, AChangedValueBreaksTheSealAndAnotherCertificateIsNamed) {
   if (!cfdi::testing::HaveSamples()) GTEST_SKIP() << "no fixtures";
-  auto hallazgos = ValidarCfdi40(Cambiado({{"Comprobante", "Folio", "0000123457"}}),
-                                 {.reloj = &kReloj});
+  auto hallazgos =
+      ValidarCfdi40(Cambiado({{"Comprobante", "Folio", "0000123457"}}), {.reloj = &kReloj});
   EXPECT_EQ(Errores(hallazgos), std::set<std::string>{"CFDI40102"}) << Todo(hallazgos);
 
   const util::FixedClock antes({2023, 5, 2, 10, 0, 0});
-  hallazgos = ValidarCfdi40(Cambiado({{"Comprobante", "Fecha", "2023-05-01T10:00:00"}}),
-                            {.reloj = &antes});
+  hallazgos =
+      ValidarCfdi40(Cambiado({{"Comprobante", "Fecha", "2023-05-01T10:00:00"}}), {.reloj = &antes});
   EXPECT_EQ(Errores(hallazgos), (std::set<std::string>{"305", "CFDI40102"})) << Todo(hallazgos);
 
   // Another taxpayer's seal certificate (expired too, and not matching the number).
@@ -384,7 +403,8 @@ TEST(ValidarCfdi40, SchemaRefusalGivesTheSchemaMessageWithTheLine) {
 }
 
 TEST(ValidarCfdi40, NotACfdi40IsOneStructureError) {
-  for (const char* texto : {"<a>", "<x:Comprobante xmlns:x=\"http://www.sat.gob.mx/cfd/3\" Version=\"3.3\"/>"}) {
+  for (const char* texto :
+       {"<a>", "<x:Comprobante xmlns:x=\"http://www.sat.gob.mx/cfd/3\" Version=\"3.3\"/>"}) {
     const auto hallazgos = ValidarCfdi40(texto, {});
     ASSERT_EQ(hallazgos.size(), 1u) << texto;
     EXPECT_EQ(hallazgos[0].codigo, "301");

@@ -46,8 +46,8 @@ TEST(AuditarTest, PrintsEachViolationWithItsFolioAndFailsUntilClean) {
   EXPECT_EQ(correr({}, &out), 1);
   EXPECT_EQ(out,
             "factura_sin_lineas: A7 (idfactura 1): la factura no tiene líneas\n"
-            "auditoria: 1 violación (" + std::to_string(db::Revisiones().size()) +
-                " revisiones)\n");
+            "auditoria: 1 violación (" +
+                std::to_string(db::Revisiones().size()) + " revisiones)\n");
 
   EXPECT_EQ(correr({"--todo"}, &out), 2);
   bd.reset();

@@ -35,8 +35,7 @@ Salida Correr(Args args) {
 
 fs::path Muestras() {
   const char* env = std::getenv("ZORBEL_FIXTURES");
-  fs::path base =
-      env != nullptr && *env != '\0' ? fs::path(env) : fs::path(ZORBEL_FIXTURES_DIR);
+  fs::path base = env != nullptr && *env != '\0' ? fs::path(env) : fs::path(ZORBEL_FIXTURES_DIR);
   return base / "samples";
 }
 
