@@ -32,12 +32,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "tools/pac_simulador_soap.h"
 #include "util/clock.h"
 #include "util/strings.h"
+#include "util/zona_horaria.h"
 
 namespace {
 
@@ -246,7 +248,21 @@ int main(int argc, char** argv) {
 
   using Reloj = std::chrono::steady_clock;
   const Reloj::time_point fin = Reloj::now() + std::chrono::seconds(segundos);
-  zorbel::util::RealClock reloj;
+  // The SAT's certification time is the wall clock of central Mexico, as
+  // a PAC's, whatever the machine's zone.
+  zorbel::util::RealClock reloj_maquina;
+  std::string error_zona;
+  std::optional<zorbel::util::ZonaHoraria> zona =
+      zorbel::util::ZonaHoraria::Cargar(zorbel::util::kZonaHorariaPredeterminada, &error_zona);
+  std::optional<zorbel::util::RelojZona> reloj_mexico;
+  if (zona) {
+    reloj_mexico.emplace(*zona);
+  } else {
+    std::fprintf(stderr, "zorbel-pac-simulador: %s; se usa la hora de la máquina\n",
+                 error_zona.c_str());
+  }
+  const zorbel::util::Clock& reloj =
+      reloj_mexico ? static_cast<const zorbel::util::Clock&>(*reloj_mexico) : reloj_maquina;
   for (long atendidas = 0; peticiones == 0 || atendidas < peticiones;) {
     int espera = -1;
     if (segundos > 0) {
