@@ -114,7 +114,10 @@ const Catalogos& Catalogos::Sat() {
     Catalogos c;
     for (size_t i = 0; i < datos::kNumTablas; ++i) {
       const auto& t = datos::kTablas[i];
-      c.tablas_.emplace(std::string(t.nombre), Leer(t.esquema, t.filas));
+      auto e = std::make_unique<Entrada>();
+      e->esquema = t.esquema;
+      e->filas = t.filas;
+      c.tablas_.emplace(std::string(t.nombre), std::move(e));
     }
     return c;
   }();
@@ -124,7 +127,10 @@ const Catalogos& Catalogos::Sat() {
 const Tabla& Catalogos::operator[](std::string_view nombre) const {
   static const Tabla vacia;
   auto it = tablas_.find(nombre);
-  return it == tablas_.end() ? vacia : it->second;
+  if (it == tablas_.end()) return vacia;
+  Entrada& e = *it->second;
+  std::call_once(e.leida, [&e] { e.tabla = Leer(e.esquema, e.filas); });
+  return e.tabla;
 }
 
 }  // namespace zorbel::sat

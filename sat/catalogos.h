@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -54,7 +55,8 @@ class Tabla {
 
 class Catalogos {
  public:
-  // The catalogues carried in the program, read on the first call.
+  // The catalogues carried in the program; each table is read on its first
+  // use (a document rarely needs the large ones).
   static const Catalogos& Sat();
 
   // The table named like its file ("cfdi_40_monedas"); an empty table when
@@ -66,7 +68,12 @@ class Catalogos {
   static Tabla Leer(std::string_view esquema, std::string_view filas);
 
  private:
-  MapaTexto<Tabla> tablas_;
+  struct Entrada {
+    std::string_view esquema, filas;
+    std::once_flag leida;
+    Tabla tabla;
+  };
+  MapaTexto<std::unique_ptr<Entrada>> tablas_;
 };
 
 }  // namespace zorbel::sat

@@ -17,6 +17,7 @@ struct TipoCatalogo {
   std::string_view tipo;     // c_FormaPago
   std::string_view tabla;    // cfdi_40_formas_pago
   std::string_view columna;  // the key's column
+  bool grande = false;       // only the large complements (foreign trade) use it
 };
 
 constexpr TipoCatalogo kTipos[] = {
@@ -35,9 +36,9 @@ constexpr TipoCatalogo kTipos[] = {
     {"c_ObjetoImp", "cfdi_40_objetos_impuestos", "id"},
     {"c_Impuesto", "cfdi_40_impuestos", "id"},
     {"c_TipoFactor", "cfdi_40_tipos_factores", "id"},
-    {"c_Estado", "cfdi_40_estados", "estado"},
-    {"c_Municipio", "cfdi_40_municipios", "municipio"},
-    {"c_Localidad", "cfdi_40_localidades", "localidad"},
+    {"c_Estado", "cfdi_40_estados", "estado", true},
+    {"c_Municipio", "cfdi_40_municipios", "municipio", true},
+    {"c_Localidad", "cfdi_40_localidades", "localidad", true},
 };
 
 // Types whose catalogue is not carried: a pattern where the SAT's keys have
@@ -150,7 +151,7 @@ std::string Paquete(Complementos complementos) {
 
 }  // namespace
 
-std::string CatalogoCfdiXsd() {
+std::string CatalogoCfdiXsd(Complementos complementos) {
   const Catalogos& cat = Catalogos::Sat();
   std::string xsd =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -159,6 +160,7 @@ std::string CatalogoCfdiXsd() {
       "targetNamespace=\"http://www.sat.gob.mx/sitio_internet/cfd/catalogos\" "
       "elementFormDefault=\"unqualified\" attributeFormDefault=\"unqualified\">\n";
   for (const TipoCatalogo& t : kTipos) {
+    if (t.grande && complementos != Complementos::todos) continue;
     std::set<std::string> claves;
     for (const Fila& f : cat[t.tabla].Filas()) claves.insert(f[t.columna]);
     xsd +=
@@ -196,7 +198,7 @@ const cfdi::xml::Esquema* EsquemaCfdi40(Complementos complementos, std::string* 
   static std::array<Compilado, 2> compilados;
   Compilado& c = compilados[complementos == Complementos::todos ? 1 : 0];
   std::call_once(c.una_vez, [&] {
-    const std::string catalogo = CatalogoCfdiXsd();
+    const std::string catalogo = CatalogoCfdiXsd(complementos);
     const std::string paquete = Paquete(complementos);
     std::vector<cfdi::xml::ArchivoEsquema> archivos;
     archivos.push_back({"cfdi40-paquete.xsd", paquete});

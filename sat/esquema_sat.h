@@ -20,7 +20,9 @@ const cfdi::xml::Esquema* EsquemaCfdi40(Complementos complementos, std::string* 
 
 // The catCFDI schema written from the catalogues: each c_* type of the SAT
 // with its keys as enumerations (postal codes, products and colonias, whose
-// catalogues are not carried, are plain texts). Exposed for tests.
-std::string CatalogoCfdiXsd();
+// catalogues are not carried, are plain texts). The types only foreign
+// trade uses (states, municipalities, localities) are written for the whole
+// set alone. Exposed for tests.
+std::string CatalogoCfdiXsd(Complementos complementos = Complementos::todos);
 
 }  // namespace zorbel::sat
