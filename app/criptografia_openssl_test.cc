@@ -7,8 +7,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "app/dobles_prueba.h"
+#include "crypto/excepciones.h"
+#include "crypto/pkcs8.h"
+#include "util/file.h"
 
 namespace zorbel::app {
 namespace {
@@ -109,24 +114,60 @@ TEST(RevisarLlaveTest, KeyBelongsToTheCertificateWhichIsValidThatDay) {
   }
 }
 
-// A key asking for a huge number of key-derivation iterations is refused at
-// once instead of holding the run.
-TEST(RevisarLlaveTest, AKeyWithTooManyIterationsIsRefusedAtOnce) {
+// A key asking for a huge key-derivation cost (PBKDF2 iterations, or scrypt's
+// N·r·p) is refused at once instead of holding the run.
+TEST(RevisarLlaveTest, AKeyAskingForTooMuchDerivationWorkIsRefusedAtOnce) {
   const fs::path csd = CarpetaCsd();
   if (!fs::exists(csd / "EKU9003173C9_CSD.key")) GTEST_SKIP() << "sin fixtures del SAT";
   const fs::path dir = fs::temp_directory_path() / ("zorbel_iter_" + std::to_string(getpid()));
   fs::create_directories(dir);
-  const std::string cmd = "openssl pkcs8 -inform DER -in '" +
-                          (csd / "EKU9003173C9_CSD.key").string() +
-                          "' -passin pass:12345678a -topk8 -v2 aes-256-cbc -iter 150000 "
-                          "-outform DER -out '" +
-                          (dir / "lenta.key").string() + "' -passout pass:12345678a 2>/dev/null";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  auto reescribir = [&](const std::string& opciones, const fs::path& salida) {
+    const std::string cmd = "openssl pkcs8 -inform DER -in '" +
+                            (csd / "EKU9003173C9_CSD.key").string() +
+                            "' -passin pass:12345678a -topk8 " + opciones + " -outform DER -out '" +
+                            salida.string() + "' -passout pass:12345678a 2>/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << opciones;
+  };
+  reescribir("-v2 aes-256-cbc -iter 150000", dir / "pbkdf2.key");
+  // scrypt N=16384 r=8 p=1 opens; the same file asking p=127 must not be tried.
+  reescribir("-v2 aes-256-cbc -scrypt -scrypt_N 16384 -scrypt_r 8 -scrypt_p 1",
+             dir / "scrypt.key");
+  std::string der = util::ReadFile(dir / "scrypt.key").value_or("");
+  const std::string parametros("\x02\x02\x40\x00\x02\x01\x08\x02\x01\x01", 10);
+  const size_t en = der.find(parametros);
+  ASSERT_NE(en, std::string::npos);
+  der[en + parametros.size() - 1] = '\x7f';
+  std::ofstream(dir / "scrypt_p127.key", std::ios::binary) << der;
+
   CriptografiaOpenSSL cripto;
-  const std::string r = cripto.RevisarLlave(csd / "EKU9003173C9_CSD.cer", dir / "lenta.key",
-                                            "12345678a", {2024, 6, 1, 12, 0, 0});
-  EXPECT_EQ(r, "La llave privada no se pudo abrir con su clave. ");
-  EXPECT_THROW(cripto.AbrirLlave(dir / "lenta.key", "12345678a"), std::exception);
+  struct Caso {
+    const char* archivo;
+    const char* error;  // nullptr: opens
+  } casos[] = {
+      {"pbkdf2.key", "La llave privada pide 150000 iteraciones para abrirse; se admiten hasta 100000."},
+      {"scrypt.key", nullptr},
+      {"scrypt_p127.key",
+       "La llave privada pide un costo de derivación (scrypt N·r·p) de 16646144 para abrirse; se "
+       "admite hasta 1048576."},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.archivo);
+    const std::string r = cripto.RevisarLlave(csd / "EKU9003173C9_CSD.cer", dir / caso.archivo,
+                                              "12345678a", {2024, 6, 1, 12, 0, 0});
+    if (caso.error == nullptr) {
+      EXPECT_EQ(r, "");
+      EXPECT_NO_THROW(cripto.AbrirLlave(dir / caso.archivo, "12345678a"));
+    } else {
+      EXPECT_EQ(r, "La llave privada no se pudo abrir con su clave. ");
+      EXPECT_THROW(cripto.AbrirLlave(dir / caso.archivo, "12345678a"), std::exception);
+      try {
+        crypto::TOpenSSL().LoadPrivateKey(dir / caso.archivo, "12345678a");
+        ADD_FAILURE() << "abrió";
+      } catch (const crypto::ELlaveLecturaException& e) {
+        EXPECT_EQ(std::string(e.what()), caso.error);
+      }
+    }
+  }
   fs::remove_all(dir);
 }
 

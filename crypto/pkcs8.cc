@@ -51,47 +51,88 @@ ELlaveLecturaException ReadError() {
   return ELlaveLecturaException(text);
 }
 
-// The key-derivation iterations the encrypted key asks for (PBES2 with
-// PBKDF2, or PBES1); 0 when the parameters cannot be read (the library then
-// decides).
-long Iteraciones(const X509_SIG& encrypted) {
+// What deriving the encrypted key's cipher key costs: the iterations of
+// PBKDF2 (PBES2) or PBES1, or for scrypt its N·r·p (0 when the parameters
+// cannot be read; the library then decides).
+struct Derivacion {
+  bool scrypt = false;
+  long costo = 0;
+};
+
+long Entero(const ASN1_INTEGER* n) {
+  return n == nullptr ? 0 : ASN1_INTEGER_get(n);
+}
+
+// N·r·p, or -1 when it is out of range (negative or overflowing).
+long CostoScrypt(const SCRYPT_PARAMS& p) {
+  const long n = Entero(p.costParameter), r = Entero(p.blockSize),
+             q = Entero(p.parallelizationParameter);
+  if (n < 0 || r < 0 || q < 0) return -1;
+  long costo = 0;
+  if (__builtin_mul_overflow(n, r, &costo) || __builtin_mul_overflow(costo, q, &costo)) return -1;
+  return costo;
+}
+
+Derivacion LeerDerivacion(const X509_SIG& encrypted) {
+  Derivacion d;
   const X509_ALGOR* alg = nullptr;
   X509_SIG_get0(&encrypted, &alg, nullptr);
-  if (alg == nullptr) return 0;
+  if (alg == nullptr) return d;
   const ASN1_OBJECT* oid = nullptr;
   int tipo = 0;
   const void* valor = nullptr;
   X509_ALGOR_get0(&oid, &tipo, &valor, alg);
-  if (tipo != V_ASN1_SEQUENCE || valor == nullptr) return 0;
+  if (tipo != V_ASN1_SEQUENCE || valor == nullptr) return d;
   ASN1_TYPE parametro;
   parametro.type = V_ASN1_SEQUENCE;
   parametro.value.sequence = const_cast<ASN1_STRING*>(static_cast<const ASN1_STRING*>(valor));
-  long iteraciones = 0;
   if (OBJ_obj2nid(oid) == NID_pbes2) {
     PBE2PARAM* pbe2 =
         static_cast<PBE2PARAM*>(ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBE2PARAM), &parametro));
-    if (pbe2 != nullptr && pbe2->keyfunc != nullptr && pbe2->keyfunc->parameter != nullptr &&
-        OBJ_obj2nid(pbe2->keyfunc->algorithm) == NID_id_pbkdf2) {
-      PBKDF2PARAM* kdf = static_cast<PBKDF2PARAM*>(
-          ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBKDF2PARAM), pbe2->keyfunc->parameter));
-      if (kdf != nullptr) iteraciones = ASN1_INTEGER_get(kdf->iter);
-      PBKDF2PARAM_free(kdf);
+    if (pbe2 != nullptr && pbe2->keyfunc != nullptr && pbe2->keyfunc->parameter != nullptr) {
+      const int kdf_nid = OBJ_obj2nid(pbe2->keyfunc->algorithm);
+      if (kdf_nid == NID_id_pbkdf2) {
+        PBKDF2PARAM* kdf = static_cast<PBKDF2PARAM*>(
+            ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBKDF2PARAM), pbe2->keyfunc->parameter));
+        if (kdf != nullptr) d.costo = Entero(kdf->iter);
+        PBKDF2PARAM_free(kdf);
+      } else if (kdf_nid == NID_id_scrypt) {
+        d.scrypt = true;
+        SCRYPT_PARAMS* sp = static_cast<SCRYPT_PARAMS*>(
+            ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(SCRYPT_PARAMS), pbe2->keyfunc->parameter));
+        if (sp != nullptr) d.costo = CostoScrypt(*sp);
+        SCRYPT_PARAMS_free(sp);
+      }
     }
     PBE2PARAM_free(pbe2);
   } else {
     PBEPARAM* pbe =
         static_cast<PBEPARAM*>(ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBEPARAM), &parametro));
-    if (pbe != nullptr) iteraciones = ASN1_INTEGER_get(pbe->iter);
+    if (pbe != nullptr) d.costo = Entero(pbe->iter);
     PBEPARAM_free(pbe);
   }
-  return iteraciones;
+  return d;
 }
 
-// A key asking for more iterations than any CSD uses would hold the run
-// for minutes: it is refused before the password is tried.
+// A key asking for more work than any CSD needs would hold the run for
+// minutes (or hours): it is refused before the password is tried.
+bool DerivacionExcesiva(const Derivacion& d) {
+  return d.costo < 0 || d.costo > (d.scrypt ? kMaxCostoScryptLlave : kMaxIteracionesLlave);
+}
+
 bool IteracionesExcesivas(const X509_SIG& encrypted) {
-  const long n = Iteraciones(encrypted);
-  return n < 0 || n > kMaxIteracionesLlave;
+  return DerivacionExcesiva(LeerDerivacion(encrypted));
+}
+
+std::string TextoDerivacionExcesiva(const Derivacion& d) {
+  if (d.scrypt) {
+    return "La llave privada pide un costo de derivación (scrypt N·r·p) de " +
+           std::to_string(d.costo) + " para abrirse; se admite hasta " +
+           std::to_string(kMaxCostoScryptLlave) + ".";
+  }
+  return "La llave privada pide " + std::to_string(d.costo) +
+         " iteraciones para abrirse; se admiten hasta " + std::to_string(kMaxIteracionesLlave) +
+         ".";
 }
 
 enum class DecryptFailure { wrong_password, unknown_algorithm, other };
@@ -286,11 +327,8 @@ Pkcs8InfoPtr TOpenSSL::DecryptKeyFile(const std::filesystem::path& path,
   }
   X509SigPtr encrypted(d2i_PKCS8_bio(bio.get(), nullptr));
   if (!encrypted) throw ReadError();
-  if (IteracionesExcesivas(*encrypted)) {
-    throw ELlaveLecturaException("La llave privada pide " +
-                                 std::to_string(Iteraciones(*encrypted)) +
-                                 " iteraciones para abrirse; se admiten hasta " +
-                                 std::to_string(kMaxIteracionesLlave) + ".");
+  if (const Derivacion d = LeerDerivacion(*encrypted); DerivacionExcesiva(d)) {
+    throw ELlaveLecturaException(TextoDerivacionExcesiva(d));
   }
 
   Pkcs8InfoPtr info(

@@ -19,6 +19,9 @@ namespace zorbel::crypto {
 // The most key-derivation iterations an encrypted key may ask for (the
 // SAT's files use 2048); a key asking for more is refused at once.
 inline constexpr long kMaxIteracionesLlave = 100000;
+// The same for a key enciphered with scrypt: the most N·r·p it may ask for
+// (OpenSSL writes 16384·8·1).
+inline constexpr long kMaxCostoScryptLlave = 1L << 20;
 
 // The key check of the master data: opens the key, or says it does not open.
 class TPKCS8 {
