@@ -44,14 +44,42 @@ Argumento LeerArgumento(std::string_view argumento) {
   return a;
 }
 
-void LlenarGrid(const std::vector<Segmento>& segmentos, GridProductos& grid) {
-  for (const auto& seg : segmentos) {
-    int row = grid.RowForNewLine();
-    grid.SetCell(kColClave, row, seg.clave);
-    grid.SetCell(kColDescripcion, row, "");
-    grid.SetCell(kColCantidad, row, seg.cantidad);
-    grid.SetCell(kColPrecio, row, seg.precio);
+bool LineaEnBlanco(const LineaFactura& l) {
+  for (const std::string* t : {&l.Clave, &l.Cantidad, &l.Precio, &l.Descripcion, &l.NomUnidad,
+                               &l.ClaveUnidad, &l.ClaveProdServ}) {
+    if (!util::Trim(*t).empty()) return false;
   }
+  return l.IDProducto == 0 && l.IDCuentaVentas == 0 && l.IDCatProdServ == 0 &&
+         l.IDCatClaveUnidad == 0;
+}
+
+void AgregarLinea(std::vector<LineaFactura>& lineas, LineaFactura linea) {
+  if (lineas.size() == 1 && LineaEnBlanco(lineas[0])) {
+    lineas[0] = std::move(linea);
+  } else {
+    lineas.push_back(std::move(linea));
+  }
+}
+
+void LlenarLineas(const std::vector<Segmento>& segmentos, std::vector<LineaFactura>& lineas) {
+  for (const auto& seg : segmentos) {
+    LineaFactura l;
+    l.Clave = seg.clave;
+    l.Cantidad = seg.cantidad;
+    l.Precio = seg.precio;
+    AgregarLinea(lineas, std::move(l));
+  }
+}
+
+void PonerProducto(LineaFactura& l, const ProductoActual& p) {
+  l.IDProducto = p.IDProducto;
+  l.Descripcion = p.Descripcion;
+  l.IDCuentaVentas = p.IDCuentaVentas;
+  l.IDCatProdServ = p.IDCatProdServ;
+  l.IDCatClaveUnidad = p.IDCatClaveUnidad;
+  l.NomUnidad = p.NomUnidad;
+  l.ClaveUnidad = p.ClaveUnidad;
+  l.ClaveProdServ = p.ClaveProdServ;
 }
 
 }  // namespace zorbel::app

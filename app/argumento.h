@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/grid.h"
+#include "app/run_state.h"
 
 namespace zorbel::app {
 
@@ -31,8 +31,20 @@ struct Argumento {
 Argumento LeerArgumento(std::string_view argumento);
 Segmento LeerSegmento(std::string_view segmento);
 
-// Puts each segment into the grid by the new-row rule: key, quantity and
-// price into columns 1, 3 and 4 of the row, column 2 cleared.
-void LlenarGrid(const std::vector<Segmento>& segmentos, GridProductos& grid);
+// Adds one line per segment (its key, quantity and price as written) by the
+// new-line rule of AgregarLinea.
+void LlenarLineas(const std::vector<Segmento>& segmentos, std::vector<LineaFactura>& lineas);
+
+// The new-line rule of the argument and the manual entry: when the invoice
+// has exactly one line and that line is blank (LineaEnBlanco), `linea`
+// takes its place; otherwise it is added after the last.
+void AgregarLinea(std::vector<LineaFactura>& lineas, LineaFactura linea);
+
+// True when the line's key, quantity, price and product texts are all blank
+// after trimming and it has no product ids.
+bool LineaEnBlanco(const LineaFactura& linea);
+
+// The product lookup's result copied into the line.
+void PonerProducto(LineaFactura& linea, const ProductoActual& producto);
 
 }  // namespace zorbel::app

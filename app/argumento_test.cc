@@ -4,6 +4,9 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
+
+#include "app/grid.h"
 
 namespace zorbel::app {
 namespace {
@@ -62,20 +65,18 @@ TEST(ArgumentoTest, GridReusesTheSingleBlankRow) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.argumento);
-    GridProductos grid;
-    grid.Preparar();
-    LlenarGrid(LeerArgumento(c.argumento).segmentos, grid);
-    EXPECT_EQ(grid.RowCount() - 1, c.data_rows);
-    for (int r = 1; r < grid.RowCount(); ++r) EXPECT_TRUE(grid.HasCheckBox(r));
+    std::vector<LineaFactura> lineas;
+    LlenarLineas(LeerArgumento(c.argumento).segmentos, lineas);
+    EXPECT_EQ(static_cast<int>(lineas.size()), c.data_rows);
   }
-  GridProductos grid;
-  grid.Preparar();
-  LlenarGrid(LeerArgumento("R/A1;2;150.5/B7;1;99").segmentos, grid);
-  EXPECT_EQ(grid.Cell(kColClave, 1), "A1");
-  EXPECT_EQ(grid.Cell(kColCantidad, 1), "2");
-  EXPECT_EQ(grid.Cell(kColPrecio, 1), "150.5");
-  EXPECT_EQ(grid.Cell(kColClave, 2), "B7");
-  EXPECT_EQ(grid.Cell(kColPrecio, 2), "99");
+  std::vector<LineaFactura> lineas;
+  LlenarLineas(LeerArgumento("R/A1;2;150.5/B7;1;99").segmentos, lineas);
+  ASSERT_EQ(lineas.size(), 2u);
+  EXPECT_EQ(lineas[0].Clave, "A1");
+  EXPECT_EQ(lineas[0].Cantidad, "2");
+  EXPECT_EQ(lineas[0].Precio, "150.5");
+  EXPECT_EQ(lineas[1].Clave, "B7");
+  EXPECT_EQ(lineas[1].Precio, "99");
 }
 
 TEST(ArgumentoTest, HostileArgumentsSplitWithoutCrash) {
@@ -90,27 +91,13 @@ TEST(ArgumentoTest, HostileArgumentsSplitWithoutCrash) {
   // Every segment but the closing one.
   EXPECT_EQ(LeerArgumento(megabyte_slashes).segmentos.size(), (size_t{1} << 20) - 1);
 
-  GridProductos grid;
-  grid.Preparar();
-  Argumento a = LeerArgumento("R" + many);
-  LlenarGrid(a.segmentos, grid);
-  EXPECT_EQ(grid.RowCount(), 10001);
-  EXPECT_EQ(grid.Cell(kColClave, 10000), "K");
-}
-
-TEST(GridTest, LayoutAndHiddenColumns) {
-  GridProductos grid;
-  grid.Preparar();
-  EXPECT_EQ(grid.RowCount(), 2);
-  EXPECT_EQ(grid.Cell(1, 0), "Clave Prod");
-  EXPECT_EQ(grid.Cell(14, 0), "Cve ProdServ");
-  EXPECT_TRUE(grid.HasCheckBox(1));
-  for (int c = 0; c < GridProductos::kColumnas; ++c) EXPECT_EQ(grid.IsHidden(c), c >= 8);
+  std::vector<LineaFactura> lineas;
+  LlenarLineas(LeerArgumento("R" + many).segmentos, lineas);
+  ASSERT_EQ(lineas.size(), 10000u);
+  EXPECT_EQ(lineas.back().Clave, "K");
 }
 
 TEST(GridTest, NumericReading) {
-  GridProductos grid;
-  grid.Preparar();
   const std::pair<std::string, std::optional<double>> casos[] = {
       {"", 0.0},
       {"-", 0.0},
@@ -128,29 +115,28 @@ TEST(GridTest, NumericReading) {
       {"0.1,5", std::nullopt},
       {"-1,000", -1000.0},
   };
-  for (const auto& [texto, valor] : casos) {
-    grid.SetCell(kColCantidad, 1, texto);
-    EXPECT_EQ(grid.Numero(kColCantidad, 1), valor) << texto;
-  }
-  grid.SetCell(kColPrecio, 1, "1O0");
-  EXPECT_EQ(grid.MensajeNoNumero(kColPrecio, 1),
-            "El valor \"1O0\" de la columna Precio, renglón 1, no es un número. ");
+  for (const auto& [texto, valor] : casos) EXPECT_EQ(LeerNumero(texto), valor) << texto;
 }
 
-TEST(GridTest, RemoveCheckedRowsKeepsTwoRows) {
-  GridProductos grid;
-  grid.Preparar();
-  LlenarGrid(LeerArgumento("R/A;1;1/B;1;1/C;1;1").segmentos, grid);
-  grid.SetChecked(2, true);
-  grid.RemoveCheckedRows();
-  ASSERT_EQ(grid.RowCount(), 3);
-  EXPECT_EQ(grid.Cell(kColClave, 2), "C");
-  grid.SetChecked(1, true);
-  grid.SetChecked(2, true);
-  grid.RemoveCheckedRows();
-  EXPECT_EQ(grid.RowCount(), 2);
-  EXPECT_EQ(grid.Cell(kColClave, 1), "");
-  EXPECT_TRUE(grid.HasCheckBox(1));
+// A blank only line (an argument's empty segment, or the window's empty
+// entry) is replaced by the next line; any other line stays.
+TEST(LineasTest, NewLineReplacesOnlyABlankOnlyLine) {
+  std::vector<LineaFactura> lineas(1);
+  lineas[0].Cantidad = "  ";
+  LineaFactura a;
+  a.Clave = "A";
+  AgregarLinea(lineas, a);
+  ASSERT_EQ(lineas.size(), 1u);
+  EXPECT_EQ(lineas[0].Clave, "A");
+  AgregarLinea(lineas, LineaFactura{});
+  LineaFactura b;
+  b.Clave = "B";
+  AgregarLinea(lineas, b);
+  ASSERT_EQ(lineas.size(), 3u);
+  EXPECT_EQ(lineas[2].Clave, "B");
+  LineaFactura con_producto;
+  con_producto.IDProducto = 7;
+  EXPECT_FALSE(LineaEnBlanco(con_producto));
 }
 
 }  // namespace

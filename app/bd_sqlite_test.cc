@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/argumento.h"
 #include "app/clave_guardada.h"
 #include "app/consultas.h"
 #include "app/contabilidad.h"
@@ -68,13 +69,19 @@ class BdSqliteTest : public ::testing::Test {
     s.factura.EstadoRegistro = "Pendiente de pago";
     s.contabilidad.Ejercicio = 2026;
     s.contabilidad.Mes = 3;
-    s.importes.Cantidad = Currency::FromInt(2);
-    s.importes.PrecioUnitario = 150.5;
     s.importes.Importe = s.importes.Subtotal = Currency::FromInt(301);
     s.importes.IVA = Currency::FromDouble(48.16);
     s.importes.Total = s.importes.SubtotalAntRet = Currency::FromDouble(349.16);
     s.importes.TotalLetra = "TRESCIENTOS CUARENTA Y NUEVE PESOS 16/100 M.N.";
-    s.importes.DescripcionLinea = s.producto.Descripcion;
+    LineaFactura l;
+    l.Clave = "P001";
+    PonerProducto(l, s.producto);
+    l.importes.Cantidad = Currency::FromInt(2);
+    l.importes.PrecioUnitario = 150.5;
+    l.importes.Importe = l.importes.Subtotal = s.importes.Subtotal;
+    l.importes.IVA = s.importes.IVA;
+    l.importes.Total = l.importes.SubtotalAntRet = s.importes.Total;
+    s.lineas = {l};
   }
 
   fs::path carpeta_;
@@ -147,8 +154,8 @@ TEST_F(BdSqliteTest, StoredInvoiceWithPostingsThenRemoved) {
   s.contabilidad.NumPoliza = s.factura.NumFactura;
   s.contabilidad.DescripcionPoliza = "Factura: " + std::to_string(s.factura.NumFactura);
   EXPECT_GT(AltaCargoCliente(*bd_, s), 0) << s.control.Mensajes;
-  EXPECT_GT(AltaFacturaDetalle(*bd_, s), 0) << s.control.Mensajes;
-  AbonosDetalle(*bd_, s);
+  EXPECT_GT(AltaFacturaDetalle(*bd_, s, s.lineas[0]), 0) << s.control.Mensajes;
+  AbonosDetalle(*bd_, s, s.lineas[0]);
   EXPECT_FALSE(s.control.HayError) << s.control.Mensajes;
   EXPECT_EQ(SiguienteMovimiento(*bd_), 2);
   EXPECT_EQ(Contar("SELECT COUNT(*) AS n FROM contabilidad"), 3);

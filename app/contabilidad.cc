@@ -73,9 +73,9 @@ int32_t AltaCargoCliente(db::Database& bd, RunState& s) {
   return AltaContabilidad(bd, s, cargo);
 }
 
-void AbonosDetalle(db::Database& bd, RunState& s) {
-  const auto& imp = s.importes;
-  Asiento ventas{"Abono", s.producto.IDCuentaVentas, imp.Subtotal, s.catalogos.PorcentajeIVA,
+void AbonosDetalle(db::Database& bd, RunState& s, const LineaFactura& linea) {
+  const auto& imp = linea.importes;
+  Asiento ventas{"Abono", linea.IDCuentaVentas, imp.Subtotal, s.catalogos.PorcentajeIVA,
                  s.constantes.TipoCambio};
   if (AltaContabilidad(bd, s, ventas) <= 0) {
     s.Fallo("No se guardó el movimiento de abono a la subcuenta de ventas. ");

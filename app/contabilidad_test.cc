@@ -51,8 +51,16 @@ RunState Estado() {
   s.cliente.IDRFC = 3;
   s.catalogos.IDCuentaIVA = 40;
   s.catalogos.PorcentajeIVA = Currency::FromInt(16);
-  s.producto.IDCuentaVentas = 50;
   return s;
+}
+
+// A line of sales account 50 with those figures.
+LineaFactura Linea(Currency subtotal, Currency iva = {}) {
+  LineaFactura l;
+  l.IDCuentaVentas = 50;
+  l.importes.Subtotal = subtotal;
+  l.importes.IVA = iva;
+  return l;
 }
 
 TEST(AltaContabilidadTest, ParametersInOrderAndDocumentoRef2CheckedFirst) {
@@ -118,12 +126,8 @@ TEST(AbonosDetalleTest, TwoLinesGiveChargeThenEachLinesCreditsAndMark) {
   RunState s = Estado();
   s.importes.Total = Currency::FromDouble(290.58);
   EXPECT_GT(AltaCargoCliente(bd, s), 0);
-  s.importes.Subtotal = Currency::FromInt(200);
-  s.importes.IVA = Currency::FromInt(32);
-  AbonosDetalle(bd, s);
-  s.importes.Subtotal = Currency::FromInt(50);
-  s.importes.IVA = Currency::FromInt(8);
-  AbonosDetalle(bd, s);
+  AbonosDetalle(bd, s, Linea(Currency::FromInt(200), Currency::FromInt(32)));
+  AbonosDetalle(bd, s, Linea(Currency::FromInt(50), Currency::FromInt(8)));
   EXPECT_FALSE(s.control.HayError);
   EXPECT_EQ(Asientos(bd), (std::vector<std::string>{
                               "Cargo 30 290.5800 0.0000",
@@ -144,8 +148,7 @@ TEST(AbonosDetalleTest, TwoLinesGiveChargeThenEachLinesCreditsAndMark) {
 TEST(AbonosDetalleTest, LineWithoutIvaGetsOnlyTheSalesCredit) {
   BdFalsa bd;
   RunState s = Estado();
-  s.importes.Subtotal = Currency::FromInt(10);
-  AbonosDetalle(bd, s);
+  AbonosDetalle(bd, s, Linea(Currency::FromInt(10)));
   EXPECT_EQ(Asientos(bd), (std::vector<std::string>{"Abono 50 10.0000 16.0000", "numlog 3"}));
 }
 
@@ -153,9 +156,7 @@ TEST(AbonosDetalleTest, FailedSalesCreditSkipsTheRestOfTheLine) {
   BdFalsa bd;
   bd.Retornar("stpAltaContabilidad;1", -400);
   RunState s = Estado();
-  s.importes.Subtotal = Currency::FromInt(10);
-  s.importes.IVA = Currency::FromDouble(1.6);
-  AbonosDetalle(bd, s);
+  AbonosDetalle(bd, s, Linea(Currency::FromInt(10), Currency::FromDouble(1.6)));
   EXPECT_TRUE(s.control.HayError);
   EXPECT_EQ(s.control.Mensajes,
             "El parámetro pIDCuentaContable debe ser mayor a 0 (cero). "
@@ -168,9 +169,7 @@ TEST(AbonosDetalleTest, FailedIvaCreditLeavesTheInvoiceUnmarked) {
   bd.Retornar("stpAltaContabilidad;1", 5);
   bd.Retornar("stpAltaContabilidad;1", -404);
   RunState s = Estado();
-  s.importes.Subtotal = Currency::FromInt(10);
-  s.importes.IVA = Currency::FromDouble(1.6);
-  AbonosDetalle(bd, s);
+  AbonosDetalle(bd, s, Linea(Currency::FromInt(10), Currency::FromDouble(1.6)));
   EXPECT_TRUE(s.control.HayError);
   EXPECT_EQ(s.control.Mensajes,
             "No se pudo registrar el movimiento de contabilidad en la BD. "

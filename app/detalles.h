@@ -1,5 +1,5 @@
 #pragma once
-// The lines of an invoice whose header is stored: for every grid row, the
+// The lines of an invoice whose header is stored: for every line, the
 // line checks, the line record (AltaFacturaDetalle) and the line's postings
 // (AbonosDetalle).
 
@@ -8,13 +8,10 @@
 
 namespace zorbel::app {
 
-// GuardarDetalles, rows 1 to the last. Each row's figures are read from the
-// grid into the line fields of the run state (Cantidad, PrecioUnitario,
-// Subtotal, IVA, Total, Importe, SubtotalAntRet, the product ids, the
-// description and the unit), then:
+// GuardarDetalles, the run's lines in order (line k is "Fila: k"), each with
+// the figures CalcularTotales gave it:
 //   - a line check that fails appends its message ("No está seleccionado el
-//     producto. Fila: 2. ", a cell that is not a number, the IVA rules) and
-//     the result is false at once;
+//     producto. Fila: 2. ", the IVA rules) and the result is false at once;
 //   - a line record that is refused ends with false (its message in
 //     `Mensajes`);
 //   - a posting that fails sets HayError and the loop goes on; the result is

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "app/bd_falsa.h"
+#include "app/grid.h"
 
 namespace zorbel::app {
 namespace {
@@ -25,30 +27,34 @@ class GuardarDetallesTest : public ::testing::Test {
     s.cliente.RFCCliente = " EWE1709045U0";
     s.catalogos.IDCuentaIVA = 40;
     s.catalogos.PorcentajeIVA = Currency::FromInt(16);
-    c_.pantalla.grdProductos.Preparar();
   }
-  // A row as the run leaves it after the product lookup and CalcularTotales.
+  // A line as the run leaves it after the product lookup and CalcularTotales
+  // (figures as shown; an empty one is zero, an empty id is 0).
   int Fila(const std::string& cantidad, const std::string& precio, const std::string& subtotal,
            const std::string& iva, const std::string& total, const std::string& id_producto = "7",
            const std::string& id_cuenta = "50") {
-    auto& g = c_.pantalla.grdProductos;
-    int row = g.RowForNewLine();
-    const std::vector<std::pair<int, std::string>> celdas = {
-        {kColClave, "P001"},
-        {kColDescripcion, "CONSULTORÍA EN SISTEMAS (HORA)  "},
-        {kColCantidad, cantidad},
-        {kColPrecio, precio},
-        {kColSubtotal, subtotal},
-        {kColIVA, iva},
-        {kColTotal, total},
-        {kColIDProducto, id_producto},
-        {kColIDCuentaContable, id_cuenta},
-        {kColIDClaveProdServ, "11"},
-        {kColIDClaveUnidad, "12"},
-        {kColUnidadMed, " Hora "},
+    auto dinero = [](const std::string& t) {
+      return Currency::FromDouble(LeerNumero(t).value_or(0));
     };
-    for (const auto& [col, texto] : celdas) g.SetCell(col, row, texto);
-    return row;
+    auto entero = [](const std::string& t) { return t.empty() ? 0 : std::stoi(t); };
+    LineaFactura l;
+    l.Clave = "P001";
+    l.Descripcion = "CONSULTORÍA EN SISTEMAS (HORA)  ";
+    l.Cantidad = cantidad;
+    l.Precio = precio;
+    l.IDProducto = entero(id_producto);
+    l.IDCuentaVentas = entero(id_cuenta);
+    l.IDCatProdServ = 11;
+    l.IDCatClaveUnidad = 12;
+    l.NomUnidad = " Hora ";
+    l.importes.Cantidad = dinero(cantidad);
+    l.importes.PrecioUnitario = LeerNumero(precio).value_or(0);
+    l.importes.Importe = l.importes.Subtotal = dinero(subtotal);
+    l.importes.IVA = dinero(iva);
+    l.importes.Total = dinero(total);
+    l.importes.SubtotalAntRet = l.importes.Subtotal + l.importes.IVA;
+    c_.estado.lineas.push_back(l);
+    return static_cast<int>(c_.estado.lineas.size());
   }
   int FilaNormal() { return Fila("2", "150.50", "301.00", "48.16", "349.16"); }
 
@@ -129,16 +135,6 @@ TEST_F(GuardarDetallesTest, LineChecksStopAtTheFirstFailingRow) {
          t.FilaNormal();
        },
        "Este producto debe estar exento de IVA, verifique. ", 0},
-      {"cantidad no numérica", [](T t) { t.Fila("dos", "10", "", "", ""); },
-       "El valor \"dos\" de la columna Cantidad, renglón 1, no es un número. ", 0},
-      {"total no numérico", [](T t) { t.Fila("1", "10", "10.00", "1.60", "11,60x"); },
-       "El valor \"11,60x\" de la columna Total, renglón 1, no es un número. ", 0},
-      {"id no entero",
-       [](T t) {
-         t.FilaNormal();
-         t.Fila("1", "10", "10.00", "1.60", "11.60", "7.5");
-       },
-       "El valor \"7.5\" de la columna IDProducto, renglón 2, no es un número. ", 1},
   };
   for (const Caso& k : casos) {
     bd_.eventos.clear();

@@ -48,55 +48,28 @@ void Moneda(const RunState& e, std::string* codigo, std::string* tipo_cambio) {
   }
 }
 
-// A grid cell as the grid reads numbers; a cell that is not a number fails
-// the run with the grid's message.
-std::optional<double> Celda(Corrida& c, int col, int row) {
-  std::optional<double> n = c.pantalla.grdProductos.Numero(col, row);
-  if (!n) c.estado.Fallo(c.pantalla.grdProductos.MensajeNoNumero(col, row));
-  return n;
-}
-
 std::string TasaOCuota(double porcentaje) {
   return NumeroSeisDecimales(porcentaje / 100);
 }
 
-// One Concepto per grid row, with its IVA transfer. Sets `*objeto_impuesto`
-// when some line is a tax object. False when a cell is not a number.
-bool AgregarConceptos(Corrida& c, const cfdi::IXMLComprobante& root, bool* objeto_impuesto) {
-  RunState& e = c.estado;
-  const GridProductos& grid = c.pantalla.grdProductos;
+// One Concepto per invoice line, with its IVA transfer. Sets
+// `*objeto_impuesto` when some line is a tax object.
+void AgregarConceptos(const RunState& e, const cfdi::IXMLComprobante& root, bool* objeto_impuesto) {
   cfdi::IXMLConceptos conceptos = root.Conceptos();
   *objeto_impuesto = false;
-  for (int r = 1; r < grid.RowCount(); ++r) {
-    const std::string clave = Trim(grid.Cell(kColClave, r));
-    e.producto.Descripcion = LimpiarRetornos(LimpiarTexto(Trim(grid.Cell(kColDescripcion, r))));
-    auto cantidad = Celda(c, kColCantidad, r);
-    auto precio = cantidad ? Celda(c, kColPrecio, r) : std::nullopt;
-    auto subtotal = precio ? Celda(c, kColSubtotal, r) : std::nullopt;
-    auto iva = subtotal ? Celda(c, kColIVA, r) : std::nullopt;
-    if (!iva) return false;
-    Importes& im = e.importes;
-    im.Cantidad = Currency::FromDouble(*cantidad);
-    im.PrecioUnitario = *precio;
-    im.Subtotal = Currency::FromDouble(*subtotal);
-    im.Descuento = Currency();
-    im.Importe = im.Subtotal;
-    im.IVA = Currency::FromDouble(*iva);
-    im.IEPS = im.RetIVA = im.RetISR = Currency();
-    im.PorcentajeRetIVA = im.PorcentajeRetISR = im.PorcentajeIEPS = 0;
-    e.producto.NomUnidad = Trim(grid.Cell(kColUnidadMed, r));
-    e.producto.ClaveUnidad = Trim(grid.Cell(kColCveUnidadMed, r));
-    e.producto.ClaveProdServ = Trim(grid.Cell(kColCveProdServ, r));
+  for (const LineaFactura& l : e.lineas) {
+    const ImportesLinea& im = l.importes;
+    const std::string descripcion = LimpiarRetornos(LimpiarTexto(Trim(l.Descripcion)));
     const std::string& objeto = e.catalogos.CveObjetoImp;
     if (objeto != "01") *objeto_impuesto = true;
 
     cfdi::IXMLConcepto concepto = conceptos.Add();
-    concepto.Set_ClaveProdServ(e.producto.ClaveProdServ);
-    concepto.Set_NoIdentificacion(clave);
+    concepto.Set_ClaveProdServ(Trim(l.ClaveProdServ));
+    concepto.Set_NoIdentificacion(Trim(l.Clave));
     concepto.Set_Cantidad(NumeroGeneral(im.Cantidad));
-    concepto.Set_ClaveUnidad(e.producto.ClaveUnidad);
-    concepto.Set_Unidad(e.producto.NomUnidad);
-    concepto.Set_Descripcion(LimpiarTexto(Trim(e.producto.Descripcion)));
+    concepto.Set_ClaveUnidad(Trim(l.ClaveUnidad));
+    concepto.Set_Unidad(Trim(l.NomUnidad));
+    concepto.Set_Descripcion(LimpiarTexto(Trim(descripcion)));
     concepto.Set_ValorUnitario(NumeroGeneral(im.PrecioUnitario));
     concepto.Set_Importe(util::FormatTwoDecimals(im.Importe));
     concepto.Set_Descuento(NumeroGeneral(Currency()));
@@ -110,20 +83,19 @@ bool AgregarConceptos(Corrida& c, const cfdi::IXMLComprobante& root, bool* objet
       t.Set_Importe(NumeroGeneral(im.IVA));
     }
   }
-  return true;
 }
 
 // The document's taxes: the total and one transfer per IVA rate of the
-// stored lines; the last rate takes what is left of IVAFactura, so the
+// stored lines; the last rate takes what is left of the invoice IVA, so the
 // transfers add up to it exactly.
 void AgregarImpuestos(db::Database& bd, RunState& e, const cfdi::IXMLComprobante& root) {
   cfdi::IXMLImpuestos impuestos = root.Impuestos();
   impuestos.Set_TotalImpuestosTrasladados(NumeroGeneral(e.importes.TotalTraslados));
-  Currency restante = e.importes.IVAFactura;
+  Currency restante = e.importes.IVA;
   if (e.factura.IDFactura <= 0) return;
   const std::vector<db::Row> filas =
       bd.Query(db::sql::kTasasIVAFac, {{"pIDFactura", int64_t{e.factura.IDFactura}}});
-  if (e.importes.IVAFactura > Currency() && filas.empty()) {
+  if (e.importes.IVA > Currency() && filas.empty()) {
     e.control.Mensajes = " Hay errores en el iva de la factura. ";
     e.control.HayError = true;
   }
@@ -151,11 +123,11 @@ bool ConstruirComprobante(Corrida& c, db::Database& bd, const cfdi::IXMLComproba
   root.Set_Fecha(c.pantalla.dtpFecha.Iso());
   root.Set_FormaPago(LimpiarTexto(Trim(e.catalogos.CveFormaPago)));
   root.Set_CondicionesDePago(LimpiarTexto(Trim(e.catalogos.CondicionesPago)));
-  root.Set_SubTotal(NumeroGeneral(e.importes.ImporteFactura));
-  root.Set_Descuento(NumeroGeneral(e.importes.DescuentoFactura));
+  root.Set_SubTotal(NumeroGeneral(e.importes.Importe));
+  root.Set_Descuento(NumeroGeneral(e.importes.Descuento));
   root.Set_Moneda(moneda);
   root.Set_TipoCambio(tipo_cambio);
-  root.Set_Total(NumeroGeneral(e.importes.TotalFactura));
+  root.Set_Total(NumeroGeneral(e.importes.Total));
   root.Set_TipoDeComprobante(e.catalogos.ClaveTipoDeComprobante);
   root.Set_Exportacion(e.catalogos.CveExportacion);
   root.Set_MetodoPago(LimpiarTexto(Trim(e.catalogos.CveMetodoPago)));
@@ -183,7 +155,7 @@ bool ConstruirComprobante(Corrida& c, db::Database& bd, const cfdi::IXMLComproba
   }
 
   bool objeto_impuesto = false;
-  if (!AgregarConceptos(c, root, &objeto_impuesto)) return false;
+  AgregarConceptos(e, root, &objeto_impuesto);
   if (e.importes.TotalTraslados > Currency() || objeto_impuesto) AgregarImpuestos(bd, e, root);
   return !e.control.HayError;
 }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/argumento.h"
 #include "app/clave_guardada.h"
 #include "app/consultas.h"
 #include "app/criptografia_openssl.h"
@@ -170,17 +171,17 @@ class EmisionSqliteTest : public ::testing::Test {
     ASSERT_GT(s.cliente.IDCliente, 0);
     BuscarProducto(*bd_, c_, "P001");
     ASSERT_GT(s.producto.IDProducto, 0);
-    auto& g = c_.pantalla.grdProductos;
-    g.SetCell(kColClave, 1, "P001");
-    g.SetCell(kColDescripcion, 1, s.producto.Descripcion);
-    g.SetCell(kColCantidad, 1, "2");
-    g.SetCell(kColPrecio, 1, "150.5");
-    g.SetCell(kColSubtotal, 1, "301.00");
-    g.SetCell(kColIVA, 1, "48.16");
-    g.SetCell(kColTotal, 1, "349.16");
-    g.SetCell(kColUnidadMed, 1, s.producto.NomUnidad);
-    g.SetCell(kColCveUnidadMed, 1, s.producto.ClaveUnidad);
-    g.SetCell(kColCveProdServ, 1, s.producto.ClaveProdServ);
+    LineaFactura l;
+    l.Clave = "P001";
+    l.Cantidad = "2";
+    l.Precio = "150.5";
+    PonerProducto(l, s.producto);
+    l.importes.Cantidad = Currency::FromInt(2);
+    l.importes.PrecioUnitario = 150.5;
+    l.importes.Importe = l.importes.Subtotal = Currency::FromInt(301);
+    l.importes.IVA = Currency::FromDouble(48.16);
+    l.importes.Total = l.importes.SubtotalAntRet = Currency::FromDouble(349.16);
+    s.lineas = {l};
 
     c_.pantalla.dtpFecha = hoy_;
     s.factura.NumFactura = std::stoi(c_.pantalla.edtNumFactura);
@@ -190,16 +191,13 @@ class EmisionSqliteTest : public ::testing::Test {
     s.contabilidad.Ejercicio = hoy_.year;
     s.contabilidad.Mes = hoy_.month;
     auto& im = s.importes;
-    im.Cantidad = Currency::FromInt(2);
-    im.PrecioUnitario = 150.5;
-    im.Importe = im.Subtotal = im.ImporteFactura = Currency::FromInt(301);
-    im.IVA = im.IVAFactura = im.TotalTraslados = Currency::FromDouble(48.16);
-    im.Total = im.SubtotalAntRet = im.TotalFactura = Currency::FromDouble(349.16);
+    im.Importe = im.Subtotal = Currency::FromInt(301);
+    im.IVA = im.TotalTraslados = Currency::FromDouble(48.16);
+    im.Total = im.SubtotalAntRet = Currency::FromDouble(349.16);
     im.TotalLetra = "TRESCIENTOS CUARENTA Y NUEVE PESOS 16/100 M.N.";
-    im.DescripcionLinea = s.producto.Descripcion;
     s.factura.IDFactura = AltaFacturaMaestro(*bd_, s);
     ASSERT_GT(s.factura.IDFactura, 0) << s.control.Mensajes;
-    ASSERT_GT(AltaFacturaDetalle(*bd_, s), 0) << s.control.Mensajes;
+    ASSERT_GT(AltaFacturaDetalle(*bd_, s, s.lineas[0]), 0) << s.control.Mensajes;
     s.control = Control{};
   }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/bd_falsa.h"
+#include "app/grid.h"
 #include "app/criptografia_openssl.h"
 #include "app/dobles_prueba.h"
 #include "app/emision_texto.h"
@@ -133,9 +134,9 @@ class EmisionTest : public ::testing::Test {
     // Two lines at 16 %.
     Linea(1, "P001", "Servicio de\r\nconsultoría  mensual", "2", "150.5", "301.00", "48.16");
     Linea(2, "P002", "Licencia", "1", "99", "99.00", "15.84");
-    e.importes.ImporteFactura = Currency::FromInt(400);
-    e.importes.IVAFactura = e.importes.TotalTraslados = Currency::FromInt(64);
-    e.importes.TotalFactura = Currency::FromInt(464);
+    e.importes.Importe = e.importes.Subtotal = Currency::FromInt(400);
+    e.importes.IVA = e.importes.TotalTraslados = Currency::FromInt(64);
+    e.importes.Total = Currency::FromInt(464);
     ResponderTasas(bd_);
   }
   static void ResponderTasas(BdFalsa& bd) {
@@ -149,17 +150,21 @@ class EmisionTest : public ::testing::Test {
 
   void Linea(int r, const char* clave, const char* desc, const char* cant, const char* precio,
              const char* subtotal, const char* iva) {
-    auto& g = c_.pantalla.grdProductos;
-    if (g.RowCount() <= r) g.SetRowCount(r + 1);
-    g.SetCell(kColClave, r, clave);
-    g.SetCell(kColDescripcion, r, desc);
-    g.SetCell(kColCantidad, r, cant);
-    g.SetCell(kColPrecio, r, precio);
-    g.SetCell(kColSubtotal, r, subtotal);
-    g.SetCell(kColIVA, r, iva);
-    g.SetCell(kColUnidadMed, r, "Pieza");
-    g.SetCell(kColCveUnidadMed, r, "H87");
-    g.SetCell(kColCveProdServ, r, "81111500");
+    auto& lineas = c_.estado.lineas;
+    if (static_cast<int>(lineas.size()) < r) lineas.resize(static_cast<size_t>(r));
+    LineaFactura& l = lineas[static_cast<size_t>(r) - 1];
+    l.Clave = clave;
+    l.Descripcion = desc;
+    l.Cantidad = cant;
+    l.Precio = precio;
+    l.importes.Cantidad = Currency::FromDouble(*LeerNumero(cant));
+    l.importes.PrecioUnitario = *LeerNumero(precio);
+    l.importes.Importe = l.importes.Subtotal = Currency::FromDouble(*LeerNumero(subtotal));
+    l.importes.IVA = Currency::FromDouble(*LeerNumero(iva));
+    l.importes.Total = l.importes.Subtotal + l.importes.IVA;
+    l.NomUnidad = "Pieza";
+    l.ClaveUnidad = "H87";
+    l.ClaveProdServ = "81111500";
   }
 
   bool Emitir() {
@@ -250,9 +255,9 @@ TEST_F(EmisionTest, StampedByTheServiceStoresXmlAndStampAndConsumesOne) {
   // The last rate takes what is left of IVAFactura, not the sum of its rows.
   EXPECT_EQ(root.Impuestos().Traslados().Get(0).Importe(), "64");
   EXPECT_EQ(root.Impuestos().Traslados().Get(0).Base(), "400.00");
-  // The run state keeps the last line.
-  EXPECT_EQ(e.producto.Descripcion, "Licencia");
-  EXPECT_EQ(e.importes.IVA, Currency::FromDouble(15.84));
+  // Building the document changes neither the lines nor the invoice figures.
+  EXPECT_EQ(e.lineas[1].Descripcion, "Licencia");
+  EXPECT_EQ(e.importes.IVA, Currency::FromInt(64));
 
   // The stamping call and the stamped file, byte for byte plus CR LF.
   ASSERT_EQ(transporte_.Peticiones().size(), 1u);
@@ -336,8 +341,8 @@ TEST_F(EmisionTest, StampingFailuresStopWithTheSecondAnswer) {
 TEST_F(EmisionTest, WithoutTaxObjectOrIvaNoTaxesAreWritten) {
   auto& e = c_.estado;
   e.catalogos.CveObjetoImp = "01";
-  e.importes.IVAFactura = e.importes.TotalTraslados = Currency();
-  for (int r = 1; r <= 2; ++r) c_.pantalla.grdProductos.SetCell(kColIVA, r, "");
+  e.importes.IVA = e.importes.TotalTraslados = Currency();
+  for (LineaFactura& l : e.lineas) l.importes.IVA = Currency();
   ASSERT_TRUE(Sellar()) << e.control.Mensajes;
   const std::string sellado = util::ReadFile(Sellado()).value_or("");
   EXPECT_EQ(sellado.find("Impuestos"), std::string::npos) << sellado;
@@ -579,13 +584,6 @@ TEST_F(EmisionTest, ExternalProgramWithoutItsSettingStopsBeforeSealing) {
   EXPECT_FALSE(Emitir());
   EXPECT_EQ(c_.estado.control.Mensajes,
             "Falta el ajuste timbrado.programa con el programa de timbrado de la serie. ");
-  EXPECT_FALSE(fs::exists(Sellado()));
-}
-
-TEST_F(EmisionTest, CellThatIsNotANumberStopsWithTheGridMessage) {
-  c_.pantalla.grdProductos.SetCell(kColPrecio, 2, "abc");
-  EXPECT_FALSE(Emitir());
-  EXPECT_EQ(c_.estado.control.Mensajes, c_.pantalla.grdProductos.MensajeNoNumero(kColPrecio, 2));
   EXPECT_FALSE(fs::exists(Sellado()));
 }
 

@@ -29,25 +29,16 @@ void TfrmZORBEL::Cargar(Corrida& c) {
 }
 
 void TfrmZORBEL::BuscarProductos(Corrida& c) {
-  auto& grid = c.pantalla.grdProductos;
-  for (int row = 1; row < grid.RowCount(); ++row) {
+  for (LineaFactura& linea : c.estado.lineas) {
     c.estado.producto = ProductoActual{};
-    etapas_.BuscarProducto(c, util::TrimRight(grid.Cell(kColClave, row)));
-    const auto& p = c.estado.producto;
-    grid.SetCell(kColDescripcion, row, p.Descripcion);
-    grid.SetCell(kColIDProducto, row, std::to_string(p.IDProducto));
-    grid.SetCell(kColIDCuentaContable, row, std::to_string(p.IDCuentaVentas));
-    grid.SetCell(kColIDClaveProdServ, row, std::to_string(p.IDCatProdServ));
-    grid.SetCell(kColIDClaveUnidad, row, std::to_string(p.IDCatClaveUnidad));
-    grid.SetCell(kColUnidadMed, row, p.NomUnidad);
-    grid.SetCell(kColCveUnidadMed, row, p.ClaveUnidad);
-    grid.SetCell(kColCveProdServ, row, p.ClaveProdServ);
+    etapas_.BuscarProducto(c, util::TrimRight(linea.Clave));
+    PonerProducto(linea, c.estado.producto);
   }
 }
 
 Desenlace TfrmZORBEL::FormShow(Corrida& c, const std::string& argumento) {
   try {
-    c.pantalla.grdProductos.Preparar();
+    c.estado.lineas.clear();
     Argumento a = LeerArgumento(argumento);
     if (a.manual) {
       c.pantalla.dtpFecha = clock_.Now();
@@ -58,7 +49,7 @@ Desenlace TfrmZORBEL::FormShow(Corrida& c, const std::string& argumento) {
       c.estado.cliente.RFCCliente = a.rfc;
       c.pantalla.edtRFCCliente = a.rfc;
     }
-    LlenarGrid(a.segmentos, c.pantalla.grdProductos);
+    LlenarLineas(a.segmentos, c.estado.lineas);
     c.pantalla.dtpFecha = clock_.Now();
     Cargar(c);
     BuscarProductos(c);
@@ -267,7 +258,7 @@ void TfrmZORBEL::btnLimpiarClick(Corrida& c) {
   p.mmoDescripcion.clear();
   p.edtCantidad.clear();
   p.edtPrecio.clear();
-  p.grdProductos.Limpiar();
+  c.estado.lineas.clear();
   etapas_.CalcularTotales(c);
 }
 

@@ -190,7 +190,7 @@ TEST_F(FormularioTest, SuccessfulRunWalksEveryStepInOrder) {
   EXPECT_EQ(c.estado.contabilidad.DescripcionPoliza, "Factura: 7");
   EXPECT_EQ(c.estado.contabilidad.Ejercicio, 2026);
   EXPECT_EQ(c.estado.contabilidad.Mes, 12);
-  EXPECT_EQ(c.pantalla.grdProductos.RowCount(), 2);  // screen cleared
+  EXPECT_TRUE(c.estado.lineas.empty());  // screen cleared
   EXPECT_TRUE(fs::is_empty(dir));
 }
 

@@ -128,7 +128,8 @@ TEST_F(GuardarSqliteTest, StoredUpToTheIssuanceThenRemovedAndLogged) {
   EXPECT_EQ(v.abonos_centavos, 174116);  // the entries balance
   EXPECT_EQ(v.letra, "MIL SETECIENTOS CUARENTA Y UN  PESOS 16/100 M.N.");
   EXPECT_EQ(v.estado, "Pendiente de pago");
-  EXPECT_EQ(c_.pantalla.grdProductos.Cell(kColTotal, 2), "1,392.00");
+  ASSERT_EQ(c_.estado.lineas.size(), 2u);
+  EXPECT_EQ(c_.estado.lineas[1].importes.Total, util::Currency::FromInt(1392));
   EXPECT_EQ(c_.estado.factura.Folio, "A1");
 
   EXPECT_EQ(Contar("facturas"), 0);

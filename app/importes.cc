@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "app/grid.h"
 #include "util/atexto.h"
 #include "util/strings.h"
 #include "util/texto.h"
@@ -27,90 +28,66 @@ std::optional<Currency> Sumar(Currency a, Currency b) {
   return Currency::FromRaw(raw);
 }
 
-// The amounts of one line, or the column whose figure could not be formed.
-struct Linea {
-  Currency Cantidad, Importe, Subtotal, IVA, Total;
-  double PrecioUnitario = 0;
-};
-
-// Steps 1 to 5 of the line computation. On failure appends its message,
-// sets HayError and returns nothing.
-std::optional<Linea> CalcularLinea(Corrida& c, int row) {
-  const auto& grid = c.pantalla.grdProductos;
-  auto& s = c.estado;
-  if (util::Trim(grid.Cell(kColClave, row)).empty() &&
-      util::Trim(grid.Cell(kColCantidad, row)).empty() &&
-      util::Trim(grid.Cell(kColPrecio, row)).empty()) {
-    return Linea{};  // a row not filled in yet counts as zero
+// Steps 1 to 5 of the line computation. On failure appends its message to
+// `errores` and returns nothing.
+std::optional<ImportesLinea> CalcularLinea(const LineaFactura& linea, Currency porcentaje_iva,
+                                           int row, std::string* errores) {
+  if (util::Trim(linea.Clave).empty() && util::Trim(linea.Cantidad).empty() &&
+      util::Trim(linea.Precio).empty()) {
+    return ImportesLinea{};  // a line not filled in yet counts as zero
   }
   std::string mensaje;
-  std::optional<double> cantidad = LeerValorLinea(grid, kColCantidad, row, &mensaje);
-  if (!cantidad) s.Fallo(mensaje);
-  std::optional<double> precio = LeerValorLinea(grid, kColPrecio, row, &mensaje);
-  if (!precio) s.Fallo(mensaje);
+  std::optional<double> cantidad = LeerValorTexto(linea.Cantidad, true, row, &mensaje);
+  if (!cantidad) *errores += mensaje;
+  std::optional<double> precio = LeerValorTexto(linea.Precio, false, row, &mensaje);
+  if (!precio) *errores += mensaje;
   if (!cantidad || !precio) return std::nullopt;
   if (std::fabs(*cantidad * *precio) >= kMaximoFactura) {
-    s.Fallo(MensajeImporteMaximo(row));
+    *errores += MensajeImporteMaximo(row);
     return std::nullopt;
   }
+  auto fuera = [&](int col) -> std::optional<ImportesLinea> {
+    *errores += MensajeFueraDeRango(col, row);
+    return std::nullopt;
+  };
 
-  Linea l;
+  ImportesLinea l;
   l.PrecioUnitario = *precio;
   std::optional<Currency> cant = ADinero(*cantidad);
-  if (!cant) {
-    s.Fallo(MensajeFueraDeRango(kColCantidad, row));
-    return std::nullopt;
-  }
+  if (!cant) return fuera(kColCantidad);
   l.Cantidad = *cant;
   // The product in floating point, to four decimals, then to two.
   std::optional<Currency> importe = ADinero(l.PrecioUnitario * l.Cantidad.ToDouble());
-  if (!importe) {
-    s.Fallo(MensajeFueraDeRango(kColSubtotal, row));
-    return std::nullopt;
-  }
+  if (!importe) return fuera(kColSubtotal);
   l.Importe = RedondearDosDecimales(*importe);
-  const Currency descuento;
   if (l.PrecioUnitario > 0) {
-    l.Subtotal = l.Importe - descuento;
+    l.Subtotal = l.Importe - l.Descuento;
     if (l.Subtotal < Currency{}) l.Subtotal = Currency{};
   } else {
     l.Subtotal = l.Importe;
   }
   std::optional<Currency> iva =
-      ADinero(l.Subtotal.ToDouble() * s.catalogos.PorcentajeIVA.ToDouble() / 100.0);
-  if (!iva) {
-    s.Fallo(MensajeFueraDeRango(kColIVA, row));
-    return std::nullopt;
-  }
-  l.IVA = *iva;
-  std::optional<Currency> total = Sumar(l.Subtotal, l.IVA);
-  if (!total) {
-    s.Fallo(MensajeFueraDeRango(kColTotal, row));
-    return std::nullopt;
-  }
-  l.Total = *total;
+      ADinero(l.Subtotal.ToDouble() * porcentaje_iva.ToDouble() / 100.0);
+  if (!iva) return fuera(kColIVA);
+  std::optional<Currency> total = Sumar(l.Subtotal, *iva);
+  if (!total) return fuera(kColTotal);
+  // The line's figures are the two-decimal ones it shows.
+  l.IVA = RedondearDosDecimales(*iva);
+  l.Total = RedondearDosDecimales(*total);
+  l.SubtotalAntRet = l.Subtotal + l.IVA;
   return l;
 }
 
-// The sum of one amount column over the data rows, as the grid shows them.
-Currency SumarColumna(Corrida& c, int col) {
-  const auto& grid = c.pantalla.grdProductos;
-  Currency suma;
-  for (int row = 1; row < grid.RowCount(); ++row) {
-    std::optional<double> v = grid.Numero(col, row);
-    if (!v) {
-      c.estado.Fallo(grid.MensajeNoNumero(col, row));
-      continue;
-    }
-    std::optional<Currency> d = ADinero(*v);
-    std::optional<Currency> nueva = d ? Sumar(suma, *d) : std::nullopt;
-    if (!nueva) {
-      c.estado.Fallo(MensajeFueraDeRango(col, row));
-      continue;
-    }
-    suma = *nueva;
+// suma + valor for the sum of column `col`; false (with its message) when it
+// leaves the range of money.
+bool Acumular(Currency* suma, Currency valor, int col, int row, std::string* errores) {
+  std::optional<Currency> nueva = Sumar(*suma, valor);
+  if (!nueva) {
+    *errores += MensajeFueraDeRango(col, row);
+    return false;
   }
-  return suma;
+  *suma = *nueva;
+  return true;
 }
 
 }  // namespace
@@ -121,17 +98,9 @@ std::string MensajeImporteMaximo(int row) {
                  : std::string("El total de la factura pasa del máximo de 99,999,999,999.99. ");
 }
 
-std::optional<double> LeerValorLinea(const GridProductos& grid, int col, int row,
-                                     std::string* mensaje) {
-  return LeerValorTexto(grid.Cell(col, row), col == kColCantidad, row, mensaje);
-}
-
 std::optional<double> LeerValorTexto(std::string_view escrito, bool cantidad, int row,
                                      std::string* mensaje) {
   const std::string texto = util::Trim(escrito);
-  GridProductos grid;
-  grid.SetCell(kColCantidad, 1, texto);
-  const int col = kColCantidad;
   const std::string renglon = std::to_string(row);
   const std::string nombre = cantidad ? "La cantidad" : "El precio";
   auto falla = [&](std::string m) -> std::optional<double> {
@@ -142,7 +111,7 @@ std::optional<double> LeerValorTexto(std::string_view escrito, bool cantidad, in
     return falla(std::string(cantidad ? "Falta la cantidad" : "Falta el precio") + " del renglón " +
                  renglon + ". ");
   }
-  std::optional<double> v = grid.Numero(col, 1);
+  std::optional<double> v = LeerNumero(texto);
   if (!v || texto.find_first_of("eE+") != std::string::npos) {
     return falla(nombre + " \"" + texto + "\" del renglón " + renglon +
                  " no es un número: la coma sólo separa miles y los decimales van después "
@@ -163,10 +132,7 @@ std::optional<double> LeerValorTexto(std::string_view escrito, bool cantidad, in
 }
 
 std::string MensajeFueraDeRango(int col, int row) {
-  const char* encabezado = col >= 0 && col < GridProductos::kColumnas
-                               ? GridProductos::kEncabezados[static_cast<size_t>(col)]
-                               : "";
-  return std::string("El importe de la columna ") + encabezado + ", renglón " +
+  return std::string("El importe de la columna ") + EncabezadoGrid(col) + ", renglón " +
          std::to_string(row) + ", excede el máximo permitido. ";
 }
 
@@ -219,50 +185,46 @@ std::string TotalEnLetra(Currency total, const std::string& moneda, const std::s
          CentavosTexto(total) + "/100 " + MayusculasUtf8(simbolo);
 }
 
-void CalcularTotales(Corrida& c, const std::string& simbolo) {
-  auto& grid = c.pantalla.grdProductos;
-  auto& imp = c.estado.importes;
-  for (int row = 1; row < grid.RowCount(); ++row) {
-    std::optional<Linea> l = CalcularLinea(c, row);
-    Linea linea = l.value_or(Linea{});
-    imp.Cantidad = linea.Cantidad;
-    imp.PrecioUnitario = linea.PrecioUnitario;
-    imp.Descuento = Currency{};
-    imp.Importe = linea.Importe;
-    imp.Subtotal = linea.Subtotal;
-    imp.IVA = linea.IVA;
-    imp.RetIVA = imp.RetISR = Currency{};
-    imp.Total = imp.SubtotalAntRet = linea.Total;
-    grid.SetCell(kColSubtotal, row, TextoCelda(linea.Subtotal));
-    grid.SetCell(kColIVA, row, TextoCelda(linea.IVA));
-    grid.SetCell(kColTotal, row, TextoCelda(linea.Total));
+TotalesFactura CalcularTotalesFactura(const std::vector<LineaFactura>& lineas,
+                                      Currency porcentaje_iva) {
+  TotalesFactura t;
+  t.lineas.reserve(lineas.size());
+  for (size_t i = 0; i < lineas.size(); ++i) {
+    const int row = static_cast<int>(i) + 1;
+    t.lineas.push_back(
+        CalcularLinea(lineas[i], porcentaje_iva, row, &t.errores).value_or(ImportesLinea{}));
+    const ImportesLinea& l = t.lineas.back();
+    // The invoice figures are the sums of the two-decimal line figures.
+    Acumular(&t.Subtotal, l.Subtotal, kColSubtotal, row, &t.errores);
+    Acumular(&t.IVA, l.IVA, kColIVA, row, &t.errores);
+    Acumular(&t.Total, l.Total, kColTotal, row, &t.errores);
   }
+  if (std::fabs(t.Total.ToDouble()) >= kMaximoFactura) t.errores += MensajeImporteMaximo(0);
+  return t;
+}
 
-  // The invoice figures are the sums of the two-decimal line figures.
-  imp.Subtotal = SumarColumna(c, kColSubtotal);
-  imp.IVA = SumarColumna(c, kColIVA);
-  imp.Total = SumarColumna(c, kColTotal);
-  if (std::fabs(imp.Total.ToDouble()) >= kMaximoFactura) c.estado.Fallo(MensajeImporteMaximo(0));
+void CalcularTotales(Corrida& c, const std::string& simbolo) {
+  RunState& s = c.estado;
+  TotalesFactura t = CalcularTotalesFactura(s.lineas, s.catalogos.PorcentajeIVA);
+  for (size_t i = 0; i < s.lineas.size(); ++i) s.lineas[i].importes = t.lineas[i];
+  if (!t.errores.empty()) s.Fallo(t.errores);
+
+  Importes& imp = s.importes;
+  imp = Importes{};
+  imp.Subtotal = t.Subtotal;
+  imp.IVA = t.IVA;
+  imp.Total = t.Total;
   imp.Importe = imp.Subtotal;
+  // Subtotal + IVA is the total column's sum up to the cents of rounding.
+  imp.SubtotalAntRet = Sumar(imp.Subtotal, imp.IVA).value_or(imp.Total);
+  imp.TotalRetenciones = imp.RetIVA + imp.RetISR;
+  imp.TotalTraslados = imp.IVA + imp.IEPS;
+  imp.CentavosTexto = CentavosTexto(imp.Total);
+  imp.TotalLetra = TotalEnLetra(imp.Total, s.constantes.Moneda, simbolo);
+
   c.pantalla.edtSubtotalFac = util::FormatAmount(imp.Subtotal);
   c.pantalla.edtIVAFactura = util::FormatAmount(imp.IVA);
   c.pantalla.edtTotalPagar = util::FormatAmount(imp.Total);
-
-  // Subtotal + IVA is the total column's sum up to the cents of rounding.
-  imp.SubtotalAntRet = Sumar(imp.Subtotal, imp.IVA).value_or(imp.Total);
-  imp.IEPS = Currency{};
-  imp.TotalRetenciones = imp.RetIVA + imp.RetISR;
-  imp.TotalTraslados = imp.IVA + imp.IEPS;
-  imp.TotalFactura = imp.Total;
-  imp.ImporteFactura = imp.Importe;
-  imp.DescuentoFactura = imp.Descuento;
-  imp.IVAFactura = imp.IVA;
-  imp.RetIVAFactura = imp.RetIVA;
-  imp.RetISRFactura = imp.RetISR;
-  imp.IEPSFactura = imp.IEPS;
-
-  imp.CentavosTexto = CentavosTexto(imp.TotalFactura);
-  imp.TotalLetra = TotalEnLetra(imp.TotalFactura, c.estado.constantes.Moneda, simbolo);
   c.pantalla.pnlTotalaPagarLetra = imp.TotalLetra;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The money of an invoice: line amounts from the product grid, the invoice
-// totals and the total in words. Amounts are util::Currency (four decimals;
+// The money of an invoice: line amounts from the lines as entered, the
+// invoice totals and the total in words. Amounts are util::Currency (four decimals;
 // a double converts rounding to the nearest, ties to even); every figure
 // written to the grid or shown is two-decimal ("###,###,##0.00"), and the
 // invoice totals are the sums of those two-decimal line figures.
@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/etapas.h"
 #include "util/currency.h"
@@ -22,20 +23,15 @@ util::Currency RedondearDosDecimales(util::Currency valor);
 // magnitude reaches 922,337,203,685,477, the edge of util::Currency.
 std::optional<util::Currency> ADinero(double valor);
 
-// The message for an amount of grid column `col`, row `row`, that leaves the
-// range of money: "El importe de la columna Total, renglón 2, excede el
-// máximo permitido. "
+// The message for an amount of line `row` (by its grid column `col`) that
+// leaves the range of money: "El importe de la columna Total, renglón 2,
+// excede el máximo permitido. "
 std::string MensajeFueraDeRango(int col, int row);
 
-// The quantity or price of grid row `row` as typed (`col` is kColCantidad or
-// kColPrecio), or nothing with `mensaje` naming the line and the value: a
-// missing value, one that is not a decimal number (a comma only groups
-// thousands; no exponent), more decimals than kept (a quantity four, a price
-// six), a negative value.
-std::optional<double> LeerValorLinea(const GridProductos& grid, int col, int row,
-                                     std::string* mensaje);
-
-// The same for a text typed for line `row` (a quantity when `cantidad`).
+// The quantity (when `cantidad`) or price typed for line `row`, or nothing
+// with `mensaje` naming the line and the value: a missing value, one that is
+// not a decimal number (a comma only groups thousands; no exponent), more
+// decimals than kept (a quantity four, a price six), a negative value.
 std::optional<double> LeerValorTexto(std::string_view texto, bool cantidad, int row,
                                      std::string* mensaje);
 
@@ -61,17 +57,29 @@ std::string TotalEnLetra(util::Currency total, const std::string& moneda,
 // the rest of Latin-1); other characters stay as they are.
 std::string MayusculasUtf8(const std::string& texto);
 
-// CalcularTotales: for every data row the line amounts (Importe, Subtotal,
-// IVA, Total), written to grid columns 5 to 7; then the invoice totals as the
-// sums of those columns, the invoice-level copies, the three total edits and
-// TotalLetra in pnlTotalaPagarLetra. `simbolo` is the symbol of the currency
-// `Moneda`.
-//
-// A row whose key, quantity and price are all blank counts as zero. A
-// quantity or price that LeerValorLinea refuses, or an amount beyond the
-// largest one, does not stop the computation: the row counts as zero,
-// its message (naming row and column) is appended to `Mensajes` and
-// `HayError` is set, so the save run ends at its pre-checks.
+// The figures of an invoice computed from its lines.
+struct TotalesFactura {
+  std::vector<ImportesLinea> lineas;  // one per line, in order
+  util::Currency Subtotal, IVA, Total;
+  // One message per value that could not be used, each naming its line; a
+  // line with such a value counts as zero. Empty when every line was read.
+  std::string errores;
+};
+
+// The invoice figures of `lineas` with IVA at `porcentaje_iva`: per line the
+// quantity and price as typed (a line whose key, quantity and price are all
+// blank counts as zero), Importe = quantity × price to two decimals,
+// Subtotal, IVA and Total to two decimals as shown; the invoice figures are
+// the sums of the line figures. A value that LeerValorTexto refuses, or an
+// amount at or beyond the largest one, is a message in `errores`.
+TotalesFactura CalcularTotalesFactura(const std::vector<LineaFactura>& lineas,
+                                      util::Currency porcentaje_iva);
+
+// CalcularTotales: CalcularTotalesFactura over the run's lines; each line
+// takes its figures, the invoice takes the sums (Importes), the three total
+// edits and TotalLetra in pnlTotalaPagarLetra are written. `simbolo` is the
+// symbol of the currency `Moneda`. The messages of `errores` are appended to
+// `Mensajes` and set `HayError`, so the save run ends at its pre-checks.
 void CalcularTotales(Corrida& c, const std::string& simbolo);
 
 }  // namespace zorbel::app

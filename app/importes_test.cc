@@ -74,21 +74,22 @@ class CalcularTotalesTest : public ::testing::Test {
   void SetUp() override {
     c_.estado.control = {};
     c_.estado.catalogos.PorcentajeIVA = Currency::FromInt(16);
-    c_.pantalla.grdProductos.Preparar();
+    c_.estado.lineas.clear();
   }
-  // One row per (quantity, price) pair, as the command line writes them.
+  // One line per (quantity, price) pair, as the command line writes them.
   void Filas(const std::vector<std::pair<std::string, std::string>>& filas) {
-    auto& g = c_.pantalla.grdProductos;
     for (const auto& [cantidad, precio] : filas) {
-      int row = g.RowForNewLine();
-      if (!cantidad.empty() || !precio.empty()) g.SetCell(kColClave, row, "P");
-      g.SetCell(kColCantidad, row, cantidad);
-      g.SetCell(kColPrecio, row, precio);
+      LineaFactura l;
+      if (!cantidad.empty() || !precio.empty()) l.Clave = "P";
+      l.Cantidad = cantidad;
+      l.Precio = precio;
+      c_.estado.lineas.push_back(l);
     }
   }
+  // Subtotal, IVA and Total of line `row` as the grid shows them.
   std::vector<std::string> Celdas(int row) const {
-    const auto& g = c_.pantalla.grdProductos;
-    return {g.Cell(kColSubtotal, row), g.Cell(kColIVA, row), g.Cell(kColTotal, row)};
+    const ImportesLinea& i = c_.estado.lineas.at(static_cast<size_t>(row) - 1).importes;
+    return {TextoCelda(i.Subtotal), TextoCelda(i.IVA), TextoCelda(i.Total)};
   }
   using V = std::vector<std::string>;
   Corrida c_;
@@ -103,9 +104,10 @@ TEST_F(CalcularTotalesTest, LineFiguresAreRoundedBeforeTheyAreSummed) {
   const std::vector<Caso> casos = {
       // 0.125 rounds half away from zero; IVA 0.0208 is shown 0.02.
       {{{"1", "0.125"}}, {{"0.13", "0.02", "0.15"}}, {"0.13", "0.02", "0.15"}},
-      // Each line IVA 0.0048 shows 0.00, so the invoice IVA is 0, not 0.01.
+      // Each line IVA 0.0048 is 0.00 (shown empty), so the invoice IVA is 0,
+      // not 0.01.
       {{{"1", "0.03"}, {"1", "0.03"}},
-       {{"0.03", "0.00", "0.03"}, {"0.03", "0.00", "0.03"}},
+       {{"0.03", "", "0.03"}, {"0.03", "", "0.03"}},
        {"0.06", "0.00", "0.06"}},
       {{{"3", "0"}}, {{"", "", ""}}, {"0.00", "0.00", "0.00"}},
       // Grouped cells read as the grid reads them; a row not filled in is zero.
@@ -179,14 +181,20 @@ TEST_F(CalcularTotalesTest, InvoiceFieldsAndTotalInWords) {
   EXPECT_EQ(imp.IVA, D(240.16));
   EXPECT_EQ(imp.Total, D(1741.16));
   EXPECT_EQ(imp.SubtotalAntRet, D(1741.16));
-  EXPECT_EQ(imp.TotalFactura, D(1741.16));
-  EXPECT_EQ(imp.ImporteFactura, D(1501));
-  EXPECT_EQ(imp.IVAFactura, D(240.16));
   EXPECT_EQ(imp.TotalTraslados, D(240.16));
   EXPECT_EQ(imp.TotalRetenciones, Currency{});
-  // The last line stays in the line fields.
-  EXPECT_EQ(imp.Cantidad, Currency::FromInt(1));
-  EXPECT_EQ(imp.PrecioUnitario, 1200.0);
+  // Each line keeps its own figures; the invoice's are their sums.
+  const ImportesLinea& l = c_.estado.lineas[0].importes;
+  EXPECT_EQ(l.Cantidad, Currency::FromInt(2));
+  EXPECT_EQ(l.PrecioUnitario, 150.5);
+  EXPECT_EQ(l.Importe, D(301));
+  EXPECT_EQ(l.SubtotalAntRet, D(349.16));
+  EXPECT_EQ(c_.estado.lineas[1].importes.Total, D(1392));
+  // The same figures without a run: the totals are a function of the lines.
+  const TotalesFactura t = CalcularTotalesFactura(c_.estado.lineas, Currency::FromInt(16));
+  EXPECT_EQ(t.Total, imp.Total);
+  EXPECT_EQ(t.lineas.size(), 2u);
+  EXPECT_EQ(t.errores, "");
   EXPECT_EQ(imp.CentavosTexto, "16");
   EXPECT_EQ(imp.TotalLetra, "MIL SETECIENTOS CUARENTA Y UN  PESOS 16/100 M.N.");
   EXPECT_EQ(c_.pantalla.pnlTotalaPagarLetra, imp.TotalLetra);
@@ -194,7 +202,7 @@ TEST_F(CalcularTotalesTest, InvoiceFieldsAndTotalInWords) {
 
 TEST_F(CalcularTotalesTest, EmptyGridGivesZeroAndTheWordsForZero) {
   CalcularTotales(c_, "M.N.");
-  EXPECT_EQ(c_.estado.importes.TotalFactura, Currency{});
+  EXPECT_EQ(c_.estado.importes.Total, Currency{});
   EXPECT_EQ(c_.pantalla.edtTotalPagar, "0.00");
   EXPECT_EQ(c_.estado.importes.TotalLetra, " PESOS 00/100 M.N.");
 }

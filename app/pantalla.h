@@ -1,10 +1,10 @@
 #pragma once
 // The screen of the run without a window: the texts that the steps read and
-// write by the component names the system uses, and the product grid.
+// write by the component names the system uses. The invoice lines that the
+// product grid shows are the run state's `lineas`.
 
 #include <string>
 
-#include "app/grid.h"
 #include "util/clock.h"
 
 namespace zorbel::app {
@@ -19,7 +19,6 @@ struct Pantalla {
   std::string edtNumCertificado, edtIniciaVigencia, edtFinVigencia;
   std::string mmoError, mmoXML, mmoPeticion, mmoRespuesta;
   bool btnGuardarErrorVisible = false;
-  GridProductos grdProductos;
 };
 
 }  // namespace zorbel::app

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "db/consultas.h"
+#include "util/strings.h"
 
 namespace zorbel::app {
 
@@ -87,9 +88,10 @@ LlamadaProcedimiento LlamadaAltaFacturaMaestro(const RunState& s,
   l.Poner("pDiasProntoPago", Dinero(cero));
   l.Poner("pDescprontoPago", Dinero(cero));
   l.Poner("pPorcIVA", Dinero(cat.PorcentajeIVA));
-  l.Poner("pTieneRetenciones", Logico(imp.TieneRetenciones));
-  l.Poner("pPorcRetIVA", DineroDe(imp.PorcentajeRetIVA));
-  l.Poner("pPorcRetISR", DineroDe(imp.PorcentajeRetISR));
+  // Retentions are not issued.
+  l.Poner("pTieneRetenciones", Logico(false));
+  l.Poner("pPorcRetIVA", DineroDe(0));
+  l.Poner("pPorcRetISR", DineroDe(0));
   l.Poner("pImporte", Dinero(imp.Importe));
   l.Poner("pImporteDescto", Dinero(imp.Descuento));
   l.Poner("pSubtotal", Dinero(imp.Subtotal));
@@ -169,14 +171,13 @@ int32_t AltaFacturaMaestro(db::Database& bd, RunState& s) {
   return LlamarProcedimiento(bd, LlamadaAltaFacturaMaestro(s, empresa), s.control.Mensajes);
 }
 
-LlamadaProcedimiento LlamadaAltaFacturaDetalle(const RunState& s) {
-  const auto& imp = s.importes;
-  const auto& p = s.producto;
+LlamadaProcedimiento LlamadaAltaFacturaDetalle(const RunState& s, const LineaFactura& p) {
+  const auto& imp = p.importes;
   LlamadaProcedimiento l;
   l.procedimiento = "stpAltaFacturaDetalle;1";
   l.Poner("pIDFactura", Entero(s.factura.IDFactura));
   l.Poner("pIDProducto", Entero(p.IDProducto));
-  l.Poner("pDescripcion", Texto(imp.DescripcionLinea));
+  l.Poner("pDescripcion", Texto(util::TrimRight(p.Descripcion)));
   l.Poner("pPrecioUnitario", Doble(imp.PrecioUnitario));
   l.Poner("pCantidad", Dinero(imp.Cantidad));
   l.Poner("pImporte", Dinero(imp.Importe));
@@ -198,7 +199,7 @@ LlamadaProcedimiento LlamadaAltaFacturaDetalle(const RunState& s) {
   l.Poner("pFechaRegistro", FechaHora(s.factura.FechaFactura));
   l.Poner("pUsuario", Texto(s.control.Usuario));
   // Not tested: a text is never null (the system set a null one to empty).
-  l.Poner("pUniMedProducto", Texto(p.NomUnidad), kNo);
+  l.Poner("pUniMedProducto", Texto(util::Trim(p.NomUnidad)), kNo);
   l.Poner("pIDActivo", Entero(0));
   l.Poner("pIDFacturaOrig", Entero(0));
   l.Poner("pNumProducto", Entero(0));
@@ -218,8 +219,8 @@ LlamadaProcedimiento LlamadaAltaFacturaDetalle(const RunState& s) {
   return l;
 }
 
-int32_t AltaFacturaDetalle(db::Database& bd, RunState& s) {
-  return LlamarProcedimiento(bd, LlamadaAltaFacturaDetalle(s), s.control.Mensajes);
+int32_t AltaFacturaDetalle(db::Database& bd, RunState& s, const LineaFactura& linea) {
+  return LlamarProcedimiento(bd, LlamadaAltaFacturaDetalle(s, linea), s.control.Mensajes);
 }
 
 LlamadaProcedimiento LlamadaAltaFacturaTimbrado(const RunState& s) {

@@ -23,7 +23,7 @@ namespace zorbel::app {
 // a null postal code as 0), absent when the company has no row.
 LlamadaProcedimiento LlamadaAltaFacturaMaestro(const RunState& s,
                                                const std::optional<db::Row>& empresa);
-LlamadaProcedimiento LlamadaAltaFacturaDetalle(const RunState& s);
+LlamadaProcedimiento LlamadaAltaFacturaDetalle(const RunState& s, const LineaFactura& linea);
 LlamadaProcedimiento LlamadaAltaFacturaTimbrado(const RunState& s);
 LlamadaProcedimiento LlamadaActualizarFac(const RunState& s);
 LlamadaProcedimiento LlamadaAltaEmpresasTimbresDet(const RunState& s);
@@ -33,9 +33,9 @@ LlamadaProcedimiento LlamadaAltaEmpresasTimbresDet(const RunState& s);
 // (−128: the invoice number already exists for the company).
 int32_t AltaFacturaMaestro(db::Database& bd, RunState& s);
 
-// One line (stpAltaFacturaDetalle;1) with the line values of `s.importes`
-// and `s.producto`. Returns the line id or a code.
-int32_t AltaFacturaDetalle(db::Database& bd, RunState& s);
+// One line (stpAltaFacturaDetalle;1): `linea` with its figures, of the
+// invoice IDFactura. Returns the line id or a code.
+int32_t AltaFacturaDetalle(db::Database& bd, RunState& s, const LineaFactura& linea);
 
 // The stamp data (stpAltaFacturaTimbrado;1), every parameter checked.
 int32_t AltaFacturaTimbrado(db::Database& bd, RunState& s);

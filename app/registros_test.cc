@@ -223,7 +223,7 @@ TEST_P(CodigosTest, NonPositiveCodeReplacesMessages) {
   std::string p = k.procedimiento;
   int32_t r = 0;
   if (p == "stpAltaFacturaMaestro;1") r = AltaFacturaMaestro(bd, s);
-  if (p == "stpAltaFacturaDetalle;1") r = AltaFacturaDetalle(bd, s);
+  if (p == "stpAltaFacturaDetalle;1") r = AltaFacturaDetalle(bd, s, LineaFactura{});
   if (p == "stpAltaFacturaTimbrado;1") r = AltaFacturaTimbrado(bd, s);
   if (p == "stpActualizarFac;1") r = ActualizarFac(bd, s);
   if (p == "stpAltaEmpresasTimbresDet;1") r = AltaEmpresasTimbresDet(bd, s);
@@ -270,13 +270,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AltaFacturaDetalleTest, LineValuesAndTheUncheckedUnit) {
   BdFalsa bd;
   RunState s = EstadoCompleto();
-  s.producto.IDProducto = 8;
-  s.producto.IDCuentaVentas = 21;
-  s.producto.NomUnidad = "";
-  s.importes.PrecioUnitario = 150.5;
-  s.importes.Cantidad = Currency::FromInt(2);
-  s.importes.DescripcionLinea = "Producto";
-  EXPECT_EQ(AltaFacturaDetalle(bd, s), 1);
+  LineaFactura l;
+  l.IDProducto = 8;
+  l.IDCuentaVentas = 21;
+  l.Descripcion = "Producto ";
+  l.importes.PrecioUnitario = 150.5;
+  l.importes.Cantidad = Currency::FromInt(2);
+  EXPECT_EQ(AltaFacturaDetalle(bd, s, l), 1);
   auto c = bd.Llamadas().at(0);
   EXPECT_EQ(c.params.size(), 37u);
   EXPECT_EQ(c.params.front().name, "pIDFactura");
@@ -284,14 +284,16 @@ TEST(AltaFacturaDetalleTest, LineValuesAndTheUncheckedUnit) {
   EXPECT_EQ(std::get<double>(c.Param("pPrecioUnitario")), 150.5);
   EXPECT_EQ(std::get<std::string>(c.Param("pTipoMovimiento")), "Salida");
   EXPECT_EQ(std::get<std::string>(c.Param("pUniMedProducto")), "");
+  EXPECT_EQ(std::get<std::string>(c.Param("pDescripcion")), "Producto");
   EXPECT_EQ(std::get<int64_t>(c.Param("pIDCuentaContable")), 21);
 }
 
 TEST(AltaFacturaDetalleTest, PriceThatIsNotANumberIsNull) {
   BdFalsa bd;
   RunState s = EstadoCompleto();
-  s.importes.PrecioUnitario = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_EQ(AltaFacturaDetalle(bd, s), kParametroVacio);
+  LineaFactura l;
+  l.importes.PrecioUnitario = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(AltaFacturaDetalle(bd, s, l), kParametroVacio);
   EXPECT_EQ(s.control.Mensajes, "El parámetro pPrecioUnitario está vacío. ");
   EXPECT_TRUE(bd.Llamadas().empty());
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "util/clock.h"
 #include "util/currency.h"
@@ -99,15 +100,33 @@ struct ProductoActual {
   int32_t IDCuentaVentas = 0;
 };
 
+// The invoice's figures (the sums of its lines' two-decimal figures) and
+// its total in words.
 struct Importes {
+  Currency Importe, Descuento, Subtotal, IVA, SubtotalAntRet, RetIVA, RetISR, IEPS, Total;
+  Currency TotalRetenciones, TotalTraslados;
+  std::string CentavosTexto, TotalLetra;
+};
+
+// The figures of one invoice line, two-decimal as shown and stored (the
+// quantity to four decimals, the price as entered). Retentions, IEPS,
+// exemption and zero rate are not issued: they stay zero.
+struct ImportesLinea {
   Currency Cantidad;
   double PrecioUnitario = 0;
   Currency Importe, Descuento, Subtotal, IVA, SubtotalAntRet, RetIVA, RetISR, IEPS, Total;
-  Currency TotalFactura, ImporteFactura, DescuentoFactura, IVAFactura, RetIVAFactura, RetISRFactura,
-      IEPSFactura, TotalRetenciones, TotalTraslados;
-  std::string CentavosTexto, TotalLetra, DescripcionLinea;
   double PorcentajeRetIVA = 0, PorcentajeRetISR = 0, PorcentajeIEPS = 0;
   bool TieneRetenciones = false, EsExenta = false, EsTasaCero = false;
+};
+
+// One line of the invoice: what was entered, what the product lookup found
+// for its key (ids 0 and texts empty when no product has it) and its
+// figures (CalcularTotales).
+struct LineaFactura {
+  std::string Clave, Cantidad, Precio;  // as entered
+  int32_t IDProducto = 0, IDCuentaVentas = 0, IDCatProdServ = 0, IDCatClaveUnidad = 0;
+  std::string Descripcion, NomUnidad, ClaveUnidad, ClaveProdServ;
+  ImportesLinea importes;
 };
 
 struct Factura {
@@ -166,7 +185,8 @@ struct RunState {
   CertificadoLlave certificado;
   Timbres timbres;
   Cliente cliente;
-  ProductoActual producto;
+  ProductoActual producto;  // the last product looked up
+  std::vector<LineaFactura> lineas;
   Importes importes;
   Factura factura;
   ResultadosEmision emision;

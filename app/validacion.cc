@@ -245,7 +245,7 @@ bool ValidarEncabezado(Corrida& c, Prompt& prompt) {
       imp.Total != imp.Subtotal + imp.IVA + imp.IEPS - imp.RetIVA - imp.RetISR) {
     return falla("Las operaciones no concuerdan. ");
   }
-  if (imp.TotalFactura <= cero) {
+  if (imp.Total <= cero) {
     Respuesta r =
         prompt.Preguntar("El Total de la factura está en ceros, ¿Desea continuar?", "Confirmación",
                          util::setting::kRespuestaFacturaEnCeros, Respuesta::no);

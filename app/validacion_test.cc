@@ -189,7 +189,7 @@ class ValidarEncabezadoTest : public ::testing::Test {
     auto& imp = s.importes;
     imp.Importe = imp.Subtotal = Currency::FromInt(100);
     imp.IVA = Currency::FromInt(16);
-    imp.SubtotalAntRet = imp.Total = imp.TotalFactura = Currency::FromInt(116);
+    imp.SubtotalAntRet = imp.Total = Currency::FromInt(116);
     s.factura.NumCtaPago = "1234";
     s.factura.Observaciones = "x";
     s.emision.UUID = "viejo";
@@ -301,7 +301,7 @@ TEST_F(ValidarEncabezadoTest, ZeroTotalAsksAndNoEndsTheSave) {
   auto en_ceros = [] {
     Corrida c = Valida();
     auto& imp = c.estado.importes;
-    imp.Importe = imp.Subtotal = imp.IVA = imp.SubtotalAntRet = imp.Total = imp.TotalFactura =
+    imp.Importe = imp.Subtotal = imp.IVA = imp.SubtotalAntRet = imp.Total =
         Currency{};
     return c;
   };

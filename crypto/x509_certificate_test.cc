@@ -3,6 +3,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <ctime>
 #include <openssl/asn1.h>
 
 #include "crypto/excepciones.h"
@@ -159,16 +161,28 @@ TEST(X509CertificateTest, ValidityAddsOneHourToTheZuluTimes) {
   const auto newline = dates->find('\n');
   const util::DateTime before = parse(dates->substr(0, newline));
   const util::DateTime after = parse(dates->substr(newline + 1));
-  ASSERT_NE(before.hour, 23) << "run again: the hour would cross midnight";
-  ASSERT_NE(after.hour, 23) << "run again: the hour would cross midnight";
-  util::DateTime from = cert.ValidFrom(), to = cert.ValidTo();
-  EXPECT_EQ(from.hour, before.hour + 1);
-  EXPECT_EQ(to.hour, after.hour + 1);
-  from.hour = before.hour;
-  to.hour = after.hour;
-  EXPECT_EQ(from, before);
-  EXPECT_EQ(to, after);
-  EXPECT_GT(to.year, 2049);
+  // One hour later, across midnight (and month and year ends) when it must.
+  auto una_hora_despues = [](util::DateTime t) {
+    std::tm tm{};
+    tm.tm_year = t.year - 1900;
+    tm.tm_mon = t.month - 1;
+    tm.tm_mday = t.day;
+    tm.tm_hour = t.hour;
+    tm.tm_min = t.minute;
+    tm.tm_sec = t.second;
+    const std::time_t segundos = timegm(&tm) + 3600;
+    gmtime_r(&segundos, &tm);
+    t.year = tm.tm_year + 1900;
+    t.month = tm.tm_mon + 1;
+    t.day = tm.tm_mday;
+    t.hour = tm.tm_hour;
+    t.minute = tm.tm_min;
+    t.second = tm.tm_sec;
+    return t;
+  };
+  EXPECT_EQ(cert.ValidFrom(), una_hora_despues(before));
+  EXPECT_EQ(cert.ValidTo(), una_hora_despues(after));
+  EXPECT_GT(cert.ValidTo().year, 2049);
 }
 
 util::DateTime Dt(int y, int mo, int d, int h, int mi, int s) {

@@ -1,30 +1,38 @@
-// The run's argument: the grammar, the product grid it fills and the grid's
-// reading of quantities and prices.
+// The run's argument: the grammar, the invoice lines it fills and the
+// invoice figures computed from them (quantities and prices as typed).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "app/argumento.h"
-#include "app/grid.h"
+#include "app/importes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zorbel::app;
+  using zorbel::util::Currency;
   const std::string_view texto(reinterpret_cast<const char*>(data), size);
   const Argumento a = LeerArgumento(texto);
   if (a.manual && !a.segmentos.empty()) std::abort();
 
-  GridProductos grid;
-  grid.Preparar();
-  LlenarGrid(a.segmentos, grid);
-  if (grid.RowCount() < 2) std::abort();
-  for (int row = 1; row < grid.RowCount(); ++row) {
-    for (int col : {kColCantidad, kColPrecio}) {
-      if (!grid.Numero(col, row)) (void)grid.MensajeNoNumero(col, row);
+  std::vector<LineaFactura> lineas;
+  LlenarLineas(a.segmentos, lineas);
+  if (lineas.size() > a.segmentos.size()) std::abort();
+  if (!a.segmentos.empty() && lineas.empty()) std::abort();
+
+  const TotalesFactura t = CalcularTotalesFactura(lineas, Currency::FromInt(16));
+  if (t.lineas.size() != lineas.size()) std::abort();
+  if (t.errores.empty()) {
+    // Every line read: the invoice figures are the sums of the line figures.
+    Currency subtotal, iva, total;
+    for (const ImportesLinea& l : t.lineas) {
+      if (l.Subtotal < Currency{} || l.IVA < Currency{}) std::abort();
+      subtotal += l.Subtotal;
+      iva += l.IVA;
+      total += l.Total;
     }
-    if (row % 2 == 0) grid.SetChecked(row, true);
+    if (subtotal != t.Subtotal || iva != t.IVA || total != t.Total) std::abort();
   }
-  grid.RemoveCheckedRows();
-  (void)grid.RowForNewLine();
   return 0;
 }

@@ -16,8 +16,11 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <array>
 #include <string>
+#include <vector>
 
+#include "app/argumento.h"
 #include "app/grid.h"
 #include "app/importes.h"
 #include "util/strings.h"
@@ -25,8 +28,6 @@
 namespace zorbel::ventana {
 
 namespace {
-
-using app::GridProductos;
 
 QString Q(const std::string& s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
@@ -165,17 +166,17 @@ void VentanaFactura::Construir() {
 
   // The grid: the fixed header row is the table's header, data row n is
   // table row n - 1; columns 8 to 14 hidden.
-  grdProductos_ = new QTableWidget(0, GridProductos::kColumnas);
+  grdProductos_ = new QTableWidget(0, app::kColumnasGrid);
   grdProductos_->setObjectName("grdProductos");
   QStringList encabezados;
-  for (const char* e : GridProductos::kEncabezados) encabezados << QString::fromUtf8(e);
+  for (const char* e : app::kEncabezadosGrid) encabezados << QString::fromUtf8(e);
   grdProductos_->setHorizontalHeaderLabels(encabezados);
   grdProductos_->verticalHeader()->setVisible(false);
-  grdProductos_->horizontalHeader()->setFixedHeight(GridProductos::kAltoEncabezado);
+  grdProductos_->horizontalHeader()->setFixedHeight(app::kAltoEncabezadoGrid);
   grdProductos_->horizontalHeader()->setStretchLastSection(false);
-  for (int col = 0; col < GridProductos::kColumnas; ++col) {
-    if (col < static_cast<int>(GridProductos::kAnchos.size())) {
-      grdProductos_->setColumnWidth(col, GridProductos::kAnchos[static_cast<size_t>(col)]);
+  for (int col = 0; col < app::kColumnasGrid; ++col) {
+    if (col < static_cast<int>(app::kAnchosGrid.size())) {
+      grdProductos_->setColumnWidth(col, app::kAnchosGrid[static_cast<size_t>(col)]);
     }
     grdProductos_->setColumnHidden(col, col >= 8);
   }
@@ -281,7 +282,8 @@ void VentanaFactura::Construir() {
   connect(btnGuardarError_, &QPushButton::clicked, this, [this] { btnGuardarErrorClick(); });
   connect(grdProductos_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
     if (mostrando_ || item->column() != app::kColCheck) return;
-    c_.pantalla.grdProductos.SetChecked(item->row() + 1, item->checkState() == Qt::Checked);
+    const auto row = static_cast<size_t>(item->row());
+    if (row < marcadas_.size()) marcadas_[row] = item->checkState() == Qt::Checked;
   });
   resize(820, 640);
 }
@@ -339,22 +341,44 @@ void VentanaFactura::MostrarPantalla() {
 }
 
 void VentanaFactura::MostrarGrid() {
-  const auto& g = c_.pantalla.grdProductos;
+  const std::vector<app::LineaFactura>& lineas = c_.estado.lineas;
+  marcadas_.resize(lineas.size(), false);
   mostrando_ = true;
-  grdProductos_->setRowCount(g.RowCount() - 1);
-  for (int row = 1; row < g.RowCount(); ++row) {
-    for (int col = 0; col < GridProductos::kColumnas; ++col) {
-      auto* item = new QTableWidgetItem(col == app::kColCheck ? QString() : Q(g.Cell(col, row)));
+  // Without lines the grid shows one empty row, ready for the first.
+  const int filas = lineas.empty() ? 1 : static_cast<int>(lineas.size());
+  grdProductos_->setRowCount(filas);
+  for (int row = 0; row < filas; ++row) {
+    std::array<std::string, app::kColumnasGrid> celdas;
+    const bool marcada = !lineas.empty() && marcadas_[static_cast<size_t>(row)];
+    if (!lineas.empty()) {
+      const app::LineaFactura& l = lineas[static_cast<size_t>(row)];
+      celdas[app::kColClave] = l.Clave;
+      celdas[app::kColDescripcion] = l.Descripcion;
+      celdas[app::kColCantidad] = l.Cantidad;
+      celdas[app::kColPrecio] = l.Precio;
+      celdas[app::kColSubtotal] = app::TextoCelda(l.importes.Subtotal);
+      celdas[app::kColIVA] = app::TextoCelda(l.importes.IVA);
+      celdas[app::kColTotal] = app::TextoCelda(l.importes.Total);
+      celdas[app::kColIDProducto] = std::to_string(l.IDProducto);
+      celdas[app::kColIDCuentaContable] = std::to_string(l.IDCuentaVentas);
+      celdas[app::kColIDClaveProdServ] = std::to_string(l.IDCatProdServ);
+      celdas[app::kColIDClaveUnidad] = std::to_string(l.IDCatClaveUnidad);
+      celdas[app::kColUnidadMed] = l.NomUnidad;
+      celdas[app::kColCveUnidadMed] = l.ClaveUnidad;
+      celdas[app::kColCveProdServ] = l.ClaveProdServ;
+    }
+    for (int col = 0; col < app::kColumnasGrid; ++col) {
+      auto* item = new QTableWidgetItem(Q(celdas[static_cast<size_t>(col)]));
       if (col == app::kColCheck) {
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        item->setCheckState(g.Checked(row) ? Qt::Checked : Qt::Unchecked);
+        item->setCheckState(marcada ? Qt::Checked : Qt::Unchecked);
       } else {
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
       }
       if (col >= app::kColCantidad && col <= app::kColTotal) {
         item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
       }
-      grdProductos_->setItem(row - 1, col, item);
+      grdProductos_->setItem(row, col, item);
     }
   }
   mostrando_ = false;
@@ -417,9 +441,11 @@ void VentanaFactura::edtPrecioKeyPress() {
 void VentanaFactura::btnAgregarClick() {
   LeerPantalla();
   auto& p = c_.pantalla;
-  auto& grid = p.grdProductos;
+  auto& lineas = c_.estado.lineas;
   const std::string clave = util::Trim(p.edtProducto);
-  const int renglon = grid.RowCount() == 2 ? 1 : grid.RowCount();
+  const int renglon = lineas.size() == 1 && app::LineaEnBlanco(lineas[0])
+                          ? 1
+                          : static_cast<int>(lineas.size()) + 1;
   // A value that is typed but cannot be read is named; a missing or negative
   // one asks for it.
   auto leer = [&](const std::string& texto, bool cantidad, double* valor) {
@@ -461,18 +487,13 @@ void VentanaFactura::btnAgregarClick() {
     edtProducto_->setFocus();
     return;
   }
-  const int row = grid.RowForNewLine();
-  grid.SetCell(app::kColClave, row, clave);
-  grid.SetCell(app::kColDescripcion, row, prod.Descripcion);
-  grid.SetCell(app::kColCantidad, row, FormatoCaptura(p.edtCantidad));
-  grid.SetCell(app::kColPrecio, row, FormatoCaptura(p.edtPrecio));
-  grid.SetCell(app::kColIDProducto, row, std::to_string(prod.IDProducto));
-  grid.SetCell(app::kColIDCuentaContable, row, std::to_string(prod.IDCuentaVentas));
-  grid.SetCell(app::kColIDClaveProdServ, row, std::to_string(prod.IDCatProdServ));
-  grid.SetCell(app::kColIDClaveUnidad, row, std::to_string(prod.IDCatClaveUnidad));
-  grid.SetCell(app::kColUnidadMed, row, prod.NomUnidad);
-  grid.SetCell(app::kColCveUnidadMed, row, prod.ClaveUnidad);
-  grid.SetCell(app::kColCveProdServ, row, prod.ClaveProdServ);
+  app::LineaFactura linea;
+  linea.Clave = clave;
+  linea.Cantidad = FormatoCaptura(p.edtCantidad);
+  linea.Precio = FormatoCaptura(p.edtPrecio);
+  app::PonerProducto(linea, prod);
+  app::AgregarLinea(lineas, std::move(linea));
+  marcadas_.resize(lineas.size(), false);
   Recalcular();
   // Ready for the next line.
   p.edtProducto.clear();
@@ -485,7 +506,14 @@ void VentanaFactura::btnAgregarClick() {
 
 void VentanaFactura::btnEliminarClick() {
   LeerPantalla();
-  c_.pantalla.grdProductos.RemoveCheckedRows();
+  auto& lineas = c_.estado.lineas;
+  marcadas_.resize(lineas.size(), false);
+  std::vector<app::LineaFactura> quedan;
+  for (size_t i = 0; i < lineas.size(); ++i) {
+    if (!marcadas_[i]) quedan.push_back(std::move(lineas[i]));
+  }
+  lineas = std::move(quedan);
+  marcadas_.assign(lineas.size(), false);
   Recalcular();
   MostrarPantalla();
 }

@@ -2,10 +2,12 @@
 // The manual invoicing window: the customer, the entry of one product line,
 // the product grid, the totals with the total in words, the certificate
 // panel and the buttons. Its data is the run's screen (app::Pantalla) and
-// state; "Guardar" runs the same save sequence as the command line.
+// state; the grid shows the state's invoice lines. "Guardar" runs the same
+// save sequence as the command line.
 
 #include <QWidget>
 #include <filesystem>
+#include <vector>
 
 #include "app/etapas.h"
 #include "app/formulario.h"
@@ -68,6 +70,8 @@ class VentanaFactura final : public QWidget {
   app::Prompt& prompt_;
   app::Desenlace ultimo_ = app::Desenlace::manual;
   bool mostrando_ = false;
+  // The check boxes of the grid, one per invoice line.
+  std::vector<bool> marcadas_;
 
   QDateTimeEdit* dtpFecha_ = nullptr;
   QLineEdit *edtNumFactura_ = nullptr, *edtRFCCliente_ = nullptr, *edtNomCliente_ = nullptr;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ventana/sesion.h"
+#include "app/grid.h"
 #include "ventana/ventana_factura.h"
 
 namespace zorbel::ventana {
