@@ -108,7 +108,15 @@ Desenlace TfrmZORBEL::btnGuardarClick(Corrida& c) {
   etapas_.BuscarCliente(c, c.pantalla.edtRFCCliente);
   etapas_.CalcularTotales(c);
 
-  // All four pre-checks are always evaluated.
+  // All the pre-checks are always evaluated. A key no product has is named
+  // here, before anything is stored.
+  for (size_t i = 0; i < s.lineas.size(); ++i) {
+    const std::string clave = util::Trim(s.lineas[i].Clave);
+    if (!clave.empty() && s.lineas[i].IDProducto <= 0) {
+      s.Fallo("No existe el producto con la clave \"" + clave + "\". Fila: " +
+              std::to_string(i + 1) + ". ");
+    }
+  }
   std::error_code ec;
   if (!fs::is_directory(s.folio.RutaFacturas, ec)) {
     s.Fallo("No existe el directorio: " + s.folio.RutaFacturas + ". ");

@@ -196,7 +196,12 @@ bool ValidarEncabezado(Corrida& c, Prompt& prompt) {
   // carry over.
   fac.FacturaEnCeros = false;
 
-  if (s.cliente.IDCliente <= 0) return falla("No ha seleccionado correctamente al cliente. ");
+  if (s.cliente.IDCliente <= 0) {
+    // Say which RFC was looked for, when one was.
+    const std::string rfc = util::Trim(s.cliente.RFCCliente);
+    return falla("No ha seleccionado correctamente al cliente. " +
+                 (rfc.empty() ? std::string() : "No hay un cliente con el RFC " + rfc + ". "));
+  }
   if (imp.IVA > cero && cat.IDCuentaIVA <= 0) return falla("Falta la cuenta de IVA. ");
   const std::string num = util::Trim(c.pantalla.edtNumFactura);
   if (num.empty()) {

@@ -227,6 +227,12 @@ TEST_F(ValidarEncabezadoTest, EachCheckRefusesWithItsMessage) {
   using C = Corrida&;
   const std::vector<Caso> casos = {
       {"sin cliente", [](C c) { c.estado.cliente.IDCliente = 0; },
+       "No ha seleccionado correctamente al cliente. No hay un cliente con el RFC EWE1709045U0. "},
+      {"sin cliente ni RFC",
+       [](C c) {
+         c.estado.cliente.IDCliente = 0;
+         c.estado.cliente.RFCCliente = "  ";
+       },
        "No ha seleccionado correctamente al cliente. "},
       {"sin cuenta de IVA", [](C c) { c.estado.catalogos.IDCuentaIVA = 0; },
        "Falta la cuenta de IVA. "},

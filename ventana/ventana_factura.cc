@@ -141,8 +141,9 @@ void VentanaFactura::Construir() {
   auto* producto = new QGroupBox(QStringLiteral("Producto"));
   auto* lp = new QGridLayout(producto);
   edtProducto_ = Edit("edtProducto", 13, false);
-  edtCantidad_ = Edit("edtCantidad", 6, false);
-  edtPrecio_ = Edit("edtPrecio", 6, false);
+  // Room for a quantity with four decimals and a price with six, grouped.
+  edtCantidad_ = Edit("edtCantidad", 12, false);
+  edtPrecio_ = Edit("edtPrecio", 18, false);
   for (QLineEdit* e : {edtProducto_, edtCantidad_, edtPrecio_}) e->setMaximumWidth(130);
   edtCantidad_->setAlignment(Qt::AlignRight);
   edtPrecio_->setAlignment(Qt::AlignRight);

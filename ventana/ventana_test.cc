@@ -2,6 +2,9 @@
 // SQLite program folder and the local PAC on a free loopback port.
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -17,6 +20,7 @@
 
 #include "ventana/sesion.h"
 #include "app/grid.h"
+#include "ventana/prompt_qt.h"
 #include "ventana/ventana_factura.h"
 
 namespace zorbel::ventana {
@@ -50,6 +54,9 @@ class VentanaTest : public QObject {
   void quitarLineasMarcadas();
   void guardarAlmacenaYTimbra();
   void guardarFallidoPreguntaYDejaBitacora();
+  void lineaDeComandosYVentanaGuardanLoMismo();
+  void dialogosPreguntanYMuestran();
+  void guardarErrorEscribeEnLaCarpetaElegida();
 
  private:
   QLineEdit* Edit(const char* nombre) { return ventana_->findChild<QLineEdit*>(nombre); }
@@ -245,6 +252,98 @@ void VentanaTest::guardarFallidoPreguntaYDejaBitacora() {
   QCOMPARE(logs.size(), 1);
   QCOMPARE(Edit("edtRFCCliente")->text(), QString("XOJI740919U48"));
   QCOMPARE(Edit("edtNumFactura")->text(), QString("2"));
+}
+
+namespace {
+
+// The document's text between `inicio` and `fin` (both included).
+QByteArray Trozo(const QByteArray& xml, const char* inicio, const char* fin) {
+  const qsizetype a = xml.indexOf(inicio);
+  const qsizetype b = xml.indexOf(fin, a);
+  return a < 0 || b < 0 ? QByteArray() : xml.mid(a, b - a + qsizetype(strlen(fin)));
+}
+
+QByteArray Atributo(const QByteArray& xml, const char* nombre) {
+  const QByteArray clave = QByteArray(" ") + nombre + "=\"";
+  const qsizetype a = xml.indexOf(clave);
+  if (a < 0) return {};
+  const qsizetype b = xml.indexOf('"', a + clave.size());
+  return xml.mid(a + clave.size(), b - a - clave.size());
+}
+
+}  // namespace
+
+// The same invoice typed in the window (A1) and given as an ERP's argument
+// (A2, the failed save above took no number): the same lines, figures and taxes reach the stamped document.
+void VentanaTest::lineaDeComandosYVentanaGuardanLoMismo() {
+  PromptGrabado silencioso;
+  std::string error;
+  std::unique_ptr<Sesion> otra = Sesion::Abrir(dir_.filePath("prog").toStdString(), silencioso,
+                                               &error);
+  QVERIFY2(otra, error.c_str());
+  const app::Desenlace d =
+      otra->form().FormShow(otra->corrida(), "XOJI740919U48/P001;2;150.50/P002;1;99");
+  QVERIFY2(d == app::Desenlace::emitida, otra->corrida().pantalla.mmoError.c_str());
+  QCOMPARE(otra->corrida().pantalla.mmoError,
+           std::string("La factura: A2 se guardó correctamente. "));
+  auto leer = [this](const char* folio) {
+    QFile f(dir_.filePath(QString("prog/Facturas/EKU9003173C9 - %1__Timbrado.xml").arg(folio)));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  const QByteArray ventana = leer("A1"), comando = leer("A2");
+  QVERIFY(!ventana.isEmpty() && !comando.isEmpty());
+  const QByteArray conceptos = Trozo(ventana, "<cfdi:Conceptos>", "</cfdi:Conceptos>");
+  QVERIFY(conceptos.contains("NoIdentificacion=\"P002\""));
+  QCOMPARE(Trozo(comando, "<cfdi:Conceptos>", "</cfdi:Conceptos>"), conceptos);
+  QCOMPARE(Trozo(comando, "<cfdi:Impuestos ", "</cfdi:Impuestos>\n"),
+           Trozo(ventana, "<cfdi:Impuestos ", "</cfdi:Impuestos>\n"));
+  for (const char* a : {"SubTotal", "Total", "Moneda", "MetodoPago", "FormaPago"}) {
+    QCOMPARE(Atributo(comando, a), Atributo(ventana, a));
+  }
+}
+
+// The run's messages and questions as the window's modal dialogs.
+void VentanaTest::dialogosPreguntanYMuestran() {
+  PromptQt dialogos(ventana_.get());
+  QString texto, predeterminado;
+  auto responder = [&](QMessageBox::StandardButton boton) {
+    QTimer::singleShot(0, [&, boton] {
+      auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!caja) return;
+      texto = caja->text();
+      if (caja->defaultButton()) predeterminado = caja->defaultButton()->text();
+      if (caja->button(boton)) caja->button(boton)->click();
+      else caja->accept();
+    });
+  };
+  responder(QMessageBox::Yes);
+  QVERIFY(dialogos.Preguntar("El Total de la factura está en ceros, ¿Desea continuar?",
+                             "Confirmación", "", app::Respuesta::no) == app::Respuesta::si);
+  QCOMPARE(texto, QString::fromUtf8("El Total de la factura está en ceros, ¿Desea continuar?"));
+  QCOMPARE(predeterminado, QString("No"));  // Enter alone does not say yes
+  responder(QMessageBox::No);
+  QVERIFY(dialogos.Preguntar("¿Otra?", "Confirmación", "", app::Respuesta::si) ==
+          app::Respuesta::no);
+  QCOMPARE(predeterminado, QString::fromUtf8("Sí"));
+  responder(QMessageBox::Ok);
+  dialogos.Mostrar("La factura: A1 se guardó correctamente. ");
+  QCOMPARE(texto, QString::fromUtf8("La factura: A1 se guardó correctamente. "));
+}
+
+// "Guardar Error" asks where and writes the request and the answer there.
+void VentanaTest::guardarErrorEscribeEnLaCarpetaElegida() {
+  const QString carpeta = dir_.filePath("errores");
+  QVERIFY(QDir().mkpath(carpeta));
+  QTimer::singleShot(0, [&] {
+    auto* dialogo = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialogo) return;
+    dialogo->selectFile(carpeta + "/SOAP");
+    QMetaObject::invokeMethod(dialogo, "accept", Qt::QueuedConnection);
+  });
+  ventana_->btnGuardarErrorClick();
+  const QStringList escritos = QDir(carpeta).entryList(QDir::Files);
+  QVERIFY2(escritos.contains("A2 Peticion.txt") && escritos.contains("A2 Response.txt"),
+           qPrintable(escritos.join(", ")));
 }
 
 }  // namespace zorbel::ventana

@@ -94,7 +94,8 @@ if out=$("$dir/prog/zorbel" "XOJI740919U48/NOEXISTE;1;10" </dev/null 2>"$dir/err
   fail "an unknown product was accepted: $out"
 fi
 [ -n "$out" ] || fail "a failed run printed no reason"
-log=$(ls "$dir"/prog/Facturas/Fallo_A2_*.txt 2>/dev/null | head -1)
+# Refused before the number is taken: the log's name has no folio.
+log=$(ls "$dir"/prog/Facturas/Fallo__*.txt 2>/dev/null | head -1)
 [ -n "$log" ] || fail "no failure log: $(ls "$dir/prog/Facturas")"
 [ "$(tr -d '\r' <"$log")" = "$out" ] || fail "the log differs from the printed reason"
 out=$("$dir/prog/zorbel" "" </dev/null 2>/dev/null)
