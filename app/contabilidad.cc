@@ -73,22 +73,25 @@ int32_t AltaCargoCliente(db::Database& bd, RunState& s) {
   return AltaContabilidad(bd, s, cargo);
 }
 
-void AbonosDetalle(db::Database& bd, RunState& s, const LineaFactura& linea) {
+Resultado AbonosDetalle(db::Database& bd, const RunState& s, const LineaFactura& linea) {
   const auto& imp = linea.importes;
   Asiento ventas{"Abono", linea.IDCuentaVentas, imp.Subtotal, s.catalogos.PorcentajeIVA,
                  s.constantes.TipoCambio};
-  if (AltaContabilidad(bd, s, ventas) <= 0) {
-    s.Fallo("No se guardó el movimiento de abono a la subcuenta de ventas. ");
-    return;
+  Resultado r = Llamar(bd, LlamadaAltaContabilidad(s, ventas));
+  if (!r.ok()) {
+    r.mensaje += "No se guardó el movimiento de abono a la subcuenta de ventas. ";
+    return r;
   }
   if (imp.IVA > util::Currency{}) {
     Asiento iva{"Abono", s.catalogos.IDCuentaIVA, imp.IVA, {}, s.constantes.TipoCambio};
-    if (AltaContabilidad(bd, s, iva) <= 0) {
-      s.Fallo("No se guardó el movimiento de abono al iva. ");
-      return;
+    r = Llamar(bd, LlamadaAltaContabilidad(s, iva));
+    if (!r.ok()) {
+      r.mensaje += "No se guardó el movimiento de abono al iva. ";
+      return r;
     }
   }
   ActualizarNumLog(bd, s, 3);
+  return Resultado{};
 }
 
 }  // namespace zorbel::app

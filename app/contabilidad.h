@@ -43,9 +43,11 @@ int32_t AltaContabilidad(db::Database& bd, RunState& s, const Asiento& a);
 // "No se guardó el movimiento de cargo al cliente. " on failure.
 int32_t AltaCargoCliente(db::Database& bd, RunState& s);
 
-// The entries of `linea`: the sales credit to its sales account; when it succeeded and the line IVA is above 0, the IVA
-// credit; when every entry made succeeded, ActualizarNumLog(3). A failed
-// entry sets HayError and appends its message after the procedure's.
-void AbonosDetalle(db::Database& bd, RunState& s, const LineaFactura& linea);
+// The entries of `linea`: the sales credit to its sales account; when it
+// succeeded and the line IVA is above 0, the IVA credit; when every entry
+// made succeeded, ActualizarNumLog(3). A failed entry ends it: the result
+// carries the procedure's message followed by "No se guardó el movimiento
+// de abono a la subcuenta de ventas. " or "... al iva. ".
+Resultado AbonosDetalle(db::Database& bd, const RunState& s, const LineaFactura& linea);
 
 }  // namespace zorbel::app

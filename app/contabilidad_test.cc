@@ -126,9 +126,8 @@ TEST(AbonosDetalleTest, TwoLinesGiveChargeThenEachLinesCreditsAndMark) {
   RunState s = Estado();
   s.importes.Total = Currency::FromDouble(290.58);
   EXPECT_GT(AltaCargoCliente(bd, s), 0);
-  AbonosDetalle(bd, s, Linea(Currency::FromInt(200), Currency::FromInt(32)));
-  AbonosDetalle(bd, s, Linea(Currency::FromInt(50), Currency::FromInt(8)));
-  EXPECT_FALSE(s.control.HayError);
+  EXPECT_TRUE(AbonosDetalle(bd, s, Linea(Currency::FromInt(200), Currency::FromInt(32))).ok());
+  EXPECT_TRUE(AbonosDetalle(bd, s, Linea(Currency::FromInt(50), Currency::FromInt(8))).ok());
   EXPECT_EQ(Asientos(bd), (std::vector<std::string>{
                               "Cargo 30 290.5800 0.0000",
                               "Abono 50 200.0000 16.0000",
@@ -148,7 +147,7 @@ TEST(AbonosDetalleTest, TwoLinesGiveChargeThenEachLinesCreditsAndMark) {
 TEST(AbonosDetalleTest, LineWithoutIvaGetsOnlyTheSalesCredit) {
   BdFalsa bd;
   RunState s = Estado();
-  AbonosDetalle(bd, s, Linea(Currency::FromInt(10)));
+  EXPECT_TRUE(AbonosDetalle(bd, s, Linea(Currency::FromInt(10))).ok());
   EXPECT_EQ(Asientos(bd), (std::vector<std::string>{"Abono 50 10.0000 16.0000", "numlog 3"}));
 }
 
@@ -156,9 +155,9 @@ TEST(AbonosDetalleTest, FailedSalesCreditSkipsTheRestOfTheLine) {
   BdFalsa bd;
   bd.Retornar("stpAltaContabilidad;1", -400);
   RunState s = Estado();
-  AbonosDetalle(bd, s, Linea(Currency::FromInt(10), Currency::FromDouble(1.6)));
-  EXPECT_TRUE(s.control.HayError);
-  EXPECT_EQ(s.control.Mensajes,
+  const Resultado r = AbonosDetalle(bd, s, Linea(Currency::FromInt(10), Currency::FromDouble(1.6)));
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(r.mensaje,
             "El parámetro pIDCuentaContable debe ser mayor a 0 (cero). "
             "No se guardó el movimiento de abono a la subcuenta de ventas. ");
   EXPECT_EQ(bd.eventos.size(), 1u);
@@ -169,9 +168,9 @@ TEST(AbonosDetalleTest, FailedIvaCreditLeavesTheInvoiceUnmarked) {
   bd.Retornar("stpAltaContabilidad;1", 5);
   bd.Retornar("stpAltaContabilidad;1", -404);
   RunState s = Estado();
-  AbonosDetalle(bd, s, Linea(Currency::FromInt(10), Currency::FromDouble(1.6)));
-  EXPECT_TRUE(s.control.HayError);
-  EXPECT_EQ(s.control.Mensajes,
+  const Resultado r = AbonosDetalle(bd, s, Linea(Currency::FromInt(10), Currency::FromDouble(1.6)));
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(r.mensaje,
             "No se pudo registrar el movimiento de contabilidad en la BD. "
             "No se guardó el movimiento de abono al iva. ");
   EXPECT_EQ(bd.eventos.size(), 2u);

@@ -10,20 +10,16 @@ namespace zorbel::app {
 
 // GuardarDetalles, the run's lines in order (line k is "Fila: k"), each with
 // the figures CalcularTotales gave it:
-//   - a line check that fails appends its message ("No está seleccionado el
-//     producto. Fila: 2. ", the IVA rules) and the result is false at once;
-//   - a line record that is refused ends with false (its message in
-//     `Mensajes`);
-//   - a posting that fails sets HayError and the loop goes on; the result is
-//     then false after the last row.
+//   - a line check that fails ("No está seleccionado el producto. Fila: 2. ",
+//     the IVA rules) ends it at once;
+//   - a line record that is refused ends it with the procedure's code and
+//     message;
+//   - a posting that fails (AbonosDetalle) is said and the lines go on; the
+//     result then fails after the last line.
+// The result's message holds, in order, what every failed posting said and
+// what ended it, so that the failure log holds every line that failed.
 // Lines of the foreign customer (RFCExtranjero) without IVA are stored and
-// posted like every other line.
-//
-// Each procedure wrapper clears `Mensajes` before its own checks; the
-// messages of a line whose postings failed are kept here and come back,
-// ahead of anything said later, in `Mensajes` when the loop ends, so that
-// the failure log holds every line that failed. Database failures propagate
-// as db::DbError.
-bool GuardarDetalles(db::Database& bd, Corrida& c);
+// posted like every other line. Database failures propagate as db::DbError.
+Resultado GuardarDetalles(db::Database& bd, const RunState& s);
 
 }  // namespace zorbel::app

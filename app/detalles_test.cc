@@ -70,14 +70,21 @@ class GuardarDetallesTest : public ::testing::Test {
     return out;
   }
 
+  // GuardarDetalles over the lines; its result stays in r_.
+  bool Guardar() {
+    r_ = GuardarDetalles(bd_, c_.estado);
+    return r_.ok();
+  }
+
   BdFalsa bd_;
   Corrida c_;
+  Resultado r_;
 };
 
 TEST_F(GuardarDetallesTest, EachLineIsStoredThenPostedThenMarked) {
   FilaNormal();
   Fila("1", "0", "", "", "");  // a zero line needs no IVA
-  ASSERT_TRUE(GuardarDetalles(bd_, c_)) << c_.estado.control.Mensajes;
+  ASSERT_TRUE(Guardar()) << r_.mensaje;
   EXPECT_EQ(Nombres(), (std::vector<std::string>{
                            "stpAltaFacturaDetalle;1 Salida",
                            "stpAltaContabilidad;1 Abono",
@@ -141,8 +148,8 @@ TEST_F(GuardarDetallesTest, LineChecksStopAtTheFirstFailingRow) {
     c_ = Corrida{};
     SetUp();
     k.filas(*this);
-    EXPECT_FALSE(GuardarDetalles(bd_, c_)) << k.nombre;
-    EXPECT_EQ(c_.estado.control.Mensajes, k.mensaje) << k.nombre;
+    EXPECT_FALSE(Guardar()) << k.nombre;
+    EXPECT_EQ(r_.mensaje, k.mensaje) << k.nombre;
     size_t lineas = 0;
     for (const auto& e : bd_.Llamadas()) lineas += e.texto == "stpAltaFacturaDetalle;1";
     EXPECT_EQ(lineas, k.lineas_guardadas) << k.nombre;
@@ -152,7 +159,7 @@ TEST_F(GuardarDetallesTest, LineChecksStopAtTheFirstFailingRow) {
 TEST_F(GuardarDetallesTest, ForeignCustomerLineWithoutIvaIsStoredAndPosted) {
   c_.estado.cliente.RFCCliente = "XEXX010101000";
   Fila("1", "100", "100.00", "", "100.00");
-  ASSERT_TRUE(GuardarDetalles(bd_, c_)) << c_.estado.control.Mensajes;
+  ASSERT_TRUE(Guardar()) << r_.mensaje;
   EXPECT_EQ(Nombres(), (std::vector<std::string>{"stpAltaFacturaDetalle;1 Salida",
                                                  "stpAltaContabilidad;1 Abono", "UPDATE 57"}));
 }
@@ -162,8 +169,8 @@ TEST_F(GuardarDetallesTest, RefusedLineRecordEndsWithItsMessage) {
   FilaNormal();
   bd_.Retornar("stpAltaFacturaDetalle;1", 1);
   bd_.Retornar("stpAltaFacturaDetalle;1", -7);
-  EXPECT_FALSE(GuardarDetalles(bd_, c_));
-  EXPECT_EQ(c_.estado.control.Mensajes,
+  EXPECT_FALSE(Guardar());
+  EXPECT_EQ(r_.mensaje,
             "Error desconocido. No se registró el detalle de la factura. ");
 }
 
@@ -176,9 +183,9 @@ TEST_F(GuardarDetallesTest, FailedPostingMessagesSurviveALaterLine) {
   bd_.Retornar("stpAltaContabilidad;1", -404);  // line 1, sales credit
   bd_.Retornar("stpAltaContabilidad;1", 1);     // line 2, sales credit
   bd_.Retornar("stpAltaContabilidad;1", -401);  // line 2, IVA credit
-  EXPECT_FALSE(GuardarDetalles(bd_, c_));
-  EXPECT_TRUE(c_.estado.control.HayError);
-  EXPECT_EQ(c_.estado.control.Mensajes,
+  EXPECT_FALSE(Guardar());
+  EXPECT_FALSE(r_.ok());
+  EXPECT_EQ(r_.mensaje,
             "No se pudo registrar el movimiento de contabilidad en la BD. "
             "No se guardó el movimiento de abono a la subcuenta de ventas. "
             "El parámetro pImporte debe ser mayor a 0 (cero). "
@@ -201,8 +208,8 @@ TEST_F(GuardarDetallesTest, FailedPostingThenFailedCheckKeepsBoth) {
   FilaNormal();
   Fila("1", "10", "10.00", "1.60", "11.60", "0");
   bd_.Retornar("stpAltaContabilidad;1", -404);
-  EXPECT_FALSE(GuardarDetalles(bd_, c_));
-  EXPECT_EQ(c_.estado.control.Mensajes,
+  EXPECT_FALSE(Guardar());
+  EXPECT_EQ(r_.mensaje,
             "No se pudo registrar el movimiento de contabilidad en la BD. "
             "No se guardó el movimiento de abono a la subcuenta de ventas. "
             "No existe el producto con la clave \"P001\". Fila: 2. ");

@@ -203,20 +203,29 @@ class EmisionSqliteTest : public ::testing::Test {
 
   // The issuance steps of the save sequence, the stored invoice already in
   // the transaction's place.
+  // What the steps say is gathered in Mensajes, as the run does.
   Envio Emitir() {
     EtapasBD etapas(*bd_, ajustes_, prompt_, reloj_, cripto_);
-    if (!etapas.PrepararEmision(c_)) return Envio::rechazado;
+    RunState& s = c_.estado;
+    auto decir = [&s](const Resultado& r) {
+      s.Agregar(r.mensaje);
+      if (!r.ok()) s.control.HayError = true;
+      return r.ok();
+    };
+    if (!decir(etapas.PrepararEmision(c_))) return Envio::rechazado;
     etapas.IniciarGuardado(c_);
-    if (!etapas.SellarCFDI(c_)) {
+    if (!decir(etapas.SellarCFDI(c_))) {
       etapas.DeshacerGuardado(c_);
       return Envio::rechazado;
     }
     etapas.ConfirmarGuardado(c_);
-    const Envio envio = etapas.EnviarAlPac(c_);
-    if (envio == Envio::timbrado) {
-      EXPECT_TRUE(etapas.RegistrarTimbre(c_));
+    const ResultadoEnvio envio = etapas.EnviarAlPac(c_);
+    s.Agregar(envio.mensaje);
+    if (envio.fin != Envio::timbrado) s.control.HayError = true;
+    if (envio.fin == Envio::timbrado) {
+      EXPECT_TRUE(decir(etapas.RegistrarTimbre(c_)));
     }
-    return envio;
+    return envio.fin;
   }
   int Saldo() {
     RunState s = c_.estado;
@@ -336,15 +345,17 @@ TEST_F(EmisionSqliteTest, TheStampIsRegisteredOnceWhoeverHoldsIt) {
 
   Corrida misma = c_;
   misma.estado.control = Control{};
-  EXPECT_TRUE(etapas.RegistrarTimbre(misma)) << misma.estado.control.Mensajes;
+  const Resultado primero = etapas.RegistrarTimbre(misma);
+  EXPECT_TRUE(primero.ok()) << primero.mensaje;
 
   Corrida otra = c_;
   otra.estado.control = Control{};
   otra.estado.emision.UUID = "0A1B2C3D-0000-4000-8000-00000000ABCD";
-  EXPECT_FALSE(etapas.RegistrarTimbre(otra));
-  EXPECT_NE(otra.estado.control.Mensajes.find("ya tiene registrado el timbre con UUID " + uuid),
+  const Resultado segundo = etapas.RegistrarTimbre(otra);
+  EXPECT_FALSE(segundo.ok());
+  EXPECT_NE(segundo.mensaje.find("ya tiene registrado el timbre con UUID " + uuid),
             std::string::npos)
-      << otra.estado.control.Mensajes;
+      << segundo.mensaje;
   EXPECT_TRUE(fs::exists(carpeta_ / "Facturas" /
                          (c_.estado.emision.NombreXML + "_" + otra.estado.emision.UUID + ".xml")));
 

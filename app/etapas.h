@@ -1,14 +1,17 @@
 #pragma once
 // The steps that the run driver walks, behind one interface so that the
 // order of the run is tested with fakes and each step lives in its own file.
-// Every step reports as the run does: it appends Spanish messages to
-// `estado.control.Mensajes`, sets `HayError` where it returns nothing, and
-// returns false or a non-positive code on failure.
+// A step that can fail returns a Resultado: its code and its Spanish message
+// as the run shows it. The driver (TfrmZORBEL) puts the messages together;
+// a step leaves the run's `Mensajes` and `HayError` as it found them. The
+// loads of the master data and the lookups report through the state they
+// fill (ids 0, texts empty).
 
 #include <cstdint>
 #include <string>
 
 #include "app/pantalla.h"
+#include "app/resultado.h"
 #include "app/run_state.h"
 
 namespace zorbel::app {
@@ -18,6 +21,12 @@ enum class Envio {
   timbrado,       // a stamp that passed every check
   rechazado,      // the PAC refused the document: nothing was stamped
   sin_respuesta,  // no usable answer: it may have been stamped; the invoice stays sealed
+};
+
+// The end of the sending to the PAC and what it said.
+struct ResultadoEnvio {
+  Envio fin = Envio::timbrado;
+  std::string mensaje;
 };
 
 // One run: its state and its screen.
@@ -40,23 +49,25 @@ class Etapas {
   virtual bool HaySaldoTimbres(Corrida& c) = 0;
 
   // Amounts and validation.
-  virtual void CalcularTotales(Corrida& c) = 0;
-  virtual bool ValidarRFC(Corrida& c, const std::string& tipo_persona, const std::string& rfc) = 0;
+  virtual Resultado CalcularTotales(Corrida& c) = 0;
+  virtual Resultado ValidarRFC(Corrida& c, const std::string& tipo_persona,
+                               const std::string& rfc) = 0;
   // The header validations of the save sequence; they also set NumFactura,
   // FechaFactura, the fixed invoice values and Folio.
-  virtual bool ValidarEncabezado(Corrida& c) = 0;
+  virtual Resultado ValidarEncabezado(Corrida& c) = 0;
 
   // Records and accounting.
-  virtual int32_t AltaFacturaMaestro(Corrida& c) = 0;
+  // The new invoice id, or the procedure's code with its message.
+  virtual Resultado AltaFacturaMaestro(Corrida& c) = 0;
   virtual int32_t SiguienteMovimiento(Corrida& c) = 0;
   // Posts the charge ("Cargo") of the invoice total to the customer.
-  virtual int32_t AltaCargoCliente(Corrida& c) = 0;
+  virtual Resultado AltaCargoCliente(Corrida& c) = 0;
   // Each grid row: line checks, the line record and its postings.
-  virtual bool GuardarDetalles(Corrida& c) = 0;
+  virtual Resultado GuardarDetalles(Corrida& c) = 0;
 
   // Issuance. Before anything is stored: the key opened and checked, the
   // series' PAC known.
-  virtual bool PrepararEmision(Corrida& c) = 0;
+  virtual Resultado PrepararEmision(Corrida& c) = 0;
   // The one transaction that stores the header, lines, postings and the
   // sealed XML: Iniciar sets Estado guardando and, inside it, takes the
   // next free invoice number when the one validated was taken meanwhile
@@ -68,20 +79,20 @@ class Etapas {
   virtual void DeshacerGuardado(Corrida& c) = 0;
   // Inside that transaction: builds and seals the CFDI, stores the sealed
   // XML, reserves one stamp, marks the invoice sealed.
-  virtual bool SellarCFDI(Corrida& c) = 0;
+  virtual Resultado SellarCFDI(Corrida& c) = 0;
   // Sends the sealed document to the PAC and checks its answer.
-  virtual Envio EnviarAlPac(Corrida& c) = 0;
+  virtual ResultadoEnvio EnviarAlPac(Corrida& c) = 0;
   // Stores the stamp (XML, UUID, stpAltaFacturaTimbrado) in its own
-  // transaction; false when it was rolled back (Estado stays timbrada).
-  virtual bool RegistrarTimbre(Corrida& c) = 0;
+  // transaction; fails when it was rolled back (Estado stays timbrada).
+  virtual Resultado RegistrarTimbre(Corrida& c) = 0;
   // Marks the invoice finished (Estado terminada).
   virtual void TerminarEmision(Corrida& c) = 0;
 
   // Removes what was stored of a failed invoice that was never stamped.
-  virtual void EliminarFacturaError(Corrida& c) = 0;
+  virtual Resultado EliminarFacturaError(Corrida& c) = 0;
 
   // The PDF of the stored XML.
-  virtual void GenerarPDF(Corrida& c) = 0;
+  virtual Resultado GenerarPDF(Corrida& c) = 0;
 };
 
 }  // namespace zorbel::app

@@ -1,5 +1,6 @@
 #include "app/etapas_bd.h"
 
+#include "app/aparte.h"
 #include "app/consultas.h"
 #include "app/contabilidad.h"
 #include "app/detalles.h"
@@ -36,32 +37,35 @@ bool EtapasBD::HaySaldoTimbres(Corrida& c) {
   return app::HaySaldoTimbres(bd_, c.estado);
 }
 
-void EtapasBD::CalcularTotales(Corrida& c) {
-  app::CalcularTotales(c, SimboloMoneda(bd_, c.estado.constantes.Moneda));
+Resultado EtapasBD::CalcularTotales(Corrida& c) {
+  const std::string simbolo = SimboloMoneda(bd_, c.estado.constantes.Moneda);
+  return Aparte(c.estado, [&] { app::CalcularTotales(c, simbolo); });
 }
 
-bool EtapasBD::ValidarRFC(Corrida& c, const std::string& tipo_persona, const std::string& rfc) {
-  return app::ValidarRFC(c.estado, tipo_persona, rfc, reloj_.Now().year);
+Resultado EtapasBD::ValidarRFC(Corrida& c, const std::string& tipo_persona,
+                               const std::string& rfc) {
+  return Aparte(c.estado,
+                [&] { return app::ValidarRFC(c.estado, tipo_persona, rfc, reloj_.Now().year); });
 }
 
-bool EtapasBD::ValidarEncabezado(Corrida& c) {
-  return app::ValidarEncabezado(c, prompt_);
+Resultado EtapasBD::ValidarEncabezado(Corrida& c) {
+  return Aparte(c.estado, [&] { return app::ValidarEncabezado(c, prompt_); });
 }
 
-int32_t EtapasBD::AltaFacturaMaestro(Corrida& c) {
-  return app::AltaFacturaMaestro(bd_, c.estado);
+Resultado EtapasBD::AltaFacturaMaestro(Corrida& c) {
+  return Aparte(c.estado, [&] { return app::AltaFacturaMaestro(bd_, c.estado); });
 }
 
 int32_t EtapasBD::SiguienteMovimiento(Corrida&) {
   return app::SiguienteMovimiento(bd_);
 }
 
-int32_t EtapasBD::AltaCargoCliente(Corrida& c) {
-  return app::AltaCargoCliente(bd_, c.estado);
+Resultado EtapasBD::AltaCargoCliente(Corrida& c) {
+  return Aparte(c.estado, [&] { return app::AltaCargoCliente(bd_, c.estado); });
 }
 
-bool EtapasBD::GuardarDetalles(Corrida& c) {
-  return app::GuardarDetalles(bd_, c);
+Resultado EtapasBD::GuardarDetalles(Corrida& c) {
+  return app::GuardarDetalles(bd_, c.estado);
 }
 
 namespace {
@@ -81,9 +85,9 @@ struct ServiciosReales {
 
 }  // namespace
 
-bool EtapasBD::PrepararEmision(Corrida& c) {
+Resultado EtapasBD::PrepararEmision(Corrida& c) {
   ServiciosReales r(bd_, ajustes_, cripto_, prompt_);
-  return app::PrepararEmision(c, r.servicios);
+  return Aparte(c.estado, [&] { return app::PrepararEmision(c, r.servicios); });
 }
 
 void EtapasBD::IniciarGuardado(Corrida& c) {
@@ -104,31 +108,42 @@ void EtapasBD::DeshacerGuardado(Corrida& c) {
   c.estado.emision.Estado = EstadoEmision::ninguna;
 }
 
-bool EtapasBD::SellarCFDI(Corrida& c) {
+Resultado EtapasBD::SellarCFDI(Corrida& c) {
   ServiciosReales r(bd_, ajustes_, cripto_, prompt_);
-  return app::SellarCFDI(c, r.servicios);
+  return Aparte(c.estado, [&] { return app::SellarCFDI(c, r.servicios); });
 }
 
-Envio EtapasBD::EnviarAlPac(Corrida& c) {
-  // Only the run's first sending is checked: a document sent before may
-  // already be stamped, and its answer must be fetched whatever its age.
-  if (!RevisarAntesDelPac(c, reloj_)) return Envio::rechazado;
-  ServiciosReales r(bd_, ajustes_, cripto_, prompt_);
-  return app::EnviarAlPac(c, r.servicios);
+ResultadoEnvio EtapasBD::EnviarAlPac(Corrida& c) {
+  ResultadoEnvio envio;
+  const Resultado r = Aparte(c.estado, [&] {
+    // Only the run's first sending is checked: a document sent before may
+    // already be stamped, and its answer must be fetched whatever its age.
+    if (!RevisarAntesDelPac(c, reloj_)) {
+      envio.fin = Envio::rechazado;
+      return;
+    }
+    ServiciosReales servicios(bd_, ajustes_, cripto_, prompt_);
+    envio.fin = app::EnviarAlPac(c, servicios.servicios);
+  });
+  envio.mensaje = r.mensaje;
+  return envio;
 }
 
-bool EtapasBD::RegistrarTimbre(Corrida& c) {
+Resultado EtapasBD::RegistrarTimbre(Corrida& c) {
   ServiciosReales r(bd_, ajustes_, cripto_, prompt_);
-  try {
-    db::Transaccion t(bd_);
-    if (!app::RegistrarTimbre(c, r.servicios)) return false;
-    t.Commit();
-  } catch (const db::DbError& e) {
-    c.estado.Fallo(std::string(e.what()) + " ");
-    return false;
-  }
-  c.estado.emision.Estado = EstadoEmision::registrada;
-  return true;
+  Resultado hecho = Aparte(c.estado, [&] {
+    try {
+      db::Transaccion t(bd_);
+      if (!app::RegistrarTimbre(c, r.servicios)) return false;
+      t.Commit();
+    } catch (const db::DbError& e) {
+      c.estado.Fallo(std::string(e.what()) + " ");
+      return false;
+    }
+    return true;
+  });
+  if (hecho.ok()) c.estado.emision.Estado = EstadoEmision::registrada;
+  return hecho;
 }
 
 void EtapasBD::TerminarEmision(Corrida& c) {
@@ -136,8 +151,8 @@ void EtapasBD::TerminarEmision(Corrida& c) {
   c.estado.emision.Estado = EstadoEmision::terminada;
 }
 
-void EtapasBD::EliminarFacturaError(Corrida& c) {
-  app::EliminarFacturaError(bd_, c.estado);
+Resultado EtapasBD::EliminarFacturaError(Corrida& c) {
+  return Aparte(c.estado, [&] { return app::EliminarFacturaError(bd_, c.estado); });
 }
 
 }  // namespace zorbel::app

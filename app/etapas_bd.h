@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "app/certificado_llave.h"
-#include "app/etapas_pendientes.h"
+#include "app/etapas.h"
 #include "app/prompt.h"
 #include "db/database.h"
 #include "util/clock.h"
@@ -16,7 +16,7 @@
 
 namespace zorbel::app {
 
-class EtapasBD : public EtapasPendientes {
+class EtapasBD : public Etapas {
  public:
   // Every reference must outlive this object.
   EtapasBD(db::Database& bd, const util::Settings& ajustes, Prompt& prompt,
@@ -32,27 +32,28 @@ class EtapasBD : public EtapasPendientes {
   bool HaySaldoTimbres(Corrida& c) override;
 
   // The currency symbol of the total in words is read from the database.
-  void CalcularTotales(Corrida& c) override;
+  Resultado CalcularTotales(Corrida& c) override;
   // Two-digit years are placed by the current year of the clock.
-  bool ValidarRFC(Corrida& c, const std::string& tipo_persona, const std::string& rfc) override;
-  bool ValidarEncabezado(Corrida& c) override;
+  Resultado ValidarRFC(Corrida& c, const std::string& tipo_persona,
+                       const std::string& rfc) override;
+  Resultado ValidarEncabezado(Corrida& c) override;
 
-  int32_t AltaFacturaMaestro(Corrida& c) override;
+  Resultado AltaFacturaMaestro(Corrida& c) override;
   int32_t SiguienteMovimiento(Corrida& c) override;
-  int32_t AltaCargoCliente(Corrida& c) override;
-  bool GuardarDetalles(Corrida& c) override;
-  bool PrepararEmision(Corrida& c) override;
+  Resultado AltaCargoCliente(Corrida& c) override;
+  Resultado GuardarDetalles(Corrida& c) override;
+  Resultado PrepararEmision(Corrida& c) override;
   void IniciarGuardado(Corrida& c) override;
   void ConfirmarGuardado(Corrida& c) override;
   void DeshacerGuardado(Corrida& c) override;
-  bool SellarCFDI(Corrida& c) override;
+  Resultado SellarCFDI(Corrida& c) override;
   // Stamps over the network (CurlTransport); the waits are real sleeps.
-  Envio EnviarAlPac(Corrida& c) override;
-  bool RegistrarTimbre(Corrida& c) override;
+  ResultadoEnvio EnviarAlPac(Corrida& c) override;
+  Resultado RegistrarTimbre(Corrida& c) override;
   void TerminarEmision(Corrida& c) override;
-  void EliminarFacturaError(Corrida& c) override;
+  Resultado EliminarFacturaError(Corrida& c) override;
   // The printed invoice beside the stamped XML (app/pdf_factura.h).
-  void GenerarPDF(Corrida& c) override;
+  Resultado GenerarPDF(Corrida& c) override;
 
  protected:
   db::Database& bd_;

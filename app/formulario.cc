@@ -12,6 +12,18 @@ namespace zorbel::app {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Adds what a step said to the run's messages; a step that failed sets
+// HayError. Returns whether it succeeded.
+bool Decir(RunState& s, const Resultado& r) {
+  s.Agregar(r.mensaje);
+  if (!r.ok()) s.control.HayError = true;
+  return r.ok();
+}
+
+}  // namespace
+
 TfrmZORBEL::TfrmZORBEL(Etapas& etapas, Prompt& prompt, const util::Clock& clock)
     : etapas_(etapas), prompt_(prompt), clock_(clock) {}
 
@@ -89,7 +101,7 @@ Desenlace TfrmZORBEL::Interrumpida(Corrida& c, const std::string& error) {
     if (s.emision.Estado == EstadoEmision::guardando) {
       etapas_.DeshacerGuardado(c);
     } else if (s.factura.IDFactura > 0) {
-      etapas_.EliminarFacturaError(c);
+      Decir(s, etapas_.EliminarFacturaError(c));
     }
   } catch (const std::exception& again) {
     s.control.Mensajes += std::string("Error al eliminar la factura: ") + again.what() + ". ";
@@ -106,7 +118,7 @@ Desenlace TfrmZORBEL::btnGuardarClick(Corrida& c) {
   c.pantalla.mmoError.clear();
 
   etapas_.BuscarCliente(c, c.pantalla.edtRFCCliente);
-  etapas_.CalcularTotales(c);
+  Decir(s, etapas_.CalcularTotales(c));
 
   // All the pre-checks are always evaluated. A key no product has is named
   // here, before anything is stored.
@@ -133,7 +145,7 @@ Desenlace TfrmZORBEL::btnGuardarClick(Corrida& c) {
     EscribirBitacora(c);
     return Desenlace::fallo;
   }
-  if (!etapas_.ValidarRFC(c, s.cliente.TipoPersonaCliente, s.cliente.RFCCliente)) {
+  if (!Decir(s, etapas_.ValidarRFC(c, s.cliente.TipoPersonaCliente, s.cliente.RFCCliente))) {
     c.pantalla.mmoError = s.control.Mensajes;
     EscribirBitacora(c);
     return Desenlace::fallo;
@@ -158,7 +170,7 @@ Desenlace TfrmZORBEL::btnGuardarClick(Corrida& c) {
     const std::string avisos = s.control.Mensajes;
     s.control.HayError = false;
     s.control.Mensajes.clear();
-    etapas_.GenerarPDF(c);
+    Decir(s, etapas_.GenerarPDF(c));
     if (s.control.HayError) {
       s.control.Mensajes = avisos + s.control.Mensajes;
       TextoPendiente(c);
@@ -178,7 +190,7 @@ Desenlace TfrmZORBEL::btnGuardarClick(Corrida& c) {
   }
   // Never stamped: what is left of it is removed (the PAC refused it, or
   // the transaction was rolled back and nothing is left).
-  etapas_.EliminarFacturaError(c);
+  Decir(s, etapas_.EliminarFacturaError(c));
   c.pantalla.mmoError = s.control.Mensajes;
   EscribirBitacora(c);
   return Desenlace::fallo;
@@ -187,8 +199,8 @@ Desenlace TfrmZORBEL::btnGuardarClick(Corrida& c) {
 Guardado TfrmZORBEL::GuardarFactura(Corrida& c) {
   auto& s = c.estado;
   for (int intento = 1;; ++intento) {
-    if (!etapas_.ValidarEncabezado(c)) return Guardado::fallida;
-    if (intento == 1 && !etapas_.PrepararEmision(c)) return Guardado::fallida;
+    if (!Decir(s, etapas_.ValidarEncabezado(c))) return Guardado::fallida;
+    if (intento == 1 && !Decir(s, etapas_.PrepararEmision(c))) return Guardado::fallida;
     etapas_.IniciarGuardado(c);
     bool numero_ocupado = false;
     if (GuardarEnTransaccion(c, &numero_ocupado)) {
@@ -202,7 +214,9 @@ Guardado TfrmZORBEL::GuardarFactura(Corrida& c) {
     s.control.HayError = false;
     s.control.Mensajes.clear();
   }
-  switch (etapas_.EnviarAlPac(c)) {
+  const ResultadoEnvio envio = etapas_.EnviarAlPac(c);
+  s.Agregar(envio.mensaje);
+  switch (envio.fin) {
     case Envio::rechazado:
       return Guardado::fallida;
     case Envio::sin_respuesta:
@@ -210,12 +224,15 @@ Guardado TfrmZORBEL::GuardarFactura(Corrida& c) {
     case Envio::timbrado:
       break;
   }
-  return etapas_.RegistrarTimbre(c) ? Guardado::emitida : Guardado::pendiente;
+  return Decir(s, etapas_.RegistrarTimbre(c)) ? Guardado::emitida : Guardado::pendiente;
 }
 
 bool TfrmZORBEL::GuardarEnTransaccion(Corrida& c, bool* numero_ocupado) {
   auto& s = c.estado;
-  s.factura.IDFactura = etapas_.AltaFacturaMaestro(c);
+  // A procedure's message stands alone in the messages.
+  const Resultado maestro = etapas_.AltaFacturaMaestro(c);
+  s.control.Mensajes = maestro.mensaje;
+  s.factura.IDFactura = maestro.codigo;
   if (s.factura.IDFactura == kNumeroFacturaOcupado) *numero_ocupado = true;
   if (s.factura.IDFactura <= 0) return false;
 
@@ -224,15 +241,17 @@ bool TfrmZORBEL::GuardarEnTransaccion(Corrida& c, bool* numero_ocupado) {
   s.contabilidad.TipoPoliza = "CDO";
   s.contabilidad.DescripcionPoliza = "Factura: " + std::to_string(s.factura.NumFactura);
 
-  if (etapas_.AltaCargoCliente(c) <= 0) {
+  const Resultado cargo = etapas_.AltaCargoCliente(c);
+  s.control.Mensajes = cargo.mensaje;
+  if (!cargo.ok()) {
     s.Agregar("No se guardó el movimiento de cargo al cliente. ");
     return false;
   }
-  if (!etapas_.GuardarDetalles(c)) {
+  if (!Decir(s, etapas_.GuardarDetalles(c))) {
     s.Agregar(" Errores en el detalle de la factura. ");
     return false;
   }
-  return etapas_.SellarCFDI(c);
+  return Decir(s, etapas_.SellarCFDI(c));
 }
 
 void TfrmZORBEL::TextoPendiente(Corrida& c) {
@@ -267,7 +286,7 @@ void TfrmZORBEL::btnLimpiarClick(Corrida& c) {
   p.edtCantidad.clear();
   p.edtPrecio.clear();
   c.estado.lineas.clear();
-  etapas_.CalcularTotales(c);
+  Decir(c.estado, etapas_.CalcularTotales(c));
 }
 
 void TfrmZORBEL::EscribirBitacora(Corrida& c) {

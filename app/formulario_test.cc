@@ -57,40 +57,40 @@ class FakeEtapas : public Etapas {
     c.estado.timbres.IDEmpresaTimbre = 1;
     return Paso("HaySaldoTimbres");
   }
-  void CalcularTotales(Corrida&) override { Paso("CalcularTotales"); }
-  bool ValidarRFC(Corrida& c, const std::string&, const std::string&) override {
-    bool ok = Paso("ValidarRFC");
-    if (!ok) c.estado.Agregar("RFC mal formado. ");
-    return ok;
+  // The step's result: success, or `mensaje` with code `codigo`.
+  static Resultado Si(bool ok, const char* mensaje, int32_t codigo = 0) {
+    return ok ? Resultado{} : Resultado{codigo, mensaje};
   }
-  bool ValidarEncabezado(Corrida& c) override {
+  Resultado CalcularTotales(Corrida&) override {
+    Paso("CalcularTotales");
+    return {};
+  }
+  Resultado ValidarRFC(Corrida&, const std::string&, const std::string&) override {
+    return Si(Paso("ValidarRFC"), "RFC mal formado. ");
+  }
+  Resultado ValidarEncabezado(Corrida& c) override {
     c.estado.factura.NumFactura = 7;
     bool ok = Paso("ValidarEncabezado");
-    if (ok)
-      c.estado.factura.Folio = "A7";
-    else
-      c.estado.Agregar("Encabezado incompleto. ");
-    return ok;
+    if (ok) c.estado.factura.Folio = "A7";
+    return Si(ok, "Encabezado incompleto. ");
   }
-  int32_t AltaFacturaMaestro(Corrida&) override {
-    if (!Paso("AltaFacturaMaestro")) return -131;
+  Resultado AltaFacturaMaestro(Corrida&) override {
+    if (!Paso("AltaFacturaMaestro")) return {-131, ""};
     if (numeros_ocupados > 0) {
       --numeros_ocupados;
-      return -128;
+      return {-128, ""};
     }
-    return 41;
+    return {41, ""};
   }
   int32_t SiguienteMovimiento(Corrida&) override { return Paso("SiguienteMovimiento") ? 9 : 0; }
-  int32_t AltaCargoCliente(Corrida&) override { return Paso("AltaCargoCliente") ? 1 : -5; }
-  bool GuardarDetalles(Corrida& c) override {
-    bool ok = Paso("GuardarDetalles");
-    if (!ok) c.estado.Agregar("Línea 2 sin producto. ");
-    return ok;
+  Resultado AltaCargoCliente(Corrida&) override {
+    return Paso("AltaCargoCliente") ? Resultado{} : Resultado{-5, ""};
   }
-  bool PrepararEmision(Corrida& c) override {
-    bool ok = Paso("PrepararEmision");
-    if (!ok) c.estado.Fallo("Error al abrir la Llave. ");
-    return ok;
+  Resultado GuardarDetalles(Corrida&) override {
+    return Si(Paso("GuardarDetalles"), "Línea 2 sin producto. ");
+  }
+  Resultado PrepararEmision(Corrida&) override {
+    return Si(Paso("PrepararEmision"), "Error al abrir la Llave. ");
   }
   void IniciarGuardado(Corrida& c) override {
     Paso("IniciarGuardado");
@@ -105,35 +105,36 @@ class FakeEtapas : public Etapas {
     c.estado.factura.IDFactura = 0;
     c.estado.emision.Estado = EstadoEmision::ninguna;
   }
-  bool SellarCFDI(Corrida& c) override {
-    bool ok = Paso("SellarCFDI");
-    if (!ok) c.estado.Fallo("Hubo un error en el sellado. ");
-    return ok;
+  Resultado SellarCFDI(Corrida&) override {
+    return Si(Paso("SellarCFDI"), "Hubo un error en el sellado. ");
   }
-  Envio EnviarAlPac(Corrida& c) override {
+  ResultadoEnvio EnviarAlPac(Corrida& c) override {
     c.estado.emision.Estado = EstadoEmision::enviada;
     Paso("EnviarAlPac");
-    if (envio == Envio::rechazado) c.estado.Fallo("301 XML mal formado. ");
-    if (envio == Envio::sin_respuesta) c.estado.Fallo("E-003 Sin respuesta. ");
+    ResultadoEnvio r{envio, ""};
+    if (envio == Envio::rechazado) r.mensaje = "301 XML mal formado. ";
+    if (envio == Envio::sin_respuesta) r.mensaje = "E-003 Sin respuesta. ";
     if (envio == Envio::timbrado) {
       c.estado.emision.Estado = EstadoEmision::timbrada;
       c.estado.emision.UUID = "6F1A1F0E-1D2C-4B3A-9E8F-0123456789AB";
     }
-    return envio;
+    return r;
   }
-  bool RegistrarTimbre(Corrida& c) override {
+  Resultado RegistrarTimbre(Corrida& c) override {
     bool ok = Paso("RegistrarTimbre");
     if (ok) c.estado.emision.Estado = EstadoEmision::registrada;
-    if (!ok) c.estado.Fallo("Error de la base de datos: database is locked. ");
-    return ok;
+    return Si(ok, "Error de la base de datos: database is locked. ");
   }
   void TerminarEmision(Corrida& c) override {
     Paso("TerminarEmision");
     c.estado.emision.Estado = EstadoEmision::terminada;
   }
-  void EliminarFacturaError(Corrida&) override { Paso("EliminarFacturaError"); }
-  void GenerarPDF(Corrida& c) override {
-    if (!Paso("GenerarPDF")) c.estado.Fallo("No se pudo escribir el PDF. ");
+  Resultado EliminarFacturaError(Corrida&) override {
+    Paso("EliminarFacturaError");
+    return {};
+  }
+  Resultado GenerarPDF(Corrida&) override {
+    return Si(Paso("GenerarPDF"), "No se pudo escribir el PDF. ");
   }
 };
 

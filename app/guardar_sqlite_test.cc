@@ -36,8 +36,8 @@ struct Almacenado {
 class EtapasObservadas final : public EtapasBD {
  public:
   using EtapasBD::EtapasBD;
-  bool PrepararEmision(Corrida&) override { return true; }
-  bool SellarCFDI(Corrida& c) override {
+  Resultado PrepararEmision(Corrida&) override { return {}; }
+  Resultado SellarCFDI(Corrida&) override {
     auto n = [&](const std::string& sql) { return bd_.QueryOne(sql)->StrictInt("n"); };
     visto.facturas = n("SELECT COUNT(*) AS n FROM facturas");
     visto.detalles = n("SELECT COUNT(*) AS n FROM facturas_detalles");
@@ -56,8 +56,7 @@ class EtapasObservadas final : public EtapasBD {
       visto.letra = fila->Text("totalpagarletra");
       visto.estado = fila->Text("estadoregistro");
     }
-    c.estado.Fallo("Emisión detenida por la prueba. ");
-    return false;
+    return Resultado{0, "Emisión detenida por la prueba. "};
   }
   Almacenado visto;
 };
@@ -140,16 +139,18 @@ TEST_F(GuardarSqliteTest, StoredUpToTheIssuanceThenRemovedAndLogged) {
   EXPECT_TRUE(prompt_.mostrados.empty());
 }
 
-TEST_F(GuardarSqliteTest, UnknownProductOnTheSecondLineUndoesTheFirst) {
+// A key no product has is named before the number is taken or anything
+// is stored.
+TEST_F(GuardarSqliteTest, UnknownProductOnTheSecondLineStopsBeforeAnythingIsStored) {
   ASSERT_EQ(Correr("EWE1709045U0/P001;1;10/ZZZ;1;5"), Desenlace::fallo);
   const std::string texto =
-      "No existe el producto con la clave \"ZZZ\". Fila: 2.  Errores en el detalle de la factura. ";
+      "Hay errores en los datos: No existe el producto con la clave \"ZZZ\". Fila: 2. ";
   EXPECT_EQ(c_.pantalla.mmoError, texto);
   EXPECT_EQ(etapas_->visto.facturas, -1);  // the issuance was never reached
   EXPECT_EQ(Contar("facturas"), 0);
   EXPECT_EQ(Contar("facturas_detalles"), 0);
   EXPECT_EQ(Contar("contabilidad"), 0);
-  EXPECT_EQ(Bitacora("Fallo_A1_20260309-120000.txt"), texto + "\r\n");
+  EXPECT_EQ(Bitacora("Fallo__20260309-120000.txt"), texto + "\r\n");
 }
 
 TEST_F(GuardarSqliteTest, QuantityThatIsNoNumberEndsTheSaveBeforeAnythingIsStored) {

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/aparte.h"
 #include "app/etapas_bd.h"
 #include "cfdi/cfd.h"
 #include "printing/cfdpdf.h"
@@ -83,8 +84,8 @@ bool GenerarPDFFactura(Corrida& c, db::Database& bd, const util::Settings& ajust
   return false;
 }
 
-void EtapasBD::GenerarPDF(Corrida& c) {
-  GenerarPDFFactura(c, bd_, ajustes_, prompt_);
+Resultado EtapasBD::GenerarPDF(Corrida& c) {
+  return Aparte(c.estado, [&] { return GenerarPDFFactura(c, bd_, ajustes_, prompt_); });
 }
 
 }  // namespace zorbel::app

@@ -161,11 +161,9 @@ bool CompletarFactura(const FacturaPendiente& f, ServiciosEmision& s, Etapas& et
     }
     t.Commit();
   }
-  e.control.Mensajes.clear();
-  e.control.HayError = false;
-  etapas.GenerarPDF(c);
-  if (e.control.HayError) {
-    *mensaje = "Falta el PDF: " + e.control.Mensajes;
+  const Resultado pdf = etapas.GenerarPDF(c);
+  if (!pdf.ok()) {
+    *mensaje = "Falta el PDF: " + pdf.mensaje;
     return false;
   }
   MarcarEstado(s.bd, e, "terminada");

@@ -103,9 +103,8 @@ std::string MensajeDeCodigo(const LlamadaProcedimiento& llamada, int32_t codigo)
   return llamada.desconocido;
 }
 
-int32_t LlamarProcedimiento(db::Database& bd, const LlamadaProcedimiento& llamada,
-                            std::string& mensajes) {
-  mensajes.clear();
+Resultado Llamar(db::Database& bd, const LlamadaProcedimiento& llamada) {
+  Resultado r;
   for (const auto& nombre : llamada.verificados) {
     const db::Param* p = nullptr;
     for (const auto& candidato : llamada.parametros) {
@@ -115,14 +114,24 @@ int32_t LlamarProcedimiento(db::Database& bd, const LlamadaProcedimiento& llamad
       }
     }
     if (p == nullptr || std::holds_alternative<std::monostate>(p->value)) {
-      mensajes += MensajeVacio(nombre);
+      r.mensaje += MensajeVacio(nombre);
     }
   }
-  if (!util::Trim(mensajes).empty()) return kParametroVacio;
+  if (!util::Trim(r.mensaje).empty()) {
+    r.codigo = kParametroVacio;
+    return r;
+  }
+  r.mensaje.clear();
+  r.codigo = bd.CallProcedure(llamada.procedimiento, llamada.parametros);
+  if (r.codigo <= 0) r.mensaje = MensajeDeCodigo(llamada, r.codigo);
+  return r;
+}
 
-  int32_t resultado = bd.CallProcedure(llamada.procedimiento, llamada.parametros);
-  if (resultado <= 0) mensajes = MensajeDeCodigo(llamada, resultado);
-  return resultado;
+int32_t LlamarProcedimiento(db::Database& bd, const LlamadaProcedimiento& llamada,
+                            std::string& mensajes) {
+  Resultado r = Llamar(bd, llamada);
+  mensajes = std::move(r.mensaje);
+  return r.codigo;
 }
 
 }  // namespace zorbel::app

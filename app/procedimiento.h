@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/resultado.h"
 #include "db/database.h"
 #include "util/clock.h"
 #include "util/currency.h"
@@ -73,7 +74,14 @@ struct LlamadaProcedimiento {
   }
 };
 
-// Runs `llamada` in the common pattern; `mensajes` is the run's `Mensajes`.
+// Runs `llamada` in the common pattern: the result's code is RETURN_VALUE,
+// or kParametroVacio without running the procedure; its message is what
+// the pattern leaves in `Mensajes` (the "está vacío" messages, or the
+// message of a non-positive code). Database failures propagate as
+// db::DbError.
+Resultado Llamar(db::Database& bd, const LlamadaProcedimiento& llamada);
+
+// The same with `mensajes`, the run's `Mensajes`, replaced by the message.
 // Returns RETURN_VALUE, or kParametroVacio without running the procedure.
 // A name in `verificados` that is not among the parameters counts as null.
 // Database failures propagate as db::DbError.

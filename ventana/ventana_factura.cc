@@ -388,9 +388,7 @@ void VentanaFactura::MostrarGrid() {
 void VentanaFactura::Recalcular() {
   // The figures are shown as they are; what is wrong in them is said by
   // "Guardar", which computes them again.
-  etapas_.CalcularTotales(c_);
-  c_.estado.control.HayError = false;
-  c_.estado.control.Mensajes.clear();
+  (void)etapas_.CalcularTotales(c_);
 }
 
 void VentanaFactura::BuscarCliente() {
