@@ -15,6 +15,7 @@
 #include "app/criptografia_openssl.h"
 #include "app/dobles_prueba.h"
 #include "app/emision_texto.h"
+#include "app/sellado.h"
 #include "cfdi/cfd.h"
 #include "crypto/demo_certificado.h"
 #include "stamping/fake_transport.h"
@@ -372,13 +373,54 @@ TEST_F(EmisionTest, KeyOrSealFailuresStopBeforeAnyFile) {
             " Error al abrir la Llave, es posible que la clave no sea la correcta. ");
 
   c_.estado.control = Control{};
-  c_.estado.certificado.LlavePrivada = "abierta";  // opened earlier; the password now fails
-  c_.estado.certificado.ClaveLlave = "equivocada";
+  // A key object that holds no key: the seal itself fails.
+  c_.estado.certificado.LlavePrivada = std::make_shared<const crypto::LlaveAbierta>();
   EXPECT_FALSE(Sellar());
   EXPECT_TRUE(util::StartsWith(c_.estado.control.Mensajes, "Hubo un error en el sellado\r\n"))
       << c_.estado.control.Mensajes;
   EXPECT_FALSE(fs::exists(Sellado()));
   EXPECT_TRUE(transporte_.Peticiones().empty());
+}
+
+// The real library, counting how often the key file is opened.
+class CriptoContada final : public Criptografia {
+ public:
+  CertificadoLeido LeerCertificado(const fs::path& archivo) override {
+    return real.LeerCertificado(archivo);
+  }
+  std::shared_ptr<const crypto::LlaveAbierta> AbrirLlave(const fs::path& archivo,
+                                                         const std::string& clave) override {
+    ++aperturas;
+    return real.AbrirLlave(archivo, clave);
+  }
+  std::string RevisarLlave(const fs::path& certificado, const crypto::LlaveAbierta& llave,
+                           const util::DateTime& fecha) override {
+    return real.RevisarLlave(certificado, llave, fecha);
+  }
+  CriptografiaOpenSSL real;
+  int aperturas = 0;
+};
+
+TEST_F(EmisionTest, TheKeyIsDecryptedOnceAndSealsAsTheKeyFileDoes) {
+  CriptoContada cripto;
+  ServiciosEmision s{bd_, cripto, prompt_, transporte_, espera_, arranque_};
+  ASSERT_TRUE(PrepararEmision(c_, s)) << c_.estado.control.Mensajes;
+  EXPECT_EQ(cripto.aperturas, 1);
+  EXPECT_EQ(c_.estado.certificado.ClaveLlave, "");  // cleansed once the key is open
+  // Without its file the key still seals: it is not decrypted again.
+  const fs::path llave = carpeta_ / "Cert" / "demo.key";
+  fs::remove(llave);
+  ASSERT_TRUE(SellarCFDI(c_, s)) << c_.estado.control.Mensajes;
+  EXPECT_EQ(cripto.aperturas, 1);
+
+  // The same seal as sealing from the key file with its password.
+  cfdi::TCFD sellado(cfdi::kCfdi40);
+  ASSERT_TRUE(sellado.LoadFile(Sellado())) << sellado.LastError();
+  const std::string sello = sellado.Root().Sello();
+  ASSERT_EQ(sello.size(), 344u);
+  ASSERT_TRUE(util::WriteFileAtomic(llave, Certificado().key));
+  ASSERT_EQ(SealDocument(sellado, carpeta_ / "Cert" / "demo.cer", llave, kClave), "OK");
+  EXPECT_EQ(sellado.Root().Sello(), sello);
 }
 
 TEST_F(EmisionTest, CurrencyCodeAndExchangeRate) {
