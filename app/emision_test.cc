@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,6 +20,7 @@
 #include "app/sellado.h"
 #include "cfdi/cfd.h"
 #include "crypto/demo_certificado.h"
+#include "printing/cfdqrcode.h"
 #include "stamping/fake_transport.h"
 #include "util/file.h"
 #include "util/strings.h"
@@ -421,6 +424,57 @@ TEST_F(EmisionTest, TheKeyIsDecryptedOnceAndSealsAsTheKeyFileDoes) {
   ASSERT_TRUE(util::WriteFileAtomic(llave, Certificado().key));
   ASSERT_EQ(SealDocument(sellado, carpeta_ / "Cert" / "demo.cer", llave, kClave), "OK");
   EXPECT_EQ(sellado.Root().Sello(), sello);
+}
+
+// A numeric locale with a decimal comma (Spain's), compiled into a folder of
+// its own with localedef, in force until destroyed; then "C" again.
+class LocaleConComa {
+ public:
+  explicit LocaleConComa(const fs::path& carpeta) : carpeta_(carpeta / "locales") {
+    fs::create_directories(carpeta_);
+    const std::string cmd =
+        "localedef -i es_ES -f UTF-8 '" + (carpeta_ / "es_ES.UTF-8").string() + "' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) return;
+    setenv("LOCPATH", carpeta_.c_str(), 1);
+    activo_ = std::setlocale(LC_NUMERIC, "es_ES.UTF-8") != nullptr;
+  }
+  ~LocaleConComa() {
+    std::setlocale(LC_NUMERIC, "C");
+    unsetenv("LOCPATH");
+  }
+  bool activo() const { return activo_; }
+
+ private:
+  fs::path carpeta_;
+  bool activo_ = false;
+};
+
+// Whatever locale is in force, the texts the program writes out keep their
+// decimal point: the document's amounts, money and the QR code's total.
+// (Reading numbers still needs the "C" numeric locale each main sets.)
+TEST(NumerosTest, WrittenWithAPointUnderADecimalCommaLocale) {
+  const fs::path carpeta =
+      fs::temp_directory_path() / ("zorbel_locale_" + std::to_string(getpid()));
+  {
+    LocaleConComa coma(carpeta);
+    if (!coma.activo()) {
+      fs::remove_all(carpeta);
+      GTEST_SKIP() << "localedef no pudo compilar es_ES (paquete locales)";
+    }
+    char prueba[16];
+    std::snprintf(prueba, sizeof prueba, "%.1f", 1.5);
+    ASSERT_STREQ(prueba, "1,5");  // the locale is really in force
+
+    EXPECT_EQ(NumeroGeneral(150.5), "150.5");
+    EXPECT_EQ(NumeroGeneral(1.5e20), "150000000000000000000");
+    EXPECT_EQ(NumeroGeneral(Currency::FromDouble(48.16)), "48.16");
+    EXPECT_EQ(NumeroSeisDecimales(0.16), "0.160000");
+    EXPECT_EQ(NumeroSeisDecimales(17.25), "17.250000");
+    EXPECT_EQ(Currency::FromDouble(150.55).raw(), 1505500);
+    EXPECT_EQ(util::FormatTwoDecimals(Currency::FromDouble(1234.5)), "1234.50");
+    EXPECT_EQ(printing::TotalQR("1160.5"), "0000001160.500000");
+  }
+  fs::remove_all(carpeta);
 }
 
 TEST_F(EmisionTest, CurrencyCodeAndExchangeRate) {

@@ -8,6 +8,7 @@
 #include "cfdi/cfd.h"
 #include "cfdi/holders.h"
 #include "cfdi/xml.h"
+#include "util/locale_numerico.h"
 #include "util/settings.h"
 #include "util/strings.h"
 
@@ -92,13 +93,9 @@ std::string TotalQR(std::string_view total) {
       digits.empty()) {
     value = 0;
   }
-  int n = std::snprintf(nullptr, 0, "%17.6f", value);
-  std::string out(static_cast<size_t>(n) + 1, '\0');
-  std::snprintf(out.data(), out.size(), "%17.6f", value);
-  out.resize(static_cast<size_t>(n));
-  for (char& c : out) {
-    if (c == ' ') c = '0';
-  }
+  // "%17.6f" with the padding blanks as zeros.
+  std::string out = util::FormatoDouble(value, std::chars_format::fixed, 6);
+  if (out.size() < 17) out.insert(0, 17 - out.size(), '0');
   return out;
 }
 

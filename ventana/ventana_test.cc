@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "util/locale_numerico.h"
 #include "ventana/sesion.h"
 #include "ventana/ventana_factura.h"
 
@@ -75,6 +76,8 @@ class VentanaTest : public QObject {
 };
 
 void VentanaTest::initTestCase() {
+  // As the window's main does once Qt has set the locale from the environment.
+  util::FijarLocaleNumerico();
   QVERIFY(dir_.isValid());
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("ZORBEL_PAC_SIMULADOR_CLAVE", "demo-clave");
