@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <openssl/asn1.h>
 
+#include <chrono>
+
 #include "crypto/excepciones.h"
 #include "crypto/fixtures_test.h"
 
@@ -156,19 +158,27 @@ TEST(X509CertificateTest, ValidityAddsOneHourToTheZuluTimes) {
     t.second = std::stoi(line.substr(at + 17, 2));
     return t;
   };
+  // One hour later, across midnight (and month and year) when it must.
+  auto plus_hour = [](util::DateTime t) {
+    using namespace std::chrono;
+    const sys_seconds s = sys_days{year{t.year} / t.month / t.day} + hours{t.hour + 1} +
+                          minutes{t.minute} + seconds{t.second};
+    const year_month_day ymd{floor<days>(s)};
+    const hh_mm_ss<seconds> hms{s - floor<days>(s)};
+    t.year = static_cast<int>(ymd.year());
+    t.month = static_cast<int>(static_cast<unsigned>(ymd.month()));
+    t.day = static_cast<int>(static_cast<unsigned>(ymd.day()));
+    t.hour = static_cast<int>(hms.hours().count());
+    t.minute = static_cast<int>(hms.minutes().count());
+    t.second = static_cast<int>(hms.seconds().count());
+    return t;
+  };
   const auto newline = dates->find('\n');
   const util::DateTime before = parse(dates->substr(0, newline));
   const util::DateTime after = parse(dates->substr(newline + 1));
-  ASSERT_NE(before.hour, 23) << "run again: the hour would cross midnight";
-  ASSERT_NE(after.hour, 23) << "run again: the hour would cross midnight";
-  util::DateTime from = cert.ValidFrom(), to = cert.ValidTo();
-  EXPECT_EQ(from.hour, before.hour + 1);
-  EXPECT_EQ(to.hour, after.hour + 1);
-  from.hour = before.hour;
-  to.hour = after.hour;
-  EXPECT_EQ(from, before);
-  EXPECT_EQ(to, after);
-  EXPECT_GT(to.year, 2049);
+  EXPECT_EQ(cert.ValidFrom(), plus_hour(before));
+  EXPECT_EQ(cert.ValidTo(), plus_hour(after));
+  EXPECT_GT(cert.ValidTo().year, 2049);
 }
 
 util::DateTime Dt(int y, int mo, int d, int h, int mi, int s) {
