@@ -64,6 +64,7 @@ void AbrirLlave(Corrida& c, Criptografia& cripto, Prompt& prompt) {
   auto& s = c.estado;
   auto& k = s.certificado;
   k.LlavePrivada.reset();
+  crypto::Cleanse(k.ClaveLlave);
   const fs::path archivo = fs::path(k.RutaCertificados) / util::Trim(s.empresa.NomArchivoLlave);
   if (!Existe(archivo)) {
     // Also into the messages: without a window the failure log must say why.
