@@ -361,7 +361,7 @@ TEST_F(EmisionTest, IvaWithoutRateRowsFailsBeforeSealing) {
   EXPECT_TRUE(transporte_.Peticiones().empty());
 }
 
-TEST_F(EmisionTest, BlankKeyTextSendsAnUnsealedDocument) {
+TEST_F(EmisionTest, WithoutAnOpenedKeyTheDocumentIsLeftUnsealed) {
   ASSERT_TRUE(Sellar()) << c_.estado.control.Mensajes;  // LlavePrivada never opened
   const std::string sellado = util::ReadFile(Sellado()).value_or("");
   for (const char* ausente : {"Sello=", "NoCertificado=", "Certificado="}) {
