@@ -1,8 +1,10 @@
 #include "app/certificado_llave.h"
 
 #include <exception>
+#include <optional>
 #include <system_error>
 
+#include "crypto/biblioteca.h"
 #include "util/strings.h"
 
 namespace zorbel::app {
@@ -61,6 +63,8 @@ void CargarCertificado(Corrida& c, Criptografia& cripto, Prompt& prompt) {
 void AbrirLlave(Corrida& c, Criptografia& cripto, Prompt& prompt) {
   auto& s = c.estado;
   auto& k = s.certificado;
+  k.LlavePrivada.reset();
+  crypto::Cleanse(k.ClaveLlave);
   const fs::path archivo = fs::path(k.RutaCertificados) / util::Trim(s.empresa.NomArchivoLlave);
   if (!Existe(archivo)) {
     // Also into the messages: without a window the failure log must say why.
@@ -68,14 +72,19 @@ void AbrirLlave(Corrida& c, Criptografia& cripto, Prompt& prompt) {
     prompt.Mostrar("No se localizó el archivo de la llave(.key), verifique");
     return;
   }
-  const std::string guardada = util::Trim(s.empresa.ClaveLlaveGuardada);
+  std::string guardada = util::Trim(s.empresa.ClaveLlaveGuardada);
   if (!guardada.empty()) {
     k.ClaveLlave = guardada;
   } else {
     // "SE REQUIERE LA CLAVE"
-    k.ClaveLlave = prompt.PedirTexto("Introduzca su Clave Privada del Certificado", true)
-                       .value_or(std::string());
+    std::optional<std::string> tecleada =
+        prompt.PedirTexto("Introduzca su Clave Privada del Certificado", true);
+    if (tecleada) {
+      k.ClaveLlave = *tecleada;
+      crypto::Cleanse(*tecleada);
+    }
   }
+  crypto::Cleanse(guardada);
   if (k.ClaveLlave.empty()) {
     s.Fallo("No se proporcionó la clave de la llave privada. ");
     return;
@@ -84,6 +93,11 @@ void AbrirLlave(Corrida& c, Criptografia& cripto, Prompt& prompt) {
     k.LlavePrivada = cripto.AbrirLlave(archivo, k.ClaveLlave);
   } catch (const std::exception&) {
     // The library's reason is not shown: the message names the likely cause.
+    k.LlavePrivada.reset();
+  }
+  // The key is open (or will not open): nothing reads the password again.
+  crypto::Cleanse(k.ClaveLlave);
+  if (!k.LlavePrivada) {
     s.Fallo(" Error al abrir la Llave, es posible que la clave no sea la correcta. ");
   }
 }

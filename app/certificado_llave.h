@@ -11,6 +11,7 @@
 
 #include "app/etapas.h"
 #include "app/prompt.h"
+#include "crypto/llave_abierta.h"
 #include "util/clock.h"
 
 namespace zorbel::app {
@@ -28,17 +29,18 @@ class Criptografia {
   // Reads the certificate file in its default encoding. Raises an exception
   // whose message is fit to show when the file cannot be read.
   virtual CertificadoLeido LeerCertificado(const std::filesystem::path& archivo) = 0;
-  // Opens the encrypted key with `clave` and returns the clear key as one
-  // line of Base64. Raises an exception when the password is wrong or the
-  // key cannot be read.
-  virtual std::string AbrirLlave(const std::filesystem::path& archivo,
-                                 const std::string& clave) = 0;
-  // Before anything is stored: the key opens with `clave`, is an RSA key,
-  // belongs to the certificate (same public key), and the certificate is
-  // valid at `fecha`. Returns the empty text, or the reason (a Spanish
-  // message ending in ". "). Never throws.
+  // Opens (decrypts) the encrypted key with `clave` and returns it as an
+  // opaque key. Raises an exception when the password is wrong or the key
+  // cannot be read.
+  virtual std::shared_ptr<const crypto::LlaveAbierta> AbrirLlave(
+      const std::filesystem::path& archivo, const std::string& clave) = 0;
+  // Before anything is stored, over the key opened before (the file is not
+  // decrypted again): the certificate is valid at `fecha`, the key is held,
+  // is an RSA key and belongs to the certificate (same public key). Returns
+  // the empty text, or the reason (a Spanish message ending in ". "). Never
+  // throws.
   virtual std::string RevisarLlave(const std::filesystem::path& certificado,
-                                   const std::filesystem::path& llave, const std::string& clave,
+                                   const crypto::LlaveAbierta& llave,
                                    const util::DateTime& fecha) = 0;
 };
 
@@ -51,10 +53,13 @@ class Criptografia {
 // verifique" and sets no flag. A file that cannot be read raises.
 void CargarCertificado(Corrida& c, Criptografia& cripto, Prompt& prompt);
 
-// Opens the private key: sets ClaveLlave (the stored password, or asked for
-// when none is stored) and LlavePrivada. A missing key file sets HayError and
-// shows "No se localizó el archivo de la llave(.key), verifique"; no password
-// sets HayError without a message; a key that does not open sets HayError and
+// Opens the private key once: takes the password (the stored one, or asked
+// for when none is stored) into ClaveLlave, sets LlavePrivada to the opened
+// key and cleanses ClaveLlave, which nothing needs after the opening.
+// LlavePrivada is emptied first, so it is set only by a key that opened now.
+// A missing key file sets HayError and shows "No se localizó el archivo de la
+// llave(.key), verifique"; no password sets HayError with "No se proporcionó
+// la clave de la llave privada. "; a key that does not open sets HayError and
 // appends " Error al abrir la Llave, es posible que la clave no sea la
 // correcta. ".
 void AbrirLlave(Corrida& c, Criptografia& cripto, Prompt& prompt);

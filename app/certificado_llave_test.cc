@@ -21,14 +21,15 @@ class CriptoFalsa final : public Criptografia {
     leidos.push_back(archivo);
     return cer;
   }
-  std::string AbrirLlave(const fs::path& archivo, const std::string& clave) override {
+  std::shared_ptr<const crypto::LlaveAbierta> AbrirLlave(const fs::path& archivo,
+                                                         const std::string& clave) override {
     llaves.push_back(archivo);
     claves.push_back(clave);
     if (clave != clave_buena)
       throw std::runtime_error("La clave de la llave privada fue incorrecta");
-    return "MIIEowIBAAKCAQEA";
+    return std::make_shared<const crypto::LlaveAbierta>();
   }
-  std::string RevisarLlave(const fs::path&, const fs::path&, const std::string&,
+  std::string RevisarLlave(const fs::path&, const crypto::LlaveAbierta&,
                            const util::DateTime&) override {
     return "";
   }
@@ -115,8 +116,10 @@ TEST_F(CertificadoLlaveTest, KeyWithStoredPassword) {
   c_.estado.empresa.ClaveLlaveGuardada = " 12345678a ";
   AbrirLlave(c_, cripto_, prompt_);
   EXPECT_FALSE(c_.estado.control.HayError);
-  EXPECT_EQ(c_.estado.certificado.ClaveLlave, "12345678a");
-  EXPECT_EQ(c_.estado.certificado.LlavePrivada, "MIIEowIBAAKCAQEA");
+  EXPECT_EQ(cripto_.claves, (std::vector<std::string>{"12345678a"}));
+  EXPECT_NE(c_.estado.certificado.LlavePrivada, nullptr);
+  // Nothing reads the password after the opening: it is cleansed at once.
+  EXPECT_EQ(c_.estado.certificado.ClaveLlave, "");
   EXPECT_TRUE(prompt_.pedidos.empty());
 }
 
@@ -132,7 +135,19 @@ TEST_F(CertificadoLlaveTest, KeyPasswordAskedWhenNoneIsStored) {
   EXPECT_TRUE(c_.estado.control.HayError);
   EXPECT_EQ(c_.estado.control.Mensajes,
             " Error al abrir la Llave, es posible que la clave no sea la correcta. ");
-  EXPECT_EQ(c_.estado.certificado.LlavePrivada, "");
+  EXPECT_EQ(c_.estado.certificado.LlavePrivada, nullptr);
+  EXPECT_EQ(c_.estado.certificado.ClaveLlave, "");
+}
+
+// A key opened by an earlier save is not kept when this one's does not open.
+TEST_F(CertificadoLlaveTest, AKeyOpenedBeforeIsDroppedWhenTheNewOpeningFails) {
+  Crear(carpeta_ / "CSD.key");
+  c_.estado.certificado.RutaCertificados = carpeta_.string() + "/";
+  c_.estado.certificado.LlavePrivada = std::make_shared<const crypto::LlaveAbierta>();
+  c_.estado.empresa.ClaveLlaveGuardada = "otra";
+  AbrirLlave(c_, cripto_, prompt_);
+  EXPECT_TRUE(c_.estado.control.HayError);
+  EXPECT_EQ(c_.estado.certificado.LlavePrivada, nullptr);
 }
 
 // Without a window the failure log is the only trace: it must say why.

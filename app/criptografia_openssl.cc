@@ -1,7 +1,6 @@
 #include "app/criptografia_openssl.h"
 
-#include "crypto/excepciones.h"
-#include "crypto/pkcs8.h"
+#include "crypto/llave_abierta.h"
 #include "crypto/x509_certificate.h"
 
 namespace zorbel::app {
@@ -17,13 +16,9 @@ CertificadoLeido CriptografiaOpenSSL::LeerCertificado(const std::filesystem::pat
   return r;
 }
 
-std::string CriptografiaOpenSSL::AbrirLlave(const std::filesystem::path& archivo,
-                                            const std::string& clave) {
-  crypto::TPKCS8 llave;
-  if (!llave.OpenKey(archivo, clave)) {
-    throw crypto::ELlaveLecturaException("La llave privada no se pudo abrir con la clave dada");
-  }
-  return llave.PrivateKeyBase64();
+std::shared_ptr<const crypto::LlaveAbierta> CriptografiaOpenSSL::AbrirLlave(
+    const std::filesystem::path& archivo, const std::string& clave) {
+  return std::make_shared<const crypto::LlaveAbierta>(crypto::LlaveAbierta::Abrir(archivo, clave));
 }
 
 namespace {
@@ -37,8 +32,7 @@ long long Orden(const util::DateTime& d) {
 }  // namespace
 
 std::string CriptografiaOpenSSL::RevisarLlave(const std::filesystem::path& certificado,
-                                              const std::filesystem::path& llave,
-                                              const std::string& clave,
+                                              const crypto::LlaveAbierta& llave,
                                               const util::DateTime& fecha) {
   try {
     crypto::TX509Certificate cer;
@@ -48,14 +42,13 @@ std::string CriptografiaOpenSSL::RevisarLlave(const std::filesystem::path& certi
              " (vigencia del " + cer.ValidFrom().Display() + " al " + cer.ValidTo().Display() +
              "). ";
     }
-    crypto::TPKCS8 k;
-    if (!k.OpenKey(llave, clave)) {
+    if (!llave.Abierta()) {
       return "La llave privada no se pudo abrir con su clave. ";
     }
-    if (!crypto::IsRsaKey(*k.Handle())) {
+    if (!llave.EsRsa()) {
       return "La llave privada no es una llave RSA de un CSD. ";
     }
-    if (!crypto::KeyMatchesCertificate(cer, *k.Handle())) {
+    if (!llave.CorrespondeA(cer)) {
       return "La llave privada no corresponde al certificado " + cer.SerialNumberText() + ". ";
     }
     return "";

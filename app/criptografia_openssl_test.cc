@@ -12,7 +12,6 @@
 
 #include "app/dobles_prueba.h"
 #include "crypto/excepciones.h"
-#include "crypto/pkcs8.h"
 #include "util/file.h"
 
 namespace zorbel::app {
@@ -48,8 +47,9 @@ TEST_F(CriptografiaOpenSSLTest, SatTestCsdIsASealCertificateAndItsKeyOpens) {
   EXPECT_EQ(c_.pantalla.edtIniciaVigencia.size(), 19u);
   AbrirLlave(c_, cripto_, prompt_);
   EXPECT_FALSE(c_.estado.control.HayError) << c_.estado.control.Mensajes;
-  EXPECT_GT(c_.estado.certificado.LlavePrivada.size(), 1000u);
-  EXPECT_EQ(c_.estado.certificado.LlavePrivada.find('\n'), std::string::npos);
+  ASSERT_NE(c_.estado.certificado.LlavePrivada, nullptr);
+  EXPECT_TRUE(c_.estado.certificado.LlavePrivada->EsRsa());
+  EXPECT_EQ(c_.estado.certificado.ClaveLlave, "");
 }
 
 TEST_F(CriptografiaOpenSSLTest, WrongPasswordAndFiel) {
@@ -65,7 +65,7 @@ TEST_F(CriptografiaOpenSSLTest, WrongPasswordAndFiel) {
   EXPECT_TRUE(c_.estado.control.HayError);
   EXPECT_EQ(c_.estado.control.Mensajes,
             " Error al abrir la Llave, es posible que la clave no sea la correcta. ");
-  EXPECT_EQ(c_.estado.certificado.LlavePrivada, "");
+  EXPECT_EQ(c_.estado.certificado.LlavePrivada, nullptr);
 }
 
 }  // namespace
@@ -91,6 +91,8 @@ TEST(RevisarLlaveTest, KeyBelongsToTheCertificateWhichIsValidThatDay) {
       {"its own key", "EKU9003173C9_CSD.cer", "EKU9003173C9_CSD.key", vigente, nullptr},
       {"another certificate's key", "EKU9003173C9_FIEL.cer", "EKU9003173C9_CSD.key", vigente,
        "La llave privada no corresponde al certificado "},
+      {"no key held", "EKU9003173C9_CSD.cer", "", vigente,
+       "La llave privada no se pudo abrir con su clave. "},
       {"before its validity",
        "EKU9003173C9_CSD.cer",
        "EKU9003173C9_CSD.key",
@@ -104,8 +106,9 @@ TEST(RevisarLlaveTest, KeyBelongsToTheCertificateWhichIsValidThatDay) {
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nombre);
-    const std::string r =
-        cripto.RevisarLlave(csd / caso.cer, csd / caso.key, "12345678a", caso.fecha);
+    const auto llave = *caso.key ? cripto.AbrirLlave(csd / caso.key, "12345678a")
+                                 : std::make_shared<const crypto::LlaveAbierta>();
+    const std::string r = cripto.RevisarLlave(csd / caso.cer, *llave, caso.fecha);
     if (caso.inicio == nullptr) {
       EXPECT_EQ(r, "");
     } else {
@@ -116,7 +119,7 @@ TEST(RevisarLlaveTest, KeyBelongsToTheCertificateWhichIsValidThatDay) {
 
 // A key asking for a huge key-derivation cost (PBKDF2 iterations, or scrypt's
 // N·r·p) is refused at once instead of holding the run.
-TEST(RevisarLlaveTest, AKeyAskingForTooMuchDerivationWorkIsRefusedAtOnce) {
+TEST(AbrirLlaveTest, AKeyAskingForTooMuchDerivationWorkIsRefusedAtOnce) {
   const fs::path csd = CarpetaCsd();
   if (!fs::exists(csd / "EKU9003173C9_CSD.key")) GTEST_SKIP() << "sin fixtures del SAT";
   const fs::path dir = fs::temp_directory_path() / ("zorbel_iter_" + std::to_string(getpid()));
@@ -130,8 +133,7 @@ TEST(RevisarLlaveTest, AKeyAskingForTooMuchDerivationWorkIsRefusedAtOnce) {
   };
   reescribir("-v2 aes-256-cbc -iter 150000", dir / "pbkdf2.key");
   // scrypt N=16384 r=8 p=1 opens; the same file asking p=127 must not be tried.
-  reescribir("-v2 aes-256-cbc -scrypt -scrypt_N 16384 -scrypt_r 8 -scrypt_p 1",
-             dir / "scrypt.key");
+  reescribir("-v2 aes-256-cbc -scrypt -scrypt_N 16384 -scrypt_r 8 -scrypt_p 1", dir / "scrypt.key");
   std::string der = util::ReadFile(dir / "scrypt.key").value_or("");
   const std::string parametros("\x02\x02\x40\x00\x02\x01\x08\x02\x01\x01", 10);
   const size_t en = der.find(parametros);
@@ -144,7 +146,8 @@ TEST(RevisarLlaveTest, AKeyAskingForTooMuchDerivationWorkIsRefusedAtOnce) {
     const char* archivo;
     const char* error;  // nullptr: opens
   } casos[] = {
-      {"pbkdf2.key", "La llave privada pide 150000 iteraciones para abrirse; se admiten hasta 100000."},
+      {"pbkdf2.key",
+       "La llave privada pide 150000 iteraciones para abrirse; se admiten hasta 100000."},
       {"scrypt.key", nullptr},
       {"scrypt_p127.key",
        "La llave privada pide un costo de derivación (scrypt N·r·p) de 16646144 para abrirse; se "
@@ -152,16 +155,13 @@ TEST(RevisarLlaveTest, AKeyAskingForTooMuchDerivationWorkIsRefusedAtOnce) {
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.archivo);
-    const std::string r = cripto.RevisarLlave(csd / "EKU9003173C9_CSD.cer", dir / caso.archivo,
-                                              "12345678a", {2024, 6, 1, 12, 0, 0});
     if (caso.error == nullptr) {
-      EXPECT_EQ(r, "");
-      EXPECT_NO_THROW(cripto.AbrirLlave(dir / caso.archivo, "12345678a"));
+      const auto llave = cripto.AbrirLlave(dir / caso.archivo, "12345678a");
+      EXPECT_EQ(cripto.RevisarLlave(csd / "EKU9003173C9_CSD.cer", *llave, {2024, 6, 1, 12, 0, 0}),
+                "");
     } else {
-      EXPECT_EQ(r, "La llave privada no se pudo abrir con su clave. ");
-      EXPECT_THROW(cripto.AbrirLlave(dir / caso.archivo, "12345678a"), std::exception);
       try {
-        crypto::TOpenSSL().LoadPrivateKey(dir / caso.archivo, "12345678a");
+        cripto.AbrirLlave(dir / caso.archivo, "12345678a");
         ADD_FAILURE() << "abrió";
       } catch (const crypto::ELlaveLecturaException& e) {
         EXPECT_EQ(std::string(e.what()), caso.error);

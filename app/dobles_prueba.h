@@ -4,6 +4,7 @@
 // key reader that always succeeds.
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,11 +43,13 @@ class CriptoFija final : public Criptografia {
   CertificadoLeido LeerCertificado(const std::filesystem::path&) override {
     return {"30001000000500003416", {2023, 5, 18, 11, 43, 51}, {2027, 5, 18, 11, 43, 51}, 2};
   }
-  std::string AbrirLlave(const std::filesystem::path&, const std::string&) override {
-    return "MIIE";
+  // A key object holding no key: enough for the steps that only open it.
+  std::shared_ptr<const crypto::LlaveAbierta> AbrirLlave(const std::filesystem::path&,
+                                                         const std::string&) override {
+    return std::make_shared<const crypto::LlaveAbierta>();
   }
-  std::string RevisarLlave(const std::filesystem::path&, const std::filesystem::path&,
-                           const std::string&, const util::DateTime&) override {
+  std::string RevisarLlave(const std::filesystem::path&, const crypto::LlaveAbierta&,
+                           const util::DateTime&) override {
     return "";
   }
 };

@@ -393,11 +393,10 @@ bool PrepararEmision(Corrida& c, ServiciosEmision& s) {
     return false;
   }
   AbrirLlave(c, s.cripto, s.prompt);
-  if (e.control.HayError) return false;
+  if (e.control.HayError || !e.certificado.LlavePrivada) return false;
   const fs::path carpeta = e.certificado.RutaCertificados;
-  const std::string problema = s.cripto.RevisarLlave(carpeta / Trim(e.empresa.NomArchivoCSD),
-                                                     carpeta / Trim(e.empresa.NomArchivoLlave),
-                                                     e.certificado.ClaveLlave, c.pantalla.dtpFecha);
+  const std::string problema = s.cripto.RevisarLlave(
+      carpeta / Trim(e.empresa.NomArchivoCSD), *e.certificado.LlavePrivada, c.pantalla.dtpFecha);
   if (!problema.empty()) {
     e.Fallo(problema);
     return false;
@@ -410,14 +409,15 @@ bool SellarCFDI(Corrida& c, ServiciosEmision& s) {
   if (e.constantes.Version != "4.0") return true;
   const fs::path certificado =
       fs::path(e.certificado.RutaCertificados) / Trim(e.empresa.NomArchivoCSD);
-  const fs::path llave = fs::path(e.certificado.RutaCertificados) / Trim(e.empresa.NomArchivoLlave);
 
   cfdi::TCFD cfd(cfdi::kCfdi40);
   e.emision.SerieFolio = e.folio.Serie + std::to_string(e.factura.NumFactura);
   if (!ConstruirComprobante(c, s.bd, cfd.Root())) return false;
 
-  if (!Trim(e.certificado.LlavePrivada).empty()) {
-    const std::string estado = SealDocument(cfd, certificado, llave, e.certificado.ClaveLlave);
+  // Sealed with the key opened by PrepararEmision: the key file is not
+  // decrypted again.
+  if (e.certificado.LlavePrivada) {
+    const std::string estado = SealDocument(cfd, certificado, *e.certificado.LlavePrivada);
     if (estado != "OK") {
       e.Fallo(Cerrado("Hubo un error en el sellado\r\n" + estado));
       return false;

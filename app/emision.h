@@ -52,8 +52,9 @@ struct ServiciosEmision {
   ProgramaTimbrado programa{};
 };
 
-// Before anything is stored: opens the private key (AbrirLlave) and checks
-// that the series names a PAC this build can use. False, with the reason in
+// Before anything is stored: checks that the series names a PAC this build
+// can use, opens the private key once (AbrirLlave; SellarCFDI signs with it)
+// and checks it against the certificate (RevisarLlave). False, with the reason in
 // Mensajes (HayError set), when the run must stop.
 bool PrepararEmision(Corrida& c, ServiciosEmision& s);
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,8 +18,10 @@
 #include "app/criptografia_openssl.h"
 #include "app/dobles_prueba.h"
 #include "app/emision_texto.h"
+#include "app/sellado.h"
 #include "cfdi/cfd.h"
 #include "crypto/demo_certificado.h"
+#include "printing/cfdqrcode.h"
 #include "stamping/fake_transport.h"
 #include "util/file.h"
 #include "util/strings.h"
@@ -362,7 +366,7 @@ TEST_F(EmisionTest, IvaWithoutRateRowsFailsBeforeSealing) {
   EXPECT_TRUE(transporte_.Peticiones().empty());
 }
 
-TEST_F(EmisionTest, BlankKeyTextSendsAnUnsealedDocument) {
+TEST_F(EmisionTest, WithoutAnOpenedKeyTheDocumentIsLeftUnsealed) {
   ASSERT_TRUE(Sellar()) << c_.estado.control.Mensajes;  // LlavePrivada never opened
   const std::string sellado = util::ReadFile(Sellado()).value_or("");
   for (const char* ausente : {"Sello=", "NoCertificado=", "Certificado="}) {
@@ -377,13 +381,105 @@ TEST_F(EmisionTest, KeyOrSealFailuresStopBeforeAnyFile) {
             " Error al abrir la Llave, es posible que la clave no sea la correcta. ");
 
   c_.estado.control = Control{};
-  c_.estado.certificado.LlavePrivada = "abierta";  // opened earlier; the password now fails
-  c_.estado.certificado.ClaveLlave = "equivocada";
+  // A key object that holds no key: the seal itself fails.
+  c_.estado.certificado.LlavePrivada = std::make_shared<const crypto::LlaveAbierta>();
   EXPECT_FALSE(Sellar());
   EXPECT_TRUE(util::StartsWith(c_.estado.control.Mensajes, "Hubo un error en el sellado\r\n"))
       << c_.estado.control.Mensajes;
   EXPECT_FALSE(fs::exists(Sellado()));
   EXPECT_TRUE(transporte_.Peticiones().empty());
+}
+
+// The real library, counting how often the key file is opened.
+class CriptoContada final : public Criptografia {
+ public:
+  CertificadoLeido LeerCertificado(const fs::path& archivo) override {
+    return real.LeerCertificado(archivo);
+  }
+  std::shared_ptr<const crypto::LlaveAbierta> AbrirLlave(const fs::path& archivo,
+                                                         const std::string& clave) override {
+    ++aperturas;
+    return real.AbrirLlave(archivo, clave);
+  }
+  std::string RevisarLlave(const fs::path& certificado, const crypto::LlaveAbierta& llave,
+                           const util::DateTime& fecha) override {
+    return real.RevisarLlave(certificado, llave, fecha);
+  }
+  CriptografiaOpenSSL real;
+  int aperturas = 0;
+};
+
+TEST_F(EmisionTest, TheKeyIsDecryptedOnceAndSealsAsTheKeyFileDoes) {
+  CriptoContada cripto;
+  ServiciosEmision s{bd_, cripto, prompt_, transporte_, espera_, arranque_};
+  ASSERT_TRUE(PrepararEmision(c_, s)) << c_.estado.control.Mensajes;
+  EXPECT_EQ(cripto.aperturas, 1);
+  EXPECT_EQ(c_.estado.certificado.ClaveLlave, "");  // cleansed once the key is open
+  // Without its file the key still seals: it is not decrypted again.
+  const fs::path llave = carpeta_ / "Cert" / "demo.key";
+  fs::remove(llave);
+  ASSERT_TRUE(SellarCFDI(c_, s)) << c_.estado.control.Mensajes;
+  EXPECT_EQ(cripto.aperturas, 1);
+
+  // The same seal as sealing from the key file with its password.
+  cfdi::TCFD sellado(cfdi::kCfdi40);
+  ASSERT_TRUE(sellado.LoadFile(Sellado())) << sellado.LastError();
+  const std::string sello = sellado.Root().Sello();
+  ASSERT_EQ(sello.size(), 344u);
+  ASSERT_TRUE(util::WriteFileAtomic(llave, Certificado().key));
+  ASSERT_EQ(SealDocument(sellado, carpeta_ / "Cert" / "demo.cer", llave, kClave), "OK");
+  EXPECT_EQ(sellado.Root().Sello(), sello);
+}
+
+// A numeric locale with a decimal comma (Spain's), compiled into a folder of
+// its own with localedef, in force until destroyed; then "C" again.
+class LocaleConComa {
+ public:
+  explicit LocaleConComa(const fs::path& carpeta) : carpeta_(carpeta / "locales") {
+    fs::create_directories(carpeta_);
+    const std::string cmd =
+        "localedef -i es_ES -f UTF-8 '" + (carpeta_ / "es_ES.UTF-8").string() + "' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) return;
+    setenv("LOCPATH", carpeta_.c_str(), 1);
+    activo_ = std::setlocale(LC_NUMERIC, "es_ES.UTF-8") != nullptr;
+  }
+  ~LocaleConComa() {
+    std::setlocale(LC_NUMERIC, "C");
+    unsetenv("LOCPATH");
+  }
+  bool activo() const { return activo_; }
+
+ private:
+  fs::path carpeta_;
+  bool activo_ = false;
+};
+
+// Whatever locale is in force, the texts the program writes out keep their
+// decimal point: the document's amounts, money and the QR code's total.
+// (Reading numbers still needs the "C" numeric locale each main sets.)
+TEST(NumerosTest, WrittenWithAPointUnderADecimalCommaLocale) {
+  const fs::path carpeta =
+      fs::temp_directory_path() / ("zorbel_locale_" + std::to_string(getpid()));
+  {
+    LocaleConComa coma(carpeta);
+    if (!coma.activo()) {
+      fs::remove_all(carpeta);
+      GTEST_SKIP() << "localedef no pudo compilar es_ES (paquete locales)";
+    }
+    char prueba[16];
+    std::snprintf(prueba, sizeof prueba, "%.1f", 1.5);
+    ASSERT_STREQ(prueba, "1,5");  // the locale is really in force
+
+    EXPECT_EQ(NumeroGeneral(150.5), "150.5");
+    EXPECT_EQ(NumeroGeneral(1.5e20), "150000000000000000000");
+    EXPECT_EQ(NumeroGeneral(Currency::FromDouble(48.16)), "48.16");
+    EXPECT_EQ(NumeroSeisDecimales(0.16), "0.160000");
+    EXPECT_EQ(NumeroSeisDecimales(17.25), "17.250000");
+    EXPECT_EQ(Currency::FromDouble(150.55).raw(), 1505500);
+    EXPECT_EQ(util::FormatTwoDecimals(Currency::FromDouble(1234.5)), "1234.50");
+    EXPECT_EQ(printing::TotalQR("1160.5"), "0000001160.500000");
+  }
+  fs::remove_all(carpeta);
 }
 
 TEST_F(EmisionTest, CurrencyCodeAndExchangeRate) {

@@ -1,11 +1,12 @@
 #include "app/emision_texto.h"
 
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
 #include <system_error>
 
 #include "util/file.h"
+#include "util/locale_numerico.h"
 #include "util/strings.h"
 
 namespace zorbel::app {
@@ -55,23 +56,19 @@ std::string NumeroGeneral(util::Currency valor) {
 
 std::string NumeroGeneral(double valor) {
   if (valor == 0) return "0";
-  char buf[400];
-  std::snprintf(buf, sizeof buf, "%.15g", valor);
-  std::string texto = buf;
+  std::string texto = util::FormatoDouble(valor, std::chars_format::general, 15);
   if (texto.find_first_of("eE") != std::string::npos) {
     // Very large or very small: the same 15 digits written out in full.
-    std::snprintf(buf, sizeof buf, "%.15e", valor);
-    double redondeado = std::strtod(buf, nullptr);
-    std::snprintf(buf, sizeof buf, "%.20f", redondeado);
-    texto = SinCerosFinales(buf);
+    const std::string cifras = util::FormatoDouble(valor, std::chars_format::scientific, 15);
+    double redondeado = valor;
+    std::from_chars(cifras.data(), cifras.data() + cifras.size(), redondeado);
+    texto = SinCerosFinales(util::FormatoDouble(redondeado, std::chars_format::fixed, 20));
   }
   return texto;
 }
 
 std::string NumeroSeisDecimales(double valor) {
-  char buf[400];
-  std::snprintf(buf, sizeof buf, "%.6f", valor);
-  std::string texto = buf;
+  std::string texto = util::FormatoDouble(valor, std::chars_format::fixed, 6);
   const bool negativo = !texto.empty() && texto[0] == '-';
   if (negativo) texto.erase(0, 1);
   const size_t punto = texto.find('.');

@@ -24,6 +24,7 @@
 #include "app/corrida_programa.h"
 #include "app/formulario.h"
 #include "app/programa.h"
+#include "util/locale_numerico.h"
 #include "util/strings.h"
 
 namespace {
@@ -81,6 +82,7 @@ int AbrirVentana(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zorbel::util::FijarLocaleNumerico();
   if (argc > 2) {
     std::cerr << "zorbel: se espera un solo argumento (entre comillas)\n";
     Uso(std::cerr);

@@ -1,11 +1,10 @@
 #include "app/respuesta_pac.h"
 
 #include <exception>
+#include <optional>
 
 #include "app/procedimiento.h"
 #include "cfdi/cfd.h"
-#include "cfdi/holders.h"
-#include "cfdi/timbre_intf.h"
 
 namespace zorbel::app {
 
@@ -46,12 +45,12 @@ std::string VerificarTimbrado(const std::string& sellado, const std::string& tim
     if (recibido.CadenaOriginal() != cadena) {
       return "El PAC devolvió el CFDI con datos distintos de los enviados. ";
     }
-    if (!recibido.IsStamped()) {
+    const std::optional<cfdi::DatosTimbre> tfd = recibido.LeerTimbre();
+    if (!tfd) {
       return "La respuesta del PAC no trae el TimbreFiscalDigital. ";
     }
-    const cfdi::timbre::IXMLTimbreFiscalDigital tfd = cfdi::Timbre().Root();
-    TimbreRecibido t{tfd.UUID(), tfd.FechaTimbrado(), tfd.SelloCFD(), tfd.NoCertificadoSAT(),
-                     tfd.SelloSAT()};
+    TimbreRecibido t{tfd->UUID, tfd->FechaTimbrado, tfd->SelloCFD, tfd->NoCertificadoSAT,
+                     tfd->SelloSAT};
     if (t.SelloCFD != sello) {
       return "El SelloCFD del timbre no es el Sello del CFDI enviado. ";
     }

@@ -4,11 +4,16 @@
 // Money marked "fixed" is util::Currency; ids are 32-bit integers.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "util/clock.h"
 #include "util/currency.h"
+
+namespace zorbel::crypto {
+class LlaveAbierta;  // crypto/llave_abierta.h
+}
 
 namespace zorbel::app {
 
@@ -68,8 +73,11 @@ struct CertificadoLlave {
   std::string RutaCertificados;
   bool EsCSD = false;
   bool EsCertificadoDesconocido = false;
-  std::string ClaveLlave;    // secret: never printed or logged
-  std::string LlavePrivada;  // secret: the opened key as one line of Base64
+  // Secret: never printed or logged; cleansed as soon as the key is opened.
+  std::string ClaveLlave;
+  // The opened key, opaque (nothing reads its bytes back); null until
+  // AbrirLlave opens it. Its memory is cleared when the last holder lets go.
+  std::shared_ptr<const crypto::LlaveAbierta> LlavePrivada;
 };
 
 struct Timbres {

@@ -37,6 +37,12 @@ class DocumentoCfd final : public crypto::DocumentoSellable {
 }  // namespace
 
 std::string SealDocument(cfdi::TCFD& cfd, const std::filesystem::path& certificado,
+                         const crypto::LlaveAbierta& llave) {
+  DocumentoCfd documento(cfd);
+  return crypto::SealDocument(documento, certificado, llave);
+}
+
+std::string SealDocument(cfdi::TCFD& cfd, const std::filesystem::path& certificado,
                          const std::filesystem::path& llave, std::string_view clave) {
   DocumentoCfd documento(cfd);
   return crypto::SealDocument(documento, certificado, llave, clave);

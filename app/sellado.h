@@ -9,14 +9,20 @@
 #include <string_view>
 
 #include "cfdi/cfd.h"
+#include "crypto/llave_abierta.h"
 
 namespace zorbel::app {
 
-// Seals `cfd` with the certificate file (DER) and the encrypted key file
-// opened with `clave`. Returns "OK", or the message of the failure (the key
-// and certificate messages of the crypto code, the cadena's error, or, for a
-// document whose version is neither 4.0 nor 3.3, a message naming it); on
-// failure Sello is not set. Never throws.
+// Seals `cfd` with the certificate file (DER) and a key opened before.
+// Returns "OK", or the message of the failure (the certificate and signing
+// messages of the crypto code, the cadena's error, or, for a document whose
+// version is neither 4.0 nor 3.3, a message naming it); on failure Sello is
+// not set. Never throws.
+std::string SealDocument(cfdi::TCFD& cfd, const std::filesystem::path& certificado,
+                         const crypto::LlaveAbierta& llave);
+
+// The same, opening the encrypted key file with `clave` first; a key that
+// does not open gives the crypto code's message.
 std::string SealDocument(cfdi::TCFD& cfd, const std::filesystem::path& certificado,
                          const std::filesystem::path& llave, std::string_view clave);
 

@@ -415,12 +415,11 @@ TEST(CadenaTest, DocumentObjectOperationsOnAStampedSample) {
   EXPECT_TRUE(cfd.IsStamped());
   EXPECT_EQ(cfd.CadenaOriginalTimbre(),
             *util::ReadFile(fs::path(muestra).replace_extension(".tfd.cadena.txt")));
-  // The stamp is left in its holder for the PDF.
-  EXPECT_EQ(Timbre().XMLDoc().Root().GetAttribute("UUID"), cfd.Document()
-                                                               .Root()
-                                                               .FirstChild("Complemento")
-                                                               .FirstChild("TimbreFiscalDigital")
-                                                               .GetAttribute("UUID"));
+  EXPECT_EQ(cfd.LeerTimbre()->UUID, cfd.Document()
+                                        .Root()
+                                        .FirstChild("Complemento")
+                                        .FirstChild("TimbreFiscalDigital")
+                                        .GetAttribute("UUID"));
   EXPECT_FALSE(cfd.FindComplement("Divisas"));
 }
 

@@ -1,7 +1,6 @@
 #include "cfdi/cfd.h"
 
 #include <array>
-#include <clocale>
 #include <exception>
 #include <stdexcept>
 #include <system_error>
@@ -74,8 +73,6 @@ TCFD::TCFD(uint8_t version_code) : version_code_(version_code) {
     throw std::invalid_argument("Código de versión de CFD desconocido: " +
                                 std::to_string(version_code));
   }
-  // Amounts are always written with a decimal point.
-  std::setlocale(LC_NUMERIC, "C");
   const VersionInfo& v = kVersions[version_code];
   std::string prefix = version_code <= kCfd22 ? "xmlns" : "xmlns:cfdi";
   std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + std::string(v.root) + " " +

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,15 +25,23 @@ inline constexpr uint8_t kCfdi40 = 5;
 // The version text of a code ("2.0" ... "4.0"); empty for codes above 5.
 std::string_view VersionText(uint8_t code);
 
+// The stamp (TimbreFiscalDigital) of a document, read as values: each
+// attribute in its stamp 1.1 spelling, or, when that is absent, in its 1.0
+// spelling (`version`, `selloCFD`, `noCertificadoSAT`, `selloSAT`); empty
+// when neither is there.
+struct DatosTimbre {
+  std::string Version, UUID, FechaTimbrado, RfcProvCertif, Leyenda, SelloCFD, NoCertificadoSAT,
+      SelloSAT;
+};
+
 class TCFD {
  public:
   // A document holding a new empty root of that version: the root element
   // (`Comprobante` in the CFD 2.x default namespace for codes 0 and 1,
   // `cfdi:Comprobante` otherwise), then, in this order, `xmlns:xs` (codes 4
   // and 5 only), `xmlns:xsi`, `xsi:schemaLocation` and the version
-  // attribute (`version` up to code 3, `Version` from 4). Also fixes the
-  // process's decimal separator for number-to-text conversion to ".".
-  // Throws std::invalid_argument for a code above 5.
+  // attribute (`version` up to code 3, `Version` from 4). Throws
+  // std::invalid_argument for a code above 5.
   explicit TCFD(uint8_t version_code);
 
   TCFD(const TCFD&) = delete;
@@ -61,8 +70,13 @@ class TCFD {
   // complement that is not what its name says. The document is not changed.
   std::string CadenaOriginal() const;
   // The stamp's cadena; empty text when the document carries no stamp.
-  // Loads the stamp into the `Timbre()` holder on the way (IsStamped).
   std::string CadenaOriginalTimbre() const;
+  // The document's stamp: the last child of a `Complemento` whose prefixed
+  // name contains "TimbreFiscalDigital"; nothing when there is none. Throws
+  // EXMLBindingError when such a child is not the stamp (another local name
+  // or namespace), as the stamp's binding does. Reads only: no holder is
+  // loaded and the document is not changed.
+  std::optional<DatosTimbre> LeerTimbre() const;
   // True when a child of `Complemento` has a prefixed name containing
   // `name`; for the names of the holders that the lookup serves
   // ("PrestadoresDeServiciosDeCFD", "detallista", "ImpuestosLocales",
@@ -70,7 +84,8 @@ class TCFD {
   // every such child is loaded into the holder in turn, so the holder ends
   // with the last one. Holder errors propagate.
   bool FindComplement(std::string_view name) const;
-  // FindComplement("TimbreFiscalDigital").
+  // True when the document carries a stamp (LeerTimbre finds one); throws
+  // as LeerTimbre. Loads no holder.
   bool IsStamped() const;
 
  private:

@@ -7,7 +7,9 @@
 #include <fstream>
 #include <string>
 
+#include "cfdi/holders.h"
 #include "cfdi/test_fixtures.h"
+#include "cfdi/xml_node.h"
 #include "util/file.h"
 
 namespace zorbel::cfdi {
@@ -171,6 +173,85 @@ TEST(TCFDTest, BadDocumentsGiveFalse) {
     EXPECT_FALSE(by_file.LoadFile(path));
   }
   fs::remove(path);
+}
+
+// The stamp read as a value: the TimbreFiscalDigital's attributes, and no
+// process-wide holder touched on the way.
+TEST(TCFDTest, StampReadAsValuesFromTheDocumentAlone) {
+  if (!testing::HaveSamples()) GTEST_SKIP() << "no fixtures";
+  Timbre().LoadXML(
+      "<tfd:TimbreFiscalDigital xmlns:tfd=\"http://www.sat.gob.mx/TimbreFiscalDigital\" "
+      "UUID=\"U-PREVIO\"/>");
+  TCFD cfd(kCfdi40);
+  ASSERT_TRUE(cfd.LoadXML(ReadSample("cfdi40/CfdiUtils-cfdi40-real.xml")));
+  const xml::Element tfd =
+      cfd.Document().Root().FirstChild("Complemento").FirstChild("TimbreFiscalDigital");
+  const std::string antes = cfd.Document().Xml();
+  const std::optional<DatosTimbre> t = cfd.LeerTimbre();
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->Version, "1.1");
+  EXPECT_EQ(t->UUID, "C2832671-DA6D-11EF-A83D-00155D012007");
+  EXPECT_EQ(t->FechaTimbrado, "2025-01-24T10:10:42");
+  EXPECT_EQ(t->RfcProvCertif, "TBN040609RKA");
+  EXPECT_EQ(t->Leyenda, "");
+  EXPECT_EQ(t->SelloCFD, tfd.GetAttribute("SelloCFD"));
+  EXPECT_EQ(t->NoCertificadoSAT, tfd.GetAttribute("NoCertificadoSAT"));
+  EXPECT_EQ(t->SelloSAT, tfd.GetAttribute("SelloSAT"));
+  EXPECT_EQ(t->SelloSAT.size(), 344u);
+  EXPECT_TRUE(cfd.IsStamped());
+  EXPECT_FALSE(cfd.CadenaOriginalTimbre().empty());
+  EXPECT_EQ(cfd.Document().Xml(), antes);
+  EXPECT_EQ(Timbre().Root().Element().GetAttribute("UUID"), "U-PREVIO");
+
+  TCFD sin_timbre(kCfdi40);
+  ASSERT_TRUE(sin_timbre.LoadXML(ReadSample("cfdi40/cfdv40-cartaporte20.xml")));
+  EXPECT_EQ(sin_timbre.LeerTimbre(), std::nullopt);
+  EXPECT_FALSE(sin_timbre.IsStamped());
+  EXPECT_EQ(sin_timbre.CadenaOriginalTimbre(), "");
+}
+
+TEST(TCFDTest, StampPickedAsTheLastOneAndInEitherSpelling) {
+  const std::string tfd = "xmlns:tfd=\"http://www.sat.gob.mx/TimbreFiscalDigital\"";
+  auto documento = [](const std::string& complemento) {
+    return "<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/4\" Version=\"4.0\">"
+           "<cfdi:Complemento>" +
+           complemento + "</cfdi:Complemento></cfdi:Comprobante>";
+  };
+  const struct {
+    const char* nombre;
+    std::string complemento;
+    const char* uuid;  // nullptr: no stamp
+    const char* version;
+    const char* sello_cfd;
+  } casos[] = {
+      {"the last of two",
+       "<tfd:TimbreFiscalDigital " + tfd + " Version=\"1.1\" UUID=\"A\"/>" +
+           "<tfd:TimbreFiscalDigital " + tfd + " Version=\"1.1\" UUID=\"B\" " +
+           "SelloCFD=\"S11\" selloCFD=\"S10\"/>",
+       "B", "1.1", "S11"},
+      {"stamp 1.0 spelling",
+       "<tfd:TimbreFiscalDigital " + tfd + " version=\"1.0\" UUID=\"C\" selloCFD=\"S10\"/>", "C",
+       "1.0", "S10"},
+      {"no stamp", "<otro:Cosa xmlns:otro=\"urn:otro\"/>", nullptr, "", ""},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    TCFD cfd(kCfdi40);
+    ASSERT_TRUE(cfd.LoadXML(documento(caso.complemento))) << cfd.LastError();
+    const std::optional<DatosTimbre> t = cfd.LeerTimbre();
+    ASSERT_EQ(t.has_value(), caso.uuid != nullptr);
+    if (!t) continue;
+    EXPECT_EQ(t->UUID, caso.uuid);
+    EXPECT_EQ(t->Version, caso.version);
+    EXPECT_EQ(t->SelloCFD, caso.sello_cfd);
+  }
+  // Named like the stamp but in another namespace: refused, as its binding
+  // refuses it.
+  TCFD ajeno(kCfdi40);
+  ASSERT_TRUE(
+      ajeno.LoadXML(documento("<tfd:TimbreFiscalDigital xmlns:tfd=\"urn:otro\" UUID=\"D\"/>")));
+  EXPECT_THROW(ajeno.LeerTimbre(), EXMLBindingError);
+  EXPECT_THROW(ajeno.IsStamped(), EXMLBindingError);
 }
 
 }  // namespace

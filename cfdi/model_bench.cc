@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "cfdi/cfd.h"
@@ -122,12 +123,13 @@ size_t ReadCadenaValues(const TCFD& cfd) {
       add(s);
     }
   }
-  // The stamp, as the PDF reads it after IsStamped.
-  Timbre().LoadElement(r.Complemento().Element().FirstChild("TimbreFiscalDigital"));
-  timbre::IXMLTimbreFiscalDigital tfd = Timbre().Root();
-  for (const auto& s : {tfd.GetAttribute("Version"), tfd.UUID(), tfd.FechaTimbrado(),
-                        tfd.RfcProvCertif(), tfd.SelloCFD(), tfd.NoCertificadoSAT()}) {
-    add(s);
+  // The stamp, as the PDF reads it.
+  const std::optional<DatosTimbre> tfd = cfd.LeerTimbre();
+  if (tfd) {
+    for (const auto& s : {tfd->Version, tfd->UUID, tfd->FechaTimbrado, tfd->RfcProvCertif,
+                          tfd->SelloCFD, tfd->NoCertificadoSAT}) {
+      add(s);
+    }
   }
   return n;
 }

@@ -38,11 +38,10 @@ std::string FirmarSha256(EVP_PKEY& key, std::string_view bytes) {
 }
 
 std::string SealDocument(DocumentoSellable& doc, const std::filesystem::path& certificado,
-                         const std::filesystem::path& llave, std::string_view password) noexcept {
+                         const LlaveAbierta& llave) noexcept {
   std::string status = "Error Desconocido";
   try {
     TOpenSSL ssl;
-    EvpPkeyPtr key = ssl.LoadPrivateKey(llave, password);
     std::unique_ptr<TX509Certificate> cert = ssl.LoadCertificate(certificado);
     if (!cert) throw Exception("El archivo de certificado no existe.");
     const std::string numero = cert->SerialNumberText();
@@ -56,7 +55,7 @@ std::string SealDocument(DocumentoSellable& doc, const std::filesystem::path& ce
     if (version != "4.0" && version != "3.3") {
       throw Exception("No se puede sellar un comprobante de version " + version);
     }
-    const std::string sello = FirmarSha256(*key, cadena);
+    const std::string sello = llave.FirmarSha256(cadena);
     doc.SetNoCertificado(numero);
     doc.SetCertificado(contenido);
     doc.SetSello(sello);
@@ -67,6 +66,17 @@ std::string SealDocument(DocumentoSellable& doc, const std::filesystem::path& ce
     // The status stays "Error Desconocido".
   }
   return status;
+}
+
+std::string SealDocument(DocumentoSellable& doc, const std::filesystem::path& certificado,
+                         const std::filesystem::path& llave, std::string_view password) noexcept {
+  try {
+    return SealDocument(doc, certificado, LlaveAbierta::Abrir(llave, password));
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "Error Desconocido";
+  }
 }
 
 }  // namespace zorbel::crypto

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "crypto/llave_abierta.h"
+
 namespace zorbel::crypto {
 
 // What the seal reads from and writes into a document.
@@ -33,13 +35,19 @@ class DocumentoSellable {
 // crypto::Exception when the library cannot sign with `key`.
 std::string FirmarSha256(EVP_PKEY& key, std::string_view bytes);
 
-// Seals `doc`: opens the key with `password` and reads the certificate (DER),
-// sets NoCertificado and Certificado, signs the cadena original and sets
-// Sello. Returns "OK", or the message of the failure ("La clave de la llave
-// privada fue incorrecta", "No fue posible leer certificado", ...); on
-// failure the attributes keep whatever was set before it and Sello is not
-// set. A document whose Version is neither "4.0" nor "3.3" is not sealed.
-// Raises nothing.
+// Seals `doc` with a key opened before: reads the certificate (DER), sets
+// NoCertificado and Certificado, signs the cadena original and sets Sello.
+// Returns "OK", or the message of the failure ("No fue posible leer
+// certificado", "No hay llave privada abierta", ...); on failure the
+// attributes keep whatever was set before it and Sello is not set. A
+// document whose Version is neither "4.0" nor "3.3" is not sealed. Raises
+// nothing.
+std::string SealDocument(DocumentoSellable& doc, const std::filesystem::path& certificado,
+                         const LlaveAbierta& llave) noexcept;
+
+// The same, opening the key file with `password` first (LlaveAbierta::Abrir);
+// a key that does not open gives its message ("La clave de la llave privada
+// fue incorrecta", ...).
 std::string SealDocument(DocumentoSellable& doc, const std::filesystem::path& certificado,
                          const std::filesystem::path& llave, std::string_view password) noexcept;
 

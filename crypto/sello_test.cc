@@ -83,6 +83,11 @@ TEST(SealDocumentTest, SealsTheCadenaUtf8BytesAndVerifies) {
   FakeDocument again;
   ASSERT_EQ(SealDocument(again, f.csd_der, f.key_aes, "12345678a"), "OK");
   EXPECT_EQ(again.sello, doc.sello);
+  // A key opened before seals the same.
+  FakeDocument opened;
+  ASSERT_EQ(SealDocument(opened, f.csd_der, LlaveAbierta::Abrir(f.key_des3, "12345678a")), "OK");
+  EXPECT_EQ(opened.sello, doc.sello);
+  EXPECT_EQ(opened.certificado, doc.certificado);
   FakeDocument v33("3.3");
   ASSERT_EQ(SealDocument(v33, f.csd_der, f.key_des3, "12345678a"), "OK");
   EXPECT_TRUE(VerifiesWithOpenssl(f.csd_der, v33.CadenaOriginal(), *v33.sello));
@@ -119,6 +124,9 @@ TEST(SealDocumentTest, EachFailureBecomesItsStatus) {
     EXPECT_EQ(doc.no_certificado.has_value(), c.certificate_set) << c.status;
     EXPECT_EQ(doc.certificado.has_value(), c.certificate_set) << c.status;
   }
+  FakeDocument no_key;
+  EXPECT_EQ(SealDocument(no_key, f.csd_der, LlaveAbierta()), "No hay llave privada abierta");
+  EXPECT_FALSE(no_key.sello);
   FakeDocument truncated;
   EXPECT_EQ(SealDocument(truncated, f.csd_der, f.key_truncated, "12345678a")
                 .rfind("Error al leer llave privada. Error reportado: error:", 0),

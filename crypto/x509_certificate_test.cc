@@ -3,9 +3,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <ctime>
 #include <openssl/asn1.h>
+
+#include <chrono>
 
 #include "crypto/excepciones.h"
 #include "crypto/fixtures_test.h"
@@ -158,30 +158,26 @@ TEST(X509CertificateTest, ValidityAddsOneHourToTheZuluTimes) {
     t.second = std::stoi(line.substr(at + 17, 2));
     return t;
   };
+  // One hour later, across midnight (and month and year) when it must.
+  auto plus_hour = [](util::DateTime t) {
+    using namespace std::chrono;
+    const sys_seconds s = sys_days{year{t.year} / t.month / t.day} + hours{t.hour + 1} +
+                          minutes{t.minute} + seconds{t.second};
+    const year_month_day ymd{floor<days>(s)};
+    const hh_mm_ss<seconds> hms{s - floor<days>(s)};
+    t.year = static_cast<int>(ymd.year());
+    t.month = static_cast<int>(static_cast<unsigned>(ymd.month()));
+    t.day = static_cast<int>(static_cast<unsigned>(ymd.day()));
+    t.hour = static_cast<int>(hms.hours().count());
+    t.minute = static_cast<int>(hms.minutes().count());
+    t.second = static_cast<int>(hms.seconds().count());
+    return t;
+  };
   const auto newline = dates->find('\n');
   const util::DateTime before = parse(dates->substr(0, newline));
   const util::DateTime after = parse(dates->substr(newline + 1));
-  // One hour later, across midnight (and month and year ends) when it must.
-  auto una_hora_despues = [](util::DateTime t) {
-    std::tm tm{};
-    tm.tm_year = t.year - 1900;
-    tm.tm_mon = t.month - 1;
-    tm.tm_mday = t.day;
-    tm.tm_hour = t.hour;
-    tm.tm_min = t.minute;
-    tm.tm_sec = t.second;
-    const std::time_t segundos = timegm(&tm) + 3600;
-    gmtime_r(&segundos, &tm);
-    t.year = tm.tm_year + 1900;
-    t.month = tm.tm_mon + 1;
-    t.day = tm.tm_mday;
-    t.hour = tm.tm_hour;
-    t.minute = tm.tm_min;
-    t.second = tm.tm_sec;
-    return t;
-  };
-  EXPECT_EQ(cert.ValidFrom(), una_hora_despues(before));
-  EXPECT_EQ(cert.ValidTo(), una_hora_despues(after));
+  EXPECT_EQ(cert.ValidFrom(), plus_hour(before));
+  EXPECT_EQ(cert.ValidTo(), plus_hour(after));
   EXPECT_GT(cert.ValidTo().year, 2049);
 }
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "util/locale_numerico.h"
 #include "util/strings.h"
 
 namespace zorbel::db {
@@ -198,10 +199,9 @@ std::string TextoFechaHora(const util::DateTime& dt) {
 }
 
 std::string TextoDoble(double d) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15g", d);
-  std::string s = buf;
+  std::string s = util::FormatoDouble(d, std::chars_format::general, 15);
   if (s.find_first_of("eE") != std::string::npos) {
+    char buf[400];
     auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
     s.assign(buf, r.ptr);
   }

@@ -61,9 +61,9 @@ TEST(CrearPdfMuestras, EveryStampedSampleCarriesItsFiscalDataAndQr) {
     ASSERT_GE(Paginas(pdf), 1);
     const std::string texto = TextoPdf(pdf);
     const std::string compacto = SinBlancos(texto);
-    ASSERT_TRUE(cfd.IsStamped());
-    const auto tfd = cfdi::Timbre().Root();
-    EXPECT_NE(texto.find(tfd.GetAttribute("UUID")), std::string::npos);
+    const auto tfd = cfd.LeerTimbre();
+    ASSERT_TRUE(tfd);
+    EXPECT_NE(texto.find(tfd->UUID), std::string::npos);
     const std::string total = cfd.Root().GetAttribute("Total");
     EXPECT_NE(texto.find(FormatoImporte(LeerNumero(total))), std::string::npos);
     if (DisenoPara(cfd) != "PagosV40.zrl") {

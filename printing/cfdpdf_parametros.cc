@@ -324,14 +324,15 @@ void TPDFEngine::ParametrosRegistros(int64_t id_factura, const util::DateTime& f
 
 void TPDFEngine::ParametrosTimbre(const cfdi::TCFD& cfd) {
   // Table H.
-  if (!cfd.IsStamped()) return;
-  const auto tfd = cfdi::Timbre().Root();
-  for (const char* a : {"UUID", "FechaTimbrado", "RfcProvCertif", "Leyenda"}) {
-    PonerParametro(a, tfd.GetAttribute(a));
-  }
-  PonerParametro("selloSAT", tfd.GetAttribute("SelloSAT"));
-  PonerParametro("noCertificadoSAT", tfd.GetAttribute("NoCertificadoSAT"));
-  PonerParametro("selloCFD", tfd.GetAttribute("SelloCFD"));
+  const std::optional<cfdi::DatosTimbre> tfd = cfd.LeerTimbre();
+  if (!tfd) return;
+  PonerParametro("UUID", tfd->UUID);
+  PonerParametro("FechaTimbrado", tfd->FechaTimbrado);
+  PonerParametro("RfcProvCertif", tfd->RfcProvCertif);
+  PonerParametro("Leyenda", tfd->Leyenda);
+  PonerParametro("selloSAT", tfd->SelloSAT);
+  PonerParametro("noCertificadoSAT", tfd->NoCertificadoSAT);
+  PonerParametro("selloCFD", tfd->SelloCFD);
 }
 
 }  // namespace zorbel::printing

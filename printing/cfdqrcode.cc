@@ -8,6 +8,7 @@
 #include "cfdi/cfd.h"
 #include "cfdi/holders.h"
 #include "cfdi/xml.h"
+#include "util/locale_numerico.h"
 #include "util/settings.h"
 #include "util/strings.h"
 
@@ -92,13 +93,9 @@ std::string TotalQR(std::string_view total) {
       digits.empty()) {
     value = 0;
   }
-  int n = std::snprintf(nullptr, 0, "%17.6f", value);
-  std::string out(static_cast<size_t>(n) + 1, '\0');
-  std::snprintf(out.data(), out.size(), "%17.6f", value);
-  out.resize(static_cast<size_t>(n));
-  for (char& c : out) {
-    if (c == ' ') c = '0';
-  }
+  // "%17.6f" with the padding blanks as zeros.
+  std::string out = util::FormatoDouble(value, std::chars_format::fixed, 6);
+  if (out.size() < 17) out.insert(0, 17 - out.size(), '0');
   return out;
 }
 
@@ -135,13 +132,13 @@ DatosQR LeeDatosQR(const cfdi::TCFD& cfd) {
   DatosQR d;
   const cfdi::IXMLComprobante raiz = cfd.Root();
   if (!raiz) return d;
+  std::optional<cfdi::DatosTimbre> timbre;
   try {
-    // Loads the stamp into its process-wide holder.
-    if (!cfd.IsStamped()) return d;
+    timbre = cfd.LeerTimbre();
   } catch (const std::exception&) {
     return d;  // a stamp that is not what its name says: no code
   }
-  const cfdi::timbre::IXMLTimbreFiscalDigital timbre = cfdi::Timbre().Root();
+  if (!timbre) return d;
 
   const uint8_t version = cfd.VersionCode();
   if (version >= cfdi::kCfdi30 && version <= cfdi::kCfdi40) {
@@ -149,15 +146,13 @@ DatosQR LeeDatosQR(const cfdi::TCFD& cfd) {
     // Through FindChild and GetAttribute: reading adds nothing to the document.
     const cfdi::xml::Element emisor = raiz.FindChild("Emisor");
     const cfdi::xml::Element receptor = raiz.FindChild("Receptor");
-    d.uuid = timbre.UUID();
+    d.uuid = timbre->UUID;
     d.rfc_emisor = Atributo(emisor, "Rfc", "rfc");
     d.id_receptor = IdReceptorQR(Atributo(receptor, "Rfc", "rfc"),
                                  receptor ? receptor.GetAttribute("NumRegIdTrib") : "");
     d.total = Atributo(raiz.Element(), "Total", "total");
-    // Stamp 1.0 spells the seal selloCFD.
-    d.cola_sello = ColaSelloQR(timbre.HasAttribute("SelloCFD") || !timbre.HasAttribute("selloCFD")
-                                   ? timbre.SelloCFD()
-                                   : timbre.selloCFD());
+    // Stamp 1.0's selloCFD when SelloCFD is absent.
+    d.cola_sello = ColaSelloQR(timbre->SelloCFD);
   }
 
   const cfdi::xml::Element complemento = raiz.FindChild("Complemento");
@@ -174,7 +169,7 @@ DatosQR LeeDatosQR(const cfdi::TCFD& cfd) {
       continue;  // named like a Carta Porte but not one
     }
     d.carta_porte = true;
-    d.fecha_timbrado = timbre.FechaTimbrado();
+    d.fecha_timbrado = timbre->FechaTimbrado;
   }
   return d;
 }

@@ -76,8 +76,8 @@ struct DatosQR {
   std::string fecha_timbrado;
 };
 
-// Reads the values from a loaded document: the stamp through its binding
-// (loaded into the process-wide Timbre() holder), a Carta Porte through the
+// Reads the values from a loaded document: the stamp as TCFD::LeerTimbre
+// reads it, a Carta Porte through the
 // CartaPorte30() or CartaPorte31() holder, the rest from the Comprobante.
 // Missing attributes read empty; the document itself is not changed. A
 // stamp or Carta Porte that its binding refuses counts as absent.

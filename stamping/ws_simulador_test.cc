@@ -187,17 +187,17 @@ TEST_F(SimuladorTest, StampsTheDocumentAndItLoadsAsStamped) {
 
   cfdi::TCFD doc(cfdi::kCfdi40);
   ASSERT_TRUE(doc.LoadXML(Decodificado(r.respuesta.Valor("xmlb64")))) << doc.LastError();
-  ASSERT_TRUE(doc.IsStamped());
-  cfdi::timbre::IXMLTimbreFiscalDigital tfd = cfdi::Timbre().Root();
-  EXPECT_EQ(tfd.UUID(), uuid);
-  EXPECT_EQ(tfd.SelloCFD(), "c2VsbG8gZGUgcHJ1ZWJh");
-  EXPECT_EQ(tfd.GetAttribute("Version"), "1.1");
-  EXPECT_FALSE(tfd.SelloSAT().empty());
+  const std::optional<cfdi::DatosTimbre> tfd = doc.LeerTimbre();
+  ASSERT_TRUE(tfd);
+  EXPECT_EQ(tfd->UUID, uuid);
+  EXPECT_EQ(tfd->SelloCFD, "c2VsbG8gZGUgcHJ1ZWJh");
+  EXPECT_EQ(tfd->Version, "1.1");
+  EXPECT_FALSE(tfd->SelloSAT.empty());
   EXPECT_EQ(doc.Root().Receptor().Nombre(), "Compañía Pública");
   // The stamp's cadena can be made from what the simulator wrote.
-  EXPECT_EQ(doc.CadenaOriginalTimbre(), "||1.1|" + uuid + "|" + tfd.FechaTimbrado() + "|" +
-                                            tfd.RfcProvCertif() + "|c2VsbG8gZGUgcHJ1ZWJh|" +
-                                            tfd.NoCertificadoSAT() + "||");
+  EXPECT_EQ(doc.CadenaOriginalTimbre(), "||1.1|" + uuid + "|" + tfd->FechaTimbrado + "|" +
+                                            tfd->RfcProvCertif + "|c2VsbG8gZGUgcHJ1ZWJh|" +
+                                            tfd->NoCertificadoSAT + "||");
 
   // Stamping the stamped document again is refused.
   r = TimbrarCFDI(Decodificado(r.respuesta.Valor("xmlb64")), Ajustes(url_), transport);

@@ -38,6 +38,7 @@
 
 #include "tools/pac_simulador_soap.h"
 #include "util/clock.h"
+#include "util/locale_numerico.h"
 #include "util/strings.h"
 #include "util/zona_horaria.h"
 
@@ -196,6 +197,7 @@ bool Entero(const char* text, long max, long* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zorbel::util::FijarLocaleNumerico();
   long puerto = -1, peticiones = 0, segundos = 0;
   Servidor servidor;
   CuentaPac& cuenta = servidor.cuenta;

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "util/locale_numerico.h"
+
 namespace zorbel::util {
 
 Currency Currency::FromDouble(double value) {
@@ -59,14 +61,13 @@ void Increment(std::string& digits) {
 
 Rounded RoundDouble(double value) {
   // "d.dddddddddddddde+XX": fifteen significant digits, correctly rounded.
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
+  const std::string buf = FormatoDouble(std::fabs(value), std::chars_format::scientific, 14);
   std::string_view text(buf);
   size_t e = text.find('e');
   std::string digits;
   for (char c : text.substr(0, e))
     if (c != '.') digits += c;
-  int exponent = std::atoi(buf + e + 1);
+  int exponent = std::atoi(buf.c_str() + e + 1);
 
   // Integer and fraction digits of the 15-digit value.
   std::string integer, fraction;

@@ -5,12 +5,15 @@
 #include <string>
 
 #include "app/programa.h"
+#include "util/locale_numerico.h"
 #include "ventana/prompt_qt.h"
 #include "ventana/sesion.h"
 #include "ventana/ventana_factura.h"
 
 int main(int argc, char** argv) {
   QApplication aplicacion(argc, argv);
+  // Qt has just set the locale from the environment; numbers keep the point.
+  zorbel::util::FijarLocaleNumerico();
   zorbel::ventana::PromptQt prompt;
   std::string error;
   auto sesion =

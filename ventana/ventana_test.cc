@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "util/locale_numerico.h"
 #include "ventana/sesion.h"
 #include "app/grid.h"
 #include "ventana/prompt_qt.h"
@@ -83,6 +84,8 @@ class VentanaTest : public QObject {
 };
 
 void VentanaTest::initTestCase() {
+  // As the window's main does once Qt has set the locale from the environment.
+  util::FijarLocaleNumerico();
   QVERIFY(dir_.isValid());
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("ZORBEL_PAC_SIMULADOR_CLAVE", "demo-clave");

@@ -5,6 +5,7 @@
 
 #include "app/admin/comandos.h"
 #include "app/programa.h"
+#include "util/locale_numerico.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ void Uso(std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zorbel::util::FijarLocaleNumerico();
   if (argc < 2) {
     Uso(std::cerr);
     return 2;

@@ -16,7 +16,7 @@
 #include "app/admin/comandos.h"
 #include "app/admin/opciones.h"
 #include "app/clave_guardada.h"
-#include "crypto/pkcs8.h"
+#include "crypto/llave_abierta.h"
 #include "crypto/titular.h"
 #include "crypto/x509_certificate.h"
 #include "db/maestros.h"
@@ -76,10 +76,9 @@ int CmdCertificadoInstalar(const Args& args, Contexto& ctx) {
     } catch (const std::exception& e) {
       return falla("no se pudo leer el certificado " + cer.string() + ": " + e.what());
     }
-    crypto::TOpenSSL ssl;
-    crypto::EvpPkeyPtr llave;
+    crypto::LlaveAbierta llave;
     try {
-      llave = ssl.LoadPrivateKey(key, clave->str());
+      llave = crypto::LlaveAbierta::Abrir(key, clave->str());
     } catch (const std::exception& e) {
       return falla("la llave " + key.string() + " no abre con la clave dada (" + e.what() + ")");
     }
@@ -89,7 +88,7 @@ int CmdCertificadoInstalar(const Args& args, Contexto& ctx) {
           "la clave de la llave empieza o termina con espacios, y la emisión la usa "
           "sin ellos");
     }
-    if (!crypto::KeyMatchesCertificate(cert, *llave)) {
+    if (!llave.CorrespondeA(cert)) {
       return falla("la llave " + key.string() + " no corresponde al certificado " + cer.string());
     }
     const int tipo = crypto::ClassifyCertificate(cert.ContentBase64());

@@ -11,6 +11,7 @@
 
 #include "app/admin/clave_entrada.h"
 #include "app/admin/comandos.h"
+#include "crypto/llave_abierta.h"
 #include "crypto/pkcs8.h"
 
 namespace zorbel::app::admin {
@@ -36,10 +37,9 @@ int CmdLlave(const Args& args, Contexto& ctx) {
   auto clave = LeerClave(ctx);
   if (!clave) return 1;
 
-  crypto::TOpenSSL ssl;
-  crypto::EvpPkeyPtr key;
+  crypto::LlaveAbierta key;
   try {
-    key = ssl.LoadPrivateKey(*llave, clave->str());
+    key = crypto::LlaveAbierta::Abrir(*llave, clave->str());
   } catch (const std::exception& e) {
     ctx.out << "abre: no\n"
             << "motivo: " << e.what() << '\n';
@@ -48,12 +48,12 @@ int CmdLlave(const Args& args, Contexto& ctx) {
   ctx.out << "abre: si\n";
   if (certificado == nullptr) return 0;
   try {
-    auto cert = ssl.LoadCertificate(*certificado);
+    auto cert = crypto::TOpenSSL().LoadCertificate(*certificado);
     if (!cert) {
       ctx.err << "zorbel-admin: no se encontró el certificado " << *certificado << '\n';
       return 1;
     }
-    const bool corresponde = crypto::KeyMatchesCertificate(*cert, *key);
+    const bool corresponde = key.CorrespondeA(*cert);
     ctx.out << "corresponde: " << (corresponde ? "si" : "no") << '\n';
     return corresponde ? 0 : 1;
   } catch (const std::exception& e) {

@@ -11,6 +11,7 @@ PACKAGES=(
   xsltproc libxslt1-dev zbar-tools libzbar-dev poppler-utils python3
   clang libclang-rt-14-dev
   qt6-base-dev
+  locales
 )
 BENCH_PACKAGES=(libbenchmark-dev libqrencode-dev)
 
