@@ -114,6 +114,12 @@ TEST(GridTest, NumericReading) {
       {",123", std::nullopt},
       {"0.1,5", std::nullopt},
       {"-1,000", -1000.0},
+      {"+2.5", 2.5},
+      {"+-5", std::nullopt},
+      {"+", std::nullopt},
+      {"0x10", std::nullopt},
+      {"inf", std::nullopt},
+      {"1e999", std::nullopt},
   };
   for (const auto& [texto, valor] : casos) EXPECT_EQ(LeerNumero(texto), valor) << texto;
 }

@@ -1,7 +1,8 @@
 #include "app/grid.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <system_error>
 #include <string_view>
 
 #include "util/strings.h"
@@ -57,12 +58,15 @@ std::optional<double> LeerNumero(std::string_view texto) {
   for (char ch : limpio)
     if (ch != ',') text += ch;
   if (text.empty() || text == "-") return 0.0;
-  // Decimal notation only: strtod would also take "inf", "nan" and
-  // hexadecimal forms, which no cell means as an amount.
+  // Decimal notation only (no "inf", "nan" or hexadecimal forms, which no
+  // cell means as an amount), read the same whatever the locale.
   if (text.find_first_not_of("0123456789.+-eE") != std::string::npos) return std::nullopt;
-  char* end = nullptr;
-  double v = std::strtod(text.c_str(), &end);
-  if (end != text.c_str() + text.size() || !std::isfinite(v)) return std::nullopt;
+  const char* inicio = text.data();
+  const char* fin = text.data() + text.size();
+  if (*inicio == '+' && (++inicio == fin || *inicio == '+' || *inicio == '-')) return std::nullopt;
+  double v = 0;
+  const auto [resto, error] = std::from_chars(inicio, fin, v, std::chars_format::general);
+  if (error != std::errc() || resto != fin || !std::isfinite(v)) return std::nullopt;
   return v;
 }
 
