@@ -170,8 +170,7 @@ TEST_F(GuardarDetallesTest, RefusedLineRecordEndsWithItsMessage) {
   bd_.Retornar("stpAltaFacturaDetalle;1", 1);
   bd_.Retornar("stpAltaFacturaDetalle;1", -7);
   EXPECT_FALSE(Guardar());
-  EXPECT_EQ(r_.mensaje,
-            "Error desconocido. No se registró el detalle de la factura. ");
+  EXPECT_EQ(r_.mensaje, "Error desconocido. No se registró el detalle de la factura. ");
 }
 
 // Regression: the wrappers of a later line clear Mensajes, which lost what a

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "app/bd_falsa.h"
-#include "app/grid.h"
 #include "app/criptografia_openssl.h"
 #include "app/dobles_prueba.h"
 #include "app/emision_texto.h"
+#include "app/grid.h"
 #include "app/sellado.h"
 #include "cfdi/cfd.h"
 #include "crypto/demo_certificado.h"

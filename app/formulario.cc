@@ -125,8 +125,8 @@ Desenlace TfrmZORBEL::btnGuardarClick(Corrida& c) {
   for (size_t i = 0; i < s.lineas.size(); ++i) {
     const std::string clave = util::Trim(s.lineas[i].Clave);
     if (!clave.empty() && s.lineas[i].IDProducto <= 0) {
-      s.Fallo("No existe el producto con la clave \"" + clave + "\". Fila: " +
-              std::to_string(i + 1) + ". ");
+      s.Fallo("No existe el producto con la clave \"" + clave +
+              "\". Fila: " + std::to_string(i + 1) + ". ");
     }
   }
   std::error_code ec;

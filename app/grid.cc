@@ -2,29 +2,28 @@
 
 #include <charconv>
 #include <cmath>
-#include <system_error>
 #include <string_view>
+#include <system_error>
 
 #include "util/strings.h"
 
 namespace zorbel::app {
 
-const std::array<const char*, kColumnasGrid> kEncabezadosGrid = {
-    "",
-    "Clave Prod",
-    "Descripción",
-    "Cantidad",
-    "Precio",
-    "Subtotal",
-    "IVA",
-    "Total",
-    "IDProducto",
-    "IDCuentaContable",
-    "IDClaveProdServ",
-    "IDClaveUnidad",
-    "Unidad Med",
-    "Cve Unidad Med",
-    "Cve ProdServ"};
+const std::array<const char*, kColumnasGrid> kEncabezadosGrid = {"",
+                                                                 "Clave Prod",
+                                                                 "Descripción",
+                                                                 "Cantidad",
+                                                                 "Precio",
+                                                                 "Subtotal",
+                                                                 "IVA",
+                                                                 "Total",
+                                                                 "IDProducto",
+                                                                 "IDCuentaContable",
+                                                                 "IDClaveProdServ",
+                                                                 "IDClaveUnidad",
+                                                                 "Unidad Med",
+                                                                 "Cve Unidad Med",
+                                                                 "Cve ProdServ"};
 const std::array<int, 8> kAnchosGrid = {25, 85, 180, 70, 90, 90, 90, 90};
 
 const char* EncabezadoGrid(int col) {

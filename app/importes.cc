@@ -66,8 +66,7 @@ std::optional<ImportesLinea> CalcularLinea(const LineaFactura& linea, Currency p
   } else {
     l.Subtotal = l.Importe;
   }
-  std::optional<Currency> iva =
-      ADinero(l.Subtotal.ToDouble() * porcentaje_iva.ToDouble() / 100.0);
+  std::optional<Currency> iva = ADinero(l.Subtotal.ToDouble() * porcentaje_iva.ToDouble() / 100.0);
   if (!iva) return fuera(kColIVA);
   std::optional<Currency> total = Sumar(l.Subtotal, *iva);
   if (!total) return fuera(kColTotal);

@@ -307,8 +307,7 @@ TEST_F(ValidarEncabezadoTest, ZeroTotalAsksAndNoEndsTheSave) {
   auto en_ceros = [] {
     Corrida c = Valida();
     auto& imp = c.estado.importes;
-    imp.Importe = imp.Subtotal = imp.IVA = imp.SubtotalAntRet = imp.Total =
-        Currency{};
+    imp.Importe = imp.Subtotal = imp.IVA = imp.SubtotalAntRet = imp.Total = Currency{};
     return c;
   };
   Corrida c = en_ceros();

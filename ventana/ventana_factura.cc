@@ -442,9 +442,8 @@ void VentanaFactura::btnAgregarClick() {
   auto& p = c_.pantalla;
   auto& lineas = c_.estado.lineas;
   const std::string clave = util::Trim(p.edtProducto);
-  const int renglon = lineas.size() == 1 && app::LineaEnBlanco(lineas[0])
-                          ? 1
-                          : static_cast<int>(lineas.size()) + 1;
+  const int renglon =
+      lineas.size() == 1 && app::LineaEnBlanco(lineas[0]) ? 1 : static_cast<int>(lineas.size()) + 1;
   // A value that is typed but cannot be read is named; a missing or negative
   // one asks for it.
   auto leer = [&](const std::string& texto, bool cantidad, double* valor) {

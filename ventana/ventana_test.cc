@@ -3,25 +3,25 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QMessageBox>
-#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "util/locale_numerico.h"
-#include "ventana/sesion.h"
 #include "app/grid.h"
+#include "util/locale_numerico.h"
 #include "ventana/prompt_qt.h"
+#include "ventana/sesion.h"
 #include "ventana/ventana_factura.h"
 
 namespace zorbel::ventana {
@@ -277,12 +277,13 @@ QByteArray Atributo(const QByteArray& xml, const char* nombre) {
 }  // namespace
 
 // The same invoice typed in the window (A1) and given as an ERP's argument
-// (A2, the failed save above took no number): the same lines, figures and taxes reach the stamped document.
+// (A2, the failed save above took no number): the same lines, figures and taxes reach the stamped
+// document.
 void VentanaTest::lineaDeComandosYVentanaGuardanLoMismo() {
   PromptGrabado silencioso;
   std::string error;
-  std::unique_ptr<Sesion> otra = Sesion::Abrir(dir_.filePath("prog").toStdString(), silencioso,
-                                               &error);
+  std::unique_ptr<Sesion> otra =
+      Sesion::Abrir(dir_.filePath("prog").toStdString(), silencioso, &error);
   QVERIFY2(otra, error.c_str());
   const app::Desenlace d =
       otra->form().FormShow(otra->corrida(), "XOJI740919U48/P001;2;150.50/P002;1;99");
@@ -315,8 +316,10 @@ void VentanaTest::dialogosPreguntanYMuestran() {
       if (!caja) return;
       texto = caja->text();
       if (caja->defaultButton()) predeterminado = caja->defaultButton()->text();
-      if (caja->button(boton)) caja->button(boton)->click();
-      else caja->accept();
+      if (caja->button(boton))
+        caja->button(boton)->click();
+      else
+        caja->accept();
     });
   };
   responder(QMessageBox::Yes);
