@@ -12,7 +12,7 @@ namespace zorbel::db {
 namespace {
 
 bool IgualSinCaso(std::string_view a, std::string_view b) {
-  return util::ToLowerAscii(a) == util::ToLowerAscii(b);
+  return util::EqualsIgnoreCaseAscii(a, b);
 }
 
 const char* NombreTipo(Tipo t) {

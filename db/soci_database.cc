@@ -73,7 +73,7 @@ std::vector<Ligado> SociDatabase::Valores(const std::vector<std::string>& nombre
   for (const auto& n : nombres) {
     const Param* dado = nullptr;
     for (const auto& p : params) {
-      if (util::ToLowerAscii(p.name) == n) dado = &p;
+      if (util::EqualsIgnoreCaseAscii(p.name, n)) dado = &p;
     }
     if (dado == nullptr) throw DbError("Falta el valor del parámetro :" + n + " de la consulta.");
     out.push_back(dialecto_.Ligar(dado->value));

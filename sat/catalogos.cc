@@ -41,20 +41,28 @@ std::vector<std::vector<std::string>> Valores(std::string_view texto) {
       std::string valor;
       if (texto[pos] == '\'') {
         ++pos;
+        // Whole runs up to the next quote: a doubled quote is one quote.
         while (pos < texto.size()) {
-          if (texto[pos] == '\'') {
-            if (pos + 1 < texto.size() && texto[pos + 1] == '\'') {
-              valor += '\'';
-              pos += 2;
-              continue;
-            }
-            ++pos;
+          const size_t comilla = texto.find('\'', pos);
+          if (comilla == std::string_view::npos) {
+            valor.append(texto.substr(pos));
+            pos = texto.size();
             break;
           }
-          valor += texto[pos++];
+          valor.append(texto.substr(pos, comilla - pos));
+          pos = comilla + 1;
+          if (pos < texto.size() && texto[pos] == '\'') {
+            valor += '\'';
+            ++pos;
+            continue;
+          }
+          break;
         }
       } else {
-        while (pos < texto.size() && texto[pos] != ',' && texto[pos] != ')') valor += texto[pos++];
+        size_t fin_valor = texto.find_first_of(",)", pos);
+        if (fin_valor == std::string_view::npos) fin_valor = texto.size();
+        valor.assign(texto.substr(pos, fin_valor - pos));
+        pos = fin_valor;
       }
       fila.push_back(std::move(valor));
       if (pos < texto.size() && texto[pos] == ')') fin = true;

@@ -18,6 +18,11 @@ struct TipoCatalogo {
   std::string_view tabla;    // cfdi_40_formas_pago
   std::string_view columna;  // the key's column
   bool grande = false;       // only the large complements (foreign trade) use it
+  // Outside the large complements only the CFDI uses the type, and a rule
+  // of the check looks the key up in the catalogue (with its validity): the
+  // schema then holds the keys' form alone, which compiles in a fraction of
+  // the time a pattern of every key takes.
+  std::string_view forma = {};
 };
 
 constexpr TipoCatalogo kTipos[] = {
@@ -32,7 +37,7 @@ constexpr TipoCatalogo kTipos[] = {
     {"c_RegimenFiscal", "cfdi_40_regimenes_fiscales", "id"},
     {"c_Pais", "cfdi_40_paises", "id"},
     {"c_UsoCFDI", "cfdi_40_usos_cfdi", "id"},
-    {"c_ClaveUnidad", "cfdi_40_claves_unidades", "id"},
+    {"c_ClaveUnidad", "cfdi_40_claves_unidades", "id", false, "[0-9A-Za-z]{1,3}"},
     {"c_ObjetoImp", "cfdi_40_objetos_impuestos", "id"},
     {"c_Impuesto", "cfdi_40_impuestos", "id"},
     {"c_TipoFactor", "cfdi_40_tipos_factores", "id"},
@@ -142,6 +147,7 @@ std::string Paquete(Complementos complementos) {
       "elementFormDefault=\"qualified\">\n";
   for (const Import& i : kImports) {
     if (i.grande && complementos != Complementos::todos) continue;
+    if (complementos == Complementos::ninguno && i.archivo != "cfdv40.xsd") continue;
     xsd += "  <xs:import namespace=\"" + std::string(i.ns) + "\" schemaLocation=\"" +
            std::string(i.archivo) + "\"/>\n";
   }
@@ -161,6 +167,13 @@ std::string CatalogoCfdiXsd(Complementos complementos) {
       "elementFormDefault=\"unqualified\" attributeFormDefault=\"unqualified\">\n";
   for (const TipoCatalogo& t : kTipos) {
     if (t.grande && complementos != Complementos::todos) continue;
+    if (!t.forma.empty() && complementos != Complementos::todos) {
+      xsd += "  <xs:simpleType name=\"" + std::string(t.tipo) +
+             "\">\n    <xs:restriction base=\"xs:string\">\n      <xs:whiteSpace "
+             "value=\"collapse\"/>\n      <xs:pattern value=\"" +
+             std::string(t.forma) + "\"/>\n    </xs:restriction>\n  </xs:simpleType>\n";
+      continue;
+    }
     std::set<std::string> claves;
     for (const Fila& f : cat[t.tabla].Filas()) claves.insert(f[t.columna]);
     xsd +=
@@ -189,16 +202,23 @@ std::string CatalogoCfdiXsd(Complementos complementos) {
   return xsd;
 }
 
+extern const std::string_view kCatalogoCfdiComunes;
+extern const std::string_view kCatalogoCfdiTodos;
+
+std::string_view CatalogoCfdiCompilado(Complementos complementos) {
+  return complementos == Complementos::todos ? kCatalogoCfdiTodos : kCatalogoCfdiComunes;
+}
+
 const cfdi::xml::Esquema* EsquemaCfdi40(Complementos complementos, std::string* error) {
   struct Compilado {
     std::once_flag una_vez;
     std::unique_ptr<cfdi::xml::Esquema> esquema;
     std::string error;
   };
-  static std::array<Compilado, 2> compilados;
-  Compilado& c = compilados[complementos == Complementos::todos ? 1 : 0];
+  static std::array<Compilado, 3> compilados;
+  Compilado& c = compilados[static_cast<size_t>(complementos)];
   std::call_once(c.una_vez, [&] {
-    const std::string catalogo = CatalogoCfdiXsd(complementos);
+    const std::string catalogo(CatalogoCfdiCompilado(complementos));
     const std::string paquete = Paquete(complementos);
     std::vector<cfdi::xml::ArchivoEsquema> archivos;
     archivos.push_back({"cfdi40-paquete.xsd", paquete});

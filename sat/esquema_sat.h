@@ -4,12 +4,14 @@
 // schema (catCFDI) is written from the SAT's catalogues.
 
 #include <string>
+#include <string_view>
 
 #include "cfdi/esquema.h"
 
 namespace zorbel::sat {
 
 enum class Complementos {
+  ninguno,  // CFDI 4.0 alone: a document without complements
   comunes,  // CFDI 4.0, the stamp, payments, local taxes and the small complements
   todos,    // also the waybill (CartaPorte) and foreign trade, whose catalogues are large
 };
@@ -18,11 +20,17 @@ enum class Complementos {
 // it does not compile (a fault of the program's data), with `*error` set.
 const cfdi::xml::Esquema* EsquemaCfdi40(Complementos complementos, std::string* error);
 
+// The catCFDI schema the program carries for the set, written at build
+// time from the catalogues (sat/catalogo_cfdi_xsd.cc): what
+// CatalogoCfdiXsd gives, without reading the catalogues at run time.
+std::string_view CatalogoCfdiCompilado(Complementos complementos);
+
 // The catCFDI schema written from the catalogues: each c_* type of the SAT
 // with its keys as enumerations (postal codes, products and colonias, whose
 // catalogues are not carried, are plain texts). The types only foreign
 // trade uses (states, municipalities, localities) are written for the whole
-// set alone. Exposed for tests.
+// set alone; outside it the units are checked by their form, their keys by
+// the rule CFDI40165. Exposed for tests.
 std::string CatalogoCfdiXsd(Complementos complementos = Complementos::todos);
 
 }  // namespace zorbel::sat

@@ -59,17 +59,29 @@ void Decimales(Contexto& c, const Element& e, std::string_view atributo, std::st
 
 namespace {
 
-bool ConComplementosGrandes(const Element& comprobante) {
+// The smallest set of schemas that covers the document's complements (in
+// Complemento and in each Concepto's ComplementoConcepto).
+Complementos ConjuntoDe(const Element& comprobante) {
+  std::vector<Element> hijos;
   for (const Element& comp : comprobante.ChildrenSameNs("Complemento")) {
-    for (const Element& hijo : comp.Children()) {
-      const std::string ns = hijo.NamespaceUri();
-      if (ns.find("CartaPorte") != std::string::npos ||
-          ns.find("ComercioExterior") != std::string::npos) {
-        return true;
+    for (const Element& h : comp.Children()) hijos.push_back(h);
+  }
+  for (const Element& conceptos : comprobante.ChildrenSameNs("Conceptos")) {
+    for (const Element& concepto : conceptos.ChildrenSameNs("Concepto")) {
+      for (const Element& cc : concepto.ChildrenSameNs("ComplementoConcepto")) {
+        for (const Element& h : cc.Children()) hijos.push_back(h);
       }
     }
   }
-  return false;
+  if (hijos.empty()) return Complementos::ninguno;
+  for (const Element& h : hijos) {
+    const std::string ns = h.NamespaceUri();
+    if (ns.find("CartaPorte") != std::string::npos ||
+        ns.find("ComercioExterior") != std::string::npos) {
+      return Complementos::todos;
+    }
+  }
+  return Complementos::comunes;
 }
 
 std::vector<Hallazgo> Uno(std::string codigo, std::string mensaje) {
@@ -89,8 +101,7 @@ std::vector<Hallazgo> ValidarCfdi40(std::string_view xml, const OpcionesValidaci
                           " con Version \"" + comp.GetAttribute("Version") + "\".");
   }
 
-  const cfdi::xml::Esquema* esquema = EsquemaCfdi40(
-      ConComplementosGrandes(comp) ? Complementos::todos : Complementos::comunes, &error);
+  const cfdi::xml::Esquema* esquema = EsquemaCfdi40(ConjuntoDe(comp), &error);
   if (esquema == nullptr) return Uno("CFDI40999", error);
   std::vector<Hallazgo> estructura;
   std::vector<Hallazgo> avisos;

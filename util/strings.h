@@ -11,6 +11,8 @@ namespace zorbel::util {
 // platform's Trim did.
 std::string Trim(std::string_view s);
 std::string TrimRight(std::string_view s);
+// True when `a` and `b` are equal but for the case of ASCII letters.
+bool EqualsIgnoreCaseAscii(std::string_view a, std::string_view b);
 std::string ToLowerAscii(std::string_view s);
 std::string ToUpperAscii(std::string_view s);
 bool StartsWith(std::string_view s, std::string_view prefix);

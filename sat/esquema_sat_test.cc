@@ -1,0 +1,49 @@
+// The catalogue schema carried in the program is the one the SAT's
+// catalogues give, and the compiled schemas refuse a key no catalogue has.
+#include "sat/esquema_sat.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "util/file.h"
+
+namespace zorbel::sat {
+namespace {
+
+// The file that carries the catalogue schemas, written from the catalogues.
+std::string ArchivoCatalogo() {
+  std::string texto =
+      "// Written by sat/esquema_sat_test.cc from the SAT's catalogues (data/sat/catalogos):\n"
+      "// the catCFDI schema of each set of complements. Do not edit; when the catalogues\n"
+      "// change, run the test with ZORBEL_ESCRIBIR_CATALOGO=1 to write it again.\n"
+      "#include \"sat/esquema_sat.h\"\n\n"
+      "namespace zorbel::sat {\n\n";
+  const std::pair<const char*, Complementos> conjuntos[] = {{"Comunes", Complementos::comunes},
+                                                           {"Todos", Complementos::todos}};
+  for (const auto& [nombre, conjunto] : conjuntos) {
+    texto += std::string("extern const std::string_view kCatalogoCfdi") + nombre + ";\n";
+    texto += std::string("const std::string_view kCatalogoCfdi") + nombre + " = R\"zorbelcat(" +
+             CatalogoCfdiXsd(conjunto) + ")zorbelcat\";\n\n";
+  }
+  texto += "}  // namespace zorbel::sat\n";
+  return texto;
+}
+
+TEST(CatalogoCfdiTest, TheCarriedSchemaIsTheOneTheCatalogsGive) {
+  const std::string ruta = ZORBEL_SOURCE_DIR "/sat/catalogo_cfdi_xsd.cc";
+  const std::string esperado = ArchivoCatalogo();
+  const char* escribir = std::getenv("ZORBEL_ESCRIBIR_CATALOGO");
+  if (escribir != nullptr && std::string(escribir) == "1") {
+    ASSERT_TRUE(util::WriteFileAtomic(ruta, esperado));
+  }
+  EXPECT_EQ(util::ReadFile(ruta).value_or(""), esperado)
+      << "sat/catalogo_cfdi_xsd.cc is out of date: run this test with "
+         "ZORBEL_ESCRIBIR_CATALOGO=1";
+  EXPECT_EQ(CatalogoCfdiCompilado(Complementos::comunes), CatalogoCfdiXsd(Complementos::comunes));
+  EXPECT_EQ(CatalogoCfdiCompilado(Complementos::todos), CatalogoCfdiXsd(Complementos::todos));
+}
+
+}  // namespace
+}  // namespace zorbel::sat
