@@ -45,22 +45,21 @@ bool MaskCondition(int m, int i, int j) {
   }
 }
 
-const MaskLines& Masks() {
-  static const MaskLines table = [] {
-    MaskLines t;
-    for (int m = 0; m < 8; ++m) {
-      t.rows[m].resize(kMaxSize);
-      t.columns[m].resize(kMaxSize);
-      for (int a = 0; a < kMaxSize; ++a) {
-        for (int b = 0; b < kMaxSize; ++b) {
-          if (MaskCondition(m, a, b)) t.rows[m][a].set(b);     // row a, column b
-          if (MaskCondition(m, b, a)) t.columns[m][a].set(b);  // column a, row b
-        }
+// The eight masks over a symbol of `n` modules a side, by rows and by
+// columns (only the size at hand: a symbol is drawn once per process).
+MaskLines Masks(int n) {
+  MaskLines t;
+  for (int m = 0; m < 8; ++m) {
+    t.rows[m].resize(static_cast<size_t>(n));
+    t.columns[m].resize(static_cast<size_t>(n));
+    for (int a = 0; a < n; ++a) {
+      for (int b = 0; b < n; ++b) {
+        if (MaskCondition(m, a, b)) t.rows[m][a].set(b);     // row a, column b
+        if (MaskCondition(m, b, a)) t.columns[m][a].set(b);  // column a, row b
       }
     }
-    return t;
-  }();
-  return table;
+  }
+  return t;
 }
 
 bool IsDataCode(int code) {
@@ -224,7 +223,7 @@ int TQRBitMap::placeMask(int ec_indicator) {
       }
     }
   }
-  const MaskLines& masks = Masks();
+  const MaskLines masks = Masks(size_);
   std::vector<Line> rows(n), columns(n);
   int best = 0;
   int best_penalty = 0;
