@@ -39,7 +39,7 @@ bool EtapasBD::HaySaldoTimbres(Corrida& c) {
 
 Resultado EtapasBD::CalcularTotales(Corrida& c) {
   const std::string simbolo = SimboloMoneda(bd_, c.estado.constantes.Moneda);
-  return Aparte(c.estado, [&] { app::CalcularTotales(c, simbolo); });
+  return app::CalcularTotales(c, simbolo);
 }
 
 Resultado EtapasBD::ValidarRFC(Corrida& c, const std::string& tipo_persona,

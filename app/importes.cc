@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "app/grid.h"
 #include "util/atexto.h"
@@ -202,11 +203,10 @@ TotalesFactura CalcularTotalesFactura(const std::vector<LineaFactura>& lineas,
   return t;
 }
 
-void CalcularTotales(Corrida& c, const std::string& simbolo) {
+Resultado CalcularTotales(Corrida& c, const std::string& simbolo) {
   RunState& s = c.estado;
   TotalesFactura t = CalcularTotalesFactura(s.lineas, s.catalogos.PorcentajeIVA);
   for (size_t i = 0; i < s.lineas.size(); ++i) s.lineas[i].importes = t.lineas[i];
-  if (!t.errores.empty()) s.Fallo(t.errores);
 
   Importes& imp = s.importes;
   imp = Importes{};
@@ -225,6 +225,7 @@ void CalcularTotales(Corrida& c, const std::string& simbolo) {
   c.pantalla.edtIVAFactura = util::FormatAmount(imp.IVA);
   c.pantalla.edtTotalPagar = util::FormatAmount(imp.Total);
   c.pantalla.pnlTotalaPagarLetra = imp.TotalLetra;
+  return Resultado{t.errores.empty() ? 1 : 0, std::move(t.errores)};
 }
 
 }  // namespace zorbel::app

@@ -78,8 +78,9 @@ TotalesFactura CalcularTotalesFactura(const std::vector<LineaFactura>& lineas,
 // CalcularTotales: CalcularTotalesFactura over the run's lines; each line
 // takes its figures, the invoice takes the sums (Importes), the three total
 // edits and TotalLetra in pnlTotalaPagarLetra are written. `simbolo` is the
-// symbol of the currency `Moneda`. The messages of `errores` are appended to
-// `Mensajes` and set `HayError`, so the save run ends at its pre-checks.
-void CalcularTotales(Corrida& c, const std::string& simbolo);
+// symbol of the currency `Moneda`. The result fails with the messages of
+// `errores` when a value could not be used, so the save run ends at its
+// pre-checks.
+Resultado CalcularTotales(Corrida& c, const std::string& simbolo);
 
 }  // namespace zorbel::app

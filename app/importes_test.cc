@@ -122,14 +122,13 @@ TEST_F(CalcularTotalesTest, LineFiguresAreRoundedBeforeTheyAreSummed) {
   for (size_t i = 0; i < casos.size(); ++i) {
     SetUp();
     Filas(casos[i].filas);
-    CalcularTotales(c_, "M.N.");
+    EXPECT_TRUE(CalcularTotales(c_, "M.N.").ok());
     for (size_t r = 0; r < casos[i].celdas.size(); ++r) {
       EXPECT_EQ(Celdas(static_cast<int>(r) + 1), casos[i].celdas[r]) << "caso " << i;
     }
     EXPECT_EQ((V{c_.pantalla.edtSubtotalFac, c_.pantalla.edtIVAFactura, c_.pantalla.edtTotalPagar}),
               casos[i].totales)
         << "caso " << i;
-    EXPECT_FALSE(c_.estado.control.HayError) << c_.estado.control.Mensajes;
   }
 }
 
@@ -166,9 +165,9 @@ TEST_F(CalcularTotalesTest, MistypedQuantitiesAndPricesAreNamed) {
   for (const auto& [filas, mensaje] : casos) {
     SetUp();
     Filas(filas);
-    CalcularTotales(c_, "M.N.");
-    EXPECT_EQ(c_.estado.control.Mensajes, mensaje) << filas[0].first << ";" << filas[0].second;
-    EXPECT_EQ(c_.estado.control.HayError, !mensaje.empty()) << mensaje;
+    const Resultado r = CalcularTotales(c_, "M.N.");
+    EXPECT_EQ(r.mensaje, mensaje) << filas[0].first << ";" << filas[0].second;
+    EXPECT_EQ(r.ok(), mensaje.empty()) << mensaje;
   }
 }
 
@@ -212,9 +211,9 @@ TEST_F(CalcularTotalesTest, CellThatIsNoNumberNamesRowAndColumnAndCountsZero) {
       "no es un número: la coma sólo separa miles y los decimales van después del punto "
       "(1,234.50). ";
   Filas({{"1", "10"}, {"abc", "5"}, {"2", "0x10"}, {"1", "inf"}, {"1e999", "1"}});
-  CalcularTotales(c_, "M.N.");
-  EXPECT_TRUE(c_.estado.control.HayError);
-  EXPECT_EQ(c_.estado.control.Mensajes, "La cantidad \"abc\" del renglón 2 " + kNoNumero +
+  const Resultado r = CalcularTotales(c_, "M.N.");
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(r.mensaje, "La cantidad \"abc\" del renglón 2 " + kNoNumero +
                                             "El precio \"0x10\" del renglón 3 " + kNoNumero +
                                             "El precio \"inf\" del renglón 4 " + kNoNumero +
                                             "La cantidad \"1e999\" del renglón 5 " + kNoNumero);
@@ -227,9 +226,9 @@ TEST_F(CalcularTotalesTest, AmountsBeyondTheLargestInvoiceAreRefused) {
   // Row 1 is beyond the largest line; rows 2 and 3 are each in range
   // (58,000,000,000.00 with IVA) but their sum is not.
   Filas({{"999999", "1000000000000"}, {"1", "50000000000"}, {"1", "50000000000"}});
-  CalcularTotales(c_, "M.N.");
-  EXPECT_TRUE(c_.estado.control.HayError);
-  EXPECT_EQ(c_.estado.control.Mensajes,
+  const Resultado r = CalcularTotales(c_, "M.N.");
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(r.mensaje,
             "El importe del renglón 1 (cantidad por precio) pasa del máximo de "
             "99,999,999,999.99. "
             "El total de la factura pasa del máximo de 99,999,999,999.99. ");
