@@ -13,7 +13,9 @@ namespace zorbel::app {
 
 // Runs the work of a step with the run's messages set aside: what the work
 // says (its messages, HayError, its own code) is the step's result, and the
-// run's `Mensajes` and `HayError` are left as they were.
+// run's `Mensajes` and `HayError` are left as they were. When the work
+// throws, what it said is added to the run's messages and the exception
+// goes on.
 template <class Trabajo>
 Resultado Aparte(RunState& s, Trabajo&& trabajo) {
   std::string antes = std::exchange(s.control.Mensajes, std::string());
@@ -29,8 +31,10 @@ Resultado Aparte(RunState& s, Trabajo&& trabajo) {
       r.codigo = trabajo();
     }
   } catch (...) {
-    s.control.Mensajes = std::move(antes);
-    s.control.HayError = error_antes;
+    // The run ends through its top-level handler: what the work said before
+    // it threw stays in the run's messages for the failure log.
+    s.control.Mensajes = std::move(antes) + s.control.Mensajes;
+    s.control.HayError = error_antes || s.control.HayError;
     throw;
   }
   if (s.control.HayError && r.codigo > 0) r.codigo = 0;

@@ -40,7 +40,8 @@ TEST(AparteTest, WhatTheWorkSaysIsTheResultAndTheRunKeepsItsMessages) {
                         throw std::runtime_error("x");
                       }),
                std::runtime_error);
-  EXPECT_EQ(s.control.Mensajes, "previo ");
+  // What it said before it threw stays for the failure log.
+  EXPECT_EQ(s.control.Mensajes, "previo a medias. ");
   EXPECT_TRUE(s.control.HayError);
 }
 
