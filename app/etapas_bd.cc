@@ -42,14 +42,12 @@ Resultado EtapasBD::CalcularTotales(Corrida& c) {
   return app::CalcularTotales(c, simbolo);
 }
 
-Resultado EtapasBD::ValidarRFC(Corrida& c, const std::string& tipo_persona,
-                               const std::string& rfc) {
-  return Aparte(c.estado,
-                [&] { return app::ValidarRFC(c.estado, tipo_persona, rfc, reloj_.Now().year); });
+Resultado EtapasBD::ValidarRFC(Corrida&, const std::string& tipo_persona, const std::string& rfc) {
+  return app::ValidarRFC(tipo_persona, rfc, reloj_.Now().year);
 }
 
 Resultado EtapasBD::ValidarEncabezado(Corrida& c) {
-  return Aparte(c.estado, [&] { return app::ValidarEncabezado(c, prompt_); });
+  return app::ValidarEncabezado(c, prompt_);
 }
 
 Resultado EtapasBD::AltaFacturaMaestro(Corrida& c) {

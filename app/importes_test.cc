@@ -214,9 +214,9 @@ TEST_F(CalcularTotalesTest, CellThatIsNoNumberNamesRowAndColumnAndCountsZero) {
   const Resultado r = CalcularTotales(c_, "M.N.");
   EXPECT_FALSE(r.ok());
   EXPECT_EQ(r.mensaje, "La cantidad \"abc\" del renglón 2 " + kNoNumero +
-                                            "El precio \"0x10\" del renglón 3 " + kNoNumero +
-                                            "El precio \"inf\" del renglón 4 " + kNoNumero +
-                                            "La cantidad \"1e999\" del renglón 5 " + kNoNumero);
+                           "El precio \"0x10\" del renglón 3 " + kNoNumero +
+                           "El precio \"inf\" del renglón 4 " + kNoNumero +
+                           "La cantidad \"1e999\" del renglón 5 " + kNoNumero);
   EXPECT_EQ(Celdas(1), (V{"10.00", "1.60", "11.60"}));
   EXPECT_EQ(Celdas(2), (V{"", "", ""}));
   EXPECT_EQ(c_.pantalla.edtTotalPagar, "11.60");

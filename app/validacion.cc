@@ -75,18 +75,16 @@ bool Blanco(const std::string& s) {
 
 }  // namespace
 
-bool ValidarRFC(RunState& s, const std::string& tipo_persona, const std::string& rfc,
-                int anio_actual) {
-  s.control.Mensajes.clear();
+Resultado ValidarRFC(const std::string& tipo_persona, const std::string& rfc, int anio_actual) {
+  Resultado r;
   const std::vector<std::string> c = Caracteres(util::Trim(rfc));
   // An RFC of no known customer has no person type: its length tells the
   // form, so that a wrong date is reported as such and not as a length.
   const bool fisica = tipo_persona.empty() ? c.size() == 13 : tipo_persona == "Física";
   const size_t largo_nombre = fisica ? 4 : 3;
-  bool ok = true;
   auto falla = [&](const char* mensaje) {
-    s.Agregar(mensaje);
-    ok = false;
+    r.mensaje += mensaje;
+    r.codigo = 0;
   };
 
   if (c.size() != largo_nombre + 9) falla("La longitud del RFC no es correcta. ");
@@ -119,7 +117,7 @@ bool ValidarRFC(RunState& s, const std::string& tipo_persona, const std::string&
       break;
     }
   }
-  return ok;
+  return r;
 }
 
 std::string TextoFormatoRFC(const std::string& rfc) {
@@ -159,12 +157,9 @@ bool ValidarFormatoRFC(const RunState& s, Prompt& prompt) {
   return false;
 }
 
-bool ValidarCliente(RunState& s, Prompt& prompt) {
+std::string ValidarCliente(const RunState& s, Prompt& prompt) {
   const auto& cli = s.cliente;
-  auto falla = [&](const char* mensaje) {
-    s.Agregar(mensaje);
-    return false;
-  };
+  auto falla = [](const char* mensaje) { return std::string(mensaje); };
   if (Entero(util::Trim(cli.NumCliente)).value_or(0) <= 0) {
     return falla("Debe capturar el número de cliente. ");
   }
@@ -178,20 +173,17 @@ bool ValidarCliente(RunState& s, Prompt& prompt) {
       return falla("Debe indicar el código postal del cliente. ");
     }
   }
-  return true;
+  return {};
 }
 
-bool ValidarEncabezado(Corrida& c, Prompt& prompt) {
+Resultado ValidarEncabezado(Corrida& c, Prompt& prompt) {
   auto& s = c.estado;
   const auto& imp = s.importes;
   const auto& cat = s.catalogos;
   auto& fac = s.factura;
   const bool v40 = s.constantes.Version == "4.0";
   const Currency cero;
-  auto falla = [&](const std::string& mensaje) {
-    s.Agregar(mensaje);
-    return false;
-  };
+  auto falla = [](std::string mensaje) { return Resultado{0, std::move(mensaje)}; };
   // A zero total accepted for an earlier invoice of the same screen does not
   // carry over.
   fac.FacturaEnCeros = false;
@@ -258,14 +250,11 @@ bool ValidarEncabezado(Corrida& c, Prompt& prompt) {
     fac.FacturaEnCeros = true;
   }
   if (cat.IDTipoFac <= 0) return falla("Debe estar seleccionado el tipo de comprobante. ");
-  if (!ValidarCliente(s, prompt)) {
-    if (Blanco(s.control.Mensajes)) s.Agregar("Hubo errores en la información del cliente. ");
-    return false;
-  }
+  if (std::string cliente = ValidarCliente(s, prompt); !cliente.empty()) return falla(cliente);
 
   fac.Folio = util::Trim(s.folio.Serie) + std::to_string(fac.NumFactura);
   if (fac.FacturaEnCeros) fac.EstadoRegistro = "Factura en ceros";
-  return true;
+  return {};
 }
 
 }  // namespace zorbel::app

@@ -13,16 +13,15 @@
 
 namespace zorbel::app {
 
-// ValidarRFC: clears `Mensajes`, trims `rfc` and checks it against the form
+// ValidarRFC: trims `rfc` and checks it against the form
 // of `tipo_persona` ("Física": 13 characters, name 1-4, date 5-10,
 // homoclave 11-13; any other type: 12, name 1-3, date 4-9, homoclave 10-12;
 // no type, as for an RFC no customer has: the form of its length).
-// Every rule is evaluated and each failure appends its message: length,
-// month, day, name, date, homoclave. Two-digit years above the last two
-// digits of `anio_actual` belong to the 1900s, the others to the 2000s. When
-// the month itself is invalid the day is checked against 31.
-bool ValidarRFC(RunState& s, const std::string& tipo_persona, const std::string& rfc,
-                int anio_actual);
+// Every rule is evaluated; the result fails with the messages of every rule
+// that failed, in this order: length, month, day, name, date, homoclave. Two-digit years above the
+// last two digits of `anio_actual` belong to the 1900s, the others to the 2000s. When the month
+// itself is invalid the day is checked against 31.
+Resultado ValidarRFC(const std::string& tipo_persona, const std::string& rfc, int anio_actual);
 
 // The fixed 13-position layout of `rfc` as stored (untrimmed; a legal
 // person's RFC carries one leading blank): positions 1-4 blank, "&", "A"-"Z"
@@ -36,10 +35,11 @@ std::string TextoFormatoRFC(const std::string& rfc);
 // false. `Mensajes` is not touched.
 bool ValidarFormatoRFC(const RunState& s, Prompt& prompt);
 
-// ValidarCliente: the first failure appends its message (customer number,
-// RFC layout, name, and under version "4.0" the tax regime and the postal
-// code). A NumCliente that is not a whole number counts as not positive.
-bool ValidarCliente(RunState& s, Prompt& prompt);
+// ValidarCliente: the message of the first failure (customer number, RFC
+// layout, name, and under version "4.0" the tax regime and the postal code),
+// empty when the customer passes. A NumCliente that is not a whole number
+// counts as not positive.
+std::string ValidarCliente(const RunState& s, Prompt& prompt);
 
 // The header validations of the save sequence, in their fixed order; the
 // first failure appends its message and returns false. Along the way they
@@ -49,6 +49,6 @@ bool ValidarCliente(RunState& s, Prompt& prompt);
 // util::setting::kRespuestaFacturaEnCeros when no one is there, default No)
 // and, when all pass, Folio and EstadoRegistro. An edtNumFactura that is not
 // a whole number is refused with its own message.
-bool ValidarEncabezado(Corrida& c, Prompt& prompt);
+Resultado ValidarEncabezado(Corrida& c, Prompt& prompt);
 
 }  // namespace zorbel::app

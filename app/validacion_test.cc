@@ -67,10 +67,9 @@ TEST(ValidarRFCTest, RulesByPersonType) {
       {"", "EWE1702015U01", 2025, std::string(kMes) + kNombre},
   };
   for (const Caso& k : casos) {
-    RunState s;
-    s.control.Mensajes = "anterior. ";
-    EXPECT_EQ(ValidarRFC(s, k.tipo, k.rfc, k.anio), k.mensajes.empty()) << k.rfc;
-    EXPECT_EQ(s.control.Mensajes, k.mensajes) << k.rfc;
+    const Resultado r = ValidarRFC(k.tipo, k.rfc, k.anio);
+    EXPECT_EQ(r.ok(), k.mensajes.empty()) << k.rfc;
+    EXPECT_EQ(r.mensaje, k.mensajes) << k.rfc;
   }
 }
 
@@ -165,8 +164,7 @@ TEST(ValidarClienteTest, FirstFailureWins) {
     s.cliente = ClienteValido();
     k.cambio(s);
     PromptGrabado prompt;
-    EXPECT_EQ(ValidarCliente(s, prompt), k.mensaje.empty()) << k.nombre;
-    EXPECT_EQ(s.control.Mensajes, k.mensaje) << k.nombre;
+    EXPECT_EQ(ValidarCliente(s, prompt), k.mensaje) << k.nombre;
   }
 }
 
@@ -203,7 +201,8 @@ class ValidarEncabezadoTest : public ::testing::Test {
 TEST_F(ValidarEncabezadoTest, ValidHeaderSetsTheInvoiceFields) {
   Corrida c = Valida();
   PromptGrabado prompt;
-  ASSERT_TRUE(ValidarEncabezado(c, prompt)) << c.estado.control.Mensajes;
+  const Resultado r = ValidarEncabezado(c, prompt);
+  ASSERT_TRUE(r.ok()) << r.mensaje;
   const auto& f = c.estado.factura;
   EXPECT_EQ(f.NumFactura, 57);
   EXPECT_EQ(f.Folio, "A57");
@@ -280,8 +279,9 @@ TEST_F(ValidarEncabezadoTest, EachCheckRefusesWithItsMessage) {
     Corrida c = Valida();
     k.cambio(c);
     PromptGrabado prompt;
-    EXPECT_FALSE(ValidarEncabezado(c, prompt)) << k.nombre;
-    EXPECT_EQ(c.estado.control.Mensajes, k.mensaje) << k.nombre;
+    const Resultado r = ValidarEncabezado(c, prompt);
+    EXPECT_FALSE(r.ok()) << k.nombre;
+    EXPECT_EQ(r.mensaje, k.mensaje) << k.nombre;
     EXPECT_TRUE(c.estado.factura.Folio.empty()) << k.nombre;
   }
 }
@@ -293,14 +293,14 @@ TEST_F(ValidarEncabezadoTest, PaymentRulesDependOnTheVersion) {
   c.estado.catalogos.CveExportacion.clear();
   c.estado.catalogos.IDCatExportacion = 0;
   PromptGrabado prompt;
-  EXPECT_TRUE(ValidarEncabezado(c, prompt)) << c.estado.control.Mensajes;
+  EXPECT_TRUE(ValidarEncabezado(c, prompt).ok());
 
   c = Valida();
   c.estado.constantes.Version = "3.3";
   c.estado.catalogos.CveFormaPago = "99";
-  EXPECT_FALSE(ValidarEncabezado(c, prompt));
-  EXPECT_EQ(c.estado.control.Mensajes,
-            "Si es pago en una sola exhibición debe especificar la forma de pago. ");
+  const Resultado r = ValidarEncabezado(c, prompt);
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(r.mensaje, "Si es pago en una sola exhibición debe especificar la forma de pago. ");
 }
 
 TEST_F(ValidarEncabezadoTest, ZeroTotalAsksAndNoEndsTheSave) {
@@ -312,8 +312,9 @@ TEST_F(ValidarEncabezadoTest, ZeroTotalAsksAndNoEndsTheSave) {
   };
   Corrida c = en_ceros();
   PromptGrabado no;
-  EXPECT_FALSE(ValidarEncabezado(c, no));
-  EXPECT_EQ(c.estado.control.Mensajes, "No se ha generado el total de la factura. ");
+  const Resultado r = ValidarEncabezado(c, no);
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(r.mensaje, "No se ha generado el total de la factura. ");
   EXPECT_EQ(no.preguntas,
             std::vector<std::string>{
                 "Confirmación|El Total de la factura está en ceros, ¿Desea continuar?|" +
@@ -323,14 +324,14 @@ TEST_F(ValidarEncabezadoTest, ZeroTotalAsksAndNoEndsTheSave) {
   c = en_ceros();
   PromptGrabado si;
   si.respuesta = Respuesta::si;
-  ASSERT_TRUE(ValidarEncabezado(c, si)) << c.estado.control.Mensajes;
+  ASSERT_TRUE(ValidarEncabezado(c, si).ok());
   EXPECT_TRUE(c.estado.factura.FacturaEnCeros);
   EXPECT_EQ(c.estado.factura.EstadoRegistro, "Factura en ceros");
 
   // The accepted zero total does not carry over to the next invoice.
   Corrida siguiente = Valida();
   siguiente.estado.factura.FacturaEnCeros = true;
-  ASSERT_TRUE(ValidarEncabezado(siguiente, no));
+  ASSERT_TRUE(ValidarEncabezado(siguiente, no).ok());
   EXPECT_EQ(siguiente.estado.factura.EstadoRegistro, "Pendiente de pago");
 }
 

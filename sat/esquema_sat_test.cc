@@ -21,7 +21,7 @@ std::string ArchivoCatalogo() {
       "#include \"sat/esquema_sat.h\"\n\n"
       "namespace zorbel::sat {\n\n";
   const std::pair<const char*, Complementos> conjuntos[] = {{"Comunes", Complementos::comunes},
-                                                           {"Todos", Complementos::todos}};
+                                                            {"Todos", Complementos::todos}};
   for (const auto& [nombre, conjunto] : conjuntos) {
     texto += std::string("extern const std::string_view kCatalogoCfdi") + nombre + ";\n";
     texto += std::string("const std::string_view kCatalogoCfdi") + nombre + " = R\"zorbelcat(" +
