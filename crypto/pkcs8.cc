@@ -15,7 +15,6 @@
 #include "crypto/biblioteca.h"
 #include "crypto/excepciones.h"
 #include "util/strings.h"
-#include "util/texto.h"
 
 namespace zorbel::crypto {
 
@@ -285,20 +284,6 @@ bool TPKCS8::OpenKey(const std::filesystem::path& path, std::string_view passwor
   }
   ERR_clear_error();
   return opened;
-}
-
-std::string TPKCS8::PrivateKeyBase64() const {
-  if (!key_) throw ELlaveLecturaException("No hay llave privada abierta");
-  // The type-specific DER form: PKCS#1 RSAPrivateKey for an RSA key.
-  unsigned char* der = nullptr;
-  const int length = i2d_PrivateKey(key_.get(), &der);
-  if (length <= 0) {
-    throw ReadError();
-  }
-  std::string text = util::EncodeBase64(
-      std::string_view(reinterpret_cast<const char*>(der), static_cast<size_t>(length)));
-  OPENSSL_clear_free(der, static_cast<size_t>(length));
-  return text;
 }
 
 TOpenSSL::TOpenSSL() {

@@ -37,11 +37,6 @@ class TPKCS8 {
   // file or password.
   bool OpenKey(const std::filesystem::path& path, std::string_view password);
 
-  // The held key, unencrypted, as the one-line Base64 of its PKCS#1
-  // RSAPrivateKey DER form. Raises ELlaveLecturaException when no key is held
-  // or it cannot be written.
-  std::string PrivateKeyBase64() const;
-
   const EVP_PKEY* Handle() const { return key_.get(); }
 
  private:

@@ -46,17 +46,6 @@ TEST(TPKCS8Test, OpensTripleDesAndAesKeysWithTheRightPasswordOnly) {
   EXPECT_FALSE(TPKCS8().OpenKey(f.key_blank_password, "clave"));
 }
 
-TEST(TPKCS8Test, PrivateKeyBase64IsThePkcs1KeyOnOneLine) {
-  const auto& f = GetFixtures();
-  TPKCS8 key;
-  ASSERT_TRUE(key.OpenKey(f.key_des3, "12345678a"));
-  const auto expected = RunCommand("openssl rsa -traditional -outform DER -in " + Quote(f.key_pem) +
-                                   " | openssl base64 -A");
-  ASSERT_TRUE(expected);
-  EXPECT_EQ(key.PrivateKeyBase64(), *expected);
-  EXPECT_THROW(TPKCS8().PrivateKeyBase64(), ELlaveLecturaException);
-}
-
 TEST(TOpenSSLTest, DecryptKeyFileChecksInOrder) {
   const auto& f = GetFixtures();
   const std::string lectura = "Error al leer llave privada. Error reportado: ";

@@ -16,13 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zorbel::crypto;
   static zorbel::fuzz::ArchivoTemporal archivo(".key");
   const auto& path = archivo.Escribir(data, size);
-  TPKCS8 llave;
-  if (llave.OpenKey(path, "12345678a")) {
-    try {
-      (void)llave.PrivateKeyBase64();
-    } catch (const ELlaveLecturaException&) {
-    }
-  }
+  (void)TPKCS8().OpenKey(path, "12345678a");
   TOpenSSL ssl;
   try {
     (void)ssl.LoadPrivateKey(path, "12345678a");
