@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kMaxSize = qr::Size(qr::kMaxVersion);
 constexpr int kLineBits = 192;  // kMaxSize rounded up to whole 64-bit words
+static_assert(kLineBits >= kMaxSize && kLineBits % 64 == 0);
 
 // One line of modules (a row or a column) as bits, bit k for module k.
 using Line = std::bitset<kLineBits>;
