@@ -110,97 +110,87 @@ void CargarDemo(Database& db, const DatosDemo& d) {
   if (db.QueryOne("SELECT idempresa FROM empresas")) {
     throw DbError("La base de datos ya tiene una empresa; no se cargó la empresa de demostración.");
   }
-  db.Execute("BEGIN");
-  try {
-    for (const char* sql : kCatalogos) db.Execute(sql);
-    db.Execute(
-        "INSERT INTO empresas (razonsocial, nombrecorto, rfcempresa, calle, numexterior, "
-        "numinterior, colonia, codigopostal, localidad, delegacion, estado, pais, email, "
-        "idcatregimenfiscal, tipopersona, nomarchivocsd, clavecsd) VALUES (:razon, 'KEMPER', "
-        ":rfc, 'AV. DE LOS MAESTROS', '120', '', 'CENTRO', 42501, 'PACHUCA', 'PACHUCA DE SOTO', "
-        "'HIDALGO', 'México', 'facturacion@example.com', (SELECT idcatregimenfiscal FROM "
-        "cat_regimenfiscal WHERE cveregimen = '601'), 'M', :csd, :clave)",
-        {{"razon", std::string(kRazonSocialDemo)},
-         {"rfc", std::string(kRfcDemo)},
-         {"csd", d.nomarchivocsd},
-         {"clave", d.clavecsd}});
-    db.Execute(
-        "INSERT INTO pacs (nompac, numpac, numautpac, urltimbrado, urltimbradoresp, aplicacion) "
-        "VALUES ('Facturación Moderna', 1, '', :url, :url2, '')",
-        {{"url", d.url_timbrado}, {"url2", d.url_timbrado_resp}});
-    db.Execute(
-        "INSERT INTO empresas_folios (idempresa, idpac, tipocomprobante, nomcomprobante, "
-        "numaprobacion, ejercicioaprobacion, folioinicial, foliofinal, serie, fecha, "
-        "nomarchivorave, nomarchivocbb, fechainicio, fechafinal, version, addenda, usuariofel, "
-        "passfel, nomcedula, userid, userpass, ruta, idregimen, tiporegimenisr, claveempresa, "
-        "idsucursal, esprueba, activo) VALUES ((SELECT MIN(idempresa) FROM empresas), "
-        "(SELECT MIN(idpac) FROM pacs), 'Ingreso', 'Factura CFD', 0, 0, 1, 999999, 'A', :hoy, "
-        "'FacturaV40.rav', '', :hoy, :hoy, '4.0', '', '', '', 'cedula.png', :usuario, :clave, "
-        ":ruta, 0, '', '', 0, 1, 1)",
-        {{"hoy", d.hoy},
-         {"usuario", d.usuario_pac},
-         {"clave", d.clave_pac},
-         {"ruta", d.ruta_facturas}});
-    db.Execute(
-        "INSERT INTO empresas_timbres (idempresa, folios, fechaagregado, pagado, numfactura, "
-        "autorizadopor, saldo) VALUES ((SELECT MIN(idempresa) FROM empresas), 100, :hoy, 1, 0, "
-        "'DEMO', 100)",
-        {{"hoy", d.hoy}});
-    int64_t num = 1;
-    for (const auto& c : kClientes) {
-      db.Execute(std::string("INSERT INTO clientes (numcliente, rfc, nomcliente, tipopersona, "
-                             "idcuentacontable, idcuentafluctuacion, idcatregimenfiscal, "
-                             "domicilio, numexterior, numinterior, colonia, codigopostal, "
-                             "codigopostalstr, localidad, delegacion, estado, pais, tel1, email) "
-                             "VALUES (:num, :rfc, :nombre, :tipo, ") +
-                     kCuentaClientes +
-                     ", 0, (SELECT idcatregimenfiscal FROM cat_regimenfiscal WHERE "
-                     "cveregimen = :regimen), :domicilio, '10', '', :colonia, :cp, :cpstr, "
-                     ":localidad, :delegacion, :estado, :pais, '', '')",
-                 {{"num", num++},
-                  {"rfc", std::string(c.rfc)},
-                  {"nombre", std::string(c.nombre)},
-                  {"tipo", std::string(c.tipopersona)},
-                  {"regimen", std::string(c.regimen)},
-                  {"domicilio", std::string(c.domicilio)},
-                  {"colonia", std::string(c.colonia)},
-                  {"cp", c.cp},
-                  {"cpstr", std::string(c.cpstr)},
-                  {"localidad", std::string(c.localidad)},
-                  {"delegacion", std::string(c.delegacion)},
-                  {"estado", std::string(c.estado)},
-                  {"pais", std::string(c.pais)}});
-      db.Execute("INSERT INTO rfc (nombre, rfc, tipopersona) VALUES (:nombre, :rfc, :tipo)",
-                 {{"nombre", std::string(c.nombre)},
-                  {"rfc", std::string(c.rfc)},
-                  {"tipo", std::string(c.tipopersona)}});
-    }
-    num = 1;
-    for (const auto& p : kProductos) {
-      db.Execute("INSERT INTO cat_prodserv (claveprodserv, descripcion) VALUES (:clave, :desc)",
-                 {{"clave", std::string(p.prodserv)}, {"desc", std::string(p.descripcion)}});
-      db.Execute(
-          std::string(
-              "INSERT INTO productos (numproducto, claveproducto, descripcion, "
-              "idcatalogoprodserv, idcatclaveunidad, idcuentacontable, precio) VALUES "
-              "(:num, :clave, :desc, (SELECT MAX(idcatalogoprodserv) FROM cat_prodserv), "
-              "(SELECT idcatclaveunidad FROM cat_claveunidad WHERE claveunidad = :unidad), ") +
-              (p.cuenta_propia ? kCuentaVentas : "0") + ", :precio)",
-          {{"num", num++},
-           {"clave", std::string(p.clave)},
-           {"desc", std::string(p.descripcion)},
-           {"unidad", std::string(p.unidad)},
-           {"precio", util::Currency::FromDouble(p.precio)}});
-    }
-    db.Execute("COMMIT");
-  } catch (...) {
-    try {
-      db.Execute("ROLLBACK");
-    } catch (const DbError&) {
-      // the engine already ended the transaction
-    }
-    throw;
+  Transaccion t(db);
+  for (const char* sql : kCatalogos) db.Execute(sql);
+  db.Execute(
+      "INSERT INTO empresas (razonsocial, nombrecorto, rfcempresa, calle, numexterior, "
+      "numinterior, colonia, codigopostal, localidad, delegacion, estado, pais, email, "
+      "idcatregimenfiscal, tipopersona, nomarchivocsd, clavecsd) VALUES (:razon, 'KEMPER', "
+      ":rfc, 'AV. DE LOS MAESTROS', '120', '', 'CENTRO', 42501, 'PACHUCA', 'PACHUCA DE SOTO', "
+      "'HIDALGO', 'México', 'facturacion@example.com', (SELECT idcatregimenfiscal FROM "
+      "cat_regimenfiscal WHERE cveregimen = '601'), 'M', :csd, :clave)",
+      {{"razon", std::string(kRazonSocialDemo)},
+       {"rfc", std::string(kRfcDemo)},
+       {"csd", d.nomarchivocsd},
+       {"clave", d.clavecsd}});
+  db.Execute(
+      "INSERT INTO pacs (nompac, numpac, numautpac, urltimbrado, urltimbradoresp, aplicacion) "
+      "VALUES ('Facturación Moderna', 1, '', :url, :url2, '')",
+      {{"url", d.url_timbrado}, {"url2", d.url_timbrado_resp}});
+  db.Execute(
+      "INSERT INTO empresas_folios (idempresa, idpac, tipocomprobante, nomcomprobante, "
+      "numaprobacion, ejercicioaprobacion, folioinicial, foliofinal, serie, fecha, "
+      "nomarchivorave, nomarchivocbb, fechainicio, fechafinal, version, addenda, usuariofel, "
+      "passfel, nomcedula, userid, userpass, ruta, idregimen, tiporegimenisr, claveempresa, "
+      "idsucursal, esprueba, activo) VALUES ((SELECT MIN(idempresa) FROM empresas), "
+      "(SELECT MIN(idpac) FROM pacs), 'Ingreso', 'Factura CFD', 0, 0, 1, 999999, 'A', :hoy, "
+      "'FacturaV40.rav', '', :hoy, :hoy, '4.0', '', '', '', 'cedula.png', :usuario, :clave, "
+      ":ruta, 0, '', '', 0, 1, 1)",
+      {{"hoy", d.hoy},
+       {"usuario", d.usuario_pac},
+       {"clave", d.clave_pac},
+       {"ruta", d.ruta_facturas}});
+  db.Execute(
+      "INSERT INTO empresas_timbres (idempresa, folios, fechaagregado, pagado, numfactura, "
+      "autorizadopor, saldo) VALUES ((SELECT MIN(idempresa) FROM empresas), 100, :hoy, 1, 0, "
+      "'DEMO', 100)",
+      {{"hoy", d.hoy}});
+  int64_t num = 1;
+  for (const auto& c : kClientes) {
+    db.Execute(std::string("INSERT INTO clientes (numcliente, rfc, nomcliente, tipopersona, "
+                           "idcuentacontable, idcuentafluctuacion, idcatregimenfiscal, "
+                           "domicilio, numexterior, numinterior, colonia, codigopostal, "
+                           "codigopostalstr, localidad, delegacion, estado, pais, tel1, email) "
+                           "VALUES (:num, :rfc, :nombre, :tipo, ") +
+                   kCuentaClientes +
+                   ", 0, (SELECT idcatregimenfiscal FROM cat_regimenfiscal WHERE "
+                   "cveregimen = :regimen), :domicilio, '10', '', :colonia, :cp, :cpstr, "
+                   ":localidad, :delegacion, :estado, :pais, '', '')",
+               {{"num", num++},
+                {"rfc", std::string(c.rfc)},
+                {"nombre", std::string(c.nombre)},
+                {"tipo", std::string(c.tipopersona)},
+                {"regimen", std::string(c.regimen)},
+                {"domicilio", std::string(c.domicilio)},
+                {"colonia", std::string(c.colonia)},
+                {"cp", c.cp},
+                {"cpstr", std::string(c.cpstr)},
+                {"localidad", std::string(c.localidad)},
+                {"delegacion", std::string(c.delegacion)},
+                {"estado", std::string(c.estado)},
+                {"pais", std::string(c.pais)}});
+    db.Execute("INSERT INTO rfc (nombre, rfc, tipopersona) VALUES (:nombre, :rfc, :tipo)",
+               {{"nombre", std::string(c.nombre)},
+                {"rfc", std::string(c.rfc)},
+                {"tipo", std::string(c.tipopersona)}});
   }
+  num = 1;
+  for (const auto& p : kProductos) {
+    db.Execute("INSERT INTO cat_prodserv (claveprodserv, descripcion) VALUES (:clave, :desc)",
+               {{"clave", std::string(p.prodserv)}, {"desc", std::string(p.descripcion)}});
+    db.Execute(std::string(
+                   "INSERT INTO productos (numproducto, claveproducto, descripcion, "
+                   "idcatalogoprodserv, idcatclaveunidad, idcuentacontable, precio) VALUES "
+                   "(:num, :clave, :desc, (SELECT MAX(idcatalogoprodserv) FROM cat_prodserv), "
+                   "(SELECT idcatclaveunidad FROM cat_claveunidad WHERE claveunidad = :unidad), ") +
+                   (p.cuenta_propia ? kCuentaVentas : "0") + ", :precio)",
+               {{"num", num++},
+                {"clave", std::string(p.clave)},
+                {"desc", std::string(p.descripcion)},
+                {"unidad", std::string(p.unidad)},
+                {"precio", util::Currency::FromDouble(p.precio)}});
+  }
+  t.Commit();
 }
 
 }  // namespace zorbel::db

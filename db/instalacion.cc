@@ -29,20 +29,11 @@ void CrearBaseVacia(Database& db) {
   if (TieneEsquema(db)) {
     throw DbError("La base de datos ya tiene las tablas del sistema; no se creó nada.");
   }
-  db.Execute("BEGIN");
-  try {
-    soci_db->ExecuteScript(TextoEsquema(db.Engine()));
-    sat::CargarCatalogos(db);
-    for (const char* sql : kBase) db.Execute(sql);
-    db.Execute("COMMIT");
-  } catch (...) {
-    try {
-      db.Execute("ROLLBACK");
-    } catch (const DbError&) {
-      // the engine already ended the transaction
-    }
-    throw;
-  }
+  Transaccion t(db);
+  soci_db->ExecuteScript(TextoEsquema(db.Engine()));
+  sat::CargarCatalogos(db);
+  for (const char* sql : kBase) db.Execute(sql);
+  t.Commit();
 }
 
 }  // namespace zorbel::db

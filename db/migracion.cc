@@ -13,14 +13,6 @@ bool TablaExiste(Database& db, const char* tabla) {
   return db.QueryOne(d.ConsultaTablaExiste(), {{"tabla", std::string(tabla)}}).has_value();
 }
 
-void Deshacer(Database& db) {
-  try {
-    db.Execute("ROLLBACK");
-  } catch (const DbError&) {
-    // the engine already ended the transaction
-  }
-}
-
 }  // namespace
 
 const std::vector<PasoMigracion>& PasosMigracion() {
@@ -58,32 +50,27 @@ ResultadoMigracion MigrarEsquema(Database& db, const std::vector<PasoMigracion>&
   }
   // The lock is taken before the version is read, so a second caller waits
   // and then finds nothing to do; invoices wait for the migration too.
-  db.Execute(sqlite ? "BEGIN IMMEDIATE" : "BEGIN");
-  try {
-    if (!sqlite) db.Execute("LOCK TABLE facturas IN SHARE ROW EXCLUSIVE MODE");
-    r.desde = VersionEsquema(db);
-    r.hasta = r.desde;
-    const int ultima = pasos.empty() ? 1 : pasos.back().version;
-    if (r.desde > ultima) {
-      throw DbError("La base de datos tiene la versión " + std::to_string(r.desde) +
-                    " del esquema, más nueva que la " + std::to_string(ultima) +
-                    " de este programa; actualice el programa.");
-    }
-    for (const auto& paso : pasos) {
-      if (paso.version <= r.desde) continue;
-      soci_db->ExecuteScript(sqlite ? paso.sqlite : paso.postgresql);
-      db.Execute("INSERT INTO esquema_version (version, descripcion, aplicada) VALUES (:v, :d, :a)",
-                 {{"v", int64_t{paso.version}},
-                  {"d", std::string(paso.descripcion)},
-                  {"a", util::RealClock().Now()}});
-      r.aplicados.push_back(&paso);
-      r.hasta = paso.version;
-    }
-    db.Execute("COMMIT");
-  } catch (...) {
-    Deshacer(db);
-    throw;
+  Transaccion t(db);
+  if (!sqlite) db.Execute("LOCK TABLE facturas IN SHARE ROW EXCLUSIVE MODE");
+  r.desde = VersionEsquema(db);
+  r.hasta = r.desde;
+  const int ultima = pasos.empty() ? 1 : pasos.back().version;
+  if (r.desde > ultima) {
+    throw DbError("La base de datos tiene la versión " + std::to_string(r.desde) +
+                  " del esquema, más nueva que la " + std::to_string(ultima) +
+                  " de este programa; actualice el programa.");
   }
+  for (const auto& paso : pasos) {
+    if (paso.version <= r.desde) continue;
+    soci_db->ExecuteScript(sqlite ? paso.sqlite : paso.postgresql);
+    db.Execute("INSERT INTO esquema_version (version, descripcion, aplicada) VALUES (:v, :d, :a)",
+               {{"v", int64_t{paso.version}},
+                {"d", std::string(paso.descripcion)},
+                {"a", util::RealClock().Now()}});
+    r.aplicados.push_back(&paso);
+    r.hasta = paso.version;
+  }
+  t.Commit();
   return r;
 }
 

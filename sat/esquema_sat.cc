@@ -8,6 +8,7 @@
 
 #include "sat/catalogos.h"
 #include "sat/datos_sat.h"
+#include "util/strings.h"
 
 namespace zorbel::sat {
 
@@ -96,29 +97,6 @@ std::string PatronFactorizado(const std::set<std::string>& claves, size_t desde 
   return patron;
 }
 
-std::string Escapar(std::string_view s) {
-  std::string out;
-  for (char ch : s) {
-    switch (ch) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += ch;
-    }
-  }
-  return out;
-}
-
 // The bundle written for each set: imports only.
 std::string Paquete(Complementos complementos) {
   struct Import {
@@ -181,13 +159,13 @@ std::string CatalogoCfdiXsd(Complementos complementos) {
         "\">\n    <xs:restriction base=\"xs:string\">\n      <xs:whiteSpace value=\"collapse\"/>\n";
     if (claves.size() <= kMaximoEnumeracion) {
       for (const std::string& clave : claves) {
-        xsd += "      <xs:enumeration value=\"" + Escapar(clave) + "\"/>\n";
+        xsd += "      <xs:enumeration value=\"" + util::EscapeXml(clave) + "\"/>\n";
       }
     } else {
       // The schema engine tries enumerations one by one; one pattern with
       // the keys factored by their common beginnings is one deterministic
       // automaton, checked in a single pass over the value.
-      xsd += "      <xs:pattern value=\"" + Escapar(PatronFactorizado(claves)) + "\"/>\n";
+      xsd += "      <xs:pattern value=\"" + util::EscapeXml(PatronFactorizado(claves)) + "\"/>\n";
     }
     xsd += "    </xs:restriction>\n  </xs:simpleType>\n";
   }
