@@ -13,6 +13,7 @@
 #include "app/dobles_prueba.h"
 #include "crypto/excepciones.h"
 #include "util/file.h"
+#include "rutas_compilacion.h"
 
 namespace zorbel::app {
 namespace {

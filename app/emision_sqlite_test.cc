@@ -37,6 +37,7 @@
 #include "stamping/curl_transport.h"
 #include "util/file.h"
 #include "util/strings.h"
+#include "rutas_compilacion.h"
 
 extern char** environ;
 

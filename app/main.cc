@@ -26,6 +26,7 @@
 #include "app/programa.h"
 #include "util/locale_numerico.h"
 #include "util/strings.h"
+#include "rutas_compilacion.h"
 
 namespace {
 

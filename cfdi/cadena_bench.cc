@@ -25,6 +25,7 @@
 #include "cfdi/cadena.h"
 #include "cfdi/xml.h"
 #include "util/file.h"
+#include "rutas_compilacion.h"
 
 namespace {
 

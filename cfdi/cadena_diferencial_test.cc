@@ -15,6 +15,7 @@
 #include "cfdi/cadena.h"
 #include "cfdi/xml.h"
 #include "util/file.h"
+#include "rutas_compilacion.h"
 
 namespace zorbel::cfdi {
 namespace {

@@ -18,6 +18,7 @@
 #include "cfdi/xml.h"
 #include "util/file.h"
 #include "util/strings.h"
+#include "rutas_compilacion.h"
 
 namespace zorbel::cfdi {
 namespace {

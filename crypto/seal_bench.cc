@@ -15,6 +15,7 @@
 
 #include "crypto/pkcs8.h"
 #include "crypto/sello.h"
+#include "rutas_compilacion.h"
 
 namespace {
 

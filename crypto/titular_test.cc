@@ -12,6 +12,7 @@
 #include "crypto/demo_certificado.h"
 #include "crypto/excepciones.h"
 #include "util/file.h"
+#include "rutas_compilacion.h"
 
 namespace zorbel::crypto {
 namespace {

@@ -15,6 +15,7 @@
 #include "db/maestros.h"
 #include "db/migracion.h"
 #include "db/soci_database.h"
+#include "rutas_compilacion.h"
 
 namespace zorbel::db::prueba {
 namespace {

@@ -11,6 +11,7 @@
 #include "printing/cfdpdf.h"
 #include "printing/cfdqrcode.h"
 #include "util/file.h"
+#include "rutas_compilacion.h"
 
 namespace {
 

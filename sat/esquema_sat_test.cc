@@ -8,6 +8,7 @@
 #include <string>
 
 #include "util/file.h"
+#include "rutas_compilacion.h"
 
 namespace zorbel::sat {
 namespace {

@@ -24,6 +24,7 @@
 #include "stamping/ws.h"
 #include "util/settings.h"
 #include "util/texto.h"
+#include "rutas_compilacion.h"
 
 extern char** environ;
 

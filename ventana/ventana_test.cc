@@ -356,3 +356,4 @@ void VentanaTest::guardarErrorEscribeEnLaCarpetaElegida() {
 
 QTEST_MAIN(zorbel::ventana::VentanaTest)
 #include "ventana_test.moc"
+#include "rutas_compilacion.h"

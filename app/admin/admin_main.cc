@@ -6,6 +6,7 @@
 #include "app/admin/comandos.h"
 #include "app/programa.h"
 #include "util/locale_numerico.h"
+#include "rutas_compilacion.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include "app/admin/comandos.h"
 #include "util/file.h"
+#include "rutas_compilacion.h"
 
 namespace zorbel::app::admin {
 namespace {

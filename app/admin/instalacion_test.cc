@@ -17,6 +17,7 @@
 #include "db/soci_database.h"
 #include "util/file.h"
 #include "util/strings.h"
+#include "rutas_compilacion.h"
 
 namespace zorbel::app::admin {
 namespace {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/admin/comandos.h"
+#include "rutas_compilacion.h"
 
 namespace zorbel::app::admin {
 namespace {

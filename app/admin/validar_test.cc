@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/admin/comandos.h"
+#include "rutas_compilacion.h"
 
 namespace zorbel::app::admin {
 namespace {

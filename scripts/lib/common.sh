@@ -12,6 +12,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   qt6-base-dev
   locales
+  ccache
 )
 BENCH_PACKAGES=(libbenchmark-dev libqrencode-dev)
 
@@ -37,6 +38,14 @@ build() {
   local options=() targets=()
   while [ $# -gt 0 ] && [ "$1" != "--" ]; do options+=("$1"); shift; done
   [ $# -gt 0 ] && shift && targets=(--target "$@")
-  cmake -S "$ROOT" -B "$dir" -G Ninja "${options[@]}" >/dev/null
+  # ccache keeps compiled objects across builds and clones: a second build
+  # of unchanged sources, or the same sources in another clone, is a copy.
+  local launcher=()
+  if command -v ccache >/dev/null 2>&1; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$ROOT")}
+    export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
+  fi
+  cmake -S "$ROOT" -B "$dir" -G Ninja "${launcher[@]}" "${options[@]}" >/dev/null
   cmake --build "$dir" -j"$(nproc)" "${targets[@]}"
 }
