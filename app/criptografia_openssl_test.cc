@@ -12,8 +12,8 @@
 
 #include "app/dobles_prueba.h"
 #include "crypto/excepciones.h"
-#include "util/file.h"
 #include "rutas_compilacion.h"
+#include "util/file.h"
 
 namespace zorbel::app {
 namespace {

@@ -34,10 +34,10 @@
 #include "db/demo.h"
 #include "db/esquema.h"
 #include "printing/disenos.h"
+#include "rutas_compilacion.h"
 #include "stamping/curl_transport.h"
 #include "util/file.h"
 #include "util/strings.h"
-#include "rutas_compilacion.h"
 
 extern char** environ;
 

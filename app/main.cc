@@ -24,9 +24,9 @@
 #include "app/corrida_programa.h"
 #include "app/formulario.h"
 #include "app/programa.h"
+#include "rutas_compilacion.h"
 #include "util/locale_numerico.h"
 #include "util/strings.h"
-#include "rutas_compilacion.h"
 
 namespace {
 

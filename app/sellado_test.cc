@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+
 #include "rutas_compilacion.h"
 
 namespace zorbel::app {

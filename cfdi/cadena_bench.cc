@@ -24,8 +24,8 @@
 
 #include "cfdi/cadena.h"
 #include "cfdi/xml.h"
-#include "util/file.h"
 #include "rutas_compilacion.h"
+#include "util/file.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 #include "cfdi/cadena.h"
 #include "cfdi/xml.h"
-#include "util/file.h"
 #include "rutas_compilacion.h"
+#include "util/file.h"
 
 namespace zorbel::cfdi {
 namespace {

@@ -16,9 +16,9 @@
 #include "cfdi/cfd.h"
 #include "cfdi/holders.h"
 #include "cfdi/xml.h"
+#include "rutas_compilacion.h"
 #include "util/file.h"
 #include "util/strings.h"
-#include "rutas_compilacion.h"
 
 namespace zorbel::cfdi {
 namespace {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
 #include "rutas_compilacion.h"
 
 namespace zorbel::cfdi::testing {

@@ -2,6 +2,7 @@
 
 #include <openssl/bn.h>
 #include <openssl/err.h>
+#include <openssl/hmac.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 
@@ -101,6 +102,26 @@ CertificadoDemo GenerarCertificadoDemo(const std::string& rfc, const std::string
   long n = BIO_get_mem_data(bio.get(), &data);
   out.key.assign(data, static_cast<size_t>(n));
   return out;
+}
+
+}  // namespace zorbel::crypto
+
+namespace zorbel::crypto {
+
+std::string ClaveDemoDerivada(const std::string& secreto) {
+  static constexpr char kEtiqueta[] = "zorbel demo: clave de la llave";
+  unsigned char mac[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  if (HMAC(EVP_sha256(), secreto.data(), static_cast<int>(secreto.size()),
+           reinterpret_cast<const unsigned char*>(kEtiqueta), sizeof kEtiqueta - 1, mac,
+           &n) == nullptr) {
+    Falla("HMAC");
+  }
+  static constexpr char kLetras[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnpqrstuvwxyz23456789";
+  std::string clave;
+  for (unsigned int i = 0; i < 16 && i < n; ++i) clave += kLetras[mac[i] % (sizeof kLetras - 1)];
+  OPENSSL_cleanse(mac, sizeof mac);
+  return clave;
 }
 
 }  // namespace zorbel::crypto

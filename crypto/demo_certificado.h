@@ -22,3 +22,13 @@ CertificadoDemo GenerarCertificadoDemo(const std::string& rfc, const std::string
                                        int dias);
 
 }  // namespace zorbel::crypto
+
+namespace zorbel::crypto {
+
+// The demo key's password derived from an installation's secret (its
+// stored-password cipher key): the same program folder always gives the same
+// password, so a demo certificate made once serves every database of that
+// folder. 16 letters and digits.
+std::string ClaveDemoDerivada(const std::string& secreto);
+
+}  // namespace zorbel::crypto

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+
 #include "rutas_compilacion.h"
 
 namespace zorbel::crypto::testing {

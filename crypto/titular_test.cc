@@ -11,8 +11,8 @@
 
 #include "crypto/demo_certificado.h"
 #include "crypto/excepciones.h"
-#include "util/file.h"
 #include "rutas_compilacion.h"
+#include "util/file.h"
 
 namespace zorbel::crypto {
 namespace {

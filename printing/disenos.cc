@@ -1,5 +1,9 @@
 #include "printing/disenos.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+
 #include "cfdi/cfd.h"
 #include "util/file.h"
 #include "util/strings.h"
@@ -41,7 +45,7 @@ std::string DisenoPara(const cfdi::TCFD& cfd) {
   return cfd.VersionCode() == cfdi::kCfdi33 ? "FacturaV33.zrl" : "FacturaV40.zrl";
 }
 
-Raster LogoDemo() {
+Raster LogoDeDemo() {
   // A navy tile with a white "Z" and a teal bar: 240 x 240 pixels.
   const Color azul{31, 58, 95}, verde{0, 150, 136};
   Raster r(240, 240);
@@ -57,7 +61,8 @@ Raster LogoDemo() {
   return r;
 }
 
-bool InstalarDisenos(const std::filesystem::path& carpeta, bool reemplazar, std::string* err) {
+bool InstalarDisenos(const std::filesystem::path& carpeta, bool reemplazar, std::string* err,
+                     LogoDemo logo_demo) {
   std::error_code ec;
   std::filesystem::create_directories(carpeta, ec);
   for (const DisenoIncluido& d : DisenosIncluidos()) {
@@ -68,9 +73,35 @@ bool InstalarDisenos(const std::filesystem::path& carpeta, bool reemplazar, std:
       return false;
     }
   }
+  if (logo_demo == LogoDemo::no_instalar) return true;
   const auto logo = carpeta / "logo.png";
-  if (!std::filesystem::exists(logo, ec)) return LogoDemo().WritePng(logo, err);
+  if (!std::filesystem::exists(logo, ec)) return LogoDeDemo().WritePng(logo, err);
   return true;
+}
+
+std::string RevisarLogoPng(const std::string& png) {
+  static constexpr unsigned char kFirma[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  static constexpr unsigned char kIhdr[] = {0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  const auto u = [&png](size_t i) { return static_cast<unsigned char>(png[i]); };
+  if (png.size() < 33 ||
+      !std::equal(std::begin(kFirma), std::end(kFirma), png.begin(),
+                  [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); })) {
+    return "no es una imagen PNG";
+  }
+  if (!std::equal(std::begin(kIhdr), std::end(kIhdr), png.begin() + 8,
+                  [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); })) {
+    return "es un PNG dañado (sin encabezado de imagen)";
+  }
+  const auto entero = [&u](size_t i) {
+    return (uint32_t{u(i)} << 24) | (uint32_t{u(i + 1)} << 16) | (uint32_t{u(i + 2)} << 8) |
+           uint32_t{u(i + 3)};
+  };
+  const uint32_t ancho = entero(16), alto = entero(20);
+  if (ancho == 0 || alto == 0 || ancho > 4000 || alto > 4000) {
+    return "mide " + std::to_string(ancho) + " × " + std::to_string(alto) +
+           " pixeles; se admiten de 1 a 4000 por lado";
+  }
+  return "";
 }
 
 }  // namespace zorbel::printing

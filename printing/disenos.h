@@ -36,11 +36,23 @@ std::filesystem::path RutaDiseno(const std::filesystem::path& plantilla);
 std::string DisenoPara(const cfdi::TCFD& cfd);
 
 // A plain mark for the demo company's logo ("Bitmap1").
-Raster LogoDemo();
+Raster LogoDeDemo();
 
-// Writes the shipped layouts and, when absent, the demo logo "logo.png"
-// into `carpeta`. Layout files already there are kept unless `reemplazar`
-// (an installation may have edited them). False with `*err` on failure.
-bool InstalarDisenos(const std::filesystem::path& carpeta, bool reemplazar, std::string* err);
+// Whether InstalarDisenos leaves the demo company's logo: only a demo
+// installation prints the demo's mark; a company's own prints its logo
+// ("zorbel-admin empresa logo") or none.
+enum class LogoDemo { instalar, no_instalar };
+
+// Writes the shipped layouts and, with LogoDemo::instalar and when absent,
+// the demo logo "logo.png" into `carpeta`. Layout files already there are
+// kept unless `reemplazar` (an installation may have edited them). False
+// with `*err` on failure.
+bool InstalarDisenos(const std::filesystem::path& carpeta, bool reemplazar, std::string* err,
+                     LogoDemo logo = LogoDemo::no_instalar);
+
+// Checks that `png` looks like a PNG image the layouts can print (the PNG
+// signature and an image header of sensible size). Empty when it does; the
+// reason, in Spanish, otherwise.
+std::string RevisarLogoPng(const std::string& png);
 
 }  // namespace zorbel::printing

@@ -10,8 +10,8 @@
 #include "cfdi/test_fixtures.h"
 #include "printing/cfdpdf.h"
 #include "printing/cfdqrcode.h"
-#include "util/file.h"
 #include "rutas_compilacion.h"
+#include "util/file.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <regex>
 #include <string>
 #include <vector>
+
 #include "rutas_compilacion.h"
 
 namespace zorbel::printing::prueba {

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "util/file.h"
 #include "rutas_compilacion.h"
+#include "util/file.h"
 
 namespace zorbel::sat {
 namespace {

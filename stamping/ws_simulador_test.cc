@@ -20,11 +20,11 @@
 
 #include "cfdi/cfd.h"
 #include "cfdi/holders.h"
+#include "rutas_compilacion.h"
 #include "stamping/curl_transport.h"
 #include "stamping/ws.h"
 #include "util/settings.h"
 #include "util/texto.h"
-#include "rutas_compilacion.h"
 
 extern char** environ;
 

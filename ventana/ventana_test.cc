@@ -355,5 +355,5 @@ void VentanaTest::guardarErrorEscribeEnLaCarpetaElegida() {
 }  // namespace zorbel::ventana
 
 QTEST_MAIN(zorbel::ventana::VentanaTest)
-#include "ventana_test.moc"
 #include "rutas_compilacion.h"
+#include "ventana_test.moc"

@@ -5,8 +5,8 @@
 
 #include "app/admin/comandos.h"
 #include "app/programa.h"
-#include "util/locale_numerico.h"
 #include "rutas_compilacion.h"
+#include "util/locale_numerico.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ constexpr Comando kComandos[] = {
     {"cifrar-clave", zorbel::app::admin::CmdCifrarClave, "cifrar-clave  (la clave en la entrada)"},
     {"empresa", zorbel::app::admin::CmdEmpresa,
      "empresa | empresa fijar --rfc RFC --razon-social NOMBRE --regimen CLAVE "
-     "--lugar-expedicion CP [...]"},
+     "--lugar-expedicion CP [...] | empresa logo ARCHIVO.png"},
     {"serie", zorbel::app::admin::CmdSerie,
      "serie | serie agregar SERIE --pac NOMBRE --url URL --usuario U [...]  (la clave del PAC "
      "en la entrada)"},

@@ -1,7 +1,8 @@
 // zorbel-admin bd crear [--demo]: creates the administrative database on the
 // engine the settings name: empty, with the SAT catalogues the run reads, or,
-// with --demo, with the demo company and a freshly generated certificate and
-// key in the program folder's "Cert". An existing database is never
+// with --demo, with the demo company and a demo certificate and key in the
+// program folder's "Cert" (made once per folder: a demo on a second engine
+// uses the same ones). An existing database is never
 // overwritten.
 // zorbel-admin bd version: the schema version of the database and of the
 // program. zorbel-admin bd migrar: brings the database to the program's.
@@ -13,6 +14,8 @@
 #include "app/admin/comandos.h"
 #include "app/clave_guardada.h"
 #include "crypto/demo_certificado.h"
+#include "crypto/llave_abierta.h"
+#include "crypto/x509_certificate.h"
 #include "db/database.h"
 #include "db/demo.h"
 #include "db/esquema.h"
@@ -48,10 +51,41 @@ std::string ClaveAlAzar() {
   return out;
 }
 
+// True when the program folder already holds a demo certificate and key
+// that open with `clave`, belong together and stay valid for a month: the
+// demo of a second database (another engine) then uses them too, and the
+// first keeps working.
+bool CertificadoDemoUtil(const std::filesystem::path& cer, const std::filesystem::path& key,
+                         const std::string& clave, const util::DateTime& hoy) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(cer, ec) || !std::filesystem::is_regular_file(key, ec)) {
+    return false;
+  }
+  try {
+    crypto::TX509Certificate certificado;
+    certificado.LoadFromFile(cer);
+    const crypto::LlaveAbierta llave = crypto::LlaveAbierta::Abrir(key, clave);
+    const util::DateTime hasta = certificado.ValidTo();
+    const auto fecha = [](const util::DateTime& d) {
+      return d.year * 10000 + d.month * 100 + d.day;
+    };
+    const int un_mes = fecha({hoy.year + (hoy.month == 12 ? 1 : 0), hoy.month % 12 + 1, hoy.day});
+    return llave.CorrespondeA(certificado) &&
+           certificado.SerialNumberText() == kNumeroCertificadoDemo && fecha(hasta) > un_mes;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 int CargarDemo(db::Database& bd, Contexto& ctx) {
   const auto& s = ctx.settings;
+  // The key password comes from the installation's cipher key, so the same
+  // program folder always gives the same one (see CertificadoDemoUtil).
   std::string clave_llave = s.Get(kDemoClaveLlave);
-  if (clave_llave.empty()) clave_llave = ClaveAlAzar();
+  if (clave_llave.empty()) {
+    const std::string secreto = s.Get(util::setting::kClaveCifrado);
+    clave_llave = secreto.empty() ? ClaveAlAzar() : crypto::ClaveDemoDerivada(secreto);
+  }
 
   db::DatosDemo datos;
   datos.clavecsd = CifrarClave(clave_llave, s.Get(util::setting::kClaveCifrado));
@@ -62,27 +96,31 @@ int CargarDemo(db::Database& bd, Contexto& ctx) {
   datos.ruta_facturas = s.Get(kDemoRutaFacturas);
   datos.hoy = util::RealClock().Now();
 
-  auto certificado = crypto::GenerarCertificadoDemo(db::kRfcDemo, db::kRazonSocialDemo,
-                                                    kNumeroCertificadoDemo, clave_llave, 4 * 365);
   const auto carpeta = ctx.carpeta_programa / "Cert";
   std::filesystem::create_directories(carpeta);
   const auto cer = carpeta / datos.nomarchivocsd;
   const auto key = std::filesystem::path(cer).replace_extension(".key");
-  if (!util::WriteFileAtomic(cer, certificado.cer) ||
-      !util::WriteFileAtomic(key, certificado.key)) {
-    ctx.err << "zorbel-admin: no se pudo escribir el certificado en " << carpeta.string() << '\n';
-    return 1;
+  const bool reutilizado = CertificadoDemoUtil(cer, key, clave_llave, datos.hoy);
+  if (!reutilizado) {
+    auto certificado = crypto::GenerarCertificadoDemo(db::kRfcDemo, db::kRazonSocialDemo,
+                                                      kNumeroCertificadoDemo, clave_llave, 4 * 365);
+    if (!util::WriteFileAtomic(cer, certificado.cer) ||
+        !util::WriteFileAtomic(key, certificado.key)) {
+      ctx.err << "zorbel-admin: no se pudo escribir el certificado en " << carpeta.string() << '\n';
+      return 1;
+    }
+    std::filesystem::permissions(
+        key, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   }
-  std::filesystem::permissions(
-      key, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   db::CargarDemo(bd, datos);
   std::string error;
-  if (!printing::InstalarDisenos(ctx.carpeta_programa, /*reemplazar=*/false, &error)) {
+  if (!printing::InstalarDisenos(ctx.carpeta_programa, /*reemplazar=*/false, &error,
+                                 printing::LogoDemo::instalar)) {
     ctx.err << "zorbel-admin: " << error << '\n';
     return 1;
   }
   ctx.out << "empresa: " << db::kRfcDemo << ' ' << db::kRazonSocialDemo << '\n'
-          << "certificado: " << cer.string() << '\n'
+          << "certificado: " << cer.string() << (reutilizado ? " (el que ya estaba)" : "") << '\n'
           << "numero de certificado: " << kNumeroCertificadoDemo << '\n'
           << "llave: " << key.string() << '\n'
           << "pac: Facturación Moderna " << datos.url_timbrado << '\n'

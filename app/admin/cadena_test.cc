@@ -8,8 +8,8 @@
 #include <string>
 
 #include "app/admin/comandos.h"
-#include "util/file.h"
 #include "rutas_compilacion.h"
+#include "util/file.h"
 
 namespace zorbel::app::admin {
 namespace {

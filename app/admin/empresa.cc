@@ -1,12 +1,19 @@
 // zorbel-admin empresa: the company the run issues for, one "name: value"
 // per line. zorbel-admin empresa fijar --rfc R --razon-social N --regimen C
 // --lugar-expedicion CP [--calle ...]: enters it (the four first options are
-// needed the first time) or changes the options given.
+// needed the first time) or changes the options given. zorbel-admin empresa
+// logo ARCHIVO.png: the company's logo on the printed invoices (logo.png in
+// the program folder).
+#include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <ostream>
 
 #include "app/admin/comandos.h"
 #include "app/admin/opciones.h"
 #include "db/maestros.h"
+#include "printing/disenos.h"
+#include "util/file.h"
 #include "util/strings.h"
 
 namespace zorbel::app::admin {
@@ -93,13 +100,51 @@ int Fijar(const Args& args, Contexto& ctx) {
   return 0;
 }
 
+// The logo is read whole: a logo is small, and a larger file is refused
+// before it is read.
+constexpr std::uintmax_t kTamanoMaximoLogo = 4 * 1024 * 1024;
+
+int Logo(const Args& args, Contexto& ctx) {
+  if (args.size() != 2) {
+    ctx.err << "uso: zorbel-admin empresa logo ARCHIVO.png\n";
+    return 2;
+  }
+  const std::filesystem::path origen = args[1];
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(origen, ec)) {
+    ctx.err << "zorbel-admin: " << origen.string() << " no es un archivo; no se cambió el logo\n";
+    return 1;
+  }
+  const std::uintmax_t tamano = std::filesystem::file_size(origen, ec);
+  if (ec || tamano > kTamanoMaximoLogo) {
+    ctx.err << "zorbel-admin: " << origen.string()
+            << " pasa de 4 MB; use una imagen más chica. No se cambió el logo\n";
+    return 1;
+  }
+  const std::optional<std::string> png = util::ReadFile(origen);
+  const std::string motivo = png ? printing::RevisarLogoPng(*png) : "no se pudo leer";
+  if (!motivo.empty()) {
+    ctx.err << "zorbel-admin: " << origen.string() << ' ' << motivo << "; no se cambió el logo\n";
+    return 1;
+  }
+  const auto destino = ctx.carpeta_programa / "logo.png";
+  if (!util::WriteFileAtomic(destino, *png)) {
+    ctx.err << "zorbel-admin: no se pudo escribir " << destino.string() << '\n';
+    return 1;
+  }
+  ctx.out << "logo: " << destino.string() << '\n';
+  return 0;
+}
+
 }  // namespace
 
 int CmdEmpresa(const Args& args, Contexto& ctx) {
   try {
     if (!args.empty() && args[0] == "fijar") return Fijar(args, ctx);
+    if (!args.empty() && args[0] == "logo") return Logo(args, ctx);
     if (!args.empty()) {
-      ctx.err << "uso: zorbel-admin empresa | empresa fijar --rfc RFC ...\n";
+      ctx.err << "uso: zorbel-admin empresa | empresa fijar --rfc RFC ... | empresa logo "
+                 "ARCHIVO.png\n";
       return 2;
     }
     auto bd = AbrirBdActual(ctx);

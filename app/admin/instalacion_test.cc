@@ -3,6 +3,7 @@
 // the certificate (and the certificates refused), series, stamps and the
 // customer and product imports with good and bad rows.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,9 +16,10 @@
 #include "db/contrato_bd_test.h"
 #include "db/migracion.h"
 #include "db/soci_database.h"
+#include "printing/raster.h"
+#include "rutas_compilacion.h"
 #include "util/file.h"
 #include "util/strings.h"
-#include "rutas_compilacion.h"
 
 namespace zorbel::app::admin {
 namespace {
@@ -362,6 +364,101 @@ TEST_P(AdminInstalacion, ImportarClientesYProductos) {
 
 INSTANTIATE_TEST_SUITE_P(Motores, AdminInstalacion, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& caso) { return caso.param; });
+
+}  // namespace
+}  // namespace zorbel::app::admin
+
+namespace zorbel::app::admin {
+namespace {
+
+// A program folder on SQLite for the commands that lay files out in it.
+class CarpetaPrograma : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    carpeta_ = fs::temp_directory_path() /
+               ("zorbel_carpeta_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(carpeta_);
+    fs::create_directories(carpeta_);
+    ajustes_.set_use_environment(false);
+    ajustes_.Set(util::setting::kBdMotor, "sqlite");
+    ajustes_.Set(util::setting::kClaveCifrado, "Qw7Er9Ty2U");
+  }
+  void TearDown() override { fs::remove_all(carpeta_); }
+
+  Salida Correr(int (*cmd)(const Args&, Contexto&), Args args) {
+    std::istringstream in;
+    std::ostringstream out, err;
+    Contexto ctx{ajustes_, carpeta_, in, out, err};
+    const int codigo = cmd(args, ctx);
+    return {codigo, out.str(), err.str()};
+  }
+
+  util::Settings ajustes_;
+  fs::path carpeta_;
+};
+
+// A demo made on a second database of the same folder (the other engine,
+// in the README's steps) must not replace the certificate the first one
+// stores the password of.
+TEST_F(CarpetaPrograma, DemoCertificateIsMadeOncePerFolder) {
+  ajustes_.Set(util::setting::kBdArchivo, "uno.db");
+  auto uno = Correr(CmdBd, {"crear", "--demo"});
+  ASSERT_EQ(uno.codigo, 0) << uno.err;
+  const fs::path cer = carpeta_ / "Cert" / "demo.cer";
+  ASSERT_TRUE(fs::exists(cer)) << uno.out;
+  const std::string antes = util::ReadFile(cer).value_or("");
+  const std::string llave = util::ReadFile(fs::path(cer).replace_extension(".key")).value_or("");
+
+  ajustes_.Set(util::setting::kBdArchivo, "dos.db");
+  auto dos = Correr(CmdBd, {"crear", "--demo"});
+  ASSERT_EQ(dos.codigo, 0) << dos.err;
+  EXPECT_NE(dos.out.find("(el que ya estaba)"), std::string::npos) << dos.out;
+  EXPECT_EQ(util::ReadFile(cer).value_or(""), antes);
+  EXPECT_EQ(util::ReadFile(fs::path(cer).replace_extension(".key")).value_or(""), llave);
+
+  // Another folder's cipher key cannot open it: a fresh one is made there.
+  ajustes_.Set(util::setting::kClaveCifrado, "Zx8Cv6Bn4M");
+  ajustes_.Set(util::setting::kBdArchivo, "tres.db");
+  auto tres = Correr(CmdBd, {"crear", "--demo"});
+  ASSERT_EQ(tres.codigo, 0) << tres.err;
+  EXPECT_EQ(tres.out.find("(el que ya estaba)"), std::string::npos) << tres.out;
+  EXPECT_NE(util::ReadFile(cer).value_or(""), antes);
+}
+
+// A company's own installation prints its own logo or none, never the
+// demo's mark.
+TEST_F(CarpetaPrograma, OwnInstallationGetsNoDemoLogoAndTakesItsOwn) {
+  ajustes_.Set(util::setting::kBdArchivo, "propia.db");
+  ASSERT_EQ(Correr(CmdBd, {"crear"}).codigo, 0);
+  EXPECT_TRUE(fs::exists(carpeta_ / "FacturaV40.zrl"));
+  EXPECT_FALSE(fs::exists(carpeta_ / "logo.png"));
+
+  const fs::path texto = carpeta_ / "logo.txt";
+  ASSERT_TRUE(util::WriteFileAtomic(texto, "no soy una imagen, pero soy bastante largo para ella"));
+  auto mal = Correr(CmdEmpresa, {"logo", texto.string()});
+  EXPECT_EQ(mal.codigo, 1);
+  EXPECT_NE(mal.err.find("no es una imagen PNG; no se cambió el logo"), std::string::npos)
+      << mal.err;
+  EXPECT_EQ(Correr(CmdEmpresa, {"logo", (carpeta_ / "no-existe.png").string()}).codigo, 1);
+  EXPECT_EQ(Correr(CmdEmpresa, {"logo"}).codigo, 2);
+  EXPECT_FALSE(fs::exists(carpeta_ / "logo.png"));
+
+  printing::Raster r(30, 20);
+  r.Fill({200, 0, 0});
+  const fs::path png = carpeta_ / "mio.png";
+  std::string error;
+  ASSERT_TRUE(r.WritePng(png, &error)) << error;
+  auto bien = Correr(CmdEmpresa, {"logo", png.string()});
+  ASSERT_EQ(bien.codigo, 0) << bien.err;
+  EXPECT_EQ(util::ReadFile(carpeta_ / "logo.png"), util::ReadFile(png));
+
+  // A damaged header is refused before it can reach a printed invoice.
+  std::string danado = util::ReadFile(png).value_or("");
+  danado[12] = 'X';
+  ASSERT_TRUE(util::WriteFileAtomic(png, danado));
+  EXPECT_EQ(Correr(CmdEmpresa, {"logo", png.string()}).codigo, 1);
+}
 
 }  // namespace
 }  // namespace zorbel::app::admin
