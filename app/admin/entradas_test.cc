@@ -137,9 +137,14 @@ TEST(LetrasAdmin, OnlyAnAmountAsTheRunWritesOne) {
   for (const auto& c : casos) {
     const Salida s = Correr(CmdLetras, {c.importe});
     EXPECT_EQ(s.codigo, c.codigo) << c.importe << ": " << s.out << s.err;
-    if (c.codigo == 0) EXPECT_EQ(s.out, c.salida);
-    if (c.codigo != 0 && !c.salida.empty()) EXPECT_EQ(s.err, c.salida);
-    if (c.codigo != 0) EXPECT_EQ(s.out, "");
+    if (c.codigo == 0) {
+      EXPECT_EQ(s.out, c.salida);
+    } else {
+      EXPECT_EQ(s.out, "");
+      if (!c.salida.empty()) {
+        EXPECT_EQ(s.err, c.salida);
+      }
+    }
   }
   EXPECT_EQ(Correr(CmdLetras, {"--tletras", "1,5"}).codigo, 2);
 }
