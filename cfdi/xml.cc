@@ -506,9 +506,14 @@ bool Document::LoadFile(const std::filesystem::path& path, std::string* error) {
     }
     return false;
   }
-  std::optional<std::string> text = ec ? std::nullopt : util::ReadFile(path);
+  std::string motivo;
+  std::optional<std::string> text =
+      ec ? std::nullopt : util::ReadInputFile(path, &motivo, kMaxDocumentBytes);
   if (!text) {
-    if (error != nullptr) *error = "No se pudo leer el archivo XML " + path.string();
+    if (error != nullptr) {
+      *error = "No se pudo leer el archivo XML " + path.string();
+      if (!motivo.empty()) *error += " (" + motivo + ")";
+    }
     return false;
   }
   DocPtr doc = Parse(*text, nullptr, error);

@@ -1,5 +1,6 @@
 #include "db/maestros.h"
 
+#include <map>
 #include <utility>
 
 #include "util/strings.h"
@@ -246,7 +247,53 @@ Timbres SaldoTimbres(Database& db) {
   return t;
 }
 
+namespace {
+
+// Each row's id by its key with blanks trimmed (the first row of a key
+// that appears twice): one pass over the table instead of a scan of it
+// for every imported row.
+std::map<std::string, int64_t> IdsPorClave(Database& db, const std::string& sql) {
+  std::map<std::string, int64_t> out;
+  for (const Row& r : db.Query(sql)) out.emplace(util::Trim(r.Text("clave")), r.StrictInt("id"));
+  return out;
+}
+
+int64_t IdDe(const std::map<std::string, int64_t>& ids, const std::string& clave, const char* que) {
+  auto it = ids.find(clave);
+  if (it == ids.end())
+    throw DbError("La clave " + clave + " no está en el catálogo de " + que + ".");
+  return it->second;
+}
+
+}  // namespace
+
 Guardados GuardarClientes(Database& db, const std::vector<Cliente>& clientes) {
+  // Prepared before the transaction, so that the write lock is held only
+  // for the writes themselves.
+  const auto regimenes =
+      IdsPorClave(db,
+                  "SELECT cveregimen AS clave, MIN(idcatregimenfiscal) AS id FROM cat_regimenfiscal"
+                  " GROUP BY cveregimen");
+  std::vector<Params> filas;
+  filas.reserve(clientes.size());
+  for (const auto& c : clientes) {
+    filas.push_back({{"rfc", c.rfc},
+                     {"nombre", c.nomcliente},
+                     {"tipo", c.tipopersona},
+                     {"regimen", IdDe(regimenes, c.cveregimen, "regímenes fiscales")},
+                     {"domicilio", c.domicilio},
+                     {"numext", c.numexterior},
+                     {"numint", c.numinterior},
+                     {"colonia", c.colonia},
+                     {"cp", CodigoPostal(c.codigopostal)},
+                     {"cpstr", c.codigopostal},
+                     {"localidad", c.localidad},
+                     {"delegacion", c.delegacion},
+                     {"estado", c.estado},
+                     {"pais", c.pais},
+                     {"tel", c.tel1},
+                     {"email", c.email}});
+  }
   Guardados g;
   Transaccion t(db);
   auto cuenta = db.QueryOne(
@@ -254,36 +301,32 @@ Guardados GuardarClientes(Database& db, const std::vector<Cliente>& clientes) {
       " 'CLIENTES' AND esctamayor = 0");
   const int64_t idcuenta = cuenta ? cuenta->IntOr("id", 0) : 0;
   int64_t siguiente = Siguiente(db, "SELECT MAX(numcliente) AS n FROM clientes");
-  for (const auto& c : clientes) {
+  // Every row of an RFC is updated, as the update by the trimmed RFC did.
+  std::multimap<std::string, int64_t> existentes, en_rfc;
+  for (const Row& r : db.Query("SELECT idcliente AS id, rfc AS clave FROM clientes")) {
+    existentes.emplace(util::Trim(r.Text("clave")), r.StrictInt("id"));
+  }
+  for (const Row& r : db.Query("SELECT idrfc AS id, rfc AS clave FROM rfc")) {
+    en_rfc.emplace(util::Trim(r.Text("clave")), r.StrictInt("id"));
+  }
+  for (size_t i = 0; i < clientes.size(); ++i) {
+    const Cliente& c = clientes[i];
+    Params& p = filas[i];
     const std::string clave = util::Trim(c.rfc);
-    auto regimen = IdRegimen(db, c.cveregimen);
-    if (!regimen) throw DbError("El régimen " + c.cveregimen + " no está en el catálogo.");
-    Params p = {{"rfc", c.rfc},
-                {"clave", clave},
-                {"nombre", c.nomcliente},
-                {"tipo", c.tipopersona},
-                {"regimen", *regimen},
-                {"domicilio", c.domicilio},
-                {"numext", c.numexterior},
-                {"numint", c.numinterior},
-                {"colonia", c.colonia},
-                {"cp", CodigoPostal(c.codigopostal)},
-                {"cpstr", c.codigopostal},
-                {"localidad", c.localidad},
-                {"delegacion", c.delegacion},
-                {"estado", c.estado},
-                {"pais", c.pais},
-                {"tel", c.tel1},
-                {"email", c.email}};
-    const int64_t cambiados = db.Execute(
-        "UPDATE clientes SET rfc = :rfc, nomcliente = :nombre, tipopersona = :tipo,"
-        " idcatregimenfiscal = :regimen, domicilio = :domicilio, numexterior = :numext,"
-        " numinterior = :numint, colonia = :colonia, codigopostal = :cp,"
-        " codigopostalstr = :cpstr, localidad = :localidad, delegacion = :delegacion,"
-        " estado = :estado, pais = :pais, tel1 = :tel, email = :email"
-        " WHERE RTRIM(LTRIM(rfc)) = :clave",
-        p);
-    if (cambiados > 0) {
+    auto [de, hasta] = existentes.equal_range(clave);
+    if (de != hasta) {
+      for (auto it = de; it != hasta; ++it) {
+        Params q = p;
+        q.push_back({"id", it->second});
+        db.Execute(
+            "UPDATE clientes SET rfc = :rfc, nomcliente = :nombre, tipopersona = :tipo,"
+            " idcatregimenfiscal = :regimen, domicilio = :domicilio, numexterior = :numext,"
+            " numinterior = :numint, colonia = :colonia, codigopostal = :cp,"
+            " codigopostalstr = :cpstr, localidad = :localidad, delegacion = :delegacion,"
+            " estado = :estado, pais = :pais, tel1 = :tel, email = :email"
+            " WHERE idcliente = :id",
+            q);
+      }
       ++g.cambios;
     } else {
       p.push_back({"num", c.numcliente > 0 ? c.numcliente : siguiente++});
@@ -298,12 +341,18 @@ Guardados GuardarClientes(Database& db, const std::vector<Cliente>& clientes) {
           p);
       ++g.altas;
     }
-    Params q = {
-        {"rfc", c.rfc}, {"clave", clave}, {"nombre", c.nomcliente}, {"tipo", c.tipopersona}};
-    if (db.Execute("UPDATE rfc SET rfc = :rfc, nombre = :nombre, tipopersona = :tipo"
-                   " WHERE LTRIM(RTRIM(rfc)) = :clave",
-                   q) == 0) {
+    Params q = {{"rfc", c.rfc}, {"nombre", c.nomcliente}, {"tipo", c.tipopersona}};
+    auto [rde, rhasta] = en_rfc.equal_range(clave);
+    if (rde == rhasta) {
       db.Execute("INSERT INTO rfc (nombre, rfc, tipopersona) VALUES (:nombre, :rfc, :tipo)", q);
+    }
+    for (auto it = rde; it != rhasta; ++it) {
+      Params u = q;
+      u.push_back({"id", it->second});
+      db.Execute(
+          "UPDATE rfc SET rfc = :rfc, nombre = :nombre, tipopersona = :tipo"
+          " WHERE idrfc = :id",
+          u);
     }
   }
   t.Commit();
@@ -311,35 +360,54 @@ Guardados GuardarClientes(Database& db, const std::vector<Cliente>& clientes) {
 }
 
 Guardados GuardarProductos(Database& db, const std::vector<Producto>& productos) {
+  // Prepared before the transaction, so that the write lock is held only
+  // for the writes themselves.
+  const auto unidades =
+      IdsPorClave(db,
+                  "SELECT claveunidad AS clave, MIN(idcatclaveunidad) AS id FROM cat_claveunidad"
+                  " GROUP BY claveunidad");
+  const char* const kProdServ =
+      "SELECT claveprodserv AS clave, MIN(idcatalogoprodserv) AS id FROM cat_prodserv"
+      " GROUP BY claveprodserv";
+  auto prodservs = IdsPorClave(db, kProdServ);
+  std::vector<int64_t> idunidad;
+  idunidad.reserve(productos.size());
+  for (const auto& pr : productos) {
+    idunidad.push_back(IdDe(unidades, pr.claveunidad, "unidades"));
+  }
   Guardados g;
   Transaccion t(db);
-  int64_t siguiente = Siguiente(db, "SELECT MAX(numproducto) AS n FROM productos");
+  bool nuevas = false;
   for (const auto& pr : productos) {
-    auto unidad = db.QueryOne(
-        "SELECT MIN(idcatclaveunidad) AS id FROM cat_claveunidad WHERE claveunidad = :c",
-        {{"c", pr.claveunidad}});
-    if (!unidad || unidad->IsNull("id")) {
-      throw DbError("La clave de unidad " + pr.claveunidad + " no está en el catálogo.");
-    }
-    auto prodserv = db.QueryOne(
-        "SELECT MIN(idcatalogoprodserv) AS id FROM cat_prodserv WHERE claveprodserv = :c",
-        {{"c", pr.claveprodserv}});
-    if (!prodserv || prodserv->IsNull("id")) {
-      db.Execute("INSERT INTO cat_prodserv (claveprodserv, descripcion) VALUES (:c, '')",
-                 {{"c", pr.claveprodserv}});
-      prodserv = db.QueryOne(
-          "SELECT MIN(idcatalogoprodserv) AS id FROM cat_prodserv WHERE claveprodserv = :c",
-          {{"c", pr.claveprodserv}});
-    }
+    if (prodservs.contains(pr.claveprodserv)) continue;
+    db.Execute("INSERT INTO cat_prodserv (claveprodserv, descripcion) VALUES (:c, '')",
+               {{"c", pr.claveprodserv}});
+    prodservs.emplace(pr.claveprodserv, 0);
+    nuevas = true;
+  }
+  if (nuevas) prodservs = IdsPorClave(db, kProdServ);
+  int64_t siguiente = Siguiente(db, "SELECT MAX(numproducto) AS n FROM productos");
+  std::multimap<std::string, int64_t> existentes;
+  for (const Row& r : db.Query("SELECT idproducto AS id, claveproducto AS clave FROM productos")) {
+    existentes.emplace(util::Trim(r.Text("clave")), r.StrictInt("id"));
+  }
+  for (size_t i = 0; i < productos.size(); ++i) {
+    const Producto& pr = productos[i];
     Params p = {{"clave", pr.claveproducto},
                 {"desc", pr.descripcion},
-                {"prodserv", int64_t{prodserv->StrictInt("id")}},
-                {"unidad", int64_t{unidad->StrictInt("id")}},
+                {"prodserv", IdDe(prodservs, pr.claveprodserv, "productos y servicios")},
+                {"unidad", idunidad[i]},
                 {"precio", pr.precio}};
-    if (db.Execute("UPDATE productos SET descripcion = :desc, idcatalogoprodserv = :prodserv,"
-                   " idcatclaveunidad = :unidad, precio = :precio"
-                   " WHERE RTRIM(LTRIM(claveproducto)) = :clave",
-                   p) > 0) {
+    auto [de, hasta] = existentes.equal_range(util::Trim(pr.claveproducto));
+    if (de != hasta) {
+      for (auto it = de; it != hasta; ++it) {
+        Params q = p;
+        q.push_back({"id", it->second});
+        db.Execute(
+            "UPDATE productos SET descripcion = :desc, idcatalogoprodserv = :prodserv,"
+            " idcatclaveunidad = :unidad, precio = :precio WHERE idproducto = :id",
+            q);
+      }
       ++g.cambios;
     } else {
       p.push_back({"num", pr.numproducto > 0 ? pr.numproducto : siguiente++});

@@ -383,8 +383,9 @@ Diseno CargarDiseno(const std::filesystem::path& archivo) {
   if (!std::filesystem::is_regular_file(archivo, ec)) {
     throw ReportError("No existe el diseño del informe: " + archivo.string());
   }
-  auto texto = util::ReadFile(archivo);
-  if (!texto) throw ReportError("No se pudo leer el diseño del informe: " + archivo.string());
+  std::string motivo;
+  auto texto = util::ReadInputFile(archivo, &motivo);
+  if (!texto) throw ReportError("No se pudo leer el diseño del informe: " + motivo);
   return LeerDiseno(*texto, archivo);
 }
 

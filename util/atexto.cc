@@ -57,10 +57,15 @@ std::string Grupo(int value) {
 
 std::string CantidadEnLetras(double amount) {
   if (std::isnan(amount) || amount < 0) {
-    throw std::out_of_range("CantidadEnLetras: importe fuera de rango");
+    throw std::out_of_range(
+        "El importe no se puede escribir con letras: debe ser un número de 0 en adelante");
   }
   std::string text = FormatTwoDecimals(amount);
-  if (text.size() > 15) throw std::out_of_range("CantidadEnLetras: importe fuera de rango");
+  if (text.size() > 15) {
+    throw std::out_of_range(
+        "El importe no se puede escribir con letras: el mayor que se escribe es "
+        "999,999,999,999.99");
+  }
   if (text.size() < 12) text.insert(0, 12 - text.size(), '0');
   // The last nine integer digits are the millions, thousands and units
   // groups; whatever stands before them (amounts of 10^9 and more) adds

@@ -12,8 +12,10 @@ namespace zorbel::util {
 // "(UN MIL PESOS 00/100 M.N.)", 0 gives "(PESOS 00/100 M.N.)". The amount is
 // first rounded to two decimals (half away from zero, as FormatTwoDecimals).
 // Amounts of a thousand millions and more go on in the same style
-// ("UN MIL QUINIENTOS MILLONES "). Throws std::out_of_range for negative
-// amounts, NaN, and amounts that round to 10^12 or more.
+// ("UN MIL QUINIENTOS MILLONES "). Throws std::out_of_range, with a
+// Spanish message saying the range (the largest amount written is
+// 999,999,999,999.99), for negative amounts, NaN, and amounts that round to
+// 10^12 or more.
 std::string CantidadEnLetras(double amount);
 
 // Writes `Numero` in lower-case words with `Moneda` after the integer words

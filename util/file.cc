@@ -1,7 +1,12 @@
 #include "util/file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <system_error>
 
@@ -41,6 +46,91 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path) {
   }
   if (in.bad()) return std::nullopt;
   return content;
+}
+
+namespace {
+
+// What a path that is not a regular file is, for the refusal.
+const char* Clase(mode_t modo) {
+  if (S_ISDIR(modo)) return "una carpeta";
+  if (S_ISFIFO(modo)) return "una tubería (FIFO)";
+  if (S_ISCHR(modo) || S_ISBLK(modo)) return "un dispositivo";
+  if (S_ISSOCK(modo)) return "un socket";
+  return "algo que no es un archivo";
+}
+
+std::string Tamano(size_t bytes) {
+  if (bytes % (1024u * 1024u) == 0) return std::to_string(bytes / (1024u * 1024u)) + " MB";
+  return std::to_string(bytes) + " bytes";
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::optional<std::string> ReadInputFile(const std::filesystem::path& path, std::string* error,
+                                         size_t max_bytes) {
+  const std::string nombre = path.string();
+  auto falla = [&](const std::string& motivo) -> std::optional<std::string> {
+    if (error != nullptr) *error = motivo;
+    return std::nullopt;
+  };
+  auto revisar = [&](const struct stat& st) -> std::string {
+    if (!S_ISREG(st.st_mode)) {
+      return nombre + " no es un archivo regular: es " + Clase(st.st_mode);
+    }
+    if (static_cast<uintmax_t>(st.st_size) > max_bytes) {
+      return nombre + " pesa " + std::to_string(st.st_size) + " bytes, más que el máximo de " +
+             Tamano(max_bytes);
+    }
+    return "";
+  };
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    const int e = errno;
+    if (e == ENOENT) return falla("no existe el archivo " + nombre);
+    return falla("no se pudo leer " + nombre + ": " + std::strerror(e));
+  }
+  if (std::string motivo = revisar(st); !motivo.empty()) return falla(motivo);
+  // O_NONBLOCK: should the path become a FIFO after the stat, the open
+  // returns at once instead of waiting for a writer.
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    return falla("no se pudo leer " + nombre + ": " + std::strerror(errno));
+  }
+  if (::fstat(fd.get(), &st) != 0) {
+    return falla("no se pudo leer " + nombre + ": " + std::strerror(errno));
+  }
+  if (std::string motivo = revisar(st); !motivo.empty()) return falla(motivo);
+  std::string contenido;
+  contenido.reserve(static_cast<size_t>(st.st_size));
+  char buffer[1 << 16];
+  for (;;) {
+    const size_t quedan = max_bytes + 1 - contenido.size();
+    const ssize_t n = ::read(fd.get(), buffer, std::min(sizeof buffer, quedan));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return falla("no se pudo leer " + nombre + ": " + std::strerror(errno));
+    }
+    if (n == 0) break;
+    contenido.append(buffer, static_cast<size_t>(n));
+    if (contenido.size() > max_bytes) {
+      return falla(nombre + " pesa más que el máximo de " + Tamano(max_bytes));
+    }
+  }
+  return contenido;
 }
 
 }  // namespace zorbel::util

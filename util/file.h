@@ -3,6 +3,7 @@
 // target and are renamed over it, so a file is either the old one or the
 // whole new one.
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,5 +16,19 @@ bool WriteFileAtomic(const std::filesystem::path& path, const std::string& conte
 
 // The file's bytes, or nothing when it cannot be read.
 std::optional<std::string> ReadFile(const std::filesystem::path& path);
+
+// The largest file a user may hand the programs as input (32 MB).
+inline constexpr size_t kMaxInputFileBytes = 32u * 1024u * 1024u;
+
+// The bytes of a file a user names as input, read only when it is a regular
+// file of at most `max_bytes`: the kind and size are checked with stat before
+// opening, the file is opened without blocking (a FIFO never waits for a
+// writer) and checked again on the opened descriptor, and no more than
+// `max_bytes` + 1 bytes are ever read (a file that grows past the limit while
+// read is refused too). Nothing, with the reason in Spanish in `error` (when
+// given), for a missing or unreadable file, a directory, FIFO, device or
+// socket, or a file over the limit.
+std::optional<std::string> ReadInputFile(const std::filesystem::path& path, std::string* error,
+                                         size_t max_bytes = kMaxInputFileBytes);
 
 }  // namespace zorbel::util

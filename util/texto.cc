@@ -139,8 +139,55 @@ double ParseAmount(std::string_view text) {
   return negative ? -value : value;
 }
 
+size_t ValidUtf8Prefix(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    size_t n = 0;
+    uint32_t cp = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      n = 1;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      n = 2;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      n = 3;
+      cp = c & 0x07;
+    } else {
+      return i;
+    }
+    for (size_t k = 1; k <= n; ++k) {
+      if (i + k >= s.size()) return i;
+      const auto d = static_cast<unsigned char>(s[i + k]);
+      if ((d & 0xC0) != 0x80) return i;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    static constexpr uint32_t kMinimo[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kMinimo[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return i;
+    i += n + 1;
+  }
+  return i;
+}
+
+std::string_view WideEncoding(std::string_view s) {
+  using namespace std::string_view_literals;
+  if (s.starts_with("\xFF\xFE\0\0"sv) || s.starts_with("\0\0\xFE\xFF"sv) ||
+      s.starts_with("<\0\0\0?\0\0\0"sv) || s.starts_with("\0\0\0<\0\0\0?"sv)) {
+    return "UTF-32";
+  }
+  if (s.starts_with("\xFF\xFE"sv) || s.starts_with("\xFE\xFF"sv) || s.starts_with("<\0?\0"sv) ||
+      s.starts_with("\0<\0?"sv)) {
+    return "UTF-16";
+  }
+  return {};
+}
+
 std::optional<std::string> ReadTextFile(const std::filesystem::path& path) {
-  auto bytes = ReadFile(path);
+  auto bytes = ReadInputFile(path, nullptr);
   if (!bytes) return std::nullopt;
   std::string_view in(*bytes);
   if (in.substr(0, 3) == "\xEF\xBB\xBF") in.remove_prefix(3);

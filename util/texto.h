@@ -51,10 +51,20 @@ inline constexpr size_t kParseAmountMaxLength = 255;
 // kParseAmountMaxLength characters.
 double ParseAmount(std::string_view text);
 
+// The length of the longest start of `s` that is valid UTF-8 (no overlong
+// forms, surrogates or code points past U+10FFFF): s.size() when the whole
+// text is.
+size_t ValidUtf8Prefix(std::string_view s);
+
+// "UTF-32" or "UTF-16" when `s` starts with that encoding's byte order mark
+// or, without one, with "<?" written in it; empty otherwise.
+std::string_view WideEncoding(std::string_view s);
+
 // The text of a file split into lines (at CR LF, LF or CR) and joined again
 // with CR LF after every line, the last one included; a UTF-8 byte order mark
 // at the start is dropped. An empty file gives empty text. Nothing when the
-// file cannot be read.
+// file cannot be read or is no regular file of at most kMaxInputFileBytes
+// (ReadInputFile in util/file.h).
 std::optional<std::string> ReadTextFile(const std::filesystem::path& path);
 
 }  // namespace zorbel::util

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/admin/comandos.h"
+#include "app/admin/entrada_xml.h"
 #include "cfdi/xml.h"
 
 namespace zorbel::app::admin {
@@ -43,7 +44,8 @@ int CmdCadena(const Args& args, Contexto& ctx) {
 
   cfdi::xml::Document doc;
   std::string error;
-  if (!doc.LoadFile(*archivo, &error)) {
+  const std::optional<std::string> texto = LeerXmlUtf8(*archivo, &error);
+  if (!texto || !doc.LoadXml(*texto, &error)) {
     ctx.err << "zorbel-admin cadena: " << error << '\n';
     return 1;
   }

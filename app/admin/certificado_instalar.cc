@@ -10,6 +10,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 
 #include "app/admin/clave_entrada.h"
@@ -30,12 +31,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Copies with mode 0600 from the start (no moment readable by others).
-bool Copiar(const fs::path& de, const fs::path& a) {
-  auto contenido = util::ReadFile(de);
-  if (!contenido) return false;
+// Writes with mode 0600 from the start (no moment readable by others).
+bool Copiar(const std::string& contenido, const fs::path& a) {
   const mode_t previa = ::umask(077);
-  const bool escrito = util::WriteFileAtomic(a, *contenido);
+  const bool escrito = util::WriteFileAtomic(a, contenido);
   ::umask(previa);
   if (!escrito) return false;
   fs::permissions(a, fs::perms::owner_read | fs::perms::owner_write);
@@ -57,6 +56,12 @@ int CmdCertificadoInstalar(const Args& args, Contexto& ctx) {
     return 1;
   };
   try {
+    // Read once, bounded: what is checked below is what gets copied.
+    std::string error;
+    const std::optional<std::string> cer_bytes = util::ReadInputFile(cer, &error);
+    if (!cer_bytes) return falla(error);
+    const std::optional<std::string> key_bytes = util::ReadInputFile(key, &error);
+    if (!key_bytes) return falla(error);
     const std::string clave_cifrado = ctx.settings.Get(util::setting::kClaveCifrado);
     if (clave_cifrado.empty()) {
       return falla(std::string("falta el ajuste ") + util::setting::kClaveCifrado +
@@ -119,7 +124,7 @@ int CmdCertificadoInstalar(const Args& args, Contexto& ctx) {
     fs::create_directories(carpeta);
     const fs::path cer_destino = carpeta / (numero + ".cer");
     const fs::path key_destino = carpeta / (numero + ".key");
-    if (!Copiar(cer, cer_destino) || !Copiar(key, key_destino)) {
+    if (!Copiar(*cer_bytes, cer_destino) || !Copiar(*key_bytes, key_destino)) {
       return falla("no se pudieron copiar los archivos a " + carpeta.string());
     }
     db::GuardarCertificado(*bd, cer_destino.filename().string(),

@@ -5,7 +5,8 @@
 //   rfc*, nombre*, regimen*, codigo_postal*, tipo_persona, numero, calle,
 //   numero_exterior, numero_interior, colonia, localidad, municipio, estado,
 //   pais, telefono, correo          (* needed)
-// Every row is checked: the RFC's form (12 characters for a legal person,
+// Every row is checked: the name as the CFDI carries it (1 to 300
+// characters, no "|"), the RFC's form (12 characters for a legal person,
 // 13 for a natural one; tipo_persona, when given, must agree), the regime
 // in the SAT's catalogue and open to the person type, the CFDI use G03 with
 // which the run issues open to that regime, a postal code of five digits
@@ -61,6 +62,15 @@ int Importar(const std::string& archivo, Contexto& ctx) {
   auto bd = AbrirBdActual(ctx);
   std::vector<db::Cliente> buenos;
   std::map<std::string, int> vistos;
+  // One look-up per regime, not one per row.
+  std::map<std::string, bool> regimenes;
+  auto en_catalogo = [&](const std::string& regimen) {
+    auto it = regimenes.find(regimen);
+    if (it == regimenes.end()) {
+      it = regimenes.emplace(regimen, db::TipoPersonaRegimen(*bd, regimen).has_value()).first;
+    }
+    return it->second;
+  };
   for (const auto& r : imp->registros()) {
     auto v = [&](const char* c) { return imp->Valor(r, c); };
     if (imp->Sobran(r)) {
@@ -76,9 +86,9 @@ int Importar(const std::string& archivo, Contexto& ctx) {
       motivo = "el tipo de persona \"" + v("tipo_persona") + "\" no corresponde al RFC " + rfc +
                " (persona " + (tipo == "Moral" ? "moral" : "física") + ")";
     }
-    if (motivo.empty() && v("nombre").empty()) motivo = "falta el nombre";
+    if (motivo.empty()) motivo = RevisarTextoCfdi(v("nombre"), "el nombre", 300);
     if (motivo.empty()) motivo = RevisarRegimen(v("regimen"), tipo);
-    if (motivo.empty() && !db::TipoPersonaRegimen(*bd, v("regimen"))) {
+    if (motivo.empty() && !en_catalogo(v("regimen"))) {
       motivo = "el régimen fiscal " + v("regimen") + " no está en el catálogo de la base de datos";
     }
     if (motivo.empty()) {

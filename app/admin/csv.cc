@@ -1,48 +1,128 @@
 #include "app/admin/csv.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string_view>
 
 #include "util/strings.h"
+#include "util/texto.h"
 
 namespace zorbel::app::admin {
 
 bool EsUtf8(const std::string& s) {
+  return util::ValidUtf8Prefix(s) == s.size();
+}
+
+namespace {
+
+// The file's lines as the reader counts them: at LF, CR LF or a lone CR.
+template <typename F>
+void CadaLinea(std::string_view texto, F&& f) {
+  int linea = 1;
   size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    size_t n = 0;
-    uint32_t cp = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      n = 1;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      n = 2;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      n = 3;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    for (size_t k = 1; k <= n; ++k) {
-      if (i + k >= s.size()) return false;
-      const auto d = static_cast<unsigned char>(s[i + k]);
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    static constexpr uint32_t kMinimo[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kMinimo[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += n + 1;
+  while (i <= texto.size()) {
+    size_t fin = texto.find_first_of("\r\n", i);
+    if (fin == std::string_view::npos) fin = texto.size();
+    f(linea++, texto.substr(i, fin - i));
+    if (fin + 1 < texto.size() && texto[fin] == '\r' && texto[fin + 1] == '\n') ++fin;
+    i = fin + 1;
   }
-  return true;
+}
+
+// "2, 5 y 9"; past ten lines, the first ten and how many more.
+std::string Renglones(const std::vector<int>& lineas) {
+  std::string out;
+  const size_t mostrados = std::min<size_t>(lineas.size(), 10);
+  for (size_t i = 0; i < mostrados; ++i) {
+    if (i > 0) out += i + 1 == mostrados && lineas.size() <= 10 ? " y " : ", ";
+    out += std::to_string(lineas[i]);
+  }
+  if (lineas.size() > 10) out += " y " + std::to_string(lineas.size() - 10) + " más";
+  return out;
+}
+
+std::string Plural(const std::vector<int>& lineas) {
+  return (lineas.size() == 1 ? "el renglón " : "los renglones ") + Renglones(lineas);
+}
+
+// Bytes that Windows-1252 leaves undefined.
+bool IndefinidoEnCp1252(unsigned char b) {
+  return b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+}
+
+// A control character (C0 but tab and line ends, DEL, C1) in UTF-8 text:
+// the CFDI, being XML, cannot carry it.
+bool TieneControl(std::string_view linea) {
+  for (size_t i = 0; i < linea.size(); ++i) {
+    const auto c = static_cast<unsigned char>(linea[i]);
+    if ((c < 0x20 && c != '\t') || c == 0x7F) return true;
+    if (c == 0xC2 && i + 1 < linea.size()) {
+      const auto d = static_cast<unsigned char>(linea[i + 1]);
+      if (d >= 0x80 && d <= 0x9F) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<std::string> DecodificarCsv(const std::string& bruto, std::string* error) {
+  if (std::string_view ancha = util::WideEncoding(bruto); !ancha.empty()) {
+    *error = "el archivo está en " + std::string(ancha) +
+             "; guárdelo como CSV en UTF-8 o en Windows-1252";
+    return std::nullopt;
+  }
+  std::string texto;
+  if (EsUtf8(bruto)) {
+    texto = bruto;
+  } else {
+    // Not UTF-8 as a whole: a file whose other lines carry UTF-8 letters is
+    // UTF-8 spoiled by some pasted lines, not Windows-1252.
+    std::vector<int> no_utf8, indefinidos;
+    bool hay_utf8 = false;
+    CadaLinea(bruto, [&](int linea, std::string_view l) {
+      if (!EsUtf8(std::string(l))) {
+        no_utf8.push_back(linea);
+        for (char c : l) {
+          if (IndefinidoEnCp1252(static_cast<unsigned char>(c))) {
+            indefinidos.push_back(linea);
+            break;
+          }
+        }
+      } else {
+        for (char c : l) hay_utf8 = hay_utf8 || static_cast<unsigned char>(c) >= 0x80;
+      }
+    });
+    if (hay_utf8) {
+      *error = "el archivo está en UTF-8 salvo " + Plural(no_utf8) + ", que no " +
+               (no_utf8.size() == 1 ? "es" : "son") + " UTF-8; guárdelo todo como UTF-8";
+      return std::nullopt;
+    }
+    if (!indefinidos.empty()) {
+      *error = "el archivo no es UTF-8 y " + Plural(indefinidos) + " " +
+               (indefinidos.size() == 1 ? "tiene" : "tienen") +
+               " bytes que no son caracteres de Windows-1252; guárdelo como UTF-8";
+      return std::nullopt;
+    }
+    texto = util::Cp1252ToUtf8(bruto);
+  }
+  if (texto.starts_with("\xEF\xBB\xBF")) texto.erase(0, 3);
+  std::vector<int> control;
+  CadaLinea(texto, [&](int linea, std::string_view l) {
+    if (TieneControl(l)) control.push_back(linea);
+  });
+  if (!control.empty()) {
+    *error = Plural(control) + " " + (control.size() == 1 ? "tiene" : "tienen") +
+             " caracteres de control (como NUL), que una factura no puede llevar";
+    return std::nullopt;
+  }
+  return texto;
 }
 
 std::optional<ArchivoCsv> LeerCsv(const std::string& bruto, std::string* error) {
-  std::string texto = EsUtf8(bruto) ? bruto : util::Cp1252ToUtf8(bruto);
-  if (texto.starts_with("\xEF\xBB\xBF")) texto.erase(0, 3);
+  std::optional<std::string> decodificado = DecodificarCsv(bruto, error);
+  if (!decodificado) return std::nullopt;
+  std::string texto = std::move(*decodificado);
   const size_t fin_encabezado = texto.find_first_of("\r\n");
   const char sep = texto.substr(0, fin_encabezado).find(';') != std::string::npos ? ';' : ',';
 

@@ -50,6 +50,57 @@ TEST(LeerCsv, SeparatorQuotesLineNumbersAndEncoding) {
   EXPECT_FALSE(LeerCsv("\n\na\n", &error));
 }
 
+// Each of these was once read as Windows-1252 whole and stored: "MARÃA",
+// control characters in names, a name cut at a NUL, "ÿþr" as a column.
+TEST(DecodificarCsv, RefusesWhatCannotBeInvoicedNamingTheLines) {
+  struct Caso {
+    std::string bruto;
+    const char* texto;  // nullptr: refused with `error`
+    const char* error;
+  } casos[] = {
+      {"n\nMAR\xC3\x8D"
+       "A\n",
+       "n\nMARÍA\n", ""},
+      {"n\r\nMAR\xCD"
+       "A\tG\xD3MEZ\r\n",
+       "n\r\nMARÍA\tGÓMEZ\r\n", ""},
+      {"n\nMAR\xC3\x8D"
+       "A\nG\xD3MEZ\nJOS\xC3\x89\nPE\xD1"
+       "A\n",
+       nullptr,
+       "el archivo está en UTF-8 salvo los renglones 3 y 5, que no son UTF-8; guárdelo todo como "
+       "UTF-8"},
+      {"n\rMAR\xC3\x8D"
+       "A\rG\xD3MEZ\r",
+       nullptr,
+       "el archivo está en UTF-8 salvo el renglón 3, que no es UTF-8; guárdelo todo como UTF-8"},
+      {"n\nMAR\x81"
+       "A\nG\xD3MEZ\n",
+       nullptr,
+       "el archivo no es UTF-8 y el renglón 2 tiene bytes que no son caracteres de Windows-1252; "
+       "guárdelo como UTF-8"},
+      {std::string("n\nMAR\0A\nB\x01\n", 11), nullptr,
+       "los renglones 2 y 3 tienen caracteres de control (como NUL), que una factura no puede "
+       "llevar"},
+      {"n\nMARIA \xC2\x85\n", nullptr,
+       "el renglón 2 tiene caracteres de control (como NUL), que una factura no puede llevar"},
+      {"\xFF\xFEr\0f\0c\0", nullptr,
+       "el archivo está en UTF-16; guárdelo como CSV en UTF-8 o en Windows-1252"},
+      {std::string("\xFF\xFE\0\0r\0\0\0", 8), nullptr,
+       "el archivo está en UTF-32; guárdelo como CSV en UTF-8 o en Windows-1252"},
+  };
+  for (const auto& c : casos) {
+    std::string error;
+    auto texto = DecodificarCsv(c.bruto, &error);
+    if (c.texto != nullptr) {
+      EXPECT_EQ(texto, c.texto) << error;
+    } else {
+      EXPECT_EQ(texto, std::nullopt) << c.bruto;
+      EXPECT_EQ(error, c.error);
+    }
+  }
+}
+
 TEST(EsUtf8, RefusesWhatIsNotUtf8) {
   EXPECT_TRUE(EsUtf8("año €"));
   for (const char* malo : {"\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "a\xE9z"}) {
@@ -85,6 +136,21 @@ TEST(RevisarDatos, RfcRegimenUsoYClaves) {
       {RevisarClaveProdServ("0101010A"), "ocho"},
       {RevisarClaveUnidad("E48"), nullptr},
       {RevisarClaveUnidad("e48"), "catálogo"},
+      // As the CFDI's schema counts: characters, blanks collapsed, no "|".
+      {RevisarTextoCfdi(std::string(300, 'A'), "el nombre", 300), nullptr},
+      {RevisarTextoCfdi("A" + std::string(400, ' ') + "B", "el nombre", 3), nullptr},
+      {RevisarTextoCfdi(
+           [] {
+             std::string n;
+             for (int i = 0; i < 300; ++i) n += "Ñ";
+             return n;
+           }(),
+           "el nombre", 300),
+       nullptr},
+      {RevisarTextoCfdi(std::string(301, 'A'), "el nombre", 300),
+       "el nombre tiene 301 caracteres; el CFDI admite hasta 300"},
+      {RevisarTextoCfdi("A|B", "la descripción", 1000), "lleva \"|\""},
+      {RevisarTextoCfdi(" \t ", "la clave", 100), "falta la clave"},
       {RevisarPrecio("0"), nullptr},
       {RevisarPrecio("1234.5678"), nullptr},
       {RevisarPrecio("1.23456"), "número"},

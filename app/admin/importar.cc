@@ -9,9 +9,10 @@ namespace zorbel::app::admin {
 std::optional<ImportacionCsv> ImportacionCsv::Abrir(const std::filesystem::path& archivo,
                                                     const std::vector<ColumnaCsv>& columnas,
                                                     Contexto& ctx) {
-  auto contenido = util::ReadFile(archivo);
+  std::string motivo;
+  auto contenido = util::ReadInputFile(archivo, &motivo);
   if (!contenido) {
-    ctx.err << "zorbel-admin: no se pudo leer " << archivo.string() << '\n';
+    ctx.err << "zorbel-admin: " << motivo << '\n';
     return std::nullopt;
   }
   std::string error;

@@ -362,6 +362,69 @@ TEST_P(AdminInstalacion, ImportarClientesYProductos) {
   EXPECT_EQ(Correr(CmdProductos, {"importar", (programa_ / "no.csv").string()}).codigo, 1);
 }
 
+// Names of 301 characters, "|" in a name or description, keys over 100
+// characters and descriptions over 1,000 were once stored, and every
+// invoice with them then failed the schema check.
+TEST_P(AdminInstalacion, ImportarRechazaLoQueElCfdiNoAdmite) {
+  ConEmpresa();
+  const std::string clientes =
+      "rfc,nombre,regimen,codigo_postal\n"
+      "XOJI740919U48," +
+      std::string(301, 'N') +
+      ",612,88965\n"
+      "EWE1709045U0,ESCUELA | WILSON,601,65000\n"
+      "MASO451221PM4," +
+      std::string(300, 'M') + ",612,01000\n";
+  ASSERT_TRUE(util::WriteFileAtomic(programa_ / "c.csv", clientes));
+  auto c = Correr(CmdClientes, {"importar", (programa_ / "c.csv").string()});
+  EXPECT_EQ(c.codigo, 1);
+  EXPECT_EQ(c.out,
+            "renglones: 3\naltas: 1\ncambios: 0\nrechazados: 2\n"
+            "rechazo: renglón 2: el nombre tiene 301 caracteres; el CFDI admite hasta 300\n"
+            "rechazo: renglón 3: el nombre lleva \"|\", que el CFDI no admite (separa los datos "
+            "de la cadena original)\n")
+      << c.err;
+  const std::string productos = "clave,descripcion,clave_prodserv,clave_unidad,precio\n" +
+                                std::string(101, 'K') +
+                                ",X,81111500,E48,1\n"
+                                "P2," +
+                                std::string(1001, 'D') +
+                                ",81111500,E48,1\n"
+                                "P3,HORA | EXTRA,81111500,E48,1\n"
+                                "P|4,X,81111500,E48,1\n"
+                                "P5," +
+                                std::string(1000, 'D') + ",81111500,E48,1\n";
+  ASSERT_TRUE(util::WriteFileAtomic(programa_ / "p.csv", productos));
+  auto p = Correr(CmdProductos, {"importar", (programa_ / "p.csv").string()});
+  EXPECT_EQ(p.codigo, 1);
+  EXPECT_EQ(p.out,
+            "renglones: 5\naltas: 1\ncambios: 0\nrechazados: 4\n"
+            "rechazo: renglón 2: la clave tiene 101 caracteres; el CFDI admite hasta 100\n"
+            "rechazo: renglón 3: la descripción tiene 1001 caracteres; el CFDI admite hasta "
+            "1000\n"
+            "rechazo: renglón 4: la descripción lleva \"|\", que el CFDI no admite (separa los "
+            "datos de la cadena original)\n"
+            "rechazo: renglón 5: la clave lleva \"|\", que el CFDI no admite (separa los datos "
+            "de la cadena original)\n")
+      << p.err;
+
+  // A UTF-8 file with one line pasted from Windows-1252 is refused whole.
+  ASSERT_TRUE(util::WriteFileAtomic(programa_ / "m.csv",
+                                    "rfc,nombre,regimen,codigo_postal\n"
+                                    "XOJI740919U48,MAR\xC3\x8D"
+                                    "A,612,88965\n"
+                                    "EWE1709045U0,G\xD3MEZ,601,65000\n"));
+  auto m = Correr(CmdClientes, {"importar", (programa_ / "m.csv").string()});
+  EXPECT_EQ(m.codigo, 1);
+  EXPECT_EQ(m.out, "");
+  EXPECT_EQ(m.err, "zorbel-admin: " + (programa_ / "m.csv").string() +
+                       ": el archivo está en UTF-8 salvo el renglón 3, que no es UTF-8; "
+                       "guárdelo todo como UTF-8\n");
+  EXPECT_EQ(db_->QueryOne("SELECT COUNT(*) AS n FROM clientes WHERE rfc = 'XOJI740919U48'")
+                ->StrictInt("n"),
+            0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Motores, AdminInstalacion, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& caso) { return caso.param; });
 

@@ -13,6 +13,7 @@
 #include "app/admin/comandos.h"
 #include "crypto/llave_abierta.h"
 #include "crypto/pkcs8.h"
+#include "util/file.h"
 
 namespace zorbel::app::admin {
 
@@ -33,6 +34,12 @@ int CmdLlave(const Args& args, Contexto& ctx) {
     ctx.err << "uso: zorbel-admin llave ARCHIVO.key [--certificado ARCHIVO.cer]"
                "  (la clave en la entrada)\n";
     return 2;
+  }
+  std::string error;
+  if (!util::ReadInputFile(*llave, &error) ||
+      (certificado != nullptr && !util::ReadInputFile(*certificado, &error))) {
+    ctx.err << "zorbel-admin: " << error << '\n';
+    return 1;
   }
   auto clave = LeerClave(ctx);
   if (!clave) return 1;

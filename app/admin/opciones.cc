@@ -147,6 +147,24 @@ std::string RevisarClaveUnidad(const std::string& clave) {
   return "";
 }
 
+std::string RevisarTextoCfdi(const std::string& valor, const std::string& que, size_t maximo) {
+  std::string colapsado;
+  for (char c : util::Trim(valor)) {
+    const bool blanco = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    if (blanco && !colapsado.empty() && colapsado.back() == ' ') continue;
+    colapsado += blanco ? ' ' : c;
+  }
+  if (colapsado.empty()) return "falta " + que;
+  if (colapsado.find('|') != std::string::npos) {
+    return que + " lleva \"|\", que el CFDI no admite (separa los datos de la cadena original)";
+  }
+  if (const size_t n = util::Utf8Length(colapsado); n > maximo) {
+    return que + " tiene " + std::to_string(n) + " caracteres; el CFDI admite hasta " +
+           std::to_string(maximo);
+  }
+  return "";
+}
+
 std::string RevisarPrecio(const std::string& precio) {
   static const std::regex kForma("[0-9]{1,12}(\\.[0-9]{1,4})?");
   return std::regex_match(precio, kForma)

@@ -50,5 +50,10 @@ std::string RevisarClaveProdServ(const std::string& clave);
 std::string RevisarClaveUnidad(const std::string& clave);
 // A price: a plain decimal number, not negative, at most four decimals.
 std::string RevisarPrecio(const std::string& precio);
+// A text the CFDI carries in an attribute (a name, a description, a product
+// key), as the SAT's schema takes it: after runs of blanks are made one, 1
+// to `maximo` characters and no "|" (it separates the data of the cadena
+// original). `que` names the value in the reason ("el nombre").
+std::string RevisarTextoCfdi(const std::string& valor, const std::string& que, size_t maximo);
 
 }  // namespace zorbel::app::admin

@@ -12,6 +12,7 @@
 #include <ostream>
 
 #include "app/admin/comandos.h"
+#include "app/admin/entrada_xml.h"
 #include "cfdi/cfd.h"
 #include "db/consultas_impresion.h"
 #include "db/database.h"
@@ -106,6 +107,11 @@ int CmdPdf(const Args& args, Contexto& ctx) {
   }
   const fs::path xml = archivos[0], pdf = archivos[1];
   try {
+    std::string error;
+    if (!LeerXmlUtf8(xml.string(), &error)) {
+      ctx.err << "zorbel-admin pdf: " << error << '\n';
+      return 1;
+    }
     cfdi::TCFD cfd(cfdi::kCfdi40);
     if (!cfd.LoadFile(xml)) {
       ctx.err << "zorbel-admin pdf: no se pudo leer el CFDI " << xml.string() << ": "

@@ -5,7 +5,8 @@
 // columns
 //   clave*, descripcion*, clave_prodserv*, clave_unidad*, precio*, numero
 // Every row is checked: a key the invoice argument can name (no "/" or
-// ";"), a description, the SAT product or service key of eight digits, the
+// ";") and the CFDI carries (1 to 100 characters, no "|"), a description
+// (1 to 1,000 characters, no "|"), the SAT product or service key of eight digits, the
 // SAT unit key in the SAT's catalogue, a price as a plain decimal number.
 // Good rows are saved in one transaction; the report lists each rejected
 // row with its line and reason (exit 1 then).
@@ -33,6 +34,13 @@ int Importar(const std::string& archivo, Contexto& ctx) {
   auto bd = AbrirBdActual(ctx);
   std::vector<db::Producto> buenos;
   std::map<std::string, int> vistos;
+  // One look-up per unit key, not one per row.
+  std::map<std::string, bool> unidades;
+  auto en_catalogo = [&](const std::string& u) {
+    auto it = unidades.find(u);
+    if (it == unidades.end()) it = unidades.emplace(u, db::ExisteClaveUnidad(*bd, u)).first;
+    return it->second;
+  };
   for (const auto& r : imp->registros()) {
     auto v = [&](const char* c) { return imp->Valor(r, c); };
     if (imp->Sobran(r)) {
@@ -49,12 +57,13 @@ int Importar(const std::string& archivo, Contexto& ctx) {
       motivo = "la clave \"" + clave +
                "\" lleva \"/\" o \";\", que separan los productos al "
                "facturar";
-    } else if (v("descripcion").empty()) {
-      motivo = "falta la descripción";
+    } else {
+      motivo = RevisarTextoCfdi(clave, "la clave", 100);
     }
+    if (motivo.empty()) motivo = RevisarTextoCfdi(v("descripcion"), "la descripción", 1000);
     if (motivo.empty()) motivo = RevisarClaveProdServ(v("clave_prodserv"));
     if (motivo.empty()) motivo = RevisarClaveUnidad(unidad);
-    if (motivo.empty() && !db::ExisteClaveUnidad(*bd, unidad)) {
+    if (motivo.empty() && !en_catalogo(unidad)) {
       motivo = "la clave de unidad " + unidad + " no está en el catálogo de la base de datos";
     }
     if (motivo.empty()) motivo = RevisarPrecio(v("precio"));

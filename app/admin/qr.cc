@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/admin/comandos.h"
+#include "app/admin/entrada_xml.h"
 #include "cfdi/cfd.h"
 #include "printing/cfdqrcode.h"
 #include "printing/qrcode.h"
@@ -44,6 +45,11 @@ int Pintar(printing::TQRCode& qr, const std::string& salida, Contexto& ctx) {
 }
 
 int DesdeCfdi(const std::string& archivo, const std::string& salida, Contexto& ctx) {
+  std::string error;
+  if (!LeerXmlUtf8(archivo, &error)) {
+    ctx.err << "zorbel-admin qr: " << error << '\n';
+    return 1;
+  }
   cfdi::TCFD cfd(cfdi::kCfdi40);
   if (!cfd.LoadFile(archivo)) {
     ctx.err << "zorbel-admin qr: no se pudo leer el CFDI " << archivo << ": " << cfd.LastError()

@@ -7,8 +7,10 @@
 
 #include "app/admin/clave_entrada.h"
 #include "app/admin/comandos.h"
+#include "app/admin/entrada_xml.h"
 #include "app/sellado.h"
 #include "cfdi/cfd.h"
+#include "util/file.h"
 
 namespace zorbel::app::admin {
 
@@ -32,6 +34,12 @@ int CmdSellar(const Args& args, Contexto& ctx) {
     ctx.err << "uso: zorbel-admin sellar --certificado CER --llave KEY ENTRADA.xml SALIDA.xml"
                "  (la clave en la entrada)\n";
     return 2;
+  }
+  std::string error;
+  if (!LeerXmlUtf8(*archivos[0], &error) || !util::ReadInputFile(*certificado, &error) ||
+      !util::ReadInputFile(*llave, &error)) {
+    ctx.err << "zorbel-admin: " << error << '\n';
+    return 1;
   }
   cfdi::TCFD cfd(cfdi::kCfdi40);
   if (!cfd.LoadFile(*archivos[0])) {

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "app/admin/comandos.h"
+#include "app/admin/entrada_xml.h"
 #include "sat/validacion.h"
 #include "util/clock.h"
-#include "util/file.h"
 
 namespace zorbel::app::admin {
 
@@ -34,9 +34,10 @@ int CmdValidar(const Args& args, Contexto& ctx) {
     ctx.err << kUso;
     return 2;
   }
-  const std::optional<std::string> texto = util::ReadFile(*archivo);
+  std::string error;
+  const std::optional<std::string> texto = LeerXmlUtf8(*archivo, &error);
   if (!texto) {
-    ctx.err << "zorbel-admin validar: no se pudo leer " << *archivo << '\n';
+    ctx.err << "zorbel-admin validar: " << error << '\n';
     return 1;
   }
   util::RealClock reloj;

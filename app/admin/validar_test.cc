@@ -62,7 +62,7 @@ TEST(ValidarAdminTest, BadCallsAndMissingFiles) {
   EXPECT_EQ(Correr({"a.xml", "b.xml"}).codigo, 2);
   const Salida s = Correr({"--sin-sello", "/no/existe.xml"});
   EXPECT_EQ(s.codigo, 1);
-  EXPECT_EQ(s.err, "zorbel-admin validar: no se pudo leer /no/existe.xml\n");
+  EXPECT_EQ(s.err, "zorbel-admin validar: no existe el archivo /no/existe.xml\n");
 }
 
 }  // namespace
