@@ -117,7 +117,7 @@ constexpr ComplementoSat kComplementos[] = {
      true},
     {"http://www.sat.gob.mx/ComercioExterior20", "comercio exterior 2.0", "ComercioExterior20.xsd",
      true},
-    {"http://www.sat.gob.mx/nomina12", "nómina 1.2", ""},
+    {"http://www.sat.gob.mx/nomina12", "nómina 1.2", "nomina12.xsd", true},
     {"http://www.sat.gob.mx/ine", "INE 1.1", ""},
     {"http://www.sat.gob.mx/leyendasFiscales", "leyendas fiscales", ""},
     {"http://www.sat.gob.mx/pfic", "persona física integrante de coordinado", ""},
