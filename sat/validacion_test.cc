@@ -474,7 +474,13 @@ TEST(ValidarCfdi40, ComplementsOfOtherNamespacesAreRefused) {
       {false,
        R"(<leyendasFisc:LeyendasFiscales xmlns:leyendasFisc="http://www.sat.gob.mx/leyendasFiscales" version="1.0"/>)",
        {}, "AVISO 301: Complemento no verificado (línea "},
-      // Carried: its schema finds the missing attributes.
+      // Carried: a good one passes, a broken one is refused by its schema.
+      {false,
+       R"(<ine:INE xmlns:ine="http://www.sat.gob.mx/ine" Version="1.1" TipoProceso="Ordinario" TipoComite="Ejecutivo Nacional"/>)",
+       {}, ""},
+      {false,
+       R"(<ine:INE xmlns:ine="http://www.sat.gob.mx/ine" Version="1.1" TipoProceso="Mitin"/>)",
+       {"301"}, "Element '{http://www.sat.gob.mx/ine}INE', attribute 'TipoProceso'"},
       {false, R"(<nomina12:Nomina xmlns:nomina12="http://www.sat.gob.mx/nomina12"/>)", {"301"},
        "Element '{http://www.sat.gob.mx/nomina12}Nomina': The attribute 'Version' is required"},
   };
