@@ -154,12 +154,11 @@ void Receptor(Contexto& c) {
                         ") no es una clave vigente del catálogo c_RegimenFiscal.",
                     receptor, "RegimenFiscalReceptor");
   } else if ((generico || extranjero) && regimen != regimen_generico) {
-    c.informe.Error("CFDI40159",
-                    "Receptor: con Rfc " + rfc +
-                        (c.tipo == "N" ? " en un comprobante de nómina" : "") +
-                        " el RegimenFiscalReceptor debe ser " + regimen_generico + " y es " +
-                        regimen + ".",
-                    receptor, "RegimenFiscalReceptor");
+    c.informe.Error(
+        "CFDI40159",
+        "Receptor: con Rfc " + rfc + (c.tipo == "N" ? " en un comprobante de nómina" : "") +
+            " el RegimenFiscalReceptor debe ser " + regimen_generico + " y es " + regimen + ".",
+        receptor, "RegimenFiscalReceptor");
   } else if (!fila_regimen->Marca(EsMoral(rfc) ? "aplica_moral" : "aplica_fisica")) {
     c.informe.Error("CFDI40158",
                     "Receptor: el RegimenFiscalReceptor " + regimen + " no aplica a una " +

@@ -130,13 +130,17 @@ std::vector<Hallazgo> ValidarCfdi40(std::string_view xml, const OpcionesValidaci
                         "Complemento no verificado" + linea + ": " + nombre +
                             " es del complemento del SAT " + std::string(sat->nombre) +
                             ", cuyo esquema no está incluido; lo revisa el PAC.",
-                        Gravedad::aviso, h.raw(), {}});
+                        Gravedad::aviso,
+                        h.raw(),
+                        {}});
     } else {
       estructura.push_back({"301",
                             "Estructura del comprobante incorrecta" + linea + ": " + nombre +
                                 " no es un complemento del SAT y no puede ir en " +
                                 h.Parent().LocalName() + ".",
-                            Gravedad::error, h.raw(), {}});
+                            Gravedad::error,
+                            h.raw(),
+                            {}});
     }
   }
   for (const cfdi::xml::ErrorEsquema& e : errores_esquema) {

@@ -62,8 +62,7 @@ TEST(ValidarCfdi40, StampedSamplesPassOrShowTheirOwnFaults) {
       {"xiqb891116qe4_ingreso_exento_stamped.xml", anteriores_y_con_fiel},
       {"he951128469_ingreso_iva16_stamped.xml", anteriores_y_con_fiel},
       // Its stamp is the invoice's (the SelloCFD is that document's Sello).
-      {"pago_he951128469_ingreso_iva16.xml",
-       {"CFDI40101", "401", "CFDI40141", "306", "SelloCFD"}},
+      {"pago_he951128469_ingreso_iva16.xml", {"CFDI40101", "401", "CFDI40141", "306", "SelloCFD"}},
       // Hand-made examples: fake seals, a waybill that breaks its schema,
       // a payment with a tax summary, an out-of-date certificate.
       {"cfdi_cartaporte.xml",
@@ -430,9 +429,9 @@ TEST(ValidarCfdi40, GenericReceiverRegimeAndUseFollowTheCatalogue) {
     for (const std::string& codigo : Errores(hallazgos)) {
       if (kDelReceptor.count(codigo) != 0) errores.insert(codigo);
     }
-    EXPECT_EQ(errores, caso.errores) << caso.tipo << " " << caso.rfc << " " << caso.regimen << " "
-                                     << caso.uso << "\n"
-                                     << Todo(hallazgos);
+    EXPECT_EQ(errores, caso.errores)
+        << caso.tipo << " " << caso.rfc << " " << caso.regimen << " " << caso.uso << "\n"
+        << Todo(hallazgos);
   }
 }
 
@@ -443,7 +442,8 @@ TEST(ValidarCfdi40, AStampOfAnotherDocumentIsRefused) {
   const std::string otro = Muestra("he951128469_ingreso_iva16_stamped.xml");
   Document doc;
   ASSERT_TRUE(doc.LoadXml(otro));
-  const std::string sello_ajeno = Buscar(doc.Root(), "TimbreFiscalDigital").GetAttribute("SelloCFD");
+  const std::string sello_ajeno =
+      Buscar(doc.Root(), "TimbreFiscalDigital").GetAttribute("SelloCFD");
   ASSERT_FALSE(sello_ajeno.empty());
   const auto hallazgos =
       ValidarCfdi40(Cambiado(real, {{"TimbreFiscalDigital", "SelloCFD", sello_ajeno}}), {});
@@ -462,26 +462,39 @@ TEST(ValidarCfdi40, ComplementsOfOtherNamespacesAreRefused) {
     std::set<std::string> errores;
     const char* texto;  // in the findings' text
   } kCasos[] = {
-      {false, R"(<x:Dato xmlns:x="urn:ajeno:complemento" Valor="1"/>)", {"301"},
+      {false,
+       R"(<x:Dato xmlns:x="urn:ajeno:complemento" Valor="1"/>)",
+       {"301"},
        "{urn:ajeno:complemento}Dato no es un complemento del SAT y no puede ir en Complemento."},
-      {false, R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema"/>)", {"301"},
+      {false,
+       R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema"/>)",
+       {"301"},
        "{http://www.w3.org/2001/XMLSchema}schema no es un complemento del SAT"},
-      {false, R"(<cfdi:Emisor Rfc="EKU9003173C9"/>)", {"301"},
+      {false,
+       R"(<cfdi:Emisor Rfc="EKU9003173C9"/>)",
+       {"301"},
        "{http://www.sat.gob.mx/cfd/4}Emisor no es un complemento del SAT"},
       {false, R"(<Dato Valor="1"/>)", {"301"}, "{}Dato no es un complemento del SAT"},
-      {true, R"(<x:Dato xmlns:x="urn:ajeno:complemento"/>)", {"301"},
+      {true,
+       R"(<x:Dato xmlns:x="urn:ajeno:complemento"/>)",
+       {"301"},
        "no puede ir en ComplementoConcepto."},
       {false,
        R"(<leyendasFisc:LeyendasFiscales xmlns:leyendasFisc="http://www.sat.gob.mx/leyendasFiscales" version="1.0"/>)",
-       {}, "AVISO 301: Complemento no verificado (línea "},
+       {},
+       "AVISO 301: Complemento no verificado (línea "},
       // Carried: a good one passes, a broken one is refused by its schema.
       {false,
        R"(<ine:INE xmlns:ine="http://www.sat.gob.mx/ine" Version="1.1" TipoProceso="Ordinario" TipoComite="Ejecutivo Nacional"/>)",
-       {}, ""},
+       {},
+       ""},
       {false,
        R"(<ine:INE xmlns:ine="http://www.sat.gob.mx/ine" Version="1.1" TipoProceso="Mitin"/>)",
-       {"301"}, "Element '{http://www.sat.gob.mx/ine}INE', attribute 'TipoProceso'"},
-      {false, R"(<nomina12:Nomina xmlns:nomina12="http://www.sat.gob.mx/nomina12"/>)", {"301"},
+       {"301"},
+       "Element '{http://www.sat.gob.mx/ine}INE', attribute 'TipoProceso'"},
+      {false,
+       R"(<nomina12:Nomina xmlns:nomina12="http://www.sat.gob.mx/nomina12"/>)",
+       {"301"},
        "Element '{http://www.sat.gob.mx/nomina12}Nomina': The attribute 'Version' is required"},
   };
   for (const auto& caso : kCasos) {
