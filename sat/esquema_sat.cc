@@ -135,7 +135,7 @@ constexpr ComplementoSat kComplementos[] = {
     {"http://www.sat.gob.mx/arteantiguedades", "obras de arte y antigüedades", ""},
     {"http://www.sat.gob.mx/ventavehiculos", "venta de vehículos", ""},
     {"http://www.sat.gob.mx/EstadoDeCuentaCombustible12", "estado de cuenta de combustibles 1.2",
-     ""},
+     "ecc12.xsd"},
     {"http://www.sat.gob.mx/ConsumoDeCombustibles11", "consumo de combustibles 1.1",
      "consumodeCombustibles11.xsd"},
     {"http://www.sat.gob.mx/GastosHidrocarburos10", "gastos de hidrocarburos", ""},
