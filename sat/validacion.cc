@@ -136,7 +136,7 @@ std::vector<Hallazgo> ValidarCfdi40(std::string_view xml, const OpcionesValidaci
     } else {
       estructura.push_back({"301",
                             "Estructura del comprobante incorrecta" + linea + ": " + nombre +
-                                " no es un complemento del SAT y no puede ir en " +
+                                " no es un complemento del SAT para CFDI 4.0 y no puede ir en " +
                                 h.Parent().LocalName() + ".",
                             Gravedad::error,
                             h.raw(),

@@ -72,9 +72,9 @@ TEST(ValidarAdminTest, AComplementOfAnotherNamespaceFails) {
   } kCasos[] = {
       {R"(<x:Dato xmlns:x="urn:ajeno"/>)", 1,
        "301: Estructura del comprobante incorrecta (línea 26): {urn:ajeno}Dato no es un "
-       "complemento del SAT y no puede ir en Complemento.\n"},
+       "complemento del SAT para CFDI 4.0 y no puede ir en Complemento.\n"},
       {R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema"/>)", 1,
-       "}schema no es un complemento del SAT y no puede ir en Complemento.\n"},
+       "}schema no es un complemento del SAT para CFDI 4.0 y no puede ir en Complemento.\n"},
       {R"(<leyendasFisc:LeyendasFiscales xmlns:leyendasFisc="http://www.sat.gob.mx/leyendasFiscales" version="1.0"/>)",
        0,
        "AVISO 301: Complemento no verificado (línea 26): "
