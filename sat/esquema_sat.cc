@@ -167,10 +167,8 @@ std::string Paquete(Complementos complementos) {
 
 }  // namespace
 
-const std::span<const ComplementoSat> kComplementosSat = kComplementos;
-
 const ComplementoSat* BuscarComplementoSat(std::string_view ns) {
-  for (const ComplementoSat& c : kComplementosSat) {
+  for (const ComplementoSat& c : kComplementos) {
     if (c.ns == ns) return &c;
   }
   return nullptr;

@@ -3,7 +3,6 @@
 // once per process from the copies carried in the program. The catalogue
 // schema (catCFDI) is written from the SAT's catalogues.
 
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,10 +28,8 @@ struct ComplementoSat {
   bool grande = false;  // compiled only with the whole set (Complementos::todos)
 };
 
-// Every SAT complement the program knows, carried or not.
-extern const std::span<const ComplementoSat> kComplementosSat;
-
-// The SAT complement of the namespace; null for any other namespace.
+// The SAT complement of CFDI 4.0 whose namespace is `ns`, carried or not;
+// null for any other namespace.
 const ComplementoSat* BuscarComplementoSat(std::string_view ns);
 
 // The compiled schema; the first call for each set compiles it. Null when
