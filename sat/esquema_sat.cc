@@ -140,7 +140,8 @@ constexpr ComplementoSat kComplementos[] = {
      "consumodeCombustibles11.xsd"},
     {"http://www.sat.gob.mx/GastosHidrocarburos10", "gastos de hidrocarburos",
      "GastosHidrocarburos10.xsd"},
-    {"http://www.sat.gob.mx/IngresosHidrocarburos10", "ingresos de hidrocarburos", ""},
+    {"http://www.sat.gob.mx/IngresosHidrocarburos10", "ingresos de hidrocarburos",
+     "IngresosHidrocarburos.xsd"},
     {"http://www.sat.gob.mx/hidrocarburospetroliferos", "hidrocarburos y petrolíferos", ""},
     {"http://www.sat.gob.mx/spei", "SPEI de terceros a terceros", ""},
 };
