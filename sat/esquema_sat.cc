@@ -142,7 +142,8 @@ constexpr ComplementoSat kComplementos[] = {
      "GastosHidrocarburos10.xsd"},
     {"http://www.sat.gob.mx/IngresosHidrocarburos10", "ingresos de hidrocarburos",
      "IngresosHidrocarburos.xsd"},
-    {"http://www.sat.gob.mx/hidrocarburospetroliferos", "hidrocarburos y petrolíferos", ""},
+    {"http://www.sat.gob.mx/hidrocarburospetroliferos", "hidrocarburos y petrolíferos",
+     "hidrocarburospetroliferos.xsd"},
     {"http://www.sat.gob.mx/spei", "SPEI de terceros a terceros", ""},
 };
 
