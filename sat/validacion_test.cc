@@ -407,6 +407,7 @@ TEST(ValidarCfdi40, GenericReceiverRegimeAndUseFollowTheCatalogue) {
       {"I", "XAXX010101000", "616", "S01", {}},
       {"I", "XAXX010101000", "616", "G02", {}},
       {"I", "XAXX010101000", "616", "CP01", {}},
+      {"P", "XAXX010101000", "616", "CP01", {}},            // a payment receipt to the public
       {"I", "XAXX010101000", "616", "G03", {"CFDI40161"}},  // G03 does not list 616
       {"I", "XAXX010101000", "601", "S01", {"CFDI40159"}},
       {"I", "XAXX010101000", "605", "CN01", {"CFDI40159"}},
