@@ -97,43 +97,85 @@ std::string PatronFactorizado(const std::set<std::string>& claves, size_t desde 
   return patron;
 }
 
+// The SAT's complements of CFDI 4.0 as the SAT's cadena original
+// (cadenaoriginal_4_0.xslt) names them, with the stamp and SPEI; the
+// schema file where the program carries it.
+constexpr ComplementoSat kComplementos[] = {
+    {"http://www.sat.gob.mx/TimbreFiscalDigital", "TimbreFiscalDigital 1.1",
+     "TimbreFiscalDigitalv11.xsd"},
+    {"http://www.sat.gob.mx/Pagos20", "Pagos 2.0", "Pagos20.xsd"},
+    {"http://www.sat.gob.mx/implocal", "impuestos locales", "implocal.xsd"},
+    {"http://www.sat.gob.mx/notariospublicos", "notarios públicos", "notariospublicos.xsd"},
+    {"http://www.sat.gob.mx/detallista", "detallista", "detallista.xsd"},
+    {"http://www.sat.gob.mx/donat", "donatarias 1.1", "donat11.xsd"},
+    {"http://www.sat.gob.mx/divisas", "compra venta de divisas", "divisas.xsd"},
+    {"http://www.sat.gob.mx/iedu", "instituciones educativas privadas", "iedu.xsd"},
+    {"http://www.sat.gob.mx/CartaPorte20", "Carta Porte 2.0", "CartaPorte20.xsd", true},
+    {"http://www.sat.gob.mx/CartaPorte30", "Carta Porte 3.0", "CartaPorte30.xsd", true},
+    {"http://www.sat.gob.mx/CartaPorte31", "Carta Porte 3.1", "CartaPorte31.xsd", true},
+    {"http://www.sat.gob.mx/ComercioExterior11", "comercio exterior 1.1", "ComercioExterior11.xsd",
+     true},
+    {"http://www.sat.gob.mx/ComercioExterior20", "comercio exterior 2.0", "ComercioExterior20.xsd",
+     true},
+    {"http://www.sat.gob.mx/nomina12", "nómina 1.2", "nomina12.xsd", true},
+    {"http://www.sat.gob.mx/ine", "INE 1.1", "ine11.xsd"},
+    {"http://www.sat.gob.mx/leyendasFiscales", "leyendas fiscales", ""},
+    {"http://www.sat.gob.mx/pfic", "persona física integrante de coordinado", ""},
+    {"http://www.sat.gob.mx/TuristaPasajeroExtranjero", "turista pasajero extranjero", ""},
+    {"http://www.sat.gob.mx/registrofiscal", "CFDI registro fiscal", ""},
+    {"http://www.sat.gob.mx/pagoenespecie", "pago en especie", ""},
+    {"http://www.sat.gob.mx/aerolineas", "aerolíneas", ""},
+    {"http://www.sat.gob.mx/valesdedespensa", "vales de despensa", "valesdedespensa.xsd"},
+    {"http://www.sat.gob.mx/vehiculousado", "vehículo usado", ""},
+    {"http://www.sat.gob.mx/servicioparcialconstruccion", "servicios parciales de construcción",
+     ""},
+    {"http://www.sat.gob.mx/renovacionysustitucionvehiculos",
+     "renovación y sustitución de vehículos (decreto)", ""},
+    {"http://www.sat.gob.mx/certificadodestruccion", "certificado de destrucción", ""},
+    {"http://www.sat.gob.mx/arteantiguedades", "obras de arte y antigüedades", ""},
+    {"http://www.sat.gob.mx/ventavehiculos", "venta de vehículos", ""},
+    {"http://www.sat.gob.mx/EstadoDeCuentaCombustible12", "estado de cuenta de combustibles 1.2",
+     "ecc12.xsd"},
+    {"http://www.sat.gob.mx/ConsumoDeCombustibles11", "consumo de combustibles 1.1",
+     "consumodeCombustibles11.xsd"},
+    {"http://www.sat.gob.mx/GastosHidrocarburos10", "gastos de hidrocarburos",
+     "GastosHidrocarburos10.xsd"},
+    {"http://www.sat.gob.mx/IngresosHidrocarburos10", "ingresos de hidrocarburos",
+     "IngresosHidrocarburos.xsd"},
+    {"http://www.sat.gob.mx/hidrocarburospetroliferos", "hidrocarburos y petrolíferos",
+     "hidrocarburospetroliferos.xsd"},
+    {"http://www.sat.gob.mx/spei", "SPEI de terceros a terceros", ""},
+};
+
 // The bundle written for each set: imports only.
 std::string Paquete(Complementos complementos) {
-  struct Import {
-    std::string_view ns, archivo;
-    bool grande;
-  };
-  constexpr Import kImports[] = {
-      {"http://www.sat.gob.mx/cfd/4", "cfdv40.xsd", false},
-      {"http://www.sat.gob.mx/TimbreFiscalDigital", "TimbreFiscalDigitalv11.xsd", false},
-      {"http://www.sat.gob.mx/Pagos20", "Pagos20.xsd", false},
-      {"http://www.sat.gob.mx/implocal", "implocal.xsd", false},
-      {"http://www.sat.gob.mx/notariospublicos", "notariospublicos.xsd", false},
-      {"http://www.sat.gob.mx/detallista", "detallista.xsd", false},
-      {"http://www.sat.gob.mx/donat", "donat11.xsd", false},
-      {"http://www.sat.gob.mx/divisas", "divisas.xsd", false},
-      {"http://www.sat.gob.mx/iedu", "iedu.xsd", false},
-      {"http://www.sat.gob.mx/CartaPorte20", "CartaPorte20.xsd", true},
-      {"http://www.sat.gob.mx/CartaPorte30", "CartaPorte30.xsd", true},
-      {"http://www.sat.gob.mx/CartaPorte31", "CartaPorte31.xsd", true},
-      {"http://www.sat.gob.mx/ComercioExterior11", "ComercioExterior11.xsd", true},
-      {"http://www.sat.gob.mx/ComercioExterior20", "ComercioExterior20.xsd", true},
-  };
   std::string xsd =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
       "elementFormDefault=\"qualified\">\n";
-  for (const Import& i : kImports) {
-    if (i.grande && complementos != Complementos::todos) continue;
-    if (complementos == Complementos::ninguno && i.archivo != "cfdv40.xsd") continue;
-    xsd += "  <xs:import namespace=\"" + std::string(i.ns) + "\" schemaLocation=\"" +
-           std::string(i.archivo) + "\"/>\n";
+  auto importar = [&](std::string_view ns, std::string_view archivo) {
+    xsd += "  <xs:import namespace=\"" + std::string(ns) + "\" schemaLocation=\"" +
+           std::string(archivo) + "\"/>\n";
+  };
+  importar("http://www.sat.gob.mx/cfd/4", "cfdv40.xsd");
+  if (complementos != Complementos::ninguno) {
+    for (const ComplementoSat& c : kComplementos) {
+      if (c.archivo.empty() || (c.grande && complementos != Complementos::todos)) continue;
+      importar(c.ns, c.archivo);
+    }
   }
   xsd += "</xs:schema>\n";
   return xsd;
 }
 
 }  // namespace
+
+const ComplementoSat* BuscarComplementoSat(std::string_view ns) {
+  for (const ComplementoSat& c : kComplementos) {
+    if (c.ns == ns) return &c;
+  }
+  return nullptr;
+}
 
 std::string CatalogoCfdiXsd(Complementos complementos) {
   const Catalogos& cat = Catalogos::Sat();

@@ -13,8 +13,24 @@ namespace zorbel::sat {
 enum class Complementos {
   ninguno,  // CFDI 4.0 alone: a document without complements
   comunes,  // CFDI 4.0, the stamp, payments, local taxes and the small complements
-  todos,    // also the waybill (CartaPorte) and foreign trade, whose catalogues are large
+  todos,    // every carried complement: also the waybill, foreign trade, payroll and the
+            // others whose catalogues are large or that an invoice seldom carries
 };
+
+// A complement the SAT publishes for CFDI 4.0 (in Complemento or in a
+// Concepto's ComplementoConcepto): its namespace, its name, and the schema
+// file the program carries for it (empty when not carried: its content is
+// then not checked locally).
+struct ComplementoSat {
+  std::string_view ns;
+  std::string_view nombre;
+  std::string_view archivo;
+  bool grande = false;  // compiled only with the whole set (Complementos::todos)
+};
+
+// The SAT complement of CFDI 4.0 whose namespace is `ns`, carried or not;
+// null for any other namespace.
+const ComplementoSat* BuscarComplementoSat(std::string_view ns);
 
 // The compiled schema; the first call for each set compiles it. Null when
 // it does not compile (a fault of the program's data), with `*error` set.

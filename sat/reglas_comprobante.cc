@@ -1,5 +1,6 @@
 // The Comprobante's own attributes: payment, currency, sums and total, type,
-// export, the global-invoice node, related documents and the date.
+// export, the global-invoice node, related documents, the date and the
+// stamp's SelloCFD.
 #include <cstdint>
 #include <string>
 
@@ -247,8 +248,11 @@ void InformacionGlobal(Contexto& c) {
     if (c.tipo == "I" && receptor && receptor.GetAttribute("Rfc") == kRfcGenerico &&
         receptor.GetAttribute("Nombre") == "PUBLICO EN GENERAL") {
       c.informe.Error("CFDI40130",
-                      "Falta el nodo InformacionGlobal: es obligatorio para un "
-                      "ingreso a PUBLICO EN GENERAL con RFC XAXX010101000.",
+                      "Falta el nodo InformacionGlobal (Periodicidad, Meses, Año): un ingreso a "
+                      "PUBLICO EN GENERAL con RFC XAXX010101000 es una factura global y los "
+                      "necesita, y las facturas globales aún no se emiten desde este programa. "
+                      "Facture al RFC del propio cliente (con su nombre, régimen y código "
+                      "postal).",
                       comp);
     }
     return;
@@ -346,6 +350,22 @@ void Fecha(Contexto& c) {
   }
 }
 
+// The stamp belongs to this document: its SelloCFD is the document's Sello
+// (a stamp copied from another document carries that one's seal).
+void Timbre(Contexto& c) {
+  const Element& comp = c.comprobante;
+  const Element timbre = cfdi::FindComplement(comp, "TimbreFiscalDigital");
+  if (!timbre) return;
+  const std::string sello_cfd = timbre.GetAttribute("SelloCFD");
+  if (sello_cfd != comp.GetAttribute("Sello")) {
+    c.informe.Error("SelloCFD",
+                    "El SelloCFD del timbre (UUID " + timbre.GetAttribute("UUID") +
+                        ") no es el Sello de este comprobante: el timbre es de otro documento "
+                        "o el comprobante cambió después de timbrarse.",
+                    timbre, "SelloCFD");
+  }
+}
+
 }  // namespace
 
 void ReglasComprobante(Contexto& c) {
@@ -356,6 +376,7 @@ void ReglasComprobante(Contexto& c) {
   InformacionGlobal(c);
   Relacionados(c);
   Fecha(c);
+  Timbre(c);
 }
 
 }  // namespace zorbel::sat

@@ -142,17 +142,22 @@ void Receptor(Contexto& c) {
                     receptor, "NumRegIdTrib");
   }
 
-  // Regime and use against the person type.
+  // Regime and use against the person type. A generic RFC has 13
+  // characters: a person. Its regime is 616 (no tax obligations), but 605
+  // (wages) on a payroll document: the payroll complement asks for the
+  // worker's regime whatever the RFC.
+  const std::string regimen_generico = c.tipo == "N" ? "605" : "616";
   const Fila* fila_regimen = c.Vigente("cfdi_40_regimenes_fiscales", regimen);
   if (fila_regimen == nullptr) {
     c.informe.Error("CFDI40157",
                     "Receptor: RegimenFiscalReceptor (" + regimen +
                         ") no es una clave vigente del catálogo c_RegimenFiscal.",
                     receptor, "RegimenFiscalReceptor");
-  } else if ((generico || extranjero) && regimen != "616") {
+  } else if ((generico || extranjero) && regimen != regimen_generico) {
     c.informe.Error(
         "CFDI40159",
-        "Receptor: con Rfc " + rfc + " el RegimenFiscalReceptor debe ser 616 y es " + regimen + ".",
+        "Receptor: con Rfc " + rfc + (c.tipo == "N" ? " en un comprobante de nómina" : "") +
+            " el RegimenFiscalReceptor debe ser " + regimen_generico + " y es " + regimen + ".",
         receptor, "RegimenFiscalReceptor");
   } else if (!fila_regimen->Marca(EsMoral(rfc) ? "aplica_moral" : "aplica_fisica")) {
     c.informe.Error("CFDI40158",
@@ -160,16 +165,15 @@ void Receptor(Contexto& c) {
                         Persona(rfc) + " (Rfc " + rfc + ").",
                     receptor, "RegimenFiscalReceptor");
   }
+  // The use is held to the receiver's person type and regime as the
+  // catalogue lists them, the generic RFCs included (S01, G02 and CP01 all
+  // admit 616).
   const Fila* fila_uso = c.Vigente("cfdi_40_usos_cfdi", uso);
   if (fila_uso == nullptr) {
     c.informe.Error(
         "CFDI40160",
         "Receptor: UsoCFDI (" + uso + ") no es una clave vigente del catálogo c_UsoCFDI.", receptor,
         "UsoCFDI");
-  } else if (generico && uso != "S01") {
-    c.informe.Error("CFDI40161",
-                    "Receptor: con Rfc XAXX010101000 el UsoCFDI debe ser S01 y es " + uso + ".",
-                    receptor, "UsoCFDI");
   } else if (!fila_uso->Marca(EsMoral(rfc) ? "aplica_moral" : "aplica_fisica")) {
     c.informe.Error(
         "CFDI40161",

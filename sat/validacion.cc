@@ -59,9 +59,9 @@ void Decimales(Contexto& c, const Element& e, std::string_view atributo, std::st
 
 namespace {
 
-// The smallest set of schemas that covers the document's complements (in
-// Complemento and in each Concepto's ComplementoConcepto).
-Complementos ConjuntoDe(const Element& comprobante) {
+// The elements that stand for complements: the children of Complemento
+// and of each Concepto's ComplementoConcepto.
+std::vector<Element> ElementosDeComplemento(const Element& comprobante) {
   std::vector<Element> hijos;
   for (const Element& comp : comprobante.ChildrenSameNs("Complemento")) {
     for (const Element& h : comp.Children()) hijos.push_back(h);
@@ -73,13 +73,15 @@ Complementos ConjuntoDe(const Element& comprobante) {
       }
     }
   }
-  if (hijos.empty()) return Complementos::ninguno;
-  for (const Element& h : hijos) {
-    const std::string ns = h.NamespaceUri();
-    if (ns.find("CartaPorte") != std::string::npos ||
-        ns.find("ComercioExterior") != std::string::npos) {
-      return Complementos::todos;
-    }
+  return hijos;
+}
+
+// The smallest set of schemas that covers the document's complements.
+Complementos ConjuntoDe(const std::vector<Element>& complementos) {
+  if (complementos.empty()) return Complementos::ninguno;
+  for (const Element& h : complementos) {
+    const ComplementoSat* sat = BuscarComplementoSat(h.NamespaceUri());
+    if (sat != nullptr && !sat->archivo.empty() && sat->grande) return Complementos::todos;
   }
   return Complementos::comunes;
 }
@@ -101,11 +103,51 @@ std::vector<Hallazgo> ValidarCfdi40(std::string_view xml, const OpcionesValidaci
                           " con Version \"" + comp.GetAttribute("Version") + "\".");
   }
 
-  const cfdi::xml::Esquema* esquema = EsquemaCfdi40(ConjuntoDe(comp), &error);
+  const std::vector<Element> complementos = ElementosDeComplemento(comp);
+  const cfdi::xml::Esquema* esquema = EsquemaCfdi40(ConjuntoDe(complementos), &error);
   if (esquema == nullptr) return Uno("CFDI40999", error);
+  const std::vector<cfdi::xml::ErrorEsquema> errores_esquema = esquema->Validar(doc);
   std::vector<Hallazgo> estructura;
   std::vector<Hallazgo> avisos;
-  for (const cfdi::xml::ErrorEsquema& e : esquema->Validar(doc)) {
+  // A complement the program has no schema for: a SAT complement is a note
+  // (the PAC checks it); anything else (another namespace, a schema, a
+  // CFDI node) is no complement and the PAC refuses it.
+  std::vector<const void*> propios;  // the schema engine's finding is replaced
+  for (const Element& h : complementos) {
+    const ComplementoSat* sat = BuscarComplementoSat(h.NamespaceUri());
+    if (sat != nullptr && !sat->archivo.empty()) continue;
+    propios.push_back(h.raw());
+    std::string linea;
+    for (const cfdi::xml::ErrorEsquema& e : errores_esquema) {
+      if (e.nodo == h.raw()) {
+        linea = " (línea " + std::to_string(e.linea) + ")";
+        break;
+      }
+    }
+    const std::string nombre = "{" + h.NamespaceUri() + "}" + h.LocalName();
+    if (sat != nullptr) {
+      avisos.push_back({"301",
+                        "Complemento no verificado" + linea + ": " + nombre +
+                            " es del complemento del SAT " + std::string(sat->nombre) +
+                            ", cuyo esquema no está incluido; lo revisa el PAC.",
+                        Gravedad::aviso,
+                        h.raw(),
+                        {}});
+    } else {
+      estructura.push_back({"301",
+                            "Estructura del comprobante incorrecta" + linea + ": " + nombre +
+                                " no es un complemento del SAT para CFDI 4.0 y no puede ir en " +
+                                h.Parent().LocalName() + ".",
+                            Gravedad::error,
+                            h.raw(),
+                            {}});
+    }
+  }
+  for (const cfdi::xml::ErrorEsquema& e : errores_esquema) {
+    if (std::find(propios.begin(), propios.end(), e.nodo) != propios.end() && e.atributo.empty() &&
+        e.mensaje.find("strict wildcard") != std::string::npos) {
+      continue;
+    }
     // Not sealed yet: the seal's three attributes may be missing or empty.
     if (!opciones.sello && e.nodo == comp.raw() &&
         (e.atributo == "Sello" || e.atributo == "NoCertificado" || e.atributo == "Certificado")) {

@@ -61,7 +61,8 @@ TEST(ValidarCfdi40, StampedSamplesPassOrShowTheirOwnFaults) {
       {"xiqb891116qe4_ingreso_iva16_stamped.xml", anteriores_y_con_fiel},
       {"xiqb891116qe4_ingreso_exento_stamped.xml", anteriores_y_con_fiel},
       {"he951128469_ingreso_iva16_stamped.xml", anteriores_y_con_fiel},
-      {"pago_he951128469_ingreso_iva16.xml", anteriores_y_con_fiel},
+      // Its stamp is the invoice's (the SelloCFD is that document's Sello).
+      {"pago_he951128469_ingreso_iva16.xml", {"CFDI40101", "401", "CFDI40141", "306", "SelloCFD"}},
       // Hand-made examples: fake seals, a waybill that breaks its schema,
       // a payment with a tax summary, an out-of-date certificate.
       {"cfdi_cartaporte.xml",
@@ -389,6 +390,153 @@ TEST(ValidarCfdi40, AChangedValueBreaksTheSealAndAnotherCertificateIsNamed) {
   EXPECT_EQ(Errores(hallazgos),
             (std::set<std::string>{"CFDI40106", "306", "305", "303", "CFDI40102"}))
       << Todo(hallazgos);
+}
+
+// The generic RFCs are persons (13 characters): the use is held to the
+// catalogue's person types and regimes like any other, and a payroll
+// document to the generic RFC carries the wages regime.
+TEST(ValidarCfdi40, GenericReceiverRegimeAndUseFollowTheCatalogue) {
+  const util::FixedClock reloj({2025, 1, 11, 10, 0, 0});
+  const struct {
+    const char* tipo;
+    const char* rfc;
+    const char* regimen;
+    const char* uso;
+    std::set<std::string> errores;  // of the receiver's regime and use
+  } kCasos[] = {
+      {"I", "XAXX010101000", "616", "S01", {}},
+      {"I", "XAXX010101000", "616", "G02", {}},
+      {"I", "XAXX010101000", "616", "CP01", {}},
+      {"P", "XAXX010101000", "616", "CP01", {}},            // a payment receipt to the public
+      {"I", "XAXX010101000", "616", "G03", {"CFDI40161"}},  // G03 does not list 616
+      {"I", "XAXX010101000", "601", "S01", {"CFDI40159"}},
+      {"I", "XAXX010101000", "605", "CN01", {"CFDI40159"}},
+      {"N", "XAXX010101000", "605", "CN01", {}},
+      {"N", "XAXX010101000", "616", "CN01", {"CFDI40159", "CFDI40161"}},
+      {"I", "XEXX010101000", "616", "S01", {}},
+      {"I", "XEXX010101000", "616", "G02", {}},
+      {"I", "AAA010101AAA", "601", "CN01", {"CFDI40161"}},  // payroll use: persons only
+  };
+  const std::set<std::string> kDelReceptor = {"CFDI40158", "CFDI40159", "CFDI40161"};
+  for (const auto& caso : kCasos) {
+    const auto hallazgos =
+        ValidarCfdi40(Cambiado(kRetenciones, {{"Comprobante", "TipoDeComprobante", caso.tipo},
+                                              {"Receptor", "Rfc", caso.rfc},
+                                              {"Receptor", "RegimenFiscalReceptor", caso.regimen},
+                                              {"Receptor", "UsoCFDI", caso.uso},
+                                              {"Receptor", "DomicilioFiscalReceptor", "42501"}}),
+                      {.reloj = &reloj, .sello = false});
+    std::set<std::string> errores;
+    for (const std::string& codigo : Errores(hallazgos)) {
+      if (kDelReceptor.count(codigo) != 0) errores.insert(codigo);
+    }
+    EXPECT_EQ(errores, caso.errores)
+        << caso.tipo << " " << caso.rfc << " " << caso.regimen << " " << caso.uso << "\n"
+        << Todo(hallazgos);
+  }
+}
+
+// A stamp taken from another document: its SelloCFD is not this Sello.
+TEST(ValidarCfdi40, AStampOfAnotherDocumentIsRefused) {
+  if (!cfdi::testing::HaveSamples()) GTEST_SKIP() << "no fixtures";
+  const std::string real = Muestra("CfdiUtils-cfdi40-real.xml");
+  const std::string otro = Muestra("he951128469_ingreso_iva16_stamped.xml");
+  Document doc;
+  ASSERT_TRUE(doc.LoadXml(otro));
+  const std::string sello_ajeno =
+      Buscar(doc.Root(), "TimbreFiscalDigital").GetAttribute("SelloCFD");
+  ASSERT_FALSE(sello_ajeno.empty());
+  const auto hallazgos =
+      ValidarCfdi40(Cambiado(real, {{"TimbreFiscalDigital", "SelloCFD", sello_ajeno}}), {});
+  EXPECT_EQ(Errores(hallazgos), std::set<std::string>{"SelloCFD"}) << Todo(hallazgos);
+  EXPECT_THAT(Todo(hallazgos), HasSubstr("SelloCFD: El SelloCFD del timbre (UUID "));
+}
+
+// What goes in Complemento and ComplementoConcepto: a SAT complement whose
+// schema is carried is checked by it; one whose schema is not carried is a
+// note; anything else is no complement at all.
+TEST(ValidarCfdi40, ComplementsOfOtherNamespacesAreRefused) {
+  const util::FixedClock reloj({2025, 1, 11, 10, 0, 0});
+  const struct {
+    bool en_concepto;
+    const char* xml;
+    std::set<std::string> errores;
+    const char* texto;  // in the findings' text
+  } kCasos[] = {
+      {false,
+       R"(<x:Dato xmlns:x="urn:ajeno:complemento" Valor="1"/>)",
+       {"301"},
+       "{urn:ajeno:complemento}Dato no es un complemento del SAT para CFDI 4.0 y no puede ir en "
+       "Complemento."},
+      {false,
+       R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema"/>)",
+       {"301"},
+       "{http://www.w3.org/2001/XMLSchema}schema no es un complemento del SAT para CFDI 4.0"},
+      {false,
+       R"(<cfdi:Emisor Rfc="EKU9003173C9"/>)",
+       {"301"},
+       "{http://www.sat.gob.mx/cfd/4}Emisor no es un complemento del SAT para CFDI 4.0"},
+      {false, R"(<Dato Valor="1"/>)", {"301"}, "{}Dato no es un complemento del SAT para CFDI 4.0"},
+      {true,
+       R"(<x:Dato xmlns:x="urn:ajeno:complemento"/>)",
+       {"301"},
+       "no puede ir en ComplementoConcepto."},
+      {false,
+       R"(<leyendasFisc:LeyendasFiscales xmlns:leyendasFisc="http://www.sat.gob.mx/leyendasFiscales" version="1.0"/>)",
+       {},
+       "AVISO 301: Complemento no verificado (línea "},
+      // Carried: a good one passes, a broken one is refused by its schema.
+      {false,
+       R"(<ine:INE xmlns:ine="http://www.sat.gob.mx/ine" Version="1.1" TipoProceso="Ordinario" TipoComite="Ejecutivo Nacional"/>)",
+       {},
+       ""},
+      {true,
+       R"(<hyp:HidroYPetro xmlns:hyp="http://www.sat.gob.mx/hidrocarburospetroliferos" Version="1.0" TipoPermiso="PER11" NumeroPermiso="PL/12345/EXP/ES/2024" ClaveHYP="15101514" SubProductoHYP="SP16"/>)",
+       {},
+       ""},
+      {true,
+       R"(<hyp:HidroYPetro xmlns:hyp="http://www.sat.gob.mx/hidrocarburospetroliferos" Version="1.0" TipoPermiso="PER99" NumeroPermiso="PL/12345/EXP/ES/2024" ClaveHYP="15101514" SubProductoHYP="SP16"/>)",
+       {"301"},
+       "attribute 'TipoPermiso'"},
+      {false,
+       R"(<ine:INE xmlns:ine="http://www.sat.gob.mx/ine" Version="1.1" TipoProceso="Mitin"/>)",
+       {"301"},
+       "Element '{http://www.sat.gob.mx/ine}INE', attribute 'TipoProceso'"},
+      {false,
+       R"(<nomina12:Nomina xmlns:nomina12="http://www.sat.gob.mx/nomina12"/>)",
+       {"301"},
+       "Element '{http://www.sat.gob.mx/nomina12}Nomina': The attribute 'Version' is required"},
+  };
+  for (const auto& caso : kCasos) {
+    std::string xml = kRetenciones;
+    if (caso.en_concepto) {
+      const std::string fin = "</cfdi:Impuestos>\n    </cfdi:Concepto>";
+      xml.replace(xml.find(fin), fin.size(),
+                  "</cfdi:Impuestos><cfdi:ComplementoConcepto>" + std::string(caso.xml) +
+                      "</cfdi:ComplementoConcepto></cfdi:Concepto>");
+    } else {
+      xml.replace(xml.find("</cfdi:Comprobante>"), std::string::npos,
+                  "<cfdi:Complemento>" + std::string(caso.xml) +
+                      "</cfdi:Complemento></cfdi:Comprobante>\n");
+    }
+    const auto hallazgos = ValidarCfdi40(xml, {.reloj = &reloj, .sello = false});
+    EXPECT_EQ(Errores(hallazgos), caso.errores) << caso.xml << "\n" << Todo(hallazgos);
+    EXPECT_THAT(Todo(hallazgos), HasSubstr(caso.texto)) << caso.xml;
+  }
+}
+
+TEST(ValidarCfdi40, APublicInGeneralSaleSaysWhatTheClerkCanDo) {
+  const util::FixedClock reloj({2025, 1, 11, 10, 0, 0});
+  const auto hallazgos =
+      ValidarCfdi40(Cambiado(kRetenciones, {{"Receptor", "Rfc", "XAXX010101000"},
+                                            {"Receptor", "Nombre", "PUBLICO EN GENERAL"},
+                                            {"Receptor", "RegimenFiscalReceptor", "616"},
+                                            {"Receptor", "UsoCFDI", "S01"},
+                                            {"Receptor", "DomicilioFiscalReceptor", "42501"}}),
+                    {.reloj = &reloj, .sello = false});
+  EXPECT_EQ(Errores(hallazgos), std::set<std::string>{"CFDI40130"}) << Todo(hallazgos);
+  EXPECT_THAT(Todo(hallazgos), HasSubstr("las facturas globales aún no se emiten desde este "
+                                         "programa. Facture al RFC del propio cliente"));
 }
 
 TEST(ValidarCfdi40, SchemaRefusalGivesTheSchemaMessageWithTheLine) {
