@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/grid.h"
+#include "rutas_compilacion.h"
 #include "util/locale_numerico.h"
 #include "ventana/prompt_qt.h"
 #include "ventana/sesion.h"
@@ -355,5 +356,4 @@ void VentanaTest::guardarErrorEscribeEnLaCarpetaElegida() {
 }  // namespace zorbel::ventana
 
 QTEST_MAIN(zorbel::ventana::VentanaTest)
-#include "rutas_compilacion.h"
 #include "ventana_test.moc"
