@@ -54,8 +54,9 @@ std::string ValidarCliente(const RunState& s, Prompt& prompt);
 // set NumFactura (from edtNumFactura), FechaFactura (from dtpFecha), the
 // fixed values of a new invoice, FacturaEnCeros (the zero-total question,
 // asked through `prompt` and answered by the setting
-// util::setting::kRespuestaFacturaEnCeros when no one is there, default No)
-// and, when all pass, Folio and EstadoRegistro. An edtNumFactura that is not
+// util::setting::kRespuestaFacturaEnCeros when no one is there, default No;
+// a zero total not accepted is refused naming the rows, with their keys,
+// whose total is zero) and, when all pass, Folio and EstadoRegistro. An edtNumFactura that is not
 // a whole number is refused with its own message.
 Resultado ValidarEncabezado(Corrida& c, Prompt& prompt);
 
