@@ -44,6 +44,19 @@ Argumento LeerArgumento(std::string_view argumento) {
   return a;
 }
 
+std::string ProblemaArgumento(const Argumento& a) {
+  const std::string forma =
+      "se escribe RFC/CLAVE;CANTIDAD;PRECIO/... (por ejemplo XOJI740919U48/P001;2;150.50).";
+  if (a.manual) return {};
+  if (!a.tiene_rfc) {
+    return "Al argumento le falta la \"/\" entre el RFC del cliente y los productos: " + forma;
+  }
+  if (util::Trim(a.rfc).empty()) {
+    return "Falta el RFC del cliente antes de la primera \"/\": " + forma;
+  }
+  return {};
+}
+
 bool LineaEnBlanco(const LineaFactura& l) {
   for (const std::string* t : {&l.Clave, &l.Cantidad, &l.Precio, &l.Descripcion, &l.NomUnidad,
                                &l.ClaveUnidad, &l.ClaveProdServ}) {

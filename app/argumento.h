@@ -1,7 +1,8 @@
 #pragma once
 // The grammar of the run's single argument:
 //   argument     = customer-RFC *("/" line-segment), or one line-segment when
-//                  the argument holds no "/"
+//                  the argument holds no "/" (read so, but a bad call for the
+//                  run: see ProblemaArgumento)
 //   line-segment = product-key ";" quantity ";" price
 // Nothing is trimmed; a last segment that is blank (a closing "/") is no
 // line unless it is the only one; a part that a segment lacks is empty; further ";" stay
@@ -29,6 +30,11 @@ struct Argumento {
 
 // Splits the argument; linear in its length.
 Argumento LeerArgumento(std::string_view argumento);
+
+// What keeps a split argument from being run, as a sentence the user can act
+// on: no "/" (so no customer RFC), or nothing but blanks before the first
+// "/". Empty when the argument can be run (manual mode included).
+std::string ProblemaArgumento(const Argumento& argumento);
 Segmento LeerSegmento(std::string_view segmento);
 
 // Adds one line per segment (its key, quantity and price as written) by the

@@ -52,6 +52,33 @@ TEST(ArgumentoTest, GrammarCases) {
   }
 }
 
+// An argument without "/" or without the customer's RFC is a bad call, not
+// a product key to look up.
+TEST(ArgumentoTest, MissingSlashOrRfcIsRefusedWithTheForm) {
+  const std::string forma =
+      "se escribe RFC/CLAVE;CANTIDAD;PRECIO/... (por ejemplo XOJI740919U48/P001;2;150.50).";
+  const std::string sin_barra =
+      "Al argumento le falta la \"/\" entre el RFC del cliente y los productos: " + forma;
+  const std::string sin_rfc = "Falta el RFC del cliente antes de la primera \"/\": " + forma;
+  const struct {
+    std::string argumento, problema;
+  } casos[] = {
+      {"XOJI740919U48", sin_barra},
+      {"A1;2;3", sin_barra},
+      {"-x", sin_barra},
+      {"/P001;1;10", sin_rfc},
+      {" \t/P001;1;10", sin_rfc},
+      {"/", sin_rfc},
+      {"", ""},
+      {"   ", ""},
+      {"XOJI740919U48/P001;1;10", ""},
+      {"xoji740919u48/", ""},  // lower case is taken in upper case later
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(ProblemaArgumento(LeerArgumento(c.argumento)), c.problema) << c.argumento;
+  }
+}
+
 TEST(ArgumentoTest, GridReusesTheSingleBlankRow) {
   struct GridCaso {
     std::string argumento;

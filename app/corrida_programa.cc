@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/argumento.h"
 #include "app/consola.h"
 #include "app/criptografia_openssl.h"
 #include "app/etapas_bd.h"
@@ -30,6 +31,11 @@ void ReportarManual(const Corrida& c, std::ostream& out) {
 
 int CorrerPrograma(const char* argv0, const std::string& argumento, std::ostream& out,
                    std::ostream& err) {
+  // A malformed argument is a bad call: said before anything is opened.
+  if (std::string problema = ProblemaArgumento(LeerArgumento(argumento)); !problema.empty()) {
+    err << "zorbel: " << problema << '\n';
+    return kSalidaUso;
+  }
   auto carpeta = CarpetaPrograma(argv0);
   util::Settings settings;
   std::string problema;

@@ -15,7 +15,9 @@ inline constexpr int kSalidaPendiente = 3;  // sent or stamped but unfinished: k
                                             // finished with "zorbel-admin pendientes"
 
 // Runs the program for `argumento`. Writes the run's final text to `out` and
-// messages to `err`. Returns the exit code.
+// messages to `err`. Returns the exit code; an argument that
+// ProblemaArgumento refuses gives kSalidaUso with its sentence on `err`, and
+// nothing is opened.
 int CorrerPrograma(const char* argv0, const std::string& argumento, std::ostream& out,
                    std::ostream& err);
 

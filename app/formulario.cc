@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "app/argumento.h"
+#include "app/validacion.h"
 #include "util/file.h"
 #include "util/strings.h"
 
@@ -58,8 +59,11 @@ Desenlace TfrmZORBEL::FormShow(Corrida& c, const std::string& argumento) {
       return Desenlace::manual;
     }
     if (a.tiene_rfc) {
-      c.estado.cliente.RFCCliente = a.rfc;
-      c.pantalla.edtRFCCliente = a.rfc;
+      // The SAT's RFCs are upper case: a lower-case one is taken as its
+      // upper case.
+      const std::string rfc = RFCEnMayusculas(a.rfc);
+      c.estado.cliente.RFCCliente = rfc;
+      c.pantalla.edtRFCCliente = rfc;
     }
     LlenarLineas(a.segmentos, c.estado.lineas);
     c.pantalla.dtpFecha = clock_.Now();
@@ -320,16 +324,30 @@ std::string LineasCRLF(const std::string& texto) {
   return out;
 }
 
-std::string NombreBitacoraFallo(const std::string& folio, const util::DateTime& hora) {
+std::string NombreBitacoraFallo(const std::string& folio, const util::DateTime& hora, int vez) {
   char sello[32];
   std::snprintf(sello, sizeof sello, "%04d%02d%02d-%02d%02d%02d", hora.year, hora.month, hora.day,
                 hora.hour, hora.minute, hora.second);
-  return "Fallo_" + folio + "_" + sello + ".txt";
+  std::string nombre = "Fallo_" + folio + "_" + sello;
+  if (vez > 1) nombre += "-" + std::to_string(vez);
+  return nombre + ".txt";
 }
 
 bool EscribirBitacoraFallo(const fs::path& ruta_facturas, const std::string& folio,
                            const util::DateTime& hora, const std::string& texto) {
-  return util::WriteFileAtomic(ruta_facturas / NombreBitacoraFallo(folio, hora), LineasCRLF(texto));
+  // Bounded so that a folder that reports every name as taken cannot hold
+  // the run forever.
+  constexpr int kVecesPorSegundo = 100000;
+  const std::string contenido = LineasCRLF(texto);
+  for (int vez = 1; vez <= kVecesPorSegundo; ++vez) {
+    bool existe = false;
+    if (util::WriteNewFileAtomic(ruta_facturas / NombreBitacoraFallo(folio, hora, vez), contenido,
+                                 &existe)) {
+      return true;
+    }
+    if (!existe) return false;
+  }
+  return false;
 }
 
 bool GuardarError(const Corrida& c, const fs::path& carpeta) {

@@ -68,12 +68,16 @@ class TfrmZORBEL {
 // The failure log of a run: `ruta_facturas`/"Fallo_" + folio + "_" +
 // yyyymmdd-hhmmss + ".txt" holding the time and `texto` (its lines ended by
 // CR LF), created whole; a folio that never was issued cannot be taken for
-// an issued one. Returns false when it could not be written.
+// an issued one. A log never replaces another: when that name is taken (a
+// run in the same second, by this or another process) the log is
+// "..._yyyymmdd-hhmmss-2.txt", then "-3" and so on. Returns false when it
+// could not be written.
 bool EscribirBitacoraFallo(const std::filesystem::path& ruta_facturas, const std::string& folio,
                            const util::DateTime& hora, const std::string& texto);
 
-// The name of that log.
-std::string NombreBitacoraFallo(const std::string& folio, const util::DateTime& hora);
+// The name of that log; `vez` above 1 is the suffix of a later log of the
+// same folio and second.
+std::string NombreBitacoraFallo(const std::string& folio, const util::DateTime& hora, int vez = 1);
 
 // The "Guardar Error" action: writes the stamping request and response to
 // `carpeta`/(Serie + NumFactura + " Peticion.txt" / " Response.txt"). The PAC

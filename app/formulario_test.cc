@@ -150,9 +150,10 @@ class FormularioTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  // The failure log of this run (the clock is fixed), or nothing.
-  std::optional<std::string> Bitacora(const std::string& folio) {
-    return util::ReadFile(dir / NombreBitacoraFallo(folio, clock.Now()));
+  // The failure log of this run (the clock is fixed; `vez` counts the runs
+  // of the test that left one for `folio`), or nothing.
+  std::optional<std::string> Bitacora(const std::string& folio, int vez = 1) {
+    return util::ReadFile(dir / NombreBitacoraFallo(folio, clock.Now(), vez));
   }
 
   Desenlace Correr(const std::string& argumento) {
@@ -313,8 +314,10 @@ TEST_F(FormularioTest, AfterSendingNothingIsUndone) {
        "La factura: A7 quedó timbrada (UUID 6F1A1F0E-1D2C-4B3A-9E8F-0123456789AB) pero falta el "
        "PDF. Error: falla de GenerarPDF. "},
   };
+  int vez = 0;
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nombre);
+    ++vez;
     etapas.llamadas.clear();
     etapas.envio = caso.envio;
     etapas.falla = caso.falla;
@@ -325,7 +328,7 @@ TEST_F(FormularioTest, AfterSendingNothingIsUndone) {
               0);
     EXPECT_EQ(c.pantalla.mmoError,
               caso.inicio + "Para terminarla: zorbel-admin pendientes --completar A7 ");
-    EXPECT_EQ(Bitacora("A7"), c.pantalla.mmoError + "\r\n");
+    EXPECT_EQ(Bitacora("A7", vez), c.pantalla.mmoError + "\r\n");
   }
 }
 
@@ -376,7 +379,23 @@ TEST_F(FormularioTest, RfcAndCertificateChecksEndTheRunWithoutSaving) {
   EXPECT_EQ(Correr("R/A1;1;10"), Desenlace::fallo);
   EXPECT_EQ(c.pantalla.mmoError, " El certificado seleccionado no es válido, verifique. ");
   EXPECT_EQ(etapas.llamadas.back(), "ValidarRFC");
-  EXPECT_EQ(Bitacora(""), c.pantalla.mmoError + "\r\n");
+  EXPECT_EQ(Bitacora("", 2), c.pantalla.mmoError + "\r\n");
+}
+
+// Runs that fail in the same second (the clock is fixed) each keep their
+// log: a later one never replaces an earlier one.
+TEST_F(FormularioTest, FailureLogsOfTheSameSecondAreNeverReplaced) {
+  const char* fallas[] = {"ValidarRFC", "CargarCertificado", "ValidarRFC"};
+  for (const char* falla : fallas) {
+    etapas.falla = {falla};
+    c = Corrida{};
+    EXPECT_EQ(Correr("R/A1;1;10"), Desenlace::fallo);
+  }
+  EXPECT_EQ(util::ReadFile(dir / "Fallo__20261212-103000.txt"), "RFC mal formado. \r\n");
+  EXPECT_EQ(util::ReadFile(dir / "Fallo__20261212-103000-2.txt"),
+            " El certificado seleccionado no es válido, verifique. \r\n");
+  EXPECT_EQ(util::ReadFile(dir / "Fallo__20261212-103000-3.txt"), "RFC mal formado. \r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
 }
 
 TEST_F(FormularioTest, ExceptionInsideTheTransactionRollsItBackAndLogs) {
@@ -403,6 +422,11 @@ TEST_F(FormularioTest, ExceptionBeforeTheHeaderRemovesNothing) {
   etapas.lanza = {"CargarCatalogos"};
   EXPECT_EQ(Correr("R/A1;1;10"), Desenlace::fallo);
   EXPECT_EQ(etapas.llamadas.back(), "CargarCatalogos");
+}
+
+TEST_F(FormularioTest, LowerCaseRfcIsLookedUpInUpperCase) {
+  Correr("año010101ab1/A1;1;1");
+  EXPECT_EQ(etapas.llamadas[4], "BuscarCliente:AÑO010101AB1");
 }
 
 TEST_F(FormularioTest, ProductsAreLookedUpWithTrailingBlanksRemoved) {

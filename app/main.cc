@@ -7,7 +7,8 @@
 // Messages and questions go to standard error; the run's final text (the
 // success text or the reasons of the failure) goes to standard output. Exit
 // codes: 0 issued (or, with an empty argument, the master data loaded), 1
-// failed with nothing left stored, 2 bad call, 3 sent or stamped but
+// failed with nothing left stored, 2 bad call (more than one argument, an
+// unknown option, an argument without "/" or RFC), 3 sent or stamped but
 // unfinished (kept; "zorbel-admin pendientes --completar FOLIO" finishes it).
 #include <unistd.h>
 
@@ -102,6 +103,13 @@ int main(int argc, char** argv) {
   if (argumento == "--version") {
     std::cout << "zorbel " << ZORBEL_VERSION << '\n';
     return kSalidaEmitida;
+  }
+  // No RFC begins with "-": anything else so written is a mistyped option,
+  // never a product key.
+  if (argumento.starts_with('-')) {
+    std::cerr << "zorbel: opción desconocida: " << argumento << '\n';
+    Uso(std::cerr);
+    return kSalidaUso;
   }
   return zorbel::app::CorrerPrograma(argv[0], argumento, std::cout, std::cerr);
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/importes.h"
 #include "util/settings.h"
 #include "util/strings.h"
 
@@ -73,6 +74,27 @@ bool Blanco(const std::string& s) {
   return util::Trim(s).empty();
 }
 
+// Says that the invoice was not made because its total is zero and names
+// the lines that add nothing to it, by row and key.
+std::string MensajeTotalEnCeros(const std::vector<LineaFactura>& lineas) {
+  std::vector<std::string> filas;
+  for (size_t i = 0; i < lineas.size(); ++i) {
+    if (lineas[i].importes.Total > Currency{}) continue;
+    std::string fila = std::to_string(i + 1);
+    const std::string clave = util::Trim(lineas[i].Clave);
+    if (!clave.empty()) fila += " (" + clave + ")";
+    filas.push_back(std::move(fila));
+  }
+  std::string texto = "La factura no se generó porque su total es cero: revise la cantidad y el ";
+  if (filas.empty()) return texto + "precio de sus filas. ";
+  texto += filas.size() == 1 ? "precio de la fila " : "precio de las filas ";
+  for (size_t i = 0; i < filas.size(); ++i) {
+    if (i > 0) texto += i + 1 == filas.size() ? " y " : ", ";
+    texto += filas[i];
+  }
+  return texto + ". ";
+}
+
 }  // namespace
 
 Resultado ValidarRFC(const std::string& tipo_persona, const std::string& rfc, int anio_actual) {
@@ -86,6 +108,10 @@ Resultado ValidarRFC(const std::string& tipo_persona, const std::string& rfc, in
     r.mensaje += mensaje;
     r.codigo = 0;
   };
+  if (c.empty()) {
+    falla("Falta el RFC del cliente. ");
+    return r;
+  }
 
   if (c.size() != largo_nombre + 9) falla("La longitud del RFC no es correcta. ");
   const auto nombre = Parte(c, 0, largo_nombre);
@@ -100,7 +126,7 @@ Resultado ValidarRFC(const std::string& tipo_persona, const std::string& rfc, in
   if (dd < 1 || dd > DiasDelMes(anio, mm)) falla("No es válida la parte del día de la fecha. ");
 
   for (const auto& x : nombre) {
-    if (x != "&" && !EsLetra(x)) {
+    if (x != "&" && x != "Ñ" && !EsLetra(x)) {
       falla("No es válida la parte de nombre. ");
       break;
     }
@@ -111,13 +137,19 @@ Resultado ValidarRFC(const std::string& tipo_persona, const std::string& rfc, in
       break;
     }
   }
-  for (const auto& x : homoclave) {
-    if (x != "&" && !EsLetra(x) && !EsDigito(x)) {
+  for (size_t i = 0; i < homoclave.size(); ++i) {
+    const std::string& x = homoclave[i];
+    // The check digit is a digit or "A".
+    if (i == 2 ? !(EsDigito(x) || x == "A") : !(EsLetra(x) || EsDigito(x))) {
       falla("No es válida la parte de la homoclave. ");
       break;
     }
   }
   return r;
+}
+
+std::string RFCEnMayusculas(const std::string& rfc) {
+  return MayusculasUtf8(rfc);
 }
 
 std::string TextoFormatoRFC(const std::string& rfc) {
@@ -246,7 +278,7 @@ Resultado ValidarEncabezado(Corrida& c, Prompt& prompt) {
     Respuesta r =
         prompt.Preguntar("El Total de la factura está en ceros, ¿Desea continuar?", "Confirmación",
                          util::setting::kRespuestaFacturaEnCeros, Respuesta::no);
-    if (r != Respuesta::si) return falla("No se ha generado el total de la factura. ");
+    if (r != Respuesta::si) return falla(MensajeTotalEnCeros(s.lineas));
     fac.FacturaEnCeros = true;
   }
   if (cat.IDTipoFac <= 0) return falla("Debe estar seleccionado el tipo de comprobante. ");

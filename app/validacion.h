@@ -16,12 +16,20 @@ namespace zorbel::app {
 // ValidarRFC: trims `rfc` and checks it against the form
 // of `tipo_persona` ("Física": 13 characters, name 1-4, date 5-10,
 // homoclave 11-13; any other type: 12, name 1-3, date 4-9, homoclave 10-12;
-// no type, as for an RFC no customer has: the form of its length).
-// Every rule is evaluated; the result fails with the messages of every rule
-// that failed, in this order: length, month, day, name, date, homoclave. Two-digit years above the
-// last two digits of `anio_actual` belong to the 1900s, the others to the 2000s. When the month
+// no type, as for an RFC no customer has: the form of its length), in the
+// SAT's layout: the name of "A"-"Z", "&" and "Ñ", the date of digits, the
+// homoclave of "A"-"Z" and digits ending in a digit or "A". Lower case fails
+// (RFCEnMayusculas comes first). A blank RFC fails with "Falta el RFC del
+// cliente. " alone; otherwise every rule is evaluated and the result fails
+// with the messages of every rule that failed, in this order: length, month,
+// day, name, date, homoclave. Two-digit years above the last two digits of
+// `anio_actual` belong to the 1900s, the others to the 2000s. When the month
 // itself is invalid the day is checked against 31.
 Resultado ValidarRFC(const std::string& tipo_persona, const std::string& rfc, int anio_actual);
+
+// `rfc` as the SAT writes it: its letters in upper case ("ñ" becomes "Ñ").
+// The run and the window take a typed RFC through it.
+std::string RFCEnMayusculas(const std::string& rfc);
 
 // The fixed 13-position layout of `rfc` as stored (untrimmed; a legal
 // person's RFC carries one leading blank): positions 1-4 blank, "&", "A"-"Z"
@@ -46,8 +54,9 @@ std::string ValidarCliente(const RunState& s, Prompt& prompt);
 // set NumFactura (from edtNumFactura), FechaFactura (from dtpFecha), the
 // fixed values of a new invoice, FacturaEnCeros (the zero-total question,
 // asked through `prompt` and answered by the setting
-// util::setting::kRespuestaFacturaEnCeros when no one is there, default No)
-// and, when all pass, Folio and EstadoRegistro. An edtNumFactura that is not
+// util::setting::kRespuestaFacturaEnCeros when no one is there, default No;
+// a zero total not accepted is refused naming the rows, with their keys,
+// whose total is zero) and, when all pass, Folio and EstadoRegistro. An edtNumFactura that is not
 // a whole number is refused with its own message.
 Resultado ValidarEncabezado(Corrida& c, Prompt& prompt);
 

@@ -49,15 +49,25 @@ TEST(ValidarRFCTest, RulesByPersonType) {
       {"Física", "XOJI741331AB1", 2025, kMes},  // an invalid month allows 31 days
       {"Física", "XOJI741332AB1", 2025, std::string(kMes) + kDia},
       {"Física", "XOJI740900AB1", 2025, kDia},
-      {"Física", "xoji740919U48", 2025, kNombre},  // lower case
-      // Ñ is one character (the length holds) but not a name letter.
-      {"Física", "ÑOJI740919U48", 2025, kNombre},
+      {"Física", "xoji740919U48", 2025, kNombre},  // lower case (the run upper-cases first)
+      // Ñ is one character in two bytes and a name letter, like "&".
+      {"Física", "ÑOJI740919U48", 2025, ok},
+      {"Moral", " AÑO010101AB1", 2025, ok},
+      {"", "AÑO010101AB1", 2025, ok},
       {"Física", "X&JI740919U48", 2025, ok},
+      {"Física", "ñOJI740919U48", 2025, kNombre},
       {"Física", "XOJI74A919U48", 2025, std::string(kMes) + kFecha},
       {"Física", "XOJI740919U-8", 2025, kHomoclave},
       {"Física", "XOJI740919&u8", 2025, kHomoclave},
+      // The homoclave is two letters or digits and a digit or "A".
+      {"Física", "XOJI7409190AA", 2025, ok},
+      {"Física", "XOJI740919U4B", 2025, kHomoclave},
+      {"Física", "XOJI740919U&8", 2025, kHomoclave},
+      {"Física", "XOJI740919UÑ8", 2025, kHomoclave},
+      // A blank RFC is said as missing, not as every part wrong.
+      {"Física", "", 2025, "Falta el RFC del cliente. "},
+      {"Moral", " \t ", 2025, "Falta el RFC del cliente. "},
       // Parts are cut at fixed positions even when the length is wrong.
-      {"Física", "", 2025, std::string(kLongitud) + kMes + kDia},
       {"Moral", "AB", 2025, std::string(kLongitud) + kMes + kDia},
       {"Moral", "ab-0101", 2025, std::string(kLongitud) + kDia + kNombre},
       // No type (no customer has the RFC): the length tells the form, and a
@@ -71,6 +81,18 @@ TEST(ValidarRFCTest, RulesByPersonType) {
     EXPECT_EQ(r.ok(), k.mensajes.empty()) << k.rfc;
     EXPECT_EQ(r.mensaje, k.mensajes) << k.rfc;
   }
+}
+
+TEST(RFCEnMayusculasTest, TakesTheSatsUpperCase) {
+  const struct {
+    const char* escrito;
+    const char* rfc;
+  } casos[] = {
+      {"xoji740919u48", "XOJI740919U48"}, {"año010101ab1", "AÑO010101AB1"},
+      {" ewe1709045u0", " EWE1709045U0"},  // the stored leading blank stays
+      {"X&JI740919U48", "X&JI740919U48"}, {"", ""},
+  };
+  for (const auto& k : casos) EXPECT_EQ(RFCEnMayusculas(k.escrito), k.rfc) << k.escrito;
 }
 
 TEST(ValidarFormatoRFCTest, FixedLayoutOfThirteenPositions) {
@@ -314,7 +336,9 @@ TEST_F(ValidarEncabezadoTest, ZeroTotalAsksAndNoEndsTheSave) {
   PromptGrabado no;
   const Resultado r = ValidarEncabezado(c, no);
   EXPECT_FALSE(r.ok());
-  EXPECT_EQ(r.mensaje, "No se ha generado el total de la factura. ");
+  EXPECT_EQ(r.mensaje,
+            "La factura no se generó porque su total es cero: revise la cantidad y el precio de "
+            "sus filas. ");
   EXPECT_EQ(no.preguntas,
             std::vector<std::string>{
                 "Confirmación|El Total de la factura está en ceros, ¿Desea continuar?|" +
@@ -327,6 +351,28 @@ TEST_F(ValidarEncabezadoTest, ZeroTotalAsksAndNoEndsTheSave) {
   ASSERT_TRUE(ValidarEncabezado(c, si).ok());
   EXPECT_TRUE(c.estado.factura.FacturaEnCeros);
   EXPECT_EQ(c.estado.factura.EstadoRegistro, "Factura en ceros");
+
+  // The refusal names the lines that add nothing, by row and key.
+  const struct {
+    std::vector<std::pair<std::string, int>> lineas;  // key, total
+    std::string filas;
+  } casos[] = {
+      {{{"P001", 0}}, "de la fila 1 (P001). "},
+      {{{"P001", 0}, {" ", 0}, {"P003 ", 0}}, "de las filas 1 (P001), 2 y 3 (P003). "},
+      {{{"P001", 5}, {"P002", 0}}, "de la fila 2 (P002). "},
+  };
+  for (const auto& k : casos) {
+    c = en_ceros();
+    for (const auto& [clave, total] : k.lineas) {
+      LineaFactura l;
+      l.Clave = clave;
+      l.importes.Total = Currency::FromInt(total);
+      c.estado.lineas.push_back(l);
+    }
+    EXPECT_EQ(ValidarEncabezado(c, no).mensaje,
+              "La factura no se generó porque su total es cero: revise la cantidad y el precio " +
+                  k.filas);
+  }
 
   // The accepted zero total does not carry over to the next invoice.
   Corrida siguiente = Valida();

@@ -12,6 +12,7 @@
 #include "sat/decimal.h"
 #include "sat/validacion.h"
 #include "util/clock.h"
+#include "util/strings.h"
 
 namespace zorbel::sat {
 
@@ -61,8 +62,9 @@ void Decimales(Contexto& c, const cfdi::xml::Element& e, std::string_view atribu
                std::string_view codigo, int maximo);
 
 // 12 characters: a company (persona moral); 13: a person (persona física).
+// Characters, not bytes: "Ñ" is one.
 inline bool EsMoral(std::string_view rfc) {
-  return rfc.size() == 12;
+  return util::Utf8Length(rfc) == 12;
 }
 inline constexpr std::string_view kRfcGenerico = "XAXX010101000";
 inline constexpr std::string_view kRfcExtranjero = "XEXX010101000";

@@ -276,6 +276,10 @@ TEST(ValidarCfdi40, EachBrokenWithholdingOrPartyGivesExactlyItsCode) {
   const util::FixedClock reloj({2025, 1, 11, 10, 0, 0});
   const auto limpio = ValidarCfdi40(kRetenciones, {.reloj = &reloj, .sello = false});
   ASSERT_TRUE(Aprobado(limpio)) << Todo(limpio);
+  // "Ñ" is one letter of the RFC in two bytes: twelve letters are a company.
+  const auto enie = ValidarCfdi40(Cambiado(kRetenciones, {{"Receptor", "Rfc", "AÑO010101AB1"}}),
+                                  {.reloj = &reloj, .sello = false});
+  EXPECT_TRUE(Aprobado(enie)) << Todo(enie);
 
   const std::vector<Cambio> kExtranjero = {{"Receptor", "Rfc", "XEXX010101000"},
                                            {"Receptor", "RegimenFiscalReceptor", "616"},

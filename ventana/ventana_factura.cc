@@ -23,6 +23,7 @@
 #include "app/argumento.h"
 #include "app/grid.h"
 #include "app/importes.h"
+#include "app/validacion.h"
 #include "util/strings.h"
 
 namespace zorbel::ventana {
@@ -311,7 +312,8 @@ void VentanaFactura::Iniciar() {
 
 void VentanaFactura::LeerPantalla() {
   auto& p = c_.pantalla;
-  p.edtRFCCliente = S(edtRFCCliente_->text());
+  // The RFC as the SAT writes it, whatever case it was typed in.
+  p.edtRFCCliente = app::RFCEnMayusculas(S(edtRFCCliente_->text()));
   p.edtNomCliente = S(edtNomCliente_->text());
   p.edtProducto = S(edtProducto_->text());
   p.edtCantidad = S(edtCantidad_->text());

@@ -242,7 +242,7 @@ void VentanaTest::guardarAlmacenaYTimbra() {
 // A save that fails asks its question as a dialog, says why in a dialog and
 // leaves the failure log; the screen keeps what was typed.
 void VentanaTest::guardarFallidoPreguntaYDejaBitacora() {
-  Escribir("edtRFCCliente", "XOJI740919U48");
+  Escribir("edtRFCCliente", "xoji740919u48");  // taken in upper case
   QTest::keyClick(Edit("edtRFCCliente"), Qt::Key_Return);
   prompt_.mostrados.clear();
   QTest::mouseClick(Boton("btnGuardar"), Qt::LeftButton);
@@ -250,7 +250,7 @@ void VentanaTest::guardarFallidoPreguntaYDejaBitacora() {
   QCOMPARE(prompt_.mostrados.size(), size_t{2});
   QCOMPARE(prompt_.mostrados[0],
            std::string("El Total de la factura está en ceros, ¿Desea continuar?"));
-  QCOMPARE(prompt_.mostrados[1], std::string("No se ha generado el total de la factura. "));
+  QVERIFY(prompt_.mostrados[1].starts_with("La factura no se generó porque su total es cero: "));
   const QStringList logs =
       QDir(dir_.filePath("prog/Facturas")).entryList({"Fallo_*.txt"}, QDir::Files);
   QCOMPARE(logs.size(), 1);

@@ -16,9 +16,9 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# The local PAC on a free port, for at most three requests.
+# The local PAC on a free port, for at most five requests.
 ZORBEL_PAC_SIMULADOR_CLAVE=demo-clave "$simulador" --puerto 0 --usuario demo-usuario \
-  --peticiones 3 --segundos 120 >"$dir/pac.out" 2>"$dir/pac.err" &
+  --peticiones 5 --segundos 120 >"$dir/pac.out" 2>"$dir/pac.err" &
 pac=$!
 for _ in $(seq 1 400); do
   grep -q '^puerto=' "$dir/pac.out" 2>/dev/null && break
@@ -122,11 +122,44 @@ if command -v sqlite3 >/dev/null; then
   grep -q '^siguiente_factura: 2$' <<<"$out" || fail "a refused invoice left something behind: $out"
 fi
 
-# A bad call.
-set +e
-"$dir/prog/zorbel" a b </dev/null >/dev/null 2>&1
-rc=$?
-set -e
-[ "$rc" -eq 2 ] || fail "two arguments exited $rc"
+# Failed runs in the same second each keep their own log.
+antes=$(ls "$dir"/prog/Facturas/Fallo__*.txt | wc -l)
+for _ in 1 2 3; do
+  "$dir/prog/zorbel" "XOJI740919U48/NOEXISTE;1;10" </dev/null >/dev/null 2>&1 && fail "an unknown product was accepted"
+done
+[ "$(ls "$dir"/prog/Facturas/Fallo__*.txt | wc -l)" -eq $((antes + 3)) ] ||
+  fail "three failed runs did not leave three more logs: $(ls "$dir/prog/Facturas")"
+
+# An RFC typed in lower case is taken in upper case; an RFC with Ñ is
+# invoiced like any other.
+out=$("$dir/prog/zorbel" "maso451221pm4/P001;1;10" </dev/null 2>"$dir/err") ||
+  fail "a lower-case RFC exited $?: $out $(cat "$dir/err")"
+[ "$out" = "La factura: A2 se guardó correctamente. " ] || fail "a lower-case RFC printed: $out"
+grep -q 'Rfc="MASO451221PM4"' "$dir/prog/Facturas/EKU9003173C9 - A2__Timbrado.xml" ||
+  fail "the lower-case RFC was not written in upper case"
+printf 'rfc;nombre;regimen;codigo_postal\nAÑO010101AB1;AÑORANZAS;601;42501\n' >"$dir/clientes.csv"
+"$dir/prog/zorbel-admin" clientes importar "$dir/clientes.csv" >"$dir/admin.out" 2>&1 ||
+  fail "importing an RFC with Ñ: $(cat "$dir/admin.out")"
+out=$("$dir/prog/zorbel" "AÑO010101AB1/P001;1;10" </dev/null 2>"$dir/err") ||
+  fail "an RFC with Ñ exited $?: $out $(cat "$dir/err")"
+[ "$out" = "La factura: A3 se guardó correctamente. " ] || fail "an RFC with Ñ printed: $out"
+
+# Bad calls: exit 2 with what to write, nothing run and nothing logged.
+logs=$(ls "$dir"/prog/Facturas/Fallo_*.txt | wc -l)
+mal() {  # expected text on stderr, then the arguments
+  local esperado=$1 rc=0
+  shift
+  "$dir/prog/zorbel" "$@" </dev/null >"$dir/out" 2>"$dir/err" || rc=$?
+  [ "$rc" -eq 2 ] || fail "zorbel $* exited $rc: $(cat "$dir/out" "$dir/err")"
+  grep -qF -- "$esperado" "$dir/err" || fail "zorbel $* said: $(cat "$dir/err")"
+}
+mal 'se espera un solo argumento' a b
+mal 'opción desconocida: -x' -x
+mal 'uso: zorbel' --foo
+mal 'le falta la "/" entre el RFC del cliente y los productos' XOJI740919U48
+mal 'Falta el RFC del cliente antes de la primera "/"' "/P001;1;10"
+[ "$(ls "$dir"/prog/Facturas/Fallo_*.txt | wc -l)" -eq "$logs" ] || fail "a bad call wrote a log"
+out=$("$dir/prog/zorbel" "" </dev/null 2>/dev/null)
+grep -q '^siguiente_factura: 4$' <<<"$out" || fail "after the bad calls: $out"
 
 echo "black-box runs: 1 passed, 0 failed"
