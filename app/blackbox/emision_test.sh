@@ -97,7 +97,7 @@ revisar() {
 # Waits until invoice A$n is stored sealed (its run is then waiting for the PAC).
 esperar_sellada() {
   for _ in $(seq 1 200); do
-    [ "$(q "SELECT estadoemision FROM facturas WHERE numfactura = $n")" = sellada ] && return 0
+    [ "$(q "SELECT estadoemision FROM facturas WHERE numfactura = $n" 2>/dev/null)" = sellada ] && return 0
     sleep 0.05
   done
   fail "invoice A$n was not stored sealed in time"
@@ -166,7 +166,7 @@ revisar "kill -9"
 if [ "$motor" = sqlite ]; then
   n=$((n + 1))
   arrancar_pac --retraso 3000
-  ZORBEL_BD_TIEMPO_ESPERA=1 "$prog/zorbel" "$argumento" </dev/null >"$dir/bloqueada.out" 2>>"$dir/err" &
+  ZORBEL_BD_TIEMPO_ESPERA=1 ZORBEL_TIMBRADO_TIEMPO_ESPERA=10 "$prog/zorbel" "$argumento" </dev/null >"$dir/bloqueada.out" 2>>"$dir/err" &
   corrida=$!
   esperar_sellada
   (echo "BEGIN EXCLUSIVE;"; sleep 4; echo "ROLLBACK;") | sqlite3 "$prog/zorbel.db" &
