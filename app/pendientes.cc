@@ -1,8 +1,10 @@
 #include "app/pendientes.h"
 
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <system_error>
+#include <thread>
 
 #include "app/registros.h"
 #include "cfdi/cfd.h"
@@ -104,7 +106,13 @@ bool CargarCorrida(const FacturaPendiente& f, db::Database& bd, const fs::path& 
 std::unique_ptr<db::BloqueoFactura> Tomar(db::Database& bd, const FacturaPendiente& f,
                                           const char* accion, FacturaPendiente* actual,
                                           std::string* mensaje) {
+  // A run killed a moment ago may not have let go yet: its database
+  // server notices the closed connection shortly after.
   db::TomaFactura toma = bd.TomarFactura(f.IDFactura);
+  for (int intento = 0; !toma.bloqueo && intento < 20; ++intento) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    toma = bd.TomarFactura(f.IDFactura);
+  }
   if (!toma.bloqueo) {
     *mensaje = "La factura " + f.Folio + " no se puede " + accion +
                ": la corrida que la emite sigue en curso (pid " + std::to_string(toma.pid_dueno) +

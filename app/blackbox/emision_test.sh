@@ -134,7 +134,7 @@ out=$(factura) || fail "colgar-307: $out"
 #    the PAC's stamp (307), one UUID. While the run lives, its invoice is
 #    neither discarded nor finished by anyone else.
 n=$((n + 1))
-arrancar_pac --retraso 4000
+arrancar_pac --retraso 6000
 # Started directly (not through a function, which would run in a subshell)
 # so that the process killed is the run itself.
 "$prog/zorbel" "$argumento" </dev/null >/dev/null 2>>"$dir/err" &
