@@ -7,6 +7,7 @@
 #include <deque>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -76,6 +77,10 @@ class BdFalsa final : public db::Database {
     return v;
   }
   std::string Engine() const override { return "falsa"; }
+  // Alone in its process: every invoice is free.
+  db::TomaFactura TomarFactura(int32_t) override {
+    return {std::make_unique<db::BloqueoFactura>(), 0};
+  }
   void Begin() override { eventos.push_back({Evento::Clase::sentencia, "BEGIN", {}}); }
   void Commit() override { eventos.push_back({Evento::Clase::sentencia, "COMMIT", {}}); }
   void Rollback() noexcept override {

@@ -281,6 +281,18 @@ Envio TimbrarConPrograma(Corrida& c, ServiciosEmision& s) {
   return AceptarTimbrado(c, s, *timbrado) ? Envio::timbrado : Envio::sin_respuesta;
 }
 
+// The PAC's stamped answer, on disk before the database is touched: a
+// failure of the database from here on loses nothing, since the stamp
+// exists at the SAT already. A file that cannot be written is left to
+// RegistrarTimbre, which tries again and says so.
+void GuardarRespuestaPac(RunState& e, const std::string& timbrado) {
+  const fs::path archivo = fs::path(e.folio.RutaFacturas) / (NombreTimbrado(e) + ".xml");
+  e.emision.RutaXMLTimbrado.clear();
+  if (util::WriteFileDurable(archivo, timbrado + "\r\n")) {
+    e.emision.RutaXMLTimbrado = archivo.string();
+  }
+}
+
 // The invoice was no longer "sellada" when its stamp came to be registered.
 // The same stamp already registered is done; another stamp is never written
 // over it: it is kept in a file of its own and reported.
@@ -357,6 +369,7 @@ bool AceptarTimbrado(Corrida& c, ServiciosEmision& s, const std::string& timbrad
     e.Fallo(problema);
     return false;
   }
+  GuardarRespuestaPac(e, timbrado);
   if (s.bd.QueryOne(db::sql::kUuidDeOtraFactura,
                     {{"uuid", t.UUID}, {"idfactura", int64_t{e.factura.IDFactura}}})) {
     e.Fallo("El UUID " + t.UUID + " que devolvió el PAC ya está registrado en otra factura. ");
@@ -474,7 +487,8 @@ bool RegistrarTimbre(Corrida& c, ServiciosEmision& s) {
     return TimbreYaRegistrado(s.bd, e);
   }
   const fs::path archivo = fs::path(e.folio.RutaFacturas) / (e.emision.NombreXML + ".xml");
-  if (!util::WriteFileAtomic(archivo, e.emision.XMLTimbrado + "\r\n")) {
+  if (e.emision.RutaXMLTimbrado != archivo.string() &&
+      !util::WriteFileAtomic(archivo, e.emision.XMLTimbrado + "\r\n")) {
     // The database keeps the stamped document; the file can be written later.
     e.Agregar("No se pudo escribir el archivo: " + archivo.string() + ". ");
   }

@@ -448,6 +448,7 @@ class BdQueFalla final : public db::Database {
     return bd_.CallProcedure(name, p);
   }
   std::string Engine() const override { return bd_.Engine(); }
+  db::TomaFactura TomarFactura(int32_t id) override { return bd_.TomarFactura(id); }
   void Begin() override {
     Contar();
     bd_.Begin();
@@ -510,11 +511,16 @@ TEST(FallasBdTest, ADatabaseFailingAtAnyCallLeavesNothingHalfStored) {
     PromptGrabado prompt;
     util::RealClock reloj;
     CriptografiaOpenSSL cripto;
-    EtapasBD etapas(falla, ajustes, prompt, reloj, cripto);
-    TfrmZORBEL form(etapas, prompt, reloj);
     Corrida c;
-    form.FormCreate(c, carpeta);
-    const Desenlace d = form.FormShow(c, "XOJI740919U48/P001;2;150.50");
+    Desenlace d;
+    {
+      // The run, ended with its scope: its hold on the invoice goes with it.
+      EtapasBD corrida(falla, ajustes, prompt, reloj, cripto);
+      TfrmZORBEL form(corrida, prompt, reloj);
+      form.FormCreate(c, carpeta);
+      d = form.FormShow(c, "XOJI740919U48/P001;2;150.50");
+    }
+    EtapasBD etapas(*bd, ajustes, prompt, reloj, cripto);
     resultados[static_cast<int>(d)]++;
 
     auto contar = [&](const std::string& sql) { return bd->QueryOne(sql)->StrictInt("n"); };
@@ -533,6 +539,13 @@ TEST(FallasBdTest, ADatabaseFailingAtAnyCallLeavesNothingHalfStored) {
     EXPECT_EQ(gastados, 1);
     if (d == Desenlace::pendiente) {
       EXPECT_TRUE(util::StartsWith(c.pantalla.mmoError, "La factura: A1 quedó "))
+          << c.pantalla.mmoError;
+      // The simulator stamps whatever it is sent: whichever later call
+      // failed, the stamp is on disk and the text says so.
+      const fs::path timbrado =
+          carpeta / "Facturas" / (std::string(db::kRfcDemo) + " - A1__Timbrado.xml");
+      EXPECT_TRUE(fs::is_regular_file(timbrado)) << c.pantalla.mmoError;
+      EXPECT_EQ(c.pantalla.mmoError.find("sin una respuesta válida"), std::string::npos)
           << c.pantalla.mmoError;
       const std::vector<FacturaPendiente> pendientes = ListarPendientes(*bd);
       if (pendientes.empty()) {

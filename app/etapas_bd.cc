@@ -1,5 +1,8 @@
 #include "app/etapas_bd.h"
 
+#include <chrono>
+#include <thread>
+
 #include "app/aparte.h"
 #include "app/consultas.h"
 #include "app/contabilidad.h"
@@ -89,12 +92,27 @@ Resultado EtapasBD::PrepararEmision(Corrida& c) {
 }
 
 void EtapasBD::IniciarGuardado(Corrida& c) {
+  bloqueo_.reset();  // a session's previous invoice is no longer this run's
   transaccion_ = std::make_unique<db::Transaccion>(bd_);
   c.estado.emision.Estado = EstadoEmision::guardando;
   TomarNumeroFactura(bd_, c);
 }
 
 void EtapasBD::ConfirmarGuardado(Corrida& c) {
+  // Nobody sees the invoice before the commit, so nobody else holds it;
+  // but an SQLite id freed by a removed invoice comes back, and the process
+  // that removed it may still hold it for a moment.
+  const int32_t id = c.estado.factura.IDFactura;
+  db::TomaFactura toma = bd_.TomarFactura(id);
+  for (int intento = 0; !toma.bloqueo && intento < 100; ++intento) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    toma = bd_.TomarFactura(id);
+  }
+  if (!toma.bloqueo) {
+    throw db::DbError("La factura " + c.estado.factura.Folio + " no se guardó: otro proceso (pid " +
+                      std::to_string(toma.pid_dueno) + ") tiene su registro");
+  }
+  bloqueo_ = std::move(toma.bloqueo);
   transaccion_->Commit();
   transaccion_.reset();
   c.estado.emision.Estado = EstadoEmision::sellada;
@@ -102,6 +120,7 @@ void EtapasBD::ConfirmarGuardado(Corrida& c) {
 
 void EtapasBD::DeshacerGuardado(Corrida& c) {
   transaccion_.reset();  // rolls back
+  bloqueo_.reset();
   c.estado.factura.IDFactura = 0;
   c.estado.emision.Estado = EstadoEmision::ninguna;
 }
@@ -147,10 +166,14 @@ Resultado EtapasBD::RegistrarTimbre(Corrida& c) {
 void EtapasBD::TerminarEmision(Corrida& c) {
   MarcarEstado(bd_, c.estado, "terminada");
   c.estado.emision.Estado = EstadoEmision::terminada;
+  bloqueo_.reset();
 }
 
 Resultado EtapasBD::EliminarFacturaError(Corrida& c) {
-  return Aparte(c.estado, [&] { return app::EliminarFacturaError(bd_, c.estado); });
+  const Resultado r = Aparte(c.estado, [&] { return app::EliminarFacturaError(bd_, c.estado); });
+  // Gone: its id is free for the next invoice.
+  if (r.ok()) bloqueo_.reset();
+  return r;
 }
 
 }  // namespace zorbel::app

@@ -44,6 +44,11 @@ class EtapasBD : public Etapas {
   Resultado GuardarDetalles(Corrida& c) override;
   Resultado PrepararEmision(Corrida& c) override;
   void IniciarGuardado(Corrida& c) override;
+  // Before the commit, the run takes its invoice (db::Database::TomarFactura)
+  // and holds it until this object goes or the invoice is removed, so that
+  // nobody finishes or discards it while the run lives (until it is
+  // finished, removed, or the next save of a session starts). Raises
+  // DbError when it cannot (the caller rolls back).
   void ConfirmarGuardado(Corrida& c) override;
   void DeshacerGuardado(Corrida& c) override;
   Resultado SellarCFDI(Corrida& c) override;
@@ -63,6 +68,7 @@ class EtapasBD : public Etapas {
   Criptografia& cripto_;
 
  private:
+  std::unique_ptr<db::BloqueoFactura> bloqueo_;  // the run's invoice, once stored
   std::unique_ptr<db::Transaccion> transaccion_;
 };
 

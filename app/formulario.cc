@@ -264,7 +264,12 @@ void TfrmZORBEL::TextoPendiente(Corrida& c) {
   std::string texto = "La factura: " + folio;
   switch (s.emision.Estado) {
     case EstadoEmision::enviada:
-      texto += " quedó sellada y enviada al PAC sin una respuesta válida; puede estar timbrada. ";
+      // The answer passed its checks and was written before the database
+      // failed: it is stamped, only not recorded.
+      texto +=
+          s.emision.RutaXMLTimbrado.empty()
+              ? " quedó sellada y enviada al PAC sin una respuesta válida; puede estar timbrada. "
+              : " quedó timbrada por el PAC pero el timbre no se registró en la base de datos. ";
       break;
     case EstadoEmision::timbrada:
       texto += " quedó timbrada (UUID " + s.emision.UUID +
@@ -273,6 +278,9 @@ void TfrmZORBEL::TextoPendiente(Corrida& c) {
     default:
       texto += " quedó timbrada (UUID " + s.emision.UUID + ") pero falta el PDF. ";
       break;
+  }
+  if (!s.emision.RutaXMLTimbrado.empty() && s.emision.Estado != EstadoEmision::registrada) {
+    texto += "El documento timbrado quedó en el archivo: " + s.emision.RutaXMLTimbrado + ". ";
   }
   texto += s.control.Mensajes;
   if (!texto.empty() && texto.back() != ' ') texto += ' ';

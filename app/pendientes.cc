@@ -1,6 +1,10 @@
 #include "app/pendientes.h"
 
+#include <chrono>
 #include <exception>
+#include <memory>
+#include <system_error>
+#include <thread>
 
 #include "app/registros.h"
 #include "cfdi/cfd.h"
@@ -95,6 +99,70 @@ bool CargarCorrida(const FacturaPendiente& f, db::Database& bd, const fs::path& 
   return true;
 }
 
+// Takes `f` for this process (db::Database::TomarFactura) and reads it
+// again, as it stands now that nobody else works on it. Nothing, with the
+// reason in `*mensaje`, when the run that issues it is still alive or it is
+// gone meanwhile; `accion` names what was asked ("completar", "descartar").
+std::unique_ptr<db::BloqueoFactura> Tomar(db::Database& bd, const FacturaPendiente& f,
+                                          const char* accion, FacturaPendiente* actual,
+                                          std::string* mensaje) {
+  // A run killed a moment ago may not have let go yet: its database
+  // server notices the closed connection shortly after.
+  db::TomaFactura toma = bd.TomarFactura(f.IDFactura);
+  for (int intento = 0; !toma.bloqueo && intento < 20; ++intento) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    toma = bd.TomarFactura(f.IDFactura);
+  }
+  if (!toma.bloqueo) {
+    *mensaje = "La factura " + f.Folio + " no se puede " + accion +
+               ": la corrida que la emite sigue en curso (pid " + std::to_string(toma.pid_dueno) +
+               "); espere a que termine. ";
+    return nullptr;
+  }
+  std::optional<FacturaPendiente> ahora = BuscarFactura(bd, f.Folio);
+  if (!ahora || ahora->IDFactura != f.IDFactura) {
+    *mensaje = "La factura " + f.Folio + " ya no existe. ";
+    return nullptr;
+  }
+  *actual = *ahora;
+  return std::move(toma.bloqueo);
+}
+
+// The stamped file of a recorded stamp, written again from the database
+// when it is missing or cannot be read. Where something else (a folder)
+// stands in its place, the document goes to a name of its own. What was
+// done goes to `*aviso`.
+void ReponerTimbrado(db::Database& bd, const RunState& e, std::string* aviso) {
+  const fs::path archivo = fs::path(e.folio.RutaFacturas) / (e.emision.NombreXML + ".xml");
+  std::error_code ec;
+  if (fs::is_regular_file(archivo, ec) && util::ReadFile(archivo)) return;
+  const std::optional<db::Row> xml =
+      bd.QueryOne(db::sql::kXMLFactura, {{"idfactura", int64_t{e.factura.IDFactura}}});
+  if (!xml || util::Trim(xml->Text("xml")).empty()) {
+    *aviso += "Falta el archivo timbrado " + archivo.string() +
+              " y la base de datos no tiene el documento timbrado. ";
+    return;
+  }
+  fs::path destino = archivo;
+  if (fs::exists(fs::symlink_status(archivo, ec)) && !fs::is_regular_file(archivo, ec)) {
+    for (int n = 1;; ++n) {
+      destino =
+          fs::path(e.folio.RutaFacturas) / (e.emision.NombreXML + "_" + std::to_string(n) + ".xml");
+      if (!fs::exists(fs::symlink_status(destino, ec))) break;
+    }
+  }
+  if (!util::WriteFileDurable(destino, xml->Text("xml") + "\r\n")) {
+    *aviso += "No se pudo escribir el archivo: " + destino.string() + ". ";
+  } else if (destino != archivo) {
+    *aviso += "En lugar del archivo timbrado " + archivo.string() +
+              " hay otra cosa; el documento timbrado se escribió desde la base de datos en: " +
+              destino.string() + ". ";
+  } else {
+    *aviso += "El archivo timbrado " + archivo.string() +
+              " faltaba o no se podía leer; se escribió de nuevo desde la base de datos. ";
+  }
+}
+
 }  // namespace
 
 std::vector<FacturaPendiente> ListarPendientes(db::Database& bd) {
@@ -115,9 +183,18 @@ std::optional<FacturaPendiente> BuscarFactura(db::Database& bd, const std::strin
   return DeFila(*r);
 }
 
-bool CompletarFactura(const FacturaPendiente& f, ServiciosEmision& s, Etapas& etapas,
+bool CompletarFactura(const FacturaPendiente& pedida, ServiciosEmision& s, Etapas& etapas,
                       const fs::path& carpeta_programa, std::string* mensaje) {
-  if (f.Estado == "terminada") return true;
+  FacturaPendiente f;
+  const std::unique_ptr<db::BloqueoFactura> bloqueo = Tomar(s.bd, pedida, "completar", &f, mensaje);
+  if (!bloqueo) return false;
+  if (f.Estado == "terminada") {
+    Corrida c;
+    std::string ignorado;
+    if (CargarCorrida(f, s.bd, carpeta_programa, c, &ignorado))
+      ReponerTimbrado(s.bd, c.estado, mensaje);
+    return true;
+  }
   if (f.Estado != "sellada" && f.Estado != "timbrada") {
     *mensaje = "La factura " + f.Folio + " no está pendiente (estado \"" + f.Estado + "\"). ";
     return false;
@@ -161,16 +238,22 @@ bool CompletarFactura(const FacturaPendiente& f, ServiciosEmision& s, Etapas& et
     }
     t.Commit();
   }
+  std::string avisos;
+  ReponerTimbrado(s.bd, e, &avisos);
   const Resultado pdf = etapas.GenerarPDF(c);
   if (!pdf.ok()) {
-    *mensaje = "Falta el PDF: " + pdf.mensaje;
+    *mensaje = avisos + "Falta el PDF: " + pdf.mensaje;
     return false;
   }
   MarcarEstado(s.bd, e, "terminada");
+  *mensaje = avisos;
   return true;
 }
 
-bool DescartarFactura(db::Database& bd, const FacturaPendiente& f, std::string* mensaje) {
+bool DescartarFactura(db::Database& bd, const FacturaPendiente& pedida, std::string* mensaje) {
+  FacturaPendiente f;
+  const std::unique_ptr<db::BloqueoFactura> bloqueo = Tomar(bd, pedida, "descartar", &f, mensaje);
+  if (!bloqueo) return false;
   if (f.Estado != "sellada" || !util::Trim(f.UUID).empty()) {
     *mensaje = "La factura " + f.Folio + " está timbrada (estado \"" + f.Estado +
                "\"): no se puede descartar. ";

@@ -34,11 +34,19 @@ std::vector<FacturaPendiente> ListarPendientes(db::Database& bd);
 // its state; nothing when there is none.
 std::optional<FacturaPendiente> BuscarFactura(db::Database& bd, const std::string& folio);
 
+// Both take `f` first (db::Database::TomarFactura) and work on it as it
+// stands then; while the run that issues it lives they refuse it with
+// "la corrida que la emite sigue en curso (pid N)".
+
 // Finishes `f`: a sealed one is stamped (the stamped file left by an earlier
 // run, when it passes the checks, or else the same sealed XML sent again —
 // a "previously stamped" answer carrying the stamp completes it) and its
 // stamp recorded; then the PDF (`etapas.GenerarPDF`) and the state
-// "terminada". True when finished; false with the reason in `*mensaje`.
+// "terminada". A stamped file missing or unreadable is written again from
+// the database (under a name of its own when a folder or the like stands in
+// its place), also for a finished invoice. True when finished, with what
+// was noticed on the way in `*mensaje` (often nothing); false with the
+// reason in `*mensaje`.
 // `carpeta_programa` is the program folder (the PDF's templates).
 bool CompletarFactura(const FacturaPendiente& f, ServiciosEmision& s, Etapas& etapas,
                       const std::filesystem::path& carpeta_programa, std::string* mensaje);

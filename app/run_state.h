@@ -168,6 +168,10 @@ struct ResultadosEmision {
   EstadoEmision Estado = EstadoEmision::ninguna;
   std::string XMLSellado;   // the sealed document, as stored and sent
   std::string XMLTimbrado;  // the PAC's stamped document, once checked
+  // The stamped file as written the moment the PAC's answer passed its
+  // checks, before the database saw it; empty until then or when it could
+  // not be written.
+  std::string RutaXMLTimbrado;
 };
 
 struct Contabilidad {

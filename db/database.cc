@@ -97,7 +97,7 @@ std::unique_ptr<Database> AbrirSqlite(const util::Settings& settings,
   } catch (const soci::soci_error& e) {
     throw DbError("No se pudo abrir la base de datos " + ruta + ": " + util::Trim(e.what()));
   }
-  return std::make_unique<SociDatabase>(std::move(session), Motor::kSqlite);
+  return std::make_unique<SociDatabase>(std::move(session), Motor::kSqlite, ruta + ".bloqueos");
 }
 
 std::unique_ptr<Database> AbrirPostgresql(const util::Settings& settings, int espera) {

@@ -63,6 +63,22 @@ class Row {
   const std::optional<std::string>* Find(const std::string& column) const;
 };
 
+// A process's hold on one invoice (Database::TomarFactura). Released when
+// destroyed, or when the process ends however it ends (kill -9 included):
+// it is never left behind by a dead process. Destroy it before the
+// Database that gave it.
+class BloqueoFactura {
+ public:
+  virtual ~BloqueoFactura() = default;
+};
+
+// What asking for an invoice gave: the hold, or the live process that
+// holds it.
+struct TomaFactura {
+  std::unique_ptr<BloqueoFactura> bloqueo;  // null when another process holds it
+  int64_t pid_dueno = 0;                    // that process's id; 0 when unknown
+};
+
 class Database {
  public:
   virtual ~Database() = default;
@@ -86,9 +102,25 @@ class Database {
   // holds the file while it stores; procedures called inside run under a
   // savepoint of it. Rollback never throws (a connection already lost has
   // ended the transaction anyway).
+  // Takes the invoice `idfactura` for this process without waiting: the
+  // run that issues it holds it while it lives, and whoever finishes or
+  // discards it later takes it first. SQLite: a lock file per invoice
+  // (flock) in the folder "<file>.bloqueos" beside the database file;
+  // PostgreSQL: a session advisory lock of this connection. Raises DbError
+  // when the lock cannot be asked for at all.
+  virtual TomaFactura TomarFactura(int32_t idfactura) = 0;
+
   virtual void Begin() = 0;
   virtual void Commit() = 0;
   virtual void Rollback() noexcept = 0;
+};
+
+// The database was busy with another run or program past the waiting time
+// (bd.tiempo_espera): trying again later may work. Its message says so in
+// Spanish, never in the engine's words.
+class DbOcupada : public DbError {
+ public:
+  DbOcupada();
 };
 
 // Owns an open transaction: rolled back when it goes out of scope without

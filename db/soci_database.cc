@@ -1,10 +1,14 @@
 #include "db/soci_database.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <limits>
 
 #include "db/soci_incluir.h"
+#include "util/bloqueo_archivo.h"
 #include "util/strings.h"
 
 namespace zorbel::db {
@@ -59,10 +63,109 @@ std::string Causa(const std::string& mensaje) {
   return util::Trim(t);
 }
 
+// The invoice locks of PostgreSQL: session advisory locks keyed by the
+// schema (two companies in one database never meet) and the invoice id.
+// The session's application_name carries the process id, so that a refused
+// caller can name the run that holds the invoice.
+constexpr const char kNombrarSesion[] =
+    "SELECT set_config('application_name', :nombre, false) AS nombre";
+constexpr const char kTomarFacturaPg[] =
+    "SELECT CASE WHEN pg_try_advisory_lock(hashtext(current_schema()), CAST(:id AS integer))"
+    " THEN 1 ELSE 0 END AS tomada";
+constexpr const char kSoltarFacturaPg[] =
+    "SELECT CASE WHEN pg_advisory_unlock(hashtext(current_schema()), CAST(:id AS integer))"
+    " THEN 1 ELSE 0 END AS soltada";
+constexpr const char kDuenoFacturaPg[] =
+    "SELECT a.application_name AS nombre FROM pg_locks l"
+    " JOIN pg_stat_activity a ON a.pid = l.pid"
+    " WHERE l.locktype = 'advisory' AND l.granted AND l.objsubid = 2"
+    " AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database())"
+    " AND l.classid = CAST(hashtext(current_schema()) AS oid)"
+    " AND l.objid = CAST(CAST(:id AS integer) AS oid)";
+constexpr const char kPrefijoSesion[] = "zorbel pid ";
+
+class BloqueoSqlite final : public BloqueoFactura {
+ public:
+  explicit BloqueoSqlite(std::unique_ptr<util::BloqueoArchivo> archivo)
+      : archivo_(std::move(archivo)) {}
+
+ private:
+  std::unique_ptr<util::BloqueoArchivo> archivo_;
+};
+
+class BloqueoPostgresql final : public BloqueoFactura {
+ public:
+  BloqueoPostgresql(Database& bd, int32_t idfactura) : bd_(bd), idfactura_(idfactura) {}
+  ~BloqueoPostgresql() override {
+    try {
+      bd_.Execute(kSoltarFacturaPg, {{"id", int64_t{idfactura_}}});
+    } catch (...) {
+      // A lost connection has let go of the lock already.
+    }
+  }
+
+ private:
+  Database& bd_;
+  int32_t idfactura_;
+};
+
 }  // namespace
 
-SociDatabase::SociDatabase(std::unique_ptr<soci::session> session, Motor motor)
-    : session_(std::move(session)), dialecto_(motor) {}
+DbOcupada::DbOcupada()
+    : DbError(
+          "La base de datos está ocupada por otra corrida u otro programa; inténtelo de nuevo en "
+          "unos momentos.") {}
+
+SociDatabase::SociDatabase(std::unique_ptr<soci::session> session, Motor motor,
+                           std::filesystem::path bloqueos)
+    : session_(std::move(session)), dialecto_(motor), bloqueos_(std::move(bloqueos)) {}
+
+void SociDatabase::SiOcupada() const {
+  if (dialecto_.motor() != Motor::kSqlite) return;
+  const int codigo = sqlite_api::sqlite3_errcode(ConexionSqlite(*session_));
+  if (codigo == SQLITE_BUSY || codigo == SQLITE_LOCKED) throw DbOcupada();
+}
+
+TomaFactura SociDatabase::TomarFactura(int32_t idfactura) {
+  if (dialecto_.motor() == Motor::kPostgresql) return TomarFacturaPostgresql(idfactura);
+  const std::filesystem::path archivo = bloqueos_ / (std::to_string(idfactura) + ".lock");
+  std::unique_ptr<util::BloqueoArchivo> bloqueo;
+  pid_t dueno = 0;
+  std::string error;
+  TomaFactura toma;
+  switch (util::BloqueoArchivo::Tomar(archivo, &bloqueo, &dueno, &error)) {
+    case util::BloqueoArchivo::Estado::tomado:
+      toma.bloqueo = std::make_unique<BloqueoSqlite>(std::move(bloqueo));
+      break;
+    case util::BloqueoArchivo::Estado::ocupado:
+      toma.pid_dueno = dueno;
+      break;
+    case util::BloqueoArchivo::Estado::error:
+      throw DbError(error + ".");
+  }
+  return toma;
+}
+
+TomaFactura SociDatabase::TomarFacturaPostgresql(int32_t idfactura) {
+  if (!nombre_puesto_) {
+    QueryOne(kNombrarSesion, {{"nombre", kPrefijoSesion + std::to_string(::getpid())}});
+    nombre_puesto_ = true;
+  }
+  TomaFactura toma;
+  const std::optional<Row> r = QueryOne(kTomarFacturaPg, {{"id", int64_t{idfactura}}});
+  if (r && r->IntOr("tomada", 0) == 1) {
+    toma.bloqueo = std::make_unique<BloqueoPostgresql>(*this, idfactura);
+    return toma;
+  }
+  // The holder may have let go meanwhile: then no process is named.
+  if (const std::optional<Row> d = QueryOne(kDuenoFacturaPg, {{"id", int64_t{idfactura}}})) {
+    const std::string nombre = d->Text("nombre");
+    if (util::StartsWith(nombre, kPrefijoSesion)) {
+      toma.pid_dueno = std::strtoll(nombre.c_str() + sizeof kPrefijoSesion - 1, nullptr, 10);
+    }
+  }
+  return toma;
+}
 
 SociDatabase::~SociDatabase() = default;
 
@@ -121,6 +224,7 @@ std::vector<Row> SociDatabase::Run(const std::string& text, const std::vector<Li
       if (rows.size() < max_rows) got = st.fetch();
     }
   } catch (const soci::soci_error& e) {
+    SiOcupada();
     throw DbError("Error de la base de datos: " + Causa(e.what()));
   }
   return rows;
@@ -205,13 +309,15 @@ void SociDatabase::ExecuteScript(const std::string& script) {
     if (dialecto_.motor() == Motor::kSqlite) {
       char* err = nullptr;
       sqlite_api::sqlite3* conn = ConexionSqlite(*session_);
-      if (sqlite_api::sqlite3_exec(conn, script.c_str(), nullptr, nullptr, &err) != 0) {
+      const int rc = sqlite_api::sqlite3_exec(conn, script.c_str(), nullptr, nullptr, &err);
+      if (rc != 0) {
         std::string msg = err != nullptr ? err : "?";
         sqlite_api::sqlite3_free(err);
         // A script stopped half-way leaves its transaction open.
         if (sqlite_api::sqlite3_get_autocommit(conn) == 0) {
           sqlite_api::sqlite3_exec(conn, "ROLLBACK", nullptr, nullptr, nullptr);
         }
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) throw DbOcupada();
         throw DbError("Error de la base de datos: " + msg);
       }
     } else {

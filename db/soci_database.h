@@ -1,6 +1,7 @@
 #pragma once
 // The Database interface over a SOCI session, for SQLite and PostgreSQL.
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -15,8 +16,10 @@ namespace zorbel::db {
 
 class SociDatabase final : public Database {
  public:
-  // Takes an open session of the engine `motor`.
-  SociDatabase(std::unique_ptr<soci::session> session, Motor motor);
+  // Takes an open session of the engine `motor`. `bloqueos` is the folder
+  // of the invoices' lock files (SQLite; PostgreSQL locks on the server).
+  SociDatabase(std::unique_ptr<soci::session> session, Motor motor,
+               std::filesystem::path bloqueos = {});
   ~SociDatabase() override;
   SociDatabase(const SociDatabase&) = delete;
   SociDatabase& operator=(const SociDatabase&) = delete;
@@ -26,6 +29,7 @@ class SociDatabase final : public Database {
   int64_t Execute(const std::string& sql, const Params& params = {}) override;
   int32_t CallProcedure(const std::string& name, const Params& params) override;
   std::string Engine() const override { return dialecto_.Nombre(); }
+  TomaFactura TomarFactura(int32_t idfactura) override;
   void Begin() override;
   void Commit() override;
   void Rollback() noexcept override;
@@ -41,8 +45,14 @@ class SociDatabase final : public Database {
                        int64_t* affected);
   std::vector<Ligado> Valores(const std::vector<std::string>& nombres, const Params& params) const;
 
+  // DbOcupada when the engine's last error says the database was busy.
+  void SiOcupada() const;
+  TomaFactura TomarFacturaPostgresql(int32_t idfactura);
+
   std::unique_ptr<soci::session> session_;
   Dialecto dialecto_;
+  std::filesystem::path bloqueos_;
+  bool nombre_puesto_ = false;  // application_name names this process
 };
 
 // Runs a procedure body of the SQLite engine (which has no procedures of its

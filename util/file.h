@@ -21,6 +21,11 @@ bool WriteFileAtomic(const std::filesystem::path& path, const std::string& conte
 bool WriteNewFileAtomic(const std::filesystem::path& path, const std::string& content,
                         bool* exists);
 
+// As WriteFileAtomic, and on disk before it returns true: the file and the
+// folder's entry are flushed (fsync), so a crash or power cut right after
+// leaves the whole new file. For what exists nowhere else (the PAC's stamp).
+bool WriteFileDurable(const std::filesystem::path& path, const std::string& content);
+
 // The file's bytes, or nothing when it cannot be read.
 std::optional<std::string> ReadFile(const std::filesystem::path& path);
 

@@ -70,6 +70,7 @@ int CmdPendientes(const Args& args, Contexto& ctx) {
       ctx.out << f->Folio << " pendiente\n";
       return 1;
     }
+    if (!mensaje.empty()) ctx.err << "zorbel-admin: " << db::OcultarClaves(mensaje) << '\n';
     ctx.out << f->Folio << " terminada\n";
     return 0;
   } catch (const std::exception& e) {

@@ -94,6 +94,15 @@ revisar() {
   [ "$gastados" = "$facturas" ] || fail "$1: $gastados stamps spent for $facturas invoices"
 }
 
+# Waits until invoice A$n is stored sealed (its run is then waiting for the PAC).
+esperar_sellada() {
+  for _ in $(seq 1 200); do
+    [ "$(q "SELECT estadoemision FROM facturas WHERE numfactura = $n" 2>/dev/null)" = sellada ] && return 0
+    sleep 0.05
+  done
+  fail "invoice A$n was not stored sealed in time"
+}
+
 # 1. The PAC's faults: the answer is refused, the invoice kept sealed
 #    (exit 3); with the PAC mended, --completar finishes it with the stamp
 #    the PAC remembers.
@@ -122,14 +131,21 @@ out=$(factura) || fail "colgar-307: $out"
 [ "$out" = "La factura: A$n se guardó correctamente. " ] || fail "colgar-307 printed: $out"
 
 # 3. Killed while the PAC answers slowly: kept sealed, finished later with
-#    the PAC's stamp (307), one UUID.
+#    the PAC's stamp (307), one UUID. While the run lives, its invoice is
+#    neither discarded nor finished by anyone else.
 n=$((n + 1))
-arrancar_pac --retraso 3000
+arrancar_pac --retraso 6000
 # Started directly (not through a function, which would run in a subshell)
 # so that the process killed is the run itself.
 "$prog/zorbel" "$argumento" </dev/null >/dev/null 2>>"$dir/err" &
 corrida=$!
-sleep 1.5
+esperar_sellada
+for accion in --descartar --completar; do
+  set +e; out=$("$prog/zorbel-admin" pendientes $accion "A$n" </dev/null 2>&1); rc=$?; set -e
+  [ "$rc" = 1 ] || fail "$accion while the run waits for the PAC: exit $rc: $out"
+  grep -qF "la corrida que la emite sigue en curso (pid $corrida)" <<<"$out" ||
+    fail "$accion while the run waits for the PAC printed: $out"
+done
 [ "$(readlink -f "/proc/$corrida/exe")" = "$(readlink -f "$zorbel")" ] ||
   fail "kill -9: process $corrida is not the zorbel run (or it already ended)"
 kill -9 "$corrida"
@@ -140,6 +156,46 @@ arrancar_pac
 out=$("$prog/zorbel-admin" pendientes --completar "A$n" </dev/null 2>>"$dir/err") ||
   fail "after kill -9: --completar: $out"
 revisar "kill -9"
+
+# 3b. The database locked by another program when the PAC answers: the
+#     stamped answer is on disk before the database is touched, the text
+#     says where and why in Spanish, and --completar records it from there.
+#     A stamped file replaced by a folder is written again from the
+#     database under a name of its own. (PostgreSQL waits for a lock
+#     instead of failing.)
+if [ "$motor" = sqlite ]; then
+  n=$((n + 1))
+  arrancar_pac --retraso 3000
+  ZORBEL_BD_TIEMPO_ESPERA=1 ZORBEL_TIMBRADO_TIEMPO_ESPERA=10 "$prog/zorbel" "$argumento" </dev/null >"$dir/bloqueada.out" 2>>"$dir/err" &
+  corrida=$!
+  esperar_sellada
+  (echo "BEGIN EXCLUSIVE;"; sleep 4; echo "ROLLBACK;") | sqlite3 "$prog/zorbel.db" &
+  bloqueo=$!
+  set +e; wait "$corrida"; rc=$?; set -e
+  out=$(cat "$dir/bloqueada.out")
+  timbrado="$prog/Facturas/EKU9003173C9 - A${n}__Timbrado.xml"
+  [ "$rc" = 3 ] || fail "database locked: exit $rc: $out"
+  grep -qF "El documento timbrado quedó en el archivo: $timbrado." <<<"$out" ||
+    fail "database locked: the text does not say where the stamp is: $out"
+  grep -qF "ocupada por otra corrida u otro programa" <<<"$out" || fail "database locked printed: $out"
+  ! grep -qi "database is locked" <<<"$out" || fail "database locked: the engine's own text: $out"
+  grep -q 'UUID="' "$timbrado" || fail "database locked: no stamped file"
+  wait "$bloqueo"
+  arrancar_pac
+  out=$("$prog/zorbel-admin" pendientes --completar "A$n" </dev/null 2>>"$dir/err") ||
+    fail "database locked: --completar: $out $(tail -3 "$dir/err")"
+  uuid=$(grep -o 'UUID="[^"]*"' "$timbrado" | head -1 | cut -d'"' -f2)
+  [ "$(q "SELECT uuid FROM facturas WHERE numfactura = $n")" = "$uuid" ] ||
+    fail "database locked: the stored UUID is not the stamped file's"
+  revisar "database locked"
+  contenido=$(cat "$timbrado")
+  rm "$timbrado"; mkdir "$timbrado"
+  out=$("$prog/zorbel-admin" pendientes --completar "A$n" </dev/null 2>&1) ||
+    fail "a folder for the stamped file: --completar: $out"
+  otro="$prog/Facturas/EKU9003173C9 - A${n}__Timbrado_1.xml"
+  grep -qF "$otro" <<<"$out" || fail "a folder for the stamped file: --completar printed: $out"
+  [ "$(cat "$otro")" = "$contenido" ] || fail "a folder for the stamped file: not written again"
+fi
 
 # 4. The PAC refuses the document (its credentials, here): exit 1, nothing
 #    left, the stamp given back, the number used again next time.
