@@ -34,6 +34,7 @@ class BdQueCuenta final : public Database {
     return real_.CallProcedure(name, p);
   }
   std::string Engine() const override { return real_.Engine(); }
+  TomaFactura TomarFactura(int32_t idfactura) override { return real_.TomarFactura(idfactura); }
   void Begin() override {
     en_transaccion_ = true;
     real_.Begin();
