@@ -295,7 +295,7 @@ ParGenerado GenerarPar(const fs::path& dir, const std::string& nombre, const std
 
 TEST_P(AdminInstalacion, CertificadoInstalarTakesOnlyWhatTheRunWillUse) {
   ConEmpresa();
-  const fs::path dir = carpeta_ / "certificados";
+  const fs::path dir = programa_ / "generados";
   const std::string rsa2048 = "-algorithm RSA -pkeyopt rsa_keygen_bits:2048";
   const std::string serie = "3330303031303030303030353030303033393939";  // 30001000000500003999
   const std::string csd =
