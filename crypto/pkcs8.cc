@@ -58,7 +58,7 @@ ELlaveLecturaException ReadError(const char* text) {
 X509SigPtr ReadEncrypted(BIO& bio) {
   X509SigPtr encrypted(d2i_PKCS8_bio(&bio, nullptr));
   if (!encrypted && BIO_reset(&bio) == 0) {
-    encrypted.reset(PEM_read_bio_PKCS8(&bio, nullptr, nullptr, nullptr));
+    encrypted.reset(PEM_read_bio_PKCS8(&bio, nullptr, SinClavePem, nullptr));
   }
   return encrypted;
 }

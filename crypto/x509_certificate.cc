@@ -65,7 +65,7 @@ void TX509Certificate::LoadFromFile(const std::filesystem::path& path,
     if (!cert && encoding == kEncodingAny) (void)BIO_reset(bio.get());
   }
   if ((!cert && encoding == kEncodingAny) || encoding == kEncodingPem) {
-    cert.reset(PEM_read_bio_X509_AUX(bio.get(), nullptr, nullptr, nullptr));
+    cert.reset(PEM_read_bio_X509_AUX(bio.get(), nullptr, SinClavePem, nullptr));
     if (!cert && encoding == kEncodingAny) (void)BIO_reset(bio.get());
   }
   if ((!cert && encoding == kEncodingAny) || encoding == kEncodingPkcs12) {
@@ -111,7 +111,7 @@ void TX509Certificate::LoadFromBase64(std::string_view text) {
   X509Ptr cert;
   if (pem.size() <= INT_MAX) {
     BioPtr bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
-    if (bio) cert.reset(PEM_read_bio_X509_AUX(bio.get(), nullptr, nullptr, nullptr));
+    if (bio) cert.reset(PEM_read_bio_X509_AUX(bio.get(), nullptr, SinClavePem, nullptr));
   }
   ERR_clear_error();
   if (!cert) throw EOpenSSL("Bad Base64 certificate encoding.");

@@ -4,9 +4,10 @@
 // [--pac NOMBRE] [--url-respaldo URL] [--carpeta RUTA] [--formato ARCHIVO]
 // [--tipo Ingreso] [--folio-inicial N] [--sin-tls]: adds an active
 // "Factura CFD" 4.0 series; the PAC password comes from standard input. A
-// series name ends in a letter (folio "A11" must name one invoice), and a
-// plain http:// PAC address would carry the PAC password in clear, so it is
-// taken only for this machine (a test PAC) or with --sin-tls, which warns. The issuance stamps
+// series name does not end in a digit (folio "A11" must name one invoice),
+// and a plain http:// PAC address would carry the PAC password in clear, so
+// it is taken only for this machine (a test PAC) or with --sin-tls, which
+// warns. The issuance stamps
 // through the PAC's web service when the PAC is named "Facturación Moderna"
 // (the default) and through the external stamping program when it is named
 // "FEL"; with any other name it would not stamp, so no other is taken.
@@ -39,8 +40,9 @@ std::string Anfitrion(const std::string& url) {
   if (const size_t arroba = autoridad.rfind('@'); arroba != std::string::npos) {
     autoridad.erase(0, arroba + 1);
   }
-  if (autoridad.starts_with('['))
+  if (autoridad.starts_with('[')) {
     return util::ToLowerAscii(autoridad.substr(1, autoridad.find(']') - 1));
+  }
   return util::ToLowerAscii(autoridad.substr(0, autoridad.find(':')));
 }
 
