@@ -35,10 +35,11 @@ class Criptografia {
   virtual std::shared_ptr<const crypto::LlaveAbierta> AbrirLlave(
       const std::filesystem::path& archivo, const std::string& clave) = 0;
   // Before anything is stored, over the key opened before (the file is not
-  // decrypted again): the certificate is valid at `fecha`, the key is held,
-  // is an RSA key and belongs to the certificate (same public key). Returns
-  // the empty text, or the reason (a Spanish message ending in ". "). Never
-  // throws.
+  // decrypted again): the certificate is valid at `fecha` and passes
+  // crypto::RevisarCsd (a 20-digit number, an RSA key of at least 2048 bits
+  // that belongs to it, the key usage of a CSD, no CA), the check that
+  // "zorbel-admin certificado instalar" applies too. Returns the empty text,
+  // or the reason (a Spanish message ending in ". "). Never throws.
   virtual std::string RevisarLlave(const std::filesystem::path& certificado,
                                    const crypto::LlaveAbierta& llave,
                                    const util::DateTime& fecha) = 0;

@@ -1,5 +1,6 @@
 #include "app/criptografia_openssl.h"
 
+#include "crypto/csd.h"
 #include "crypto/llave_abierta.h"
 #include "crypto/x509_certificate.h"
 
@@ -42,16 +43,8 @@ std::string CriptografiaOpenSSL::RevisarLlave(const std::filesystem::path& certi
              " (vigencia del " + cer.ValidFrom().Display() + " al " + cer.ValidTo().Display() +
              "). ";
     }
-    if (!llave.Abierta()) {
-      return "La llave privada no se pudo abrir con su clave. ";
-    }
-    if (!llave.EsRsa()) {
-      return "La llave privada no es una llave RSA de un CSD. ";
-    }
-    if (!llave.CorrespondeA(cer)) {
-      return "La llave privada no corresponde al certificado " + cer.SerialNumberText() + ". ";
-    }
-    return "";
+    // The same check as the installation's.
+    return crypto::RevisarCsd(cer, llave);
   } catch (const std::exception& e) {
     return std::string("No se pudo revisar el certificado y la llave: ") + e.what() + ". ";
   }

@@ -118,6 +118,38 @@ TEST(RevisarLlaveTest, KeyBelongsToTheCertificateWhichIsValidThatDay) {
   }
 }
 
+// The run refuses the keys "zorbel-admin certificado instalar" refuses (one
+// check for both), whatever the certificate.
+TEST(RevisarLlaveTest, KeysTheInstallationRefusesAreRefusedByTheRun) {
+  const fs::path csd = CarpetaCsd();
+  if (!fs::exists(csd / "EKU9003173C9_CSD.cer")) GTEST_SKIP() << "sin fixtures del SAT";
+  const fs::path dir = fs::temp_directory_path() / ("zorbel_llaves_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  CriptografiaOpenSSL cripto;
+  struct Caso {
+    const char* archivo;
+    const char* genpkey;
+    const char* motivo;
+  } casos[] = {
+      {"ec.key", "-algorithm EC -pkeyopt ec_paramgen_curve:P-256",
+       "La llave privada no es una llave RSA de un CSD. "},
+      {"rsa1024.key", "-algorithm RSA -pkeyopt rsa_keygen_bits:1024",
+       "La llave privada es RSA de 1024 bits; la de un CSD tiene al menos 2048. "},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.archivo);
+    const std::string cmd = "openssl genpkey " + std::string(caso.genpkey) +
+                            " 2>/dev/null | openssl pkcs8 -topk8 -v2 des3 -outform DER "
+                            "-passout pass:12345678a -out '" +
+                            (dir / caso.archivo).string() + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const auto llave = cripto.AbrirLlave(dir / caso.archivo, "12345678a");
+    EXPECT_EQ(cripto.RevisarLlave(csd / "EKU9003173C9_CSD.cer", *llave, {2024, 6, 1, 12, 0, 0}),
+              caso.motivo);
+  }
+  fs::remove_all(dir);
+}
+
 // A key asking for a huge key-derivation cost (PBKDF2 iterations, or scrypt's
 // N·r·p) is refused at once instead of holding the run.
 TEST(AbrirLlaveTest, AKeyAskingForTooMuchDerivationWorkIsRefusedAtOnce) {

@@ -23,6 +23,10 @@ std::string LastErrorText() {
   return buffer;
 }
 
+int SinClavePem(char*, int, int, void*) {
+  return -1;
+}
+
 void Cleanse(std::string& secret) {
   // The whole capacity: a text that shrank keeps old bytes past its end.
   secret.resize(secret.capacity());

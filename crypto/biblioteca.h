@@ -16,6 +16,11 @@ void InitCryptoLibrary();
 // from the queue. With an empty queue, the library's text for error 0.
 std::string LastErrorText();
 
+// A PEM password callback that gives none: a file enciphered the old PEM
+// way (a "Proc-Type: 4,ENCRYPTED" header) is refused, where the library's
+// default would ask for a password on the terminal and hold the run.
+int SinClavePem(char* buffer, int size, int rwflag, void* user);
+
 // Overwrites the text's bytes with zeros (in a way the compiler keeps) and
 // empties it. For passwords and clear keys before they are released.
 void Cleanse(std::string& secret);

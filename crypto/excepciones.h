@@ -21,14 +21,15 @@ class EOpenSSL : public Exception {
   using Exception::Exception;
 };
 
-// The private key file does not exist.
-class ENoExisteArchivoException : public Exception {
+// The certificate file holds nothing readable as a certificate in the
+// encodings asked for.
+class ECertificadoIlegible : public EOpenSSL {
  public:
-  using Exception::Exception;
+  using EOpenSSL::EOpenSSL;
 };
 
-// The key file name shows the Base64 (PEM) form.
-class ELlaveFormatoIncorrectoException : public Exception {
+// The private key file does not exist.
+class ENoExisteArchivoException : public Exception {
  public:
   using Exception::Exception;
 };
@@ -53,7 +54,7 @@ class ELlavePareceSerFiel : public Exception {
   using Exception::Exception;
 };
 
-// The certificate file cannot be parsed as DER.
+// The certificate file cannot be parsed as DER or PEM.
 class ECertificadoFallaLecturaException : public Exception {
  public:
   using Exception::Exception;

@@ -129,7 +129,8 @@ Fixtures Make() {
   f.key_truncated = f.dir / "corta.key";
   Must("head -c 100 " + Quote(f.key_des3) + " > " + Quote(f.key_truncated));
   f.key_named_pem = f.dir / "llave.key.PEM";
-  fs::copy_file(f.key_des3, f.key_named_pem);
+  Must("openssl pkcs8 -topk8 -outform PEM -in " + Quote(f.key_pem) +
+       " -v2 des3 -iter 2048 -passout pass:12345678a -out " + Quote(f.key_named_pem));
   return f;
 }
 

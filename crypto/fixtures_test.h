@@ -29,7 +29,8 @@ struct Fixtures {
   std::optional<std::filesystem::path> key_legacy;
   // key_pem under "clave " (trailing blank).
   std::filesystem::path key_blank_password;
-  // The first 100 bytes of key_des3; key_des3's bytes named "llave.key.PEM".
+  // The first 100 bytes of key_des3; key_pem encrypted as key_des3 but in
+  // PEM form, named "llave.key.PEM".
   std::filesystem::path key_truncated, key_named_pem;
   // other_key_pem encrypted with "12345678a".
   std::filesystem::path other_key_des3;

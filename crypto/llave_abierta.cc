@@ -25,6 +25,10 @@ bool LlaveAbierta::EsRsa() const {
   return key_ && IsRsaKey(*key_);
 }
 
+int LlaveAbierta::Bits() const {
+  return key_ ? EVP_PKEY_get_bits(key_.get()) : 0;
+}
+
 bool LlaveAbierta::CorrespondeA(const TX509Certificate& certificado) const {
   return key_ && KeyMatchesCertificate(certificado, *key_);
 }

@@ -29,9 +29,9 @@ class LlaveAbierta {
   LlaveAbierta& operator=(const LlaveAbierta&) = delete;
   ~LlaveAbierta() = default;
 
-  // Decrypts the encrypted PKCS#8 key file (DER) with `password`, once.
-  // Raises what TOpenSSL::LoadPrivateKey raises (crypto/pkcs8.h), each with
-  // its user-facing message: missing file, PEM name, unreadable file, blank
+  // Decrypts the encrypted PKCS#8 key file (DER or PEM) with `password`,
+  // once. Raises what TOpenSSL::LoadPrivateKey raises (crypto/pkcs8.h), each
+  // with its user-facing message: missing file, unreadable file, blank
   // or wrong password, too costly a derivation, FIEL-like encryption.
   static LlaveAbierta Abrir(const std::filesystem::path& path, std::string_view password);
 
@@ -41,6 +41,8 @@ class LlaveAbierta {
 
   // True for an RSA key; false when no key is held.
   bool EsRsa() const;
+  // The key's size in bits (the modulus for RSA); 0 when no key is held.
+  int Bits() const;
   // True when the key is the private half of the certificate's public key;
   // false when no key is held.
   bool CorrespondeA(const TX509Certificate& certificado) const;

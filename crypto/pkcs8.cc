@@ -4,6 +4,7 @@
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/param_build.h>
+#include <openssl/pem.h>
 #include <openssl/pkcs12.h>
 #include <openssl/proverr.h>
 #include <openssl/x509.h>
@@ -20,7 +21,10 @@ namespace zorbel::crypto {
 
 namespace {
 
-constexpr const char* kErrorLectura = "Error al leer llave privada. Error reportado: ";
+// The library's own error texts are English codes ("error:00000000:lib(0)")
+// that tell a user nothing: each failure says in Spanish what is wrong.
+constexpr const char* kNoEsLlave =
+    "El archivo no es una llave privada cifrada legible (PKCS#8 en DER o PEM).";
 
 bool Exists(const std::filesystem::path& path) {
   std::error_code ec;
@@ -42,12 +46,21 @@ int PasswordLength(std::string_view password) {
   return password.size() > INT_MAX ? INT_MAX : static_cast<int>(password.size());
 }
 
-// "Error al leer llave privada" with the oldest queued error; the rest of
-// the queue belongs to the same failure and is dropped.
-ELlaveLecturaException ReadError() {
-  std::string text = kErrorLectura + LastErrorText();
+// A read failure with its Spanish text; the library's queued errors
+// belong to the same failure and are dropped.
+ELlaveLecturaException ReadError(const char* text) {
   ERR_clear_error();
   return ELlaveLecturaException(text);
+}
+
+// The encrypted key of the file: DER as the SAT gives it, or PEM
+// ("ENCRYPTED PRIVATE KEY").
+X509SigPtr ReadEncrypted(BIO& bio) {
+  X509SigPtr encrypted(d2i_PKCS8_bio(&bio, nullptr));
+  if (!encrypted && BIO_reset(&bio) == 0) {
+    encrypted.reset(PEM_read_bio_PKCS8(&bio, nullptr, SinClavePem, nullptr));
+  }
+  return encrypted;
 }
 
 // What deriving the encrypted key's cipher key costs: the iterations of
@@ -269,7 +282,7 @@ TPKCS8::TPKCS8() {
 bool TPKCS8::OpenKey(const std::filesystem::path& path, std::string_view password) {
   if (!Exists(path)) return false;
   BioPtr bio = OpenForReading(path);
-  X509SigPtr encrypted(bio ? d2i_PKCS8_bio(bio.get(), nullptr) : nullptr);
+  X509SigPtr encrypted = bio ? ReadEncrypted(*bio) : nullptr;
   bool opened = false;
   if (encrypted && !IteracionesExcesivas(*encrypted)) {
     Pkcs8InfoPtr info(
@@ -300,18 +313,14 @@ Pkcs8InfoPtr TOpenSSL::DecryptKeyFile(const std::filesystem::path& path,
   ERR_clear_error();
   BioPtr bio(BIO_new(BIO_s_file()));
   if (!Exists(path)) throw ENoExisteArchivoException("El archivo de llave privada no existe.");
-  if (util::ToUpperAscii(path.string()).find(".PEM") != std::string::npos) {
-    throw ELlaveFormatoIncorrectoException(
-        "La llave privada debe de ser el archivo binario (.key, .cer) y no el formato base64 .pem");
-  }
   if (!bio || BIO_read_filename(bio.get(), path.c_str()) <= 0) {
-    throw ReadError();
+    throw ReadError("No se pudo leer el archivo de la llave privada.");
   }
   if (util::Trim(password).empty()) {
     throw ELlavePrivadaClaveIncorrectaException("La clave de la llave privada esta vacia");
   }
-  X509SigPtr encrypted(d2i_PKCS8_bio(bio.get(), nullptr));
-  if (!encrypted) throw ReadError();
+  X509SigPtr encrypted = ReadEncrypted(*bio);
+  if (!encrypted) throw ReadError(kNoEsLlave);
   if (const Derivacion d = LeerDerivacion(*encrypted); DerivacionExcesiva(d)) {
     throw ELlaveLecturaException(TextoDerivacionExcesiva(d));
   }
@@ -332,28 +341,25 @@ Pkcs8InfoPtr TOpenSSL::DecryptKeyFile(const std::filesystem::path& path,
     case DecryptFailure::other:
       break;
   }
-  // The error after the first one, as the system has always reported it;
-  // with a single error, that one rather than an empty "error 0".
-  const unsigned long detail = codes.size() > 1 ? codes[1] : codes.empty() ? 0 : codes[0];
   throw ELlaveLecturaException(
-      "Error desconocido al desencriptar llave privada. Error reportado: " + ErrorText(detail));
+      "Error desconocido al desencriptar llave privada: su cifrado no es uno que se pueda abrir.");
 }
 
 EvpPkeyPtr TOpenSSL::LoadPrivateKey(const std::filesystem::path& path, std::string_view password) {
   Pkcs8InfoPtr info = DecryptKeyFile(path, password);
   EvpPkeyPtr key = KeyFromInfo(*info);
-  if (!key) throw ReadError();
+  if (!key) throw ReadError("La llave privada descifrada no es una llave RSA legible.");
   return key;
 }
 
 std::unique_ptr<TX509Certificate> TOpenSSL::LoadCertificate(const std::filesystem::path& path) {
   auto cert = std::make_unique<TX509Certificate>();
   try {
-    cert->LoadFromFile(path, kEncodingDer);
-  } catch (const Exception& e) {
-    if (std::string_view(e.what()).find("Unable to read certificate") != std::string_view::npos) {
-      throw ECertificadoFallaLecturaException("No fue posible leer certificado");
-    }
+    // DER as the SAT gives it, or PEM.
+    cert->LoadFromFile(path, kEncodingAny);
+  } catch (const ECertificadoIlegible&) {
+    throw ECertificadoFallaLecturaException("No fue posible leer certificado");
+  } catch (const Exception&) {
     return nullptr;
   }
   return cert;

@@ -30,7 +30,7 @@ class TPKCS8 {
   TPKCS8(const TPKCS8&) = delete;
   TPKCS8& operator=(const TPKCS8&) = delete;
 
-  // True when the file exists, is an encrypted PKCS#8 key in DER form and
+  // True when the file exists, is an encrypted PKCS#8 key (DER or PEM) and
   // decrypts with `password` (all of its bytes); the key is then held. False
   // otherwise, and at once for a key asking for more than
   // kMaxIteracionesLlave iterations (the key held before, if any, stays). Never raises for a bad
@@ -54,19 +54,20 @@ class TOpenSSL {
   // The text of the oldest queued library error, removing it.
   std::string LastErrorText();
 
-  // Decrypts the key file. Checks, in this order: file missing
+  // Decrypts the key file, an encrypted PKCS#8 key in DER (as the SAT gives
+  // it) or PEM. Checks, in this order: file missing
   // (ENoExisteArchivoException "El archivo de llave privada no existe."),
-  // name containing ".PEM" in any case (ELlaveFormatoIncorrectoException),
   // file not readable (ELlaveLecturaException), password blank
   // (ELlavePrivadaClaveIncorrectaException "La clave de la llave privada esta
-  // vacia"), not a DER PKCS#8 key (ELlaveLecturaException), more than
+  // vacia"), not an encrypted PKCS#8 key (ELlaveLecturaException "El archivo
+  // no es una llave privada cifrada legible (PKCS#8 en DER o PEM)."), more than
   // kMaxIteracionesLlave iterations (ELlaveLecturaException), wrong password
   // (ELlavePrivadaClaveIncorrectaException "La clave de la llave privada fue
   // incorrecta"), encryption the library does not offer (ELlavePareceSerFiel
   // "Al parecer la llave privada pertenece a la FIEL"), anything else
-  // (ELlaveLecturaException "Error desconocido al desencriptar llave privada.
-  // Error reportado: " + the library's error). The password is used as
-  // given, blanks included.
+  // (ELlaveLecturaException "Error desconocido al desencriptar llave privada:
+  // ..."). No message carries the library's own error text. The password is
+  // used as given, blanks included.
   Pkcs8InfoPtr DecryptKeyFile(const std::filesystem::path& path, std::string_view password);
 
   // The key of DecryptKeyFile as a usable private key. Raises as
@@ -74,10 +75,10 @@ class TOpenSSL {
   // not a key.
   EvpPkeyPtr LoadPrivateKey(const std::filesystem::path& path, std::string_view password);
 
-  // The certificate read as DER, or nullptr when it cannot be loaded for a
-  // reason other than its content (a missing file). Content that is not a
-  // DER certificate raises ECertificadoFallaLecturaException "No fue posible
-  // leer certificado".
+  // The certificate read as DER or PEM, or nullptr when it cannot be loaded
+  // for a reason other than its content (a missing file). Content that is
+  // not a certificate raises ECertificadoFallaLecturaException "No fue
+  // posible leer certificado".
   std::unique_ptr<TX509Certificate> LoadCertificate(const std::filesystem::path& path);
 };
 

@@ -48,21 +48,21 @@ TEST(TPKCS8Test, OpensTripleDesAndAesKeysWithTheRightPasswordOnly) {
 
 TEST(TOpenSSLTest, DecryptKeyFileChecksInOrder) {
   const auto& f = GetFixtures();
-  const std::string lectura = "Error al leer llave privada. Error reportado: ";
+  const std::string lectura =
+      "El archivo no es una llave privada cifrada legible (PKCS#8 en DER o PEM).";
   const struct {
     std::filesystem::path path;
     std::string password;
     std::type_index type;
-    std::string message;  // a prefix for the library's texts
+    std::string message;
   } cases[] = {
       {f.key_des3, "12345678a", typeid(void), ""},
       {f.key_aes, "12345678a", typeid(void), ""},
       {f.key_blank_password, "clave ", typeid(void), ""},
       {f.dir / "no-existe.key", "", typeid(ENoExisteArchivoException),
        "El archivo de llave privada no existe."},
-      // Refused by its name before it is read, though its content is DER.
-      {f.key_named_pem, "12345678a", typeid(ELlaveFormatoIncorrectoException),
-       "La llave privada debe de ser el archivo binario (.key, .cer) y no el formato base64 .pem"},
+      // PEM is read as well as DER, whatever the file's name.
+      {f.key_named_pem, "12345678a", typeid(void), ""},
       {f.dir / "x.pem.key", "", typeid(ENoExisteArchivoException),
        "El archivo de llave privada no existe."},
       {f.key_des3, "", typeid(ELlavePrivadaClaveIncorrectaException),
@@ -84,10 +84,9 @@ TEST(TOpenSSLTest, DecryptKeyFileChecksInOrder) {
   for (const auto& c : cases) {
     const Outcome got = Decrypt(c.path, c.password);
     EXPECT_EQ(got.type, c.type) << c.path << " [" << c.password << "] " << got.message;
-    EXPECT_EQ(got.message.substr(0, c.message.size()), c.message) << c.path;
-    if (c.message == lectura) {
-      EXPECT_GT(got.message.size(), lectura.size()) << c.path;
-    }
+    EXPECT_EQ(got.message, c.message) << c.path;
+    // Never the library's own error codes.
+    EXPECT_EQ(got.message.find("error:"), std::string::npos) << got.message;
   }
 }
 
@@ -112,14 +111,16 @@ TEST(TOpenSSLTest, KeyUnderAnAlgorithmTheLibraryLacksLooksLikeAFiel) {
   EXPECT_FALSE(TPKCS8().OpenKey(*f.key_legacy, "12345678a"));
 }
 
-TEST(TOpenSSLTest, LoadCertificateReadsDerOnly) {
+TEST(TOpenSSLTest, LoadCertificateReadsDerAndPem) {
   const auto& f = GetFixtures();
   TOpenSSL ssl;
-  auto cert = ssl.LoadCertificate(f.csd_der);
-  ASSERT_TRUE(cert);
-  EXPECT_EQ(cert->SerialNumberText(), "30001000000500003416");
+  for (const auto& path : {f.csd_der, f.csd_pem}) {
+    auto cert = ssl.LoadCertificate(path);
+    ASSERT_TRUE(cert) << path;
+    EXPECT_EQ(cert->SerialNumberText(), "30001000000500003416");
+  }
   EXPECT_EQ(ssl.LoadCertificate(f.dir / "no-existe.cer"), nullptr);
-  for (const auto& path : {f.csd_pem, f.key_des3}) {
+  for (const auto& path : {f.key_des3, f.key_named_pem}) {
     try {
       ssl.LoadCertificate(path);
       ADD_FAILURE() << path;

@@ -7,13 +7,19 @@
 #include <exception>
 #include <vector>
 
-#include "crypto/biblioteca.h"
 #include "crypto/excepciones.h"
 #include "crypto/openssl_ptr.h"
 #include "crypto/pkcs8.h"
 #include "util/texto.h"
 
 namespace zorbel::crypto {
+
+namespace {
+
+constexpr const char* kErrorFirma =
+    "Error al firmar: la llave privada no pudo firmar la cadena original con SHA-256.";
+
+}  // namespace
 
 std::string FirmarSha256(EVP_PKEY& key, std::string_view bytes) {
   if (EVP_PKEY_is_a(&key, "RSA") != 1) throw Exception("La llave privada no es una llave RSA");
@@ -23,15 +29,14 @@ std::string FirmarSha256(EVP_PKEY& key, std::string_view bytes) {
   if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, EVP_sha256(), nullptr, &key) != 1 ||
       EVP_DigestSignUpdate(ctx.get(), bytes.data(), bytes.size()) != 1 ||
       EVP_DigestSignFinal(ctx.get(), nullptr, &length) != 1) {
-    const std::string detail = LastErrorText();
+    // The library's own error codes tell a user nothing.
     ERR_clear_error();
-    throw Exception("Error al firmar: " + detail);
+    throw Exception(kErrorFirma);
   }
   std::vector<unsigned char> signature(length);
   if (EVP_DigestSignFinal(ctx.get(), signature.data(), &length) != 1) {
-    const std::string detail = LastErrorText();
     ERR_clear_error();
-    throw Exception("Error al firmar: " + detail);
+    throw Exception(kErrorFirma);
   }
   return util::EncodeBase64(
       std::string_view(reinterpret_cast<const char*>(signature.data()), length));

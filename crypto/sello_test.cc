@@ -102,13 +102,10 @@ TEST(SealDocumentTest, EachFailureBecomesItsStatus) {
   } cases[] = {
       {f.csd_der, f.dir / "no-existe.key", "12345678a", "4.0",
        "El archivo de llave privada no existe.", false},
-      {f.csd_der, f.key_named_pem, "12345678a", "4.0",
-       "La llave privada debe de ser el archivo binario (.key, .cer) y no el formato base64 .pem",
-       false},
       {f.csd_der, f.key_des3, "   ", "4.0", "La clave de la llave privada esta vacia", false},
       {f.csd_der, f.key_des3, "12345678", "4.0", "La clave de la llave privada fue incorrecta",
        false},
-      {f.csd_pem, f.key_des3, "12345678a", "4.0", "No fue posible leer certificado", false},
+      {f.key_des3, f.key_des3, "12345678a", "4.0", "No fue posible leer certificado", false},
       {f.dir / "no-existe.cer", f.key_des3, "12345678a", "4.0",
        "El archivo de certificado no existe.", false},
       // The attributes taken from the certificate stay; no seal is set.
@@ -128,9 +125,8 @@ TEST(SealDocumentTest, EachFailureBecomesItsStatus) {
   EXPECT_EQ(SealDocument(no_key, f.csd_der, LlaveAbierta()), "No hay llave privada abierta");
   EXPECT_FALSE(no_key.sello);
   FakeDocument truncated;
-  EXPECT_EQ(SealDocument(truncated, f.csd_der, f.key_truncated, "12345678a")
-                .rfind("Error al leer llave privada. Error reportado: error:", 0),
-            0u);
+  EXPECT_EQ(SealDocument(truncated, f.csd_der, f.key_truncated, "12345678a"),
+            "El archivo no es una llave privada cifrada legible (PKCS#8 en DER o PEM).");
   if (f.key_legacy) {
     FakeDocument fiel;
     EXPECT_EQ(SealDocument(fiel, f.csd_der, *f.key_legacy, "x"),

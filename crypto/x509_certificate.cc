@@ -5,6 +5,7 @@
 #include <openssl/objects.h>
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
+#include <openssl/x509v3.h>
 
 #include <chrono>
 #include <climits>
@@ -51,7 +52,7 @@ void TX509Certificate::LoadFromFile(const std::filesystem::path& path,
   if (encoding == 3 || encoding > 5) throw EOpenSSL("Bad certificate encoding.");
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) {
-    throw EOpenSSL("Certificate file not found (" + path.string() + ")");
+    throw EOpenSSL("No existe el archivo del certificado " + path.string() + ".");
   }
   BioPtr bio(BIO_new(BIO_s_file()));
   if (!bio) throw EOpenSSL("Error creating BIO.");
@@ -64,7 +65,7 @@ void TX509Certificate::LoadFromFile(const std::filesystem::path& path,
     if (!cert && encoding == kEncodingAny) (void)BIO_reset(bio.get());
   }
   if ((!cert && encoding == kEncodingAny) || encoding == kEncodingPem) {
-    cert.reset(PEM_read_bio_X509_AUX(bio.get(), nullptr, nullptr, nullptr));
+    cert.reset(PEM_read_bio_X509_AUX(bio.get(), nullptr, SinClavePem, nullptr));
     if (!cert && encoding == kEncodingAny) (void)BIO_reset(bio.get());
   }
   if ((!cert && encoding == kEncodingAny) || encoding == kEncodingPkcs12) {
@@ -86,7 +87,10 @@ void TX509Certificate::LoadFromFile(const std::filesystem::path& path,
   // The failed attempts leave entries in the library's error queue that
   // belong to no later operation.
   ERR_clear_error();
-  if (!cert) throw EOpenSSL("Unable to read certificate from file " + path.string() + ".");
+  if (!cert) {
+    throw ECertificadoIlegible("El archivo " + path.string() +
+                               " no es un certificado legible (X.509 en DER o PEM).");
+  }
   cert_ = std::move(cert);
 }
 
@@ -107,7 +111,7 @@ void TX509Certificate::LoadFromBase64(std::string_view text) {
   X509Ptr cert;
   if (pem.size() <= INT_MAX) {
     BioPtr bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
-    if (bio) cert.reset(PEM_read_bio_X509_AUX(bio.get(), nullptr, nullptr, nullptr));
+    if (bio) cert.reset(PEM_read_bio_X509_AUX(bio.get(), nullptr, SinClavePem, nullptr));
   }
   ERR_clear_error();
   if (!cert) throw EOpenSSL("Bad Base64 certificate encoding.");
@@ -139,16 +143,17 @@ util::DateTime TX509Certificate::ValidTo() const {
 }
 
 std::string TX509Certificate::ContentBase64() const {
-  // The Base64 of the DER form: the PEM body without its marker lines and
-  // line breaks.
+  return util::EncodeBase64(ContentDer());
+}
+
+std::string TX509Certificate::ContentDer() const {
   unsigned char* der = nullptr;
   const int length = i2d_X509(&Held(), &der);
   if (length <= 0) {
     ERR_clear_error();
     throw EOpenSSL("Unable to write certificate.");
   }
-  std::string out = util::EncodeBase64(
-      std::string_view(reinterpret_cast<const char*>(der), static_cast<size_t>(length)));
+  std::string out(reinterpret_cast<const char*>(der), static_cast<size_t>(length));
   OPENSSL_free(der);
   return out;
 }
@@ -163,6 +168,13 @@ int TX509Certificate::KeyUsageByte() const {
     if (ASN1_BIT_STRING_get_bit(usage.get(), bit)) byte |= 0x80 >> bit;
   }
   return byte;
+}
+
+bool TX509Certificate::IsCa() const {
+  // The flags are computed from the extensions on first use.
+  const bool ca = (X509_get_extension_flags(const_cast<X509*>(&Held())) & EXFLAG_CA) != 0;
+  ERR_clear_error();
+  return ca;
 }
 
 std::string TX509Certificate::ExtendedKeyUsageText() const {

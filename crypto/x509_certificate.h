@@ -39,8 +39,9 @@ class TX509Certificate {
 
   // Reads the certificate from `path`; on success it replaces (and releases)
   // the one held before, on failure that one stays. Selector 3 or above 5: "Bad certificate
-  // encoding." (the file is not touched); no file: "Certificate file not found (" + path + ")";
-  // nothing parsed: "Unable to read certificate from file " + path + ".".
+  // encoding." (the file is not touched); no file: "No existe el archivo del certificado " +
+  // path + "."; nothing parsed: ECertificadoIlegible "El archivo " + path + " no es un
+  // certificado legible (X.509 en DER o PEM).".
   void LoadFromFile(const std::filesystem::path& path,
                     TCertificateEncoding encoding = kEncodingAny);
   // Reads a DER certificate given as Base64 (line breaks allowed).
@@ -55,9 +56,13 @@ class TX509Certificate {
   util::DateTime ValidTo() const;
   // The DER certificate as Base64 on one line: the value of Certificado.
   std::string ContentBase64() const;
+  // The DER certificate's bytes (the .cer file of a CSD).
+  std::string ContentDer() const;
   // The first eight bits of the key usage, digitalSignature worth 0x80; 0
   // without the extension.
   int KeyUsageByte() const;
+  // True when the basic constraints make it a certification authority.
+  bool IsCa() const;
   // Each extended key usage purpose by its long name followed by ","; empty
   // without the extension.
   std::string ExtendedKeyUsageText() const;

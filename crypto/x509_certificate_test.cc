@@ -44,18 +44,21 @@ TEST(X509CertificateTest, LoadsEachEncodingWithItsSelector) {
 
 TEST(X509CertificateTest, WrongSelectorOrMissingFileFailsWithItsMessage) {
   const auto& f = GetFixtures();
-  const std::string unable = "Unable to read certificate from file ";
-  EXPECT_EQ(LoadError(f.csd_der, 1), unable + f.csd_der.string() + ".");
-  EXPECT_EQ(LoadError(f.csd_pem, 2), unable + f.csd_pem.string() + ".");
-  EXPECT_EQ(LoadError(f.csd_der, 5), unable + f.csd_der.string() + ".");
-  EXPECT_EQ(LoadError(f.csd_der, 4), unable + f.csd_der.string() + ".");
-  EXPECT_EQ(LoadError(f.key_des3, 0), unable + f.key_des3.string() + ".");
+  auto ilegible = [](const std::filesystem::path& p) {
+    return "El archivo " + p.string() + " no es un certificado legible (X.509 en DER o PEM).";
+  };
+  EXPECT_EQ(LoadError(f.csd_der, 1), ilegible(f.csd_der));
+  EXPECT_EQ(LoadError(f.csd_pem, 2), ilegible(f.csd_pem));
+  EXPECT_EQ(LoadError(f.csd_der, 5), ilegible(f.csd_der));
+  EXPECT_EQ(LoadError(f.csd_der, 4), ilegible(f.csd_der));
+  EXPECT_EQ(LoadError(f.key_des3, 0), ilegible(f.key_des3));
   // Selector 3 and those above 5 fail before the file is looked at.
   for (int selector : {3, 6, 255}) {
     EXPECT_EQ(LoadError("/no/such/file.cer", static_cast<TCertificateEncoding>(selector)),
               "Bad certificate encoding.");
   }
-  EXPECT_EQ(LoadError("/no/such/file.cer", 0), "Certificate file not found (/no/such/file.cer)");
+  EXPECT_EQ(LoadError("/no/such/file.cer", 0),
+            "No existe el archivo del certificado /no/such/file.cer.");
 }
 
 TEST(X509CertificateTest, FailedLoadKeepsTheCertificateHeldBefore) {

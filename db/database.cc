@@ -1,6 +1,7 @@
 #include "db/database.h"
 
 #include <fcntl.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <string_view>
 
 #include "db/soci_database.h"
 #include "db/soci_incluir.h"
@@ -22,17 +24,62 @@ std::string Bajas(std::string_view s) {
   return util::ToLowerAscii(s);
 }
 
-// A value of a libpq connection text, quoted as libpq reads it.
-std::string ValorLibpq(const std::string& v) {
-  std::string out = "'";
-  for (char c : v) {
-    if (c == '\'' || c == '\\') out += '\\';
-    out += c;
+// A value of a connection URI: every byte but the unreserved ones as %XX.
+void AgregarValorUri(std::string& uri, std::string_view v) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (const char c : v) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' ||
+        b == '.' || b == '_' || b == '~') {
+      uri += c;
+    } else {
+      uri += '%';
+      uri += kHex[b >> 4];
+      uri += kHex[b & 0xF];
+    }
   }
-  return out + "'";
 }
 
 }  // namespace
+
+std::string ConexionPostgresql(const std::string& conexion, int espera, const std::string& clave) {
+  char* error = nullptr;
+  PQconninfoOption* opciones = PQconninfoParse(conexion.c_str(), &error);
+  if (error != nullptr) {
+    // libpq's text may quote part of the setting, the password included.
+    PQfreemem(error);
+  }
+  if (opciones == nullptr) {
+    throw DbError(std::string("El ajuste ") + util::setting::kBdConexion +
+                  " no tiene la forma de una conexión de PostgreSQL (clave=valor separados por "
+                  "espacios, con los valores que llevan espacios entre comillas simples).");
+  }
+  // Every value percent-encoded in a URI: SOCI splits the text it is given at
+  // blanks before libpq reads it, so a quoted value with a blank (a password
+  // "a b") would reach libpq broken.
+  std::string uri = "postgresql://?";
+  bool primero = true;
+  auto agregar = [&](const char* nombre, std::string_view valor) {
+    if (!primero) uri += '&';
+    primero = false;
+    uri += nombre;
+    uri += '=';
+    AgregarValorUri(uri, valor);
+  };
+  for (const PQconninfoOption* o = opciones; o->keyword != nullptr; ++o) {
+    if (o->val == nullptr) continue;
+    const std::string_view nombre = o->keyword;
+    // The time-out is the program's; bd.clave, when given, is the password.
+    if (nombre == "connect_timeout" || (nombre == "password" && !clave.empty())) continue;
+    agregar(o->keyword, o->val);
+  }
+  PQconninfoFree(opciones);
+  agregar("connect_timeout", std::to_string(espera));
+  if (!clave.empty()) agregar("password", clave);
+  return uri;
+}
+
+namespace {}  // namespace
 
 std::string OcultarClaves(const std::string& texto) {
   std::string out;
@@ -106,13 +153,15 @@ std::unique_ptr<Database> AbrirPostgresql(const util::Settings& settings, int es
     throw DbError(std::string("Falta el ajuste ") + util::setting::kBdConexion +
                   " con la dirección del servidor PostgreSQL.");
   }
-  std::string completa = conexion + " connect_timeout=" + std::to_string(espera);
   std::string clave = settings.Get(util::setting::kBdClave);
-  if (!clave.empty()) completa += " password=" + ValorLibpq(clave);
+  std::string completa = ConexionPostgresql(conexion, espera, clave);
+  ::explicit_bzero(clave.data(), clave.size());
   auto session = std::make_unique<soci::session>();
   try {
     session->open(soci::postgresql, completa);
+    ::explicit_bzero(completa.data(), completa.size());
   } catch (const soci::soci_error& e) {
+    ::explicit_bzero(completa.data(), completa.size());
     // The message names the server, never the password.
     throw DbError(OcultarClaves("No se pudo conectar con la base de datos PostgreSQL (" + conexion +
                                 ") en " + std::to_string(espera) +

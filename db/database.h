@@ -157,6 +157,14 @@ std::unique_ptr<Database> Open(const util::Settings& settings, const std::string
 // shown as "********": for messages that quote a connection text.
 std::string OcultarClaves(const std::string& texto);
 
+// The text that opens the PostgreSQL connection: the setting `conexion`
+// (libpq's "clave=valor" words, quoted as libpq reads them, or a URI) with
+// the time-out `espera` in seconds and, when not empty, `clave` as the
+// password in place of any in `conexion`; written as a URI whose values are
+// percent-encoded, so blanks and quotes in any value arrive whole. Raises
+// DbError, without quoting `conexion`, when libpq cannot read it.
+std::string ConexionPostgresql(const std::string& conexion, int espera, const std::string& clave);
+
 // How Open treats an SQLite file that does not exist yet: kExistente (the
 // run) refuses it with a message saying to create the database first;
 // kCrear (zorbel-admin bd crear) creates the empty file. PostgreSQL

@@ -29,7 +29,30 @@ void CrearEsquema(Database& db) {
   if (TieneEsquema(db)) {
     throw DbError("La base de datos ya tiene las tablas del sistema; no se creó nada.");
   }
-  soci_db->ExecuteScript("BEGIN;\n" + TextoEsquema(db.Engine()) + "\nCOMMIT;\n");
+  Transaccion t(db);
+  soci_db->ExecuteScript(TextoEsquema(db.Engine()));
+  MarcarBase(db);
+  t.Commit();
+}
+
+void MarcarBase(Database& db) {
+  if (db.Engine() == "sqlite") {
+    // A pragma takes no bound value; the number is the program's constant.
+    db.Execute("PRAGMA application_id = " + std::to_string(kIdAplicacionSqlite));
+    return;
+  }
+  db.Execute("CREATE TABLE IF NOT EXISTS zorbel_marca (programa TEXT PRIMARY KEY)");
+  db.Execute("INSERT INTO zorbel_marca (programa) VALUES ('zorbel') ON CONFLICT DO NOTHING");
+}
+
+bool TieneMarca(Database& db) {
+  if (db.Engine() == "sqlite") {
+    auto r = db.QueryOne("PRAGMA application_id");
+    return r && r->IntOr("application_id", 0) == kIdAplicacionSqlite;
+  }
+  const Dialecto dialecto(Motor::kPostgresql);
+  if (!db.QueryOne(dialecto.ConsultaTablaExiste(), {{"tabla", "zorbel_marca"}})) return false;
+  return db.QueryOne("SELECT 1 FROM zorbel_marca WHERE programa = 'zorbel'").has_value();
 }
 
 }  // namespace zorbel::db

@@ -33,6 +33,7 @@ void CrearBaseVacia(Database& db) {
   soci_db->ExecuteScript(TextoEsquema(db.Engine()));
   sat::CargarCatalogos(db);
   for (const char* sql : kBase) db.Execute(sql);
+  MarcarBase(db);
   t.Commit();
 }
 

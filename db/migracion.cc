@@ -13,6 +13,59 @@ bool TablaExiste(Database& db, const char* tabla) {
   return db.QueryOne(d.ConsultaTablaExiste(), {{"tabla", std::string(tabla)}}).has_value();
 }
 
+// The tables and (on PostgreSQL) procedures of the first schema of this
+// program, which every later one keeps.
+constexpr const char* kTablasPrimeras[] = {"cat_regimenfiscal",
+                                           "empresas",
+                                           "pacs",
+                                           "empresas_folios",
+                                           "empresas_timbres",
+                                           "empresas_timbres_det",
+                                           "porcentajes_anuales",
+                                           "monedas",
+                                           "cat_metodopago",
+                                           "cat_formapago",
+                                           "cat_usocfdi",
+                                           "cat_exportacion",
+                                           "cat_objetoimp",
+                                           "cat_tiporelacion",
+                                           "cat_prodserv",
+                                           "cat_claveunidad",
+                                           "cuentas_contables",
+                                           "clientes",
+                                           "productos",
+                                           "rfc",
+                                           "meses",
+                                           "facturas",
+                                           "facturas_detalles",
+                                           "facturas_timbrado",
+                                           "facturas_xml",
+                                           "contabilidad",
+                                           "cheques",
+                                           "depositos"};
+constexpr const char* kProcedimientosPrimeros[] = {
+    "stpaltafacturamaestro",   "stpaltafacturadetalle", "stpaltafacturatimbrado",
+    "stpaltafacturaxml",       "stpactualizarfac",      "stpaltaempresastimbresdet",
+    "stpeliminarfacturaerror", "stpaltacontabilidad"};
+
+// A database of this program made before it was marked: it holds every
+// table (and procedure) of the first schema. Another program's database
+// that merely has a table "facturas" does not.
+bool EsPropiaSinMarca(Database& db) {
+  for (const char* tabla : kTablasPrimeras) {
+    if (!TablaExiste(db, tabla)) return false;
+  }
+  if (db.Engine() == "sqlite") return true;
+  for (const char* proc : kProcedimientosPrimeros) {
+    if (!db.QueryOne("SELECT 1 FROM pg_proc p JOIN pg_namespace s ON s.oid = p.pronamespace "
+                     "WHERE s.nspname = current_schema() AND p.proname = :nombre",
+                     {{"nombre", std::string(proc)}})) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 const std::vector<PasoMigracion>& PasosMigracion() {
@@ -52,6 +105,15 @@ ResultadoMigracion MigrarEsquema(Database& db, const std::vector<PasoMigracion>&
   // and then finds nothing to do; invoices wait for the migration too.
   Transaccion t(db);
   if (!sqlite) db.Execute("LOCK TABLE facturas IN SHARE ROW EXCLUSIVE MODE");
+  if (!TieneMarca(db)) {
+    if (!EsPropiaSinMarca(db)) {
+      throw DbError(
+          "La base de datos no es de este programa: no tiene su marca ni todas sus tablas y "
+          "procedimientos; no se cambió nada. Revise el ajuste bd.archivo o bd.conexion.");
+    }
+    // Ours from before the mark: marked with the rest of the migration.
+    MarcarBase(db);
+  }
   r.desde = VersionEsquema(db);
   r.hasta = r.desde;
   const int ultima = pasos.empty() ? 1 : pasos.back().version;

@@ -35,9 +35,12 @@ struct ResultadoMigracion {
 
 // Runs, in one transaction, every step above the database's version and
 // records each; a database already current is left as it is. Two callers at
-// once are serialised (the second finds the work done). Raises DbError when
-// the database has no schema, is newer than this program, or a step fails
-// (nothing is changed then).
+// once are serialised (the second finds the work done). A database without
+// the program's mark (see MarcarBase) is migrated only when it holds every
+// table and procedure of the first schema (ours, made before the mark), and
+// is marked then. Raises DbError when the database has no schema, is
+// another program's, is newer than this program, or a step fails (nothing
+// is changed then).
 ResultadoMigracion MigrarEsquema(Database& db);
 // The same with a list of steps of one's own (tests).
 ResultadoMigracion MigrarEsquema(Database& db, const std::vector<PasoMigracion>& pasos);

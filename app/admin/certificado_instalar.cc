@@ -1,22 +1,28 @@
 // zorbel-admin certificado instalar ARCHIVO.cer ARCHIVO.key: installs the
-// company's seal certificate (CSD). The key password comes from standard
-// input. Both files are checked before anything is copied or stored: the key
-// opens with the password and belongs to the certificate, the certificate is
-// a CSD (not a FIEL) of the company's RFC and is valid now. Then they go
-// into the program folder's Cert/ as NUMERO.cer and NUMERO.key (mode 0600)
-// and the company row records the certificate and the password enciphered
-// as the run reads it (setting clave.cifrado).
+// company's seal certificate (CSD), DER or PEM, and its encrypted key. The
+// key password comes from standard input. Both files are checked before
+// anything is copied or stored, with the run's own check (crypto::RevisarCsd:
+// a 20-digit number, an RSA key of at least 2048 bits that opens with the
+// password and belongs to the certificate, the key usage of a CSD), and the
+// certificate is a CSD (not a FIEL) of the company's RFC and is valid now.
+// Then they go into the program folder's Cert/ as NUMERO.cer (DER) and
+// NUMERO.key (mode 0600), NUMERO being those 20 digits, and the company row
+// records the certificate and the password enciphered as the run reads it
+// (setting clave.cifrado).
 #include <sys/stat.h>
 
 #include <exception>
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <string>
 
 #include "app/admin/clave_entrada.h"
 #include "app/admin/comandos.h"
 #include "app/admin/opciones.h"
 #include "app/clave_guardada.h"
+#include "crypto/csd.h"
+#include "crypto/excepciones.h"
 #include "crypto/llave_abierta.h"
 #include "crypto/titular.h"
 #include "crypto/x509_certificate.h"
@@ -32,13 +38,20 @@ namespace {
 namespace fs = std::filesystem;
 
 // Writes with mode 0600 from the start (no moment readable by others).
-bool Copiar(const std::string& contenido, const fs::path& a) {
+bool Escribir(const std::optional<std::string>& contenido, const fs::path& a) {
+  if (!contenido) return false;
   const mode_t previa = ::umask(077);
-  const bool escrito = util::WriteFileAtomic(a, contenido);
+  const bool escrito = util::WriteFileAtomic(a, *contenido);
   ::umask(previa);
   if (!escrito) return false;
   fs::permissions(a, fs::perms::owner_read | fs::perms::owner_write);
   return true;
+}
+
+// A sentence of the library without its closing ". ", to go inside ours.
+std::string SinPunto(std::string texto) {
+  while (!texto.empty() && (texto.back() == ' ' || texto.back() == '.')) texto.pop_back();
+  return texto;
 }
 
 }  // namespace
@@ -77,15 +90,17 @@ int CmdCertificadoInstalar(const Args& args, Contexto& ctx) {
 
     crypto::TX509Certificate cert;
     try {
-      cert.LoadFromFile(cer, crypto::kEncodingDer);
-    } catch (const std::exception& e) {
-      return falla("no se pudo leer el certificado " + cer.string() + ": " + e.what());
+      cert.LoadFromFile(cer);
+    } catch (const crypto::Exception& e) {
+      return falla(SinPunto(e.what()));
     }
     crypto::LlaveAbierta llave;
     try {
       llave = crypto::LlaveAbierta::Abrir(key, clave->str());
-    } catch (const std::exception& e) {
-      return falla("la llave " + key.string() + " no abre con la clave dada (" + e.what() + ")");
+    } catch (const crypto::ELlavePrivadaClaveIncorrectaException&) {
+      return falla("la llave " + key.string() + " no abre con la clave dada");
+    } catch (const crypto::Exception& e) {
+      return falla("no se pudo abrir la llave " + key.string() + ": " + SinPunto(e.what()));
     }
     if (clave->str() != util::Trim(clave->str())) {
       // The run trims the stored password before it opens the key.
@@ -93,8 +108,8 @@ int CmdCertificadoInstalar(const Args& args, Contexto& ctx) {
           "la clave de la llave empieza o termina con espacios, y la emisión la usa "
           "sin ellos");
     }
-    if (!llave.CorrespondeA(cert)) {
-      return falla("la llave " + key.string() + " no corresponde al certificado " + cer.string());
+    if (const std::string motivo = crypto::RevisarCsd(cert, llave); !motivo.empty()) {
+      return falla(SinPunto(motivo));
     }
     const int tipo = crypto::ClassifyCertificate(cert.ContentBase64());
     if (tipo == crypto::kCertificadoFiel) {
@@ -124,7 +139,9 @@ int CmdCertificadoInstalar(const Args& args, Contexto& ctx) {
     fs::create_directories(carpeta);
     const fs::path cer_destino = carpeta / (numero + ".cer");
     const fs::path key_destino = carpeta / (numero + ".key");
-    if (!Copiar(*cer_bytes, cer_destino) || !Copiar(*key_bytes, key_destino)) {
+    // The certificate is stored as DER whatever form it came in; the key as
+    // it was read (the run opens DER and PEM keys alike).
+    if (!Escribir(cert.ContentDer(), cer_destino) || !Escribir(key_bytes, key_destino)) {
       return falla("no se pudieron copiar los archivos a " + carpeta.string());
     }
     db::GuardarCertificado(*bd, cer_destino.filename().string(),

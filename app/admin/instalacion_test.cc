@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "app/admin/comandos.h"
 #include "app/clave_guardada.h"
 #include "crypto/demo_certificado.h"
 #include "db/contrato_bd_test.h"
+#include "db/esquema.h"
 #include "db/migracion.h"
 #include "db/soci_database.h"
 #include "printing/raster.h"
@@ -99,6 +101,28 @@ TEST_P(AdminInstalacion, BdCrearVersionYMigrar) {
   EXPECT_EQ(m.out, "motor: " + GetParam() + "\nversion_anterior: " + actual +
                        "\nversion: " + actual + "\n");
   EXPECT_EQ(Correr(CmdBd, {"borrar"}).codigo, 2);
+  EXPECT_TRUE(db::TieneMarca(*Abrir()));
+}
+
+TEST_P(AdminInstalacion, BdMigrarLeavesAnotherProgramsDatabaseAlone) {
+  {
+    auto bd = Abrir(db::Apertura::kCrear);
+    bd->Execute("CREATE TABLE facturas (uuid TEXT, total NUMERIC(19,4))");
+    bd->Execute("INSERT INTO facturas (uuid, total) VALUES ('ajeno', 10)");
+  }
+  auto m = Correr(CmdBd, {"migrar"});
+  EXPECT_EQ(m.codigo, 1);
+  EXPECT_NE(m.err.find("no es de este programa"), std::string::npos) << m.err;
+  auto bd = Abrir();
+  EXPECT_FALSE(db::TieneMarca(*bd));
+  auto fila = bd->QueryOne("SELECT * FROM facturas");
+  ASSERT_TRUE(fila);
+  EXPECT_FALSE(fila->Has("estadoemision"));
+  EXPECT_EQ(fila->Strict("uuid"), "ajeno");
+  EXPECT_FALSE(bd->QueryOne(GetParam() == "sqlite"
+                                ? "SELECT 1 FROM sqlite_master WHERE name = 'esquema_version'"
+                                : "SELECT 1 FROM information_schema.tables WHERE table_schema = "
+                                  "current_schema() AND table_name = 'esquema_version'"));
 }
 
 TEST_P(AdminInstalacion, UnaBaseAnteriorSeMigraAntesDeUsarla) {
@@ -122,8 +146,10 @@ TEST_P(AdminInstalacion, UnaBaseAnteriorSeMigraAntesDeUsarla) {
   EXPECT_EQ(Correr(CmdBd, {"version"}).out,
             "motor: " + GetParam() + "\nversion: 1\nversion_programa: " + actual + "\n");
   EXPECT_EQ(Correr(CmdBd, {"crear"}).codigo, 1);
+  EXPECT_FALSE(db::TieneMarca(*Abrir()));
   auto m = Correr(CmdBd, {"migrar"});
   ASSERT_EQ(m.codigo, 0) << m.err;
+  EXPECT_TRUE(db::TieneMarca(*Abrir()));  // recognised as ours by its tables and procedures
   std::string pasos;
   for (const auto& p : db::PasosMigracion()) {
     pasos += "paso: " + std::to_string(p.version) + " " + p.descripcion + "\n";
@@ -236,6 +262,100 @@ TEST_P(AdminInstalacion, CertificadoInstalarRefusesWhatTheRunCannotSealWith) {
   EXPECT_NE(sin.err.find("clave.cifrado"), std::string::npos);
 }
 
+// A certificate of the company's RFC, valid from 2024 to 2099, and its key
+// encrypted with "clave1234", made with the openssl command line: `llave` is
+// the key's genpkey options, `serie` the serial in hex, `extensiones` the
+// certificate's extension lines; `pem` writes both files as PEM.
+struct ParGenerado {
+  fs::path cer, key;
+};
+
+ParGenerado GenerarPar(const fs::path& dir, const std::string& nombre, const std::string& llave,
+                       const std::string& serie, const std::string& extensiones, bool pem) {
+  const fs::path d = dir / nombre;
+  fs::create_directories(d);
+  std::ofstream(d / "c.cnf")
+      << "[ca]\ndefault_ca = c\n[c]\ndatabase = index.txt\nnew_certs_dir = .\nserial = serial\n"
+         "policy = p\ndefault_md = sha256\nunique_subject = no\nx509_extensions = ext\n"
+         "[p]\ncommonName = supplied\n[req]\ndistinguished_name = dn\nprompt = no\n"
+         "[dn]\nCN = ESCUELA KEMPER URGATE\nx500UniqueIdentifier = EKU9003173C9\n[ext]\n"
+      << extensiones << '\n';
+  std::ofstream(d / "serial") << serie << '\n';
+  std::ofstream(d / "index.txt");
+  const std::string forma = pem ? "PEM" : "DER";
+  const std::string cmd =
+      "cd '" + d.string() + "' && openssl genpkey " + llave +
+      " -out k.pem && openssl req -new -config c.cnf -key k.pem -out r.csr && openssl ca -batch "
+      "-config c.cnf -selfsign -keyfile k.pem -in r.csr -startdate 20240101000000Z -enddate "
+      "20991231000000Z -preserveDN -notext -outdir . -out c.pem && openssl x509 -in c.pem "
+      "-outform " +
+      forma + " -out c.cer && openssl pkcs8 -topk8 -v2 des3 -in k.pem -outform " + forma +
+      " -passout pass:clave1234 -out c.key";
+  EXPECT_EQ(std::system((cmd + " >/dev/null 2>&1").c_str()), 0) << cmd;
+  return {d / "c.cer", d / "c.key"};
+}
+
+TEST_P(AdminInstalacion, CertificadoInstalarTakesOnlyWhatTheRunWillUse) {
+  ConEmpresa();
+  const fs::path dir = programa_ / "generados";
+  const std::string rsa2048 = "-algorithm RSA -pkeyopt rsa_keygen_bits:2048";
+  const std::string serie = "3330303031303030303030353030303033393939";  // 30001000000500003999
+  const std::string csd =
+      "basicConstraints = critical,CA:FALSE\nkeyUsage = critical,digitalSignature,nonRepudiation";
+  struct Caso {
+    const char* nombre;
+    std::string llave, serie, extensiones;
+    const char* motivo;
+  } casos[] = {
+      // The serial's bytes read "../../zzpw": they must not name a file.
+      {"serie_ruta", rsa2048, "2E2E2F2E2E2F7A7A7077", csd, "no son 20 dígitos"},
+      {"ec", "-algorithm EC -pkeyopt ec_paramgen_curve:P-256", serie, csd, "no es una llave RSA"},
+      {"rsa1024", "-algorithm RSA -pkeyopt rsa_keygen_bits:1024", serie, csd,
+       "es RSA de 1024 bits; la de un CSD tiene al menos 2048"},
+      {"sin_uso", rsa2048, serie, "basicConstraints = critical,CA:FALSE",
+       "no tiene el uso de llave de un CSD"},
+      {"ca", rsa2048, serie,
+       "basicConstraints = critical,CA:TRUE\nkeyUsage = critical,digitalSignature,nonRepudiation",
+       "autoridad certificadora"},
+  };
+  for (const auto& c : casos) {
+    const ParGenerado par = GenerarPar(dir, c.nombre, c.llave, c.serie, c.extensiones, false);
+    auto s = Correr(CmdCertificadoInstalar, {"instalar", par.cer.string(), par.key.string()},
+                    "clave1234\n");
+    EXPECT_EQ(s.codigo, 1) << c.nombre;
+    EXPECT_NE(s.err.find(c.motivo), std::string::npos) << c.nombre << ": " << s.err;
+    EXPECT_NE(s.err.find("no se instaló nada"), std::string::npos) << s.err;
+  }
+  EXPECT_FALSE(fs::exists(programa_ / "Cert"));
+  EXPECT_FALSE(fs::exists(programa_.parent_path() / "zzpw.cer"));
+  EXPECT_EQ(db_->QueryOne("SELECT nomarchivocsd FROM empresas")->Text("nomarchivocsd"), "");
+
+  // Not a certificate or not a key: said in Spanish, never the library's codes.
+  const ParGenerado bueno = GenerarPar(dir, "bueno", rsa2048, serie, csd, false);
+  for (const auto& [cer, key, motivo] :
+       {std::tuple{bueno.key, bueno.key, "no es un certificado legible (X.509 en DER o PEM)"},
+        std::tuple{bueno.cer, bueno.cer, "no es una llave privada cifrada legible"}}) {
+    auto s =
+        Correr(CmdCertificadoInstalar, {"instalar", cer.string(), key.string()}, "clave1234\n");
+    EXPECT_EQ(s.codigo, 1);
+    EXPECT_NE(s.err.find(motivo), std::string::npos) << s.err;
+    EXPECT_EQ(s.err.find("error:"), std::string::npos) << s.err;
+    EXPECT_EQ(s.err.find("Unable"), std::string::npos) << s.err;
+  }
+
+  // PEM files are read as the DER ones; the certificate is installed as DER.
+  const ParGenerado pem = GenerarPar(dir, "pem", rsa2048, serie, csd, true);
+  auto ok = Correr(CmdCertificadoInstalar, {"instalar", pem.cer.string(), pem.key.string()},
+                   "clave1234\n");
+  ASSERT_EQ(ok.codigo, 0) << ok.err;
+  EXPECT_NE(ok.out.find("numero: 30001000000500003999\n"), std::string::npos) << ok.out;
+  const fs::path instalado = programa_ / "Cert" / "30001000000500003999.cer";
+  ASSERT_TRUE(fs::exists(instalado));
+  EXPECT_EQ(util::ReadFile(instalado).value_or("").substr(0, 1), "\x30");  // DER, not PEM
+  EXPECT_EQ(db_->QueryOne("SELECT nomarchivocsd FROM empresas")->Strict("nomarchivocsd"),
+            "30001000000500003999.cer");
+}
+
 TEST_P(AdminInstalacion, SerieYTimbres) {
   ConEmpresa();
   const Args serie = {"agregar",   "A",        "--url",     "https://pac.example/timbrado",
@@ -271,6 +391,41 @@ TEST_P(AdminInstalacion, SerieYTimbres) {
   EXPECT_EQ(Correr(CmdTimbres, {"agregar", "100"}).codigo, 0);
   EXPECT_EQ(Correr(CmdTimbres, {"agregar", "50", "--autorizo", "CONTADOR"}).codigo, 0);
   EXPECT_EQ(Correr(CmdTimbres, {"saldo"}).out, "paquetes: 2\ncomprados: 150\nsaldo: 150\n");
+}
+
+TEST_P(AdminInstalacion, SerieRefusesAmbiguousNamesAndPasswordsInClear) {
+  ConEmpresa();
+  struct Caso {
+    const char* serie;
+    const char* url;
+    const char* respaldo;  // nullptr: the same as url
+    bool sin_tls;
+    int codigo;
+    const char* err;  // expected in stderr ("" when it must be empty)
+  } casos[] = {
+      {"A1", "https://pac.example/t", nullptr, false, 1, "no puede terminar en número"},
+      {"B", "http://pac.example/t", nullptr, false, 1, "sin cifrar"},
+      {"B", "https://pac.example/t", "http://10.0.0.1/t", false, 1, "sin cifrar"},
+      {"B", "http://127.0.0.1.pac.example/t", nullptr, false, 1, "sin cifrar"},
+      {"B", "http://u@127.0.0.1@pac.example/t", nullptr, false, 1, "sin cifrar"},
+      {"B", "http://127.0.0.1:8080/t", nullptr, false, 0, ""},
+      {"C", "http://[::1]:8080/t", nullptr, false, 0, ""},
+      {"D", "http://LocalHost/t", nullptr, false, 0, ""},
+      {"E", "http://pac.example/t", nullptr, true, 0, "aviso: la serie E envía la clave del PAC"},
+  };
+  for (const auto& c : casos) {
+    Args args = {"agregar", c.serie, "--url", c.url, "--usuario", "u"};
+    if (c.respaldo != nullptr) args.insert(args.end(), {"--url-respaldo", c.respaldo});
+    if (c.sin_tls) args.insert(args.begin() + 2, "--sin-tls");
+    auto s = Correr(CmdSerie, args, "clave-pac\n");
+    EXPECT_EQ(s.codigo, c.codigo) << c.serie << " " << c.url << ": " << s.err;
+    if (*c.err == '\0') {
+      EXPECT_EQ(s.err, "") << c.url;
+    } else {
+      EXPECT_NE(s.err.find(c.err), std::string::npos) << c.url << ": " << s.err;
+    }
+    EXPECT_EQ(s.err.find("clave-pac"), std::string::npos);
+  }
 }
 
 TEST_P(AdminInstalacion, ImportarClientesYProductos) {
