@@ -8,7 +8,8 @@
 // success text or the reasons of the failure) goes to standard output. Exit
 // codes: 0 issued (or, with an empty argument, the master data loaded), 1
 // failed with nothing left stored, 2 bad call, 3 sent or stamped but
-// unfinished (kept; "zorbel-admin pendientes --completar FOLIO" finishes it).
+// unfinished (kept; "zorbel-admin pendientes --completar FOLIO" finishes it),
+// 4 issued and finished without its PDF (the final text says how to print it).
 #include <unistd.h>
 
 #include <cerrno>

@@ -116,7 +116,8 @@ std::optional<FacturaPendiente> BuscarFactura(db::Database& bd, const std::strin
 }
 
 bool CompletarFactura(const FacturaPendiente& f, ServiciosEmision& s, Etapas& etapas,
-                      const fs::path& carpeta_programa, std::string* mensaje) {
+                      const fs::path& carpeta_programa, std::string* mensaje, bool* sin_pdf) {
+  if (sin_pdf) *sin_pdf = false;
   if (f.Estado == "terminada") return true;
   if (f.Estado != "sellada" && f.Estado != "timbrada") {
     *mensaje = "La factura " + f.Folio + " no está pendiente (estado \"" + f.Estado + "\"). ";
@@ -161,12 +162,18 @@ bool CompletarFactura(const FacturaPendiente& f, ServiciosEmision& s, Etapas& et
     }
     t.Commit();
   }
-  const Resultado pdf = etapas.GenerarPDF(c);
-  if (!pdf.ok()) {
-    *mensaje = "Falta el PDF: " + pdf.mensaje;
-    return false;
+  Resultado pdf;
+  try {
+    pdf = etapas.GenerarPDF(c);
+  } catch (const std::exception& ex) {
+    pdf = Resultado{0, "No se generó el PDF de la factura " + f.Folio + ": " + ex.what() + ". "};
   }
+  // The stamp is recorded: the PDF alone never keeps the invoice unfinished.
   MarcarEstado(s.bd, e, "terminada");
+  if (!pdf.ok()) {
+    *mensaje = pdf.mensaje;
+    if (sin_pdf) *sin_pdf = true;
+  }
   return true;
 }
 

@@ -39,9 +39,13 @@ std::optional<FacturaPendiente> BuscarFactura(db::Database& bd, const std::strin
 // a "previously stamped" answer carrying the stamp completes it) and its
 // stamp recorded; then the PDF (`etapas.GenerarPDF`) and the state
 // "terminada". True when finished; false with the reason in `*mensaje`.
-// `carpeta_programa` is the program folder (the PDF's templates).
+// A PDF that cannot be made does not keep a stamped invoice unfinished: it
+// is finished all the same (true), with `*sin_pdf` set and the reason and
+// how to print it in `*mensaje`. `carpeta_programa` is the program folder
+// (the PDF's templates).
 bool CompletarFactura(const FacturaPendiente& f, ServiciosEmision& s, Etapas& etapas,
-                      const std::filesystem::path& carpeta_programa, std::string* mensaje);
+                      const std::filesystem::path& carpeta_programa, std::string* mensaje,
+                      bool* sin_pdf = nullptr);
 
 // Removes `f` when it was never stamped (state "sellada"), giving its
 // reserved stamp back. A stamped one is refused. True when removed.

@@ -45,6 +45,12 @@ class TRvReport {
   // The parameter's value; empty when it was never set.
   const std::string& Param(std::string_view nombre) const;
 
+  // A text drawn across every sheet (large, diagonal, half-transparent red,
+  // and once more at the top edge), over whatever the layout prints, so no
+  // layout can leave it out; empty (the default) draws nothing.
+  void SetMarca(std::string texto) { marca_ = std::move(texto); }
+  const std::string& Marca() const { return marca_; }
+
   // Lays out the open layout `copias` times (at least once) and returns the
   // PDF file's bytes. Throws ReportError (no layout open, content that does
   // not fit a sheet, an image file that cannot be read, a libharu failure);
@@ -54,6 +60,7 @@ class TRvReport {
  private:
   std::optional<Diseno> diseno_;
   std::map<std::string, std::string, std::less<>> params_;
+  std::string marca_;
 };
 
 }  // namespace zorbel::printing
