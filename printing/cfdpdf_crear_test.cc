@@ -116,10 +116,10 @@ double Segundos(int veces, const fs::path& carpeta) {
 TEST(CrearPdfMuestras, ManyConceptsPrintInLinearTime) {
   if (!cfdi::testing::HaveSamples()) GTEST_SKIP() << "no SAT samples";
   const fs::path carpeta = CarpetaTemporal("muchos_conceptos");
-  const double poco = Segundos(500, carpeta);
-  const double mucho = Segundos(4000, carpeta);
+  const double poco = Segundos(1000, carpeta);
+  const double mucho = Segundos(8000, carpeta);
   EXPECT_LT(mucho, 16 * std::max(poco, 0.01))
-      << poco << " s for 1,000 lines, " << mucho << " s for 8,000";
+      << poco << " s for 2,000 lines, " << mucho << " s for 16,000";
 }
 
 }  // namespace
