@@ -4,18 +4,32 @@
 # 4 ("emitida, sin PDF"), its failure log and the command that prints the
 # PDF again; `pendientes --completar` finishes a stamped invoice the same
 # way.
-#   pdf_test.sh ZORBEL ZORBEL_ADMIN PAC_SIMULADOR
+#   pdf_test.sh ZORBEL ZORBEL_ADMIN PAC_SIMULADOR sqlite|postgresql
+# PostgreSQL needs ZORBEL_TEST_PG (scripts/pg-test-server start); without it
+# the script exits 77 (skipped).
 set -euo pipefail
-zorbel=$1 admin=$2 simulador=$3
+zorbel=$1 admin=$2 simulador=$3 motor=$4
 
 dir=$(mktemp -d)
 pac=""
+esquema=""
 cleanup() {
   [ -n "$pac" ] && kill "$pac" 2>/dev/null || true
+  if [ -n "$esquema" ]; then psql "$ZORBEL_TEST_PG" -qtA -c "DROP SCHEMA IF EXISTS $esquema CASCADE" >/dev/null 2>&1 || true; fi
   rm -rf "$dir"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() { echo "FAIL ($motor): $*" >&2; exit 1; }
+
+if [ "$motor" = postgresql ]; then
+  if [ -z "${ZORBEL_TEST_PG:-}" ]; then
+    echo "ZORBEL_TEST_PG is not set: the PostgreSQL runs are skipped (scripts/pg-test-server start)"
+    exit 77
+  fi
+  esquema=zpdf_$$
+  psql "$ZORBEL_TEST_PG" -qtA -c "CREATE SCHEMA $esquema" >/dev/null
+  conexion="$ZORBEL_TEST_PG options='-csearch_path=$esquema'"
+fi
 
 ZORBEL_PAC_SIMULADOR_CLAVE=demo-clave "$simulador" --puerto 0 --usuario demo-usuario \
   --segundos 120 >"$dir/pac.out" 2>"$dir/pac.err" &
@@ -38,9 +52,14 @@ demo.url_timbrado=http://127.0.0.1:$port/timbrado
 demo.usuario_pac=demo-usuario
 demo.clave_pac=demo-clave
 INI
+if [ "$motor" = postgresql ]; then
+  printf 'bd.motor=postgresql\nbd.conexion=%s\n' "$conexion" >>"$prog/zorbel.ini"
+  q() { psql "$conexion" -qtA -c "$1"; }
+else
+  q() { sqlite3 "$prog/zorbel.db" "$1"; }
+fi
 "$prog/zorbel-admin" bd crear --demo >"$dir/admin.out" </dev/null ||
   fail "bd crear --demo: $(cat "$dir/admin.out")"
-q() { sqlite3 "$prog/zorbel.db" "$1"; }
 cp "$prog/logo.png" "$dir/logo-bueno.png"
 danar_logo() { head -c 500 "$dir/logo-bueno.png" >"$dir/x" && mv "$dir/x" "$prog/logo.png"; }
 
@@ -90,4 +109,12 @@ grep -q "zorbel-admin pdf " "$dir/err" || fail "--completar does not say how to 
   fail "--completar left the invoice unfinished"
 out=$("$prog/zorbel-admin" auditar </dev/null 2>&1) || fail "auditar: $out"
 
-echo "PDF black-box runs: passed"
+# 4. A reprint with another invoice's record is refused, not mixed.
+if "$prog/zorbel-admin" pdf "$xml" "$dir/mezcla.pdf" --factura 2 </dev/null 2>"$dir/err"; then
+  fail "A1 printed with the record of A2"
+fi
+grep -q "la factura con IDFACTURA 2 no es la de este CFDI: el número del registro es \"2\"" "$dir/err" ||
+  fail "a foreign record said: $(cat "$dir/err")"
+[ ! -e "$dir/mezcla.pdf" ] || fail "a refused reprint left a PDF"
+
+echo "PDF black-box runs ($motor): passed"
