@@ -52,7 +52,10 @@ class TRvReport {
   const std::string& Marca() const { return marca_; }
 
   // Lays out the open layout `copias` times (at least once) and returns the
-  // PDF file's bytes. Throws ReportError (no layout open, content that does
+  // PDF file's bytes. Each copy is laid out twice, the first time only to
+  // count its sheets, so the connections are pulled twice a copy; the
+  // second time each sheet is drawn as soon as it is full, so the layout
+  // holds one sheet at a time however many rows a band has. Throws ReportError (no layout open, content that does
   // not fit a sheet, an image file that cannot be read, a libharu failure);
   // exceptions of the connections pass through.
   std::string Render(const Conexiones& conexiones, int copias = 1) const;
