@@ -1,13 +1,15 @@
 // zorbel-admin pdf ARCHIVO.xml SALIDA.pdf [--plantilla DISEÑO] [--factura IDFACTURA]:
 // reprints a stored CFDI 3.3 or 4.0 document (another version is refused;
-// one without a stamp prints marked as having no fiscal validity). The layout is DISEÑO (a
-// series' ".rav" name reads as its ".zrl" layout; relative names are looked
-// for in the current folder, then in the program folder), else the shipped
-// layout for the document in the program folder. With --factura the invoice
-// record of that id is read (refused when there is none or it is another
-// document's invoice); without it the catalogue names of the
-// document's codes stand in for the record's; the company record is read
-// whenever the database opens.
+// one without a stamp prints marked as having no fiscal validity). The
+// layout is DISEÑO (a series' ".rav" name reads as its ".zrl" layout;
+// relative names are looked for in the current folder, then in the program
+// folder), else the shipped layout for the document in the program folder.
+// With --factura the invoice record of that id is read (refused when there
+// is none or it is another document's invoice); without it the catalogue
+// names of the document's codes stand in for the record's; the company
+// record is read whenever the database opens. An output that would destroy
+// a file (the document itself, a name ending in ".xml", anything but a
+// regular file) is refused.
 #include <charconv>
 #include <exception>
 #include <optional>
