@@ -170,12 +170,11 @@ void TPDFEngine::CrearPDF(const cfdi::TCFD& cfd, const std::filesystem::path& pd
   // 8. The stamp's cadena original.
   PonerParametro("CadOriginal", cfd.CadenaOriginalTimbre());
   // 9. The report, written whole or not at all.
-  std::string bytes =
-      RvReport.Render([this](std::string_view n) { return Conexion(n); }, copias < 1 ? 1 : copias);
+  RvReport.RenderArchivo([this](std::string_view n) { return Conexion(n); }, pdf,
+                         copias < 1 ? 1 : copias);
   RvReport.Close();
-  if (!util::WriteFileAtomic(pdf, bytes)) {
-    throw ReportError("No se pudo escribir el PDF " + pdf.string());
-  }
+  conceptos_.clear();
+  documentos_.clear();
 }
 
 }  // namespace zorbel::printing

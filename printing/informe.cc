@@ -1,6 +1,7 @@
 #include "printing/informe.h"
 
 #include <hpdf.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -560,6 +561,29 @@ void Maquetador::Dibuja(const Hoja& h, int n, int cuenta, const std::string& mar
   if (error_.codigo != 0) FallaHpdf("dibujar la hoja " + numero);
 }
 
+// Lays `copias` copies of `diseno` out into a new libharu document and
+// hands it, with the error its handler recorded, to `guardar`, which writes
+// it out.
+void Componer(const Diseno& diseno, const std::map<std::string, std::string, std::less<>>& params,
+              const std::string& marca, const TRvReport::Conexiones& conexiones, int copias,
+              const std::function<void(HPDF_Doc, const ErrorHpdf&)>& guardar) {
+  ErrorHpdf error;
+  DocPtr doc(HPDF_New(&AlError, &error));
+  if (!doc) throw ReportError("No se pudo iniciar la biblioteca PDF");
+  HPDF_SetCompressionMode(doc.get(), HPDF_COMP_NONE);
+  Maquetador m(doc.get(), error, params, diseno.archivo);
+  // Every copy is laid out afresh: the connections are pulled again. The
+  // first pass only counts the sheets ({#paginas}); the second draws each
+  // sheet as soon as it is laid out, so memory stays that of one sheet
+  // (and of the PDF itself) however many lines the document has.
+  for (int i = 0; i < std::max(1, copias); ++i) {
+    const int total = m.Maqueta(diseno, conexiones, [](const Hoja&) {});
+    int numero = 0;
+    m.Maqueta(diseno, conexiones, [&](const Hoja& h) { m.Dibuja(h, ++numero, total, marca); });
+  }
+  guardar(doc.get(), error);
+}
+
 }  // namespace
 
 const std::filesystem::path& TRvReport::Archivo() const {
@@ -584,33 +608,49 @@ const std::string& TRvReport::Param(std::string_view nombre) const {
 
 std::string TRvReport::Render(const Conexiones& conexiones, int copias) const {
   if (!diseno_) throw ReportError("No hay un diseño de informe abierto");
-  ErrorHpdf error;
-  DocPtr doc(HPDF_New(&AlError, &error));
-  if (!doc) throw ReportError("No se pudo iniciar la biblioteca PDF");
-  HPDF_SetCompressionMode(doc.get(), HPDF_COMP_NONE);
-  Maquetador m(doc.get(), error, params_, diseno_->archivo);
-  // Every copy is laid out afresh: the connections are pulled again. The
-  // first pass only counts the sheets ({#paginas}); the second draws each
-  // sheet as soon as it is laid out, so memory stays that of one sheet
-  // (and of the PDF itself) however many lines the document has.
-  for (int i = 0; i < std::max(1, copias); ++i) {
-    const int total = m.Maqueta(*diseno_, conexiones, [](const Hoja&) {});
-    int numero = 0;
-    m.Maqueta(*diseno_, conexiones, [&](const Hoja& h) { m.Dibuja(h, ++numero, total, marca_); });
-  }
-  if (HPDF_SaveToStream(doc.get()) != HPDF_OK || error.codigo != 0) {
-    throw ReportError("No se pudo componer el PDF de " + diseno_->archivo.string() + ": código " +
-                      Hex(error.codigo));
-  }
-  HPDF_UINT32 tam = HPDF_GetStreamSize(doc.get());
-  std::string pdf(tam, '\0');
-  HPDF_UINT32 leido = tam;
-  HPDF_STATUS st = HPDF_ReadFromStream(doc.get(), reinterpret_cast<HPDF_BYTE*>(pdf.data()), &leido);
-  if ((st != HPDF_OK && st != HPDF_STREAM_EOF) || leido != tam) {
-    throw ReportError("No se pudo leer el PDF compuesto de " + diseno_->archivo.string());
-  }
-  pdf.resize(leido);
+  std::string pdf;
+  Componer(
+      *diseno_, params_, marca_, conexiones, copias, [&](HPDF_Doc doc, const ErrorHpdf& error) {
+        if (HPDF_SaveToStream(doc) != HPDF_OK || error.codigo != 0) {
+          throw ReportError("No se pudo componer el PDF de " + diseno_->archivo.string() +
+                            ": código " + Hex(error.codigo));
+        }
+        HPDF_UINT32 tam = HPDF_GetStreamSize(doc);
+        pdf.assign(tam, '\0');
+        HPDF_UINT32 leido = tam;
+        HPDF_STATUS st = HPDF_ReadFromStream(doc, reinterpret_cast<HPDF_BYTE*>(pdf.data()), &leido);
+        if ((st != HPDF_OK && st != HPDF_STREAM_EOF) || leido != tam) {
+          throw ReportError("No se pudo leer el PDF compuesto de " + diseno_->archivo.string());
+        }
+        pdf.resize(leido);
+      });
   return pdf;
+}
+
+void TRvReport::RenderArchivo(const Conexiones& conexiones, const std::filesystem::path& destino,
+                              int copias) const {
+  if (!diseno_) throw ReportError("No hay un diseño de informe abierto");
+  Componer(*diseno_, params_, marca_, conexiones, copias,
+           [&](HPDF_Doc doc, const ErrorHpdf& error) {
+             // Written by libharu straight to a temporary file beside `destino`,
+             // then renamed over it: no copy of the whole PDF is held in memory.
+             std::filesystem::path tmp = destino;
+             tmp += ".tmp" + std::to_string(::getpid());
+             std::error_code ec;
+             if (HPDF_SaveToFile(doc, tmp.c_str()) != HPDF_OK || error.codigo != 0) {
+               std::filesystem::remove(tmp, ec);
+               if (error.codigo == HPDF_FILE_OPEN_ERROR || error.codigo == HPDF_FILE_IO_ERROR) {
+                 throw ReportError("No se pudo escribir el PDF " + destino.string());
+               }
+               throw ReportError("No se pudo componer el PDF de " + diseno_->archivo.string() +
+                                 ": código " + Hex(error.codigo));
+             }
+             std::filesystem::rename(tmp, destino, ec);
+             if (ec) {
+               std::filesystem::remove(tmp, ec);
+               throw ReportError("No se pudo escribir el PDF " + destino.string());
+             }
+           });
 }
 
 }  // namespace zorbel::printing
