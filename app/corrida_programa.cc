@@ -81,6 +81,8 @@ int CorrerPrograma(const char* argv0, const std::string& argumento, std::ostream
       return kSalidaEmitida;
     case Desenlace::pendiente:
       return kSalidaPendiente;
+    case Desenlace::emitida_sin_pdf:
+      return kSalidaSinPdf;
     default:
       return kSalidaFallo;
   }

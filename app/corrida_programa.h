@@ -13,6 +13,8 @@ inline constexpr int kSalidaFallo = 1;      // failed; nothing of the invoice is
 inline constexpr int kSalidaUso = 2;        // bad call
 inline constexpr int kSalidaPendiente = 3;  // sent or stamped but unfinished: kept, to be
                                             // finished with "zorbel-admin pendientes"
+inline constexpr int kSalidaSinPdf = 4;     // issued and finished, but its PDF is missing: the
+                                            // final text says how to print it again
 
 // Runs the program for `argumento`. Writes the run's final text to `out` and
 // messages to `err`. Returns the exit code; an argument that

@@ -174,14 +174,22 @@ Desenlace TfrmZORBEL::btnGuardarClick(Corrida& c) {
     const std::string avisos = s.control.Mensajes;
     s.control.HayError = false;
     s.control.Mensajes.clear();
-    Decir(s, etapas_.GenerarPDF(c));
-    if (s.control.HayError) {
-      s.control.Mensajes = avisos + s.control.Mensajes;
-      TextoPendiente(c);
-      EscribirBitacora(c);
-      return Desenlace::pendiente;
+    try {
+      Decir(s, etapas_.GenerarPDF(c));
+    } catch (const std::exception& e) {
+      s.Fallo(std::string("No se generó el PDF de la factura ") + s.factura.Folio + ": " +
+              e.what() + ". ");
     }
+    // The stamp stands and is recorded: a PDF that cannot be made never
+    // leaves the invoice unfinished; the run says why and how to print it.
     etapas_.TerminarEmision(c);
+    if (s.control.HayError) {
+      c.pantalla.mmoError = "La factura: " + s.factura.Folio + " se guardó y timbró (UUID " +
+                            s.emision.UUID + "), pero sin PDF. " + avisos + s.control.Mensajes;
+      EscribirBitacora(c);
+      btnLimpiarClick(c);
+      return Desenlace::emitida_sin_pdf;
+    }
     c.pantalla.mmoError = "La factura: " + s.factura.Folio + " se guardó correctamente. ";
     if (!util::Trim(avisos).empty()) prompt_.Mostrar(avisos);
     btnLimpiarClick(c);

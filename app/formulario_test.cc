@@ -295,24 +295,12 @@ TEST_F(FormularioTest, AfterSendingNothingIsUndone) {
        {},
        "La factura: A7 quedó timbrada (UUID 6F1A1F0E-1D2C-4B3A-9E8F-0123456789AB) pero el timbre "
        "no se registró en la base de datos. Error de la base de datos: database is locked. "},
-      {"no pdf",
-       Envio::timbrado,
-       {"GenerarPDF"},
-       {},
-       "La factura: A7 quedó timbrada (UUID 6F1A1F0E-1D2C-4B3A-9E8F-0123456789AB) pero falta el "
-       "PDF. No se pudo escribir el PDF. "},
       {"exception while sending",
        Envio::timbrado,
        {},
        {"EnviarAlPac"},
        "La factura: A7 quedó sellada y enviada al PAC sin una respuesta válida; puede estar "
        "timbrada. Error: falla de EnviarAlPac. "},
-      {"exception in the pdf",
-       Envio::timbrado,
-       {},
-       {"GenerarPDF"},
-       "La factura: A7 quedó timbrada (UUID 6F1A1F0E-1D2C-4B3A-9E8F-0123456789AB) pero falta el "
-       "PDF. Error: falla de GenerarPDF. "},
   };
   int vez = 0;
   for (const Caso& caso : casos) {
@@ -329,6 +317,37 @@ TEST_F(FormularioTest, AfterSendingNothingIsUndone) {
     EXPECT_EQ(c.pantalla.mmoError,
               caso.inicio + "Para terminarla: zorbel-admin pendientes --completar A7 ");
     EXPECT_EQ(Bitacora("A7", vez), c.pantalla.mmoError + "\r\n");
+  }
+}
+
+// A PDF that cannot be made, by a failure or an exception, never leaves a
+// stamped invoice unfinished: it is finished, the run says so (its own
+// outcome) and logs it.
+TEST_F(FormularioTest, APdfThatCannotBeMadeStillFinishesTheInvoice) {
+  struct Caso {
+    std::set<std::string> falla, lanza;
+    std::string motivo;
+  };
+  const Caso casos[] = {
+      {{"GenerarPDF"}, {}, "No se pudo escribir el PDF. "},
+      {{}, {"GenerarPDF"}, "No se generó el PDF de la factura A7: falla de GenerarPDF. "},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.motivo);
+    etapas.llamadas.clear();
+    etapas.falla = caso.falla;
+    etapas.lanza = caso.lanza;
+    c = Corrida{};
+    EXPECT_EQ(Correr("R/A1;1;10"), Desenlace::emitida_sin_pdf);
+    EXPECT_EQ(std::vector<std::string>(etapas.llamadas.end() - 5, etapas.llamadas.end()),
+              (std::vector<std::string>{"RegistrarTimbre", "GenerarPDF", "TerminarEmision",
+                                        "CargarCatalogos", "CalcularTotales"}));
+    EXPECT_EQ(c.estado.emision.Estado, EstadoEmision::terminada);
+    EXPECT_EQ(c.pantalla.mmoError,
+              "La factura: A7 se guardó y timbró (UUID 6F1A1F0E-1D2C-4B3A-9E8F-0123456789AB), "
+              "pero sin PDF. " +
+                  caso.motivo);
+    EXPECT_EQ(Bitacora("A7"), c.pantalla.mmoError + "\r\n");
   }
 }
 

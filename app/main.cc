@@ -9,7 +9,8 @@
 // codes: 0 issued (or, with an empty argument, the master data loaded), 1
 // failed with nothing left stored, 2 bad call (more than one argument, an
 // unknown option, an argument without "/" or RFC), 3 sent or stamped but
-// unfinished (kept; "zorbel-admin pendientes --completar FOLIO" finishes it).
+// unfinished (kept; "zorbel-admin pendientes --completar FOLIO" finishes it),
+// 4 issued and finished without its PDF (the final text says how to print it).
 #include <unistd.h>
 
 #include <cerrno>

@@ -76,7 +76,8 @@ bool GenerarPDFFactura(Corrida& c, db::Database& bd, const util::Settings& ajust
   std::string mensaje = "No se generó el PDF de la factura " + e.factura.Folio + ": " + motivo +
                         ". La factura quedó timbrada y guardada; el PDF se puede generar de nuevo "
                         "con: zorbel-admin pdf " +
-                        Comillas(xml.string()) + " " + Comillas(pdf.string());
+                        Comillas(xml.string()) + " " + Comillas(pdf.string()) + " --plantilla " +
+                        Comillas(PlantillaSerie(e).string());
   if (e.factura.IDFactura > 0) mensaje += " --factura " + std::to_string(e.factura.IDFactura);
   mensaje += ". ";
   e.Fallo(mensaje);

@@ -97,7 +97,8 @@ TEST_F(PdfFacturaTest, FailureReportsAndKeepsTheInvoice) {
       << m;
   EXPECT_NE(m.find("La factura quedó timbrada y guardada; el PDF se puede generar de nuevo con: "
                    "zorbel-admin pdf \"" +
-                   Xml().string() + "\" \"" + Pdf().string() + "\" --factura 7. "),
+                   Xml().string() + "\" \"" + Pdf().string() + "\" --plantilla \"" +
+                   (programa_ / "FacturaV40.zrl").string() + "\" --factura 7. "),
             std::string::npos)
       << m;
   EXPECT_EQ(prompt_.mostrados.size(), 1u);

@@ -184,7 +184,8 @@ std::optional<FacturaPendiente> BuscarFactura(db::Database& bd, const std::strin
 }
 
 bool CompletarFactura(const FacturaPendiente& pedida, ServiciosEmision& s, Etapas& etapas,
-                      const fs::path& carpeta_programa, std::string* mensaje) {
+                      const fs::path& carpeta_programa, std::string* mensaje, bool* sin_pdf) {
+  if (sin_pdf) *sin_pdf = false;
   FacturaPendiente f;
   const std::unique_ptr<db::BloqueoFactura> bloqueo = Tomar(s.bd, pedida, "completar", &f, mensaje);
   if (!bloqueo) return false;
@@ -240,13 +241,19 @@ bool CompletarFactura(const FacturaPendiente& pedida, ServiciosEmision& s, Etapa
   }
   std::string avisos;
   ReponerTimbrado(s.bd, e, &avisos);
-  const Resultado pdf = etapas.GenerarPDF(c);
-  if (!pdf.ok()) {
-    *mensaje = avisos + "Falta el PDF: " + pdf.mensaje;
-    return false;
+  Resultado pdf;
+  try {
+    pdf = etapas.GenerarPDF(c);
+  } catch (const std::exception& ex) {
+    pdf = Resultado{0, "No se generó el PDF de la factura " + f.Folio + ": " + ex.what() + ". "};
   }
+  // The stamp is recorded: the PDF alone never keeps the invoice unfinished.
   MarcarEstado(s.bd, e, "terminada");
   *mensaje = avisos;
+  if (!pdf.ok()) {
+    *mensaje += pdf.mensaje;
+    if (sin_pdf) *sin_pdf = true;
+  }
   return true;
 }
 

@@ -46,10 +46,13 @@ std::optional<FacturaPendiente> BuscarFactura(db::Database& bd, const std::strin
 // the database (under a name of its own when a folder or the like stands in
 // its place), also for a finished invoice. True when finished, with what
 // was noticed on the way in `*mensaje` (often nothing); false with the
-// reason in `*mensaje`.
+// reason in `*mensaje`. A PDF that cannot be made does not keep a stamped
+// invoice unfinished: it is finished all the same (true), with `*sin_pdf`
+// set and the reason and how to print it in `*mensaje`.
 // `carpeta_programa` is the program folder (the PDF's templates).
 bool CompletarFactura(const FacturaPendiente& f, ServiciosEmision& s, Etapas& etapas,
-                      const std::filesystem::path& carpeta_programa, std::string* mensaje);
+                      const std::filesystem::path& carpeta_programa, std::string* mensaje,
+                      bool* sin_pdf = nullptr);
 
 // Removes `f` when it was never stamped (state "sellada"), giving its
 // reserved stamp back. A stamped one is refused. True when removed.

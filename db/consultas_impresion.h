@@ -15,6 +15,12 @@ inline constexpr const char kFacturasCompl[] =
     " delegacioncte, paiscliente FROM vista_facturas_datos_completos"
     " WHERE idfactura = :pIDFactura";
 
+// What identifies an invoice record, to tell whether a document is that
+// invoice's; bind :idfactura.
+inline constexpr const char kIdentidadFactura[] =
+    "SELECT serie, numfactura, rfcempresa, rfccliente, uuid FROM facturas"
+    " WHERE idfactura = :idfactura";
+
 // The issuer company record (`qryEmpresasporID`); bind :pIDEmpresa.
 inline constexpr const char kEmpresasPorID[] =
     "SELECT calle, numexterior, numinterior, colonia, localidad, estado, codigopostal,"

@@ -7,7 +7,8 @@
 // which read the bound copy of the stamped Comprobante and the version text
 // that selects the column sets.
 //
-// The connections read `ComprobanteCopia` afresh on every request and load
+// The connections read `ComprobanteCopia` afresh on every open (the concept
+// lines are listed once there and each row reads its own) and load
 // the complements they meet into the process-wide holders (cfdi/holders.h),
 // so the last complement loaded stays in its holder. A holder that refuses
 // a complement throws (cfdi::EXMLParseError, cfdi::EXMLBindingError) out of
@@ -59,6 +60,9 @@ inline constexpr const char kLeyendaDlls[] =
     "ESTA FACTURA ESTA EN DOLARES (EUA) Y DEBERA PAGARSE AL TIPO DE CAMBIO DEL DIA PUBLICADO EN "
     "EL DOF";
 
+// Across every sheet of a document without a stamp.
+inline constexpr const char kMarcaSinTimbre[] = "SIN VALIDEZ FISCAL: NO TIMBRADO";
+
 // Output destination of the report: only a file is made here.
 inline constexpr int kDestinoArchivo = 2;
 
@@ -77,14 +81,14 @@ class TPDFEngine {
   std::string HostQR{kHostVerificacionSat};
 
   TRvReport RvReport;
-  cfdi::xml::Document XMLDocCopy;
 
   // Renders the printed representation of the stamped document (version
   // code 4 or 5) into `pdf` with the layout file `reporte`. `imagen1` and
   // `imagen2` replace the layout's "Bitmap1" and "Bitmap2" when they name
   // existing files; `id_factura` > 0 reads the invoice record (never for a
   // credit note); `fecha` gives the year, month and day without a record;
-  // `ocultar_receptor` masks the receiver of a cancelled invoice. Set
+  // `ocultar_receptor` masks the receiver of a cancelled invoice. A document
+  // without a stamp prints with kMarcaSinTimbre across every sheet. Set
   // VersionCFDI before. The PDF is written whole through a temporary file,
   // so on any failure nothing new stands at `pdf`. Throws: ReportError
   // (layout, rendering, writing), db::DbError, cfdi::EXMLParseError /
@@ -106,8 +110,10 @@ class TPDFEngine {
   std::string NombreFormaPago(const std::string& clave);
 
   // Set by the caller before the report runs.
-  cfdi::IXMLComprobante ComprobanteCopia;  // the stamped document's root
-  std::string VersionCFDI;                 // "3.3" or "4.0"; any other text reads as "3.3"
+  // The stamped document's root (CrearPDF binds the root of the document it
+  // prints; valid while that document lives).
+  cfdi::IXMLComprobante ComprobanteCopia;
+  std::string VersionCFDI;  // "3.3" or "4.0"; any other text reads as "3.3"
 
   TDataConnection RvDatasetConn{"RvDatasetConn"};
   TDataConnection cxnComplPagos{"cxnComplPagos"};
@@ -149,6 +155,13 @@ class TPDFEngine {
   // The last `NotariosPublicos` complement after loading it into its
   // holder; the null handle without one.
   cfdi::xml::Element NotariosPublicos() const;
+
+  // The concepts of `ComprobanteCopia` as the last open of RvDatasetConn
+  // listed them.
+  std::vector<cfdi::xml::Element> conceptos_;
+  // The related documents of PagoImpreso as the last open of cxnComplPagos
+  // listed them.
+  std::vector<cfdi::xml::Element> documentos_;
 
   void RvDatasetConnOpen(TDataConnection& c);
   void RvDatasetConnGetCols(TDataConnection& c);

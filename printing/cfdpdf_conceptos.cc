@@ -73,7 +73,10 @@ std::vector<Element> Conceptos(const cfdi::IXMLComprobante& comprobante) {
 }  // namespace
 
 void TPDFEngine::RvDatasetConnOpen(TDataConnection& c) {
-  c.SetDataRows(static_cast<int>(Conceptos(ComprobanteCopia).size()));
+  // Listed once for the whole band: each row reads its own concept, so a
+  // document of many thousands of lines prints in time linear in them.
+  conceptos_ = Conceptos(ComprobanteCopia);
+  c.SetDataRows(static_cast<int>(conceptos_.size()));
 }
 
 void TPDFEngine::RvDatasetConnGetCols(TDataConnection& c) {
@@ -83,9 +86,8 @@ void TPDFEngine::RvDatasetConnGetCols(TDataConnection& c) {
 }
 
 void TPDFEngine::RvDatasetConnGetRow(TDataConnection& c) {
-  std::vector<Element> conceptos = Conceptos(ComprobanteCopia);
-  if (c.DataIndex() >= static_cast<int>(conceptos.size())) return;  // the document changed
-  const Element& concepto = conceptos[static_cast<size_t>(c.DataIndex())];
+  if (c.DataIndex() >= static_cast<int>(conceptos_.size())) return;
+  const Element& concepto = conceptos_[static_cast<size_t>(c.DataIndex())];
   ImpuestosConcepto impuestos(concepto);
   auto atributo = [&](const char* name) { return LeerNumero(concepto.GetAttribute(name)); };
 

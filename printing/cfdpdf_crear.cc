@@ -139,11 +139,10 @@ void TPDFEngine::CrearPDF(const cfdi::TCFD& cfd, const std::filesystem::path& pd
                           const std::filesystem::path& imagen2, int64_t id_factura, int copias,
                           const util::DateTime& fecha, bool ocultar_receptor,
                           const DatosSinRegistro& sin_registro) {
-  // 1. The module's own copy of the document, bound by its version.
-  std::string error;
-  if (!XMLDocCopy.LoadXml(cfd.Document().Xml(), &error)) throw cfdi::EXMLParseError(error);
-  ComprobanteCopia = cfd.VersionCode() == cfdi::kCfdi40 ? cfdi::GetComprobanteCfd4(XMLDocCopy)
-                                                        : cfdi::GetComprobanteCfd3(XMLDocCopy);
+  // 1. The document as bound by its version. Printing only reads it, so no
+  // copy is made: a copy of a document of tens of thousands of concepts
+  // doubled the memory of the whole print.
+  ComprobanteCopia = cfd.Root();
   // 2. Only file output exists here.
   if (destino != kDestinoArchivo) {
     throw ReportError("El PDF solo se puede escribir a un archivo (destino " +
@@ -153,6 +152,7 @@ void TPDFEngine::CrearPDF(const cfdi::TCFD& cfd, const std::filesystem::path& pd
   // 3. The layout, with no parameter left from an earlier call.
   RvReport.Open(reporte);
   RvReport.ClearParams();
+  RvReport.SetMarca(cfd.IsStamped() ? "" : kMarcaSinTimbre);
   // 4. Images and the verification code.
   PonerImagenes(cfd, imagen1, imagen2);
   // 5. A credit note never reads the invoice record.
@@ -170,12 +170,11 @@ void TPDFEngine::CrearPDF(const cfdi::TCFD& cfd, const std::filesystem::path& pd
   // 8. The stamp's cadena original.
   PonerParametro("CadOriginal", cfd.CadenaOriginalTimbre());
   // 9. The report, written whole or not at all.
-  std::string bytes =
-      RvReport.Render([this](std::string_view n) { return Conexion(n); }, copias < 1 ? 1 : copias);
+  RvReport.RenderArchivo([this](std::string_view n) { return Conexion(n); }, pdf,
+                         copias < 1 ? 1 : copias);
   RvReport.Close();
-  if (!util::WriteFileAtomic(pdf, bytes)) {
-    throw ReportError("No se pudo escribir el PDF " + pdf.string());
-  }
+  conceptos_.clear();
+  documentos_.clear();
 }
 
 }  // namespace zorbel::printing

@@ -47,6 +47,7 @@ Element TPDFEngine::PagoImpreso() const {
 }
 
 void TPDFEngine::cxnComplPagosOpen(TDataConnection& c) {
+  documentos_.clear();
   bool hay_complemento = false;
   for (const Element& hijo : Complementos()) {
     std::string name = hijo.QualifiedName();
@@ -54,7 +55,9 @@ void TPDFEngine::cxnComplPagosOpen(TDataConnection& c) {
                       name.find("pago20") != std::string::npos;
   }
   if (!hay_complemento) return;  // the engine's default of one (empty) row
-  c.SetDataRows(static_cast<int>(Documentos(PagoImpreso()).size()));
+  // Listed once for the whole band, as the concepts are.
+  documentos_ = Documentos(PagoImpreso());
+  c.SetDataRows(static_cast<int>(documentos_.size()));
 }
 
 void TPDFEngine::cxnComplPagosGetCols(TDataConnection& c) {
@@ -66,10 +69,9 @@ void TPDFEngine::cxnComplPagosGetCols(TDataConnection& c) {
 }
 
 void TPDFEngine::cxnComplPagosGetRow(TDataConnection& c) {
-  std::vector<Element> documentos = Documentos(PagoImpreso());
   Element documento;
-  if (c.DataIndex() < static_cast<int>(documentos.size())) {
-    documento = documentos[static_cast<size_t>(c.DataIndex())];
+  if (c.DataIndex() < static_cast<int>(documentos_.size())) {
+    documento = documentos_[static_cast<size_t>(c.DataIndex())];
   }
   auto write = [&](std::string_view column) {
     std::string value = documento ? documento.GetAttribute(column) : std::string();

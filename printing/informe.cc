@@ -1,6 +1,7 @@
 #include "printing/informe.h"
 
 #include <hpdf.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "printing/raster.h"
 #include "util/strings.h"
 
 namespace zorbel::printing {
@@ -98,8 +100,12 @@ class Maquetador {
              const std::filesystem::path& archivo)
       : doc_(doc), error_(error), params_(params), archivo_(archivo) {}
 
-  std::vector<Hoja> Maqueta(const Diseno& d, const TRvReport::Conexiones& conexiones);
-  void Dibuja(const std::vector<Hoja>& hojas);
+  // Lays the layout out, handing each sheet to `lista` as soon as it is
+  // full, so only one sheet is held at a time; returns how many there were.
+  int Maqueta(const Diseno& d, const TRvReport::Conexiones& conexiones,
+              const std::function<void(const Hoja&)>& lista);
+  // Draws sheet `numero` of `total`.
+  void Dibuja(const Hoja& h, int numero, int total, const std::string& marca);
 
  private:
   [[noreturn]] void FallaHpdf(const std::string& que) const {
@@ -114,6 +120,8 @@ class Maquetador {
                                     double ancho) const;
   Disposicion Dispone(const Bloque& b, const Fila* fila);
   HPDF_Image Imagen(const Elemento& e);
+  HPDF_Image ImagenPng(const std::filesystem::path& archivo, const Elemento& e);
+  void DibujaMarca(HPDF_Page page, double ancho, double alto, const std::string& marca);
 
   HPDF_Doc doc_;
   ErrorHpdf& error_;
@@ -121,6 +129,7 @@ class Maquetador {
   const std::filesystem::path& archivo_;
   std::map<std::string, Fuente> fuentes_;
   std::map<const Elemento*, HPDF_Image> imagenes_;
+  HPDF_ExtGState transparente_ = nullptr;
 };
 
 const Fuente& Maquetador::ObtenFuente(const std::string& familia, bool negrita) {
@@ -288,9 +297,10 @@ void Coloca(std::vector<Trazo>& destino, const Disposicion& d, double x, double 
   }
 }
 
-std::vector<Hoja> Maquetador::Maqueta(const Diseno& diseno,
-                                      const TRvReport::Conexiones& conexiones) {
-  std::vector<Hoja> hojas;
+int Maquetador::Maqueta(const Diseno& diseno, const TRvReport::Conexiones& conexiones,
+                        const std::function<void(const Hoja&)>& lista) {
+  int cuenta = 0;
+  Hoja hoja;
   for (const PaginaDiseno& p : diseno.paginas) {
     if (!Cumple(p.si, nullptr)) continue;
     const Disposicion enc = Dispone(p.encabezado, nullptr);
@@ -304,9 +314,12 @@ std::vector<Hoja> Maquetador::Maqueta(const Diseno& diseno,
     }
     double cursor = 0;
     auto nueva_hoja = [&] {
-      hojas.push_back(Hoja{&p, {}});
-      Coloca(hojas.back().trazos, enc, x, p.margen_sup);
-      Coloca(hojas.back().trazos, pie, x, abajo);
+      if (hoja.pagina) lista(hoja);
+      hoja.pagina = &p;
+      hoja.trazos.clear();
+      ++cuenta;
+      Coloca(hoja.trazos, enc, x, p.margen_sup);
+      Coloca(hoja.trazos, pie, x, abajo);
       cursor = arriba;
     };
     auto no_cabe = [&](const std::string& que) {
@@ -320,7 +333,7 @@ std::vector<Hoja> Maquetador::Maqueta(const Diseno& diseno,
         Disposicion d = Dispone(parte.bloque, nullptr);
         if (d.alto > abajo - arriba) no_cabe("Una sección");
         if (cursor + d.alto > abajo + 0.01) nueva_hoja();
-        Coloca(hojas.back().trazos, d, x, cursor);
+        Coloca(hoja.trazos, d, x, cursor);
         cursor += d.alto;
         continue;
       }
@@ -341,7 +354,7 @@ std::vector<Hoja> Maquetador::Maqueta(const Diseno& diseno,
           con_titulos = false;
         }
         if (!con_titulos) {
-          Coloca(hojas.back().trazos, titulos, x, cursor);
+          Coloca(hoja.trazos, titulos, x, cursor);
           cursor += titulos.alto;
           con_titulos = true;
         }
@@ -359,17 +372,18 @@ std::vector<Hoja> Maquetador::Maqueta(const Diseno& diseno,
           fondo.ancho = p.ancho - p.margen_izq - p.margen_der;
           fondo.alto = d.alto;
           fondo.relleno = parte.cebra;
-          hojas.back().trazos.push_back(std::move(fondo));
+          hoja.trazos.push_back(std::move(fondo));
         }
-        Coloca(hojas.back().trazos, d, x, cursor);
+        Coloca(hoja.trazos, d, x, cursor);
         cursor += d.alto;
       }
     }
   }
-  if (hojas.empty()) {
+  if (cuenta == 0) {
     throw ReportError("El diseño " + archivo_.string() + " no tiene páginas que imprimir");
   }
-  return hojas;
+  lista(hoja);
+  return cuenta;
 }
 
 HPDF_Image Maquetador::Imagen(const Elemento& e) {
@@ -398,8 +412,11 @@ HPDF_Image Maquetador::Imagen(const Elemento& e) {
     }
     std::string ext = util::ToLowerAscii(c.archivo.extension().string());
     std::string ruta = c.archivo.string();
-    img = (ext == ".jpg" || ext == ".jpeg") ? HPDF_LoadJpegImageFromFile(doc_, ruta.c_str())
-                                            : HPDF_LoadPngImageFromFile(doc_, ruta.c_str());
+    if (ext == ".jpg" || ext == ".jpeg") {
+      img = HPDF_LoadJpegImageFromFile(doc_, ruta.c_str());
+    } else {
+      img = ImagenPng(c.archivo, e);
+    }
     if (!img) {
       throw ReportError("No se pudo leer la imagen " + ruta + " del componente " + e.nombre +
                         " (se admiten PNG y JPEG)");
@@ -409,84 +426,162 @@ HPDF_Image Maquetador::Imagen(const Elemento& e) {
   return img;
 }
 
-void Maquetador::Dibuja(const std::vector<Hoja>& hojas) {
-  const std::string total = std::to_string(hojas.size());
-  for (size_t n = 0; n < hojas.size(); ++n) {
-    const Hoja& h = hojas[n];
-    HPDF_Page page = HPDF_AddPage(doc_);
-    if (!page) FallaHpdf("agregar una hoja");
-    HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(h.pagina->ancho));
-    HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(h.pagina->alto));
-    const double alto = h.pagina->alto;
-    const std::string numero = std::to_string(n + 1);
-    for (const Trazo& t : h.trazos) {
-      const Elemento& e = *t.e;
-      switch (e.tipo) {
-        case Elemento::Tipo::caja: {
-          const std::optional<ColorRGB>& relleno = t.relleno ? t.relleno : e.relleno;
-          if (relleno) {
-            HPDF_Page_SetRGBFill(page, relleno->r, relleno->g, relleno->b);
-          }
-          bool borde = e.trazo && e.grosor > 0;
-          if (borde) {
-            HPDF_Page_SetLineWidth(page, e.grosor);
-            HPDF_Page_SetRGBStroke(page, e.color.r, e.color.g, e.color.b);
-          }
-          if (!relleno && !borde) break;
-          HPDF_Page_Rectangle(page, t.x, alto - t.y - t.alto, t.ancho, t.alto);
-          if (relleno && borde) {
-            HPDF_Page_FillStroke(page);
-          } else if (relleno) {
-            HPDF_Page_Fill(page);
-          } else {
-            HPDF_Page_Stroke(page);
-          }
-          break;
+HPDF_Image Maquetador::ImagenPng(const std::filesystem::path& archivo, const Elemento& e) {
+  // Decoded here, never by libharu: its PNG reader lets libpng abort the
+  // process on a damaged file.
+  printing::ImagenPng png;
+  std::string error;
+  if (!LeerPng(archivo, &png, &error)) {
+    throw ReportError("No se pudo leer la imagen " + archivo.string() + " del componente " +
+                      e.nombre + ": " + error);
+  }
+  HPDF_Image img =
+      HPDF_LoadRawImageFromMem(doc_, png.rgb.data(), png.ancho, png.alto, HPDF_CS_DEVICE_RGB, 8);
+  if (!img) FallaHpdf("incluir la imagen " + archivo.string());
+  if (!png.alfa.empty()) {
+    HPDF_Image mascara = HPDF_LoadRawImageFromMem(doc_, png.alfa.data(), png.ancho, png.alto,
+                                                  HPDF_CS_DEVICE_GRAY, 8);
+    if (!mascara || HPDF_Image_AddSMask(img, mascara) != HPDF_OK) {
+      FallaHpdf("incluir la transparencia de la imagen " + archivo.string());
+    }
+  }
+  return img;
+}
+
+void Maquetador::DibujaMarca(HPDF_Page page, double ancho, double alto, const std::string& marca) {
+  const std::string texto = util::Utf8ToCp1252(marca);
+  const Fuente& f = ObtenFuente("Helvetica", true);
+  const double largo = f.Mide(texto, 1);
+  if (largo <= 0) return;
+  HPDF_Page_GSave(page);
+  if (!transparente_) {
+    transparente_ = HPDF_CreateExtGState(doc_);
+    if (!transparente_) FallaHpdf("preparar la marca " + marca);
+    HPDF_ExtGState_SetAlphaFill(transparente_, 0.3f);
+  }
+  HPDF_Page_SetExtGState(page, transparente_);
+  // Across the sheet's diagonal, centred, at most a sixth of its height.
+  const double angulo = std::atan2(alto, ancho);
+  const double coseno = std::cos(angulo), seno = std::sin(angulo);
+  const double tam = std::min(0.75 * std::hypot(ancho, alto) / largo, alto / 6);
+  const double w = largo * tam, h = 0.7 * tam;
+  HPDF_Page_BeginText(page);
+  HPDF_Page_SetFontAndSize(page, f.font, static_cast<HPDF_REAL>(tam));
+  HPDF_Page_SetRGBFill(page, 0.85f, 0.0f, 0.0f);
+  HPDF_Page_SetTextMatrix(page, coseno, seno, -seno, coseno,
+                          ancho / 2 - (coseno * w - seno * h) / 2,
+                          alto / 2 - (seno * w + coseno * h) / 2);
+  HPDF_Page_ShowText(page, texto.c_str());
+  HPDF_Page_EndText(page);
+  HPDF_Page_GRestore(page);
+  // And plainly at the top edge, above the layout's margin.
+  const double arriba = std::min(9.0, 0.8 * ancho / largo);
+  HPDF_Page_BeginText(page);
+  HPDF_Page_SetFontAndSize(page, f.font, static_cast<HPDF_REAL>(arriba));
+  HPDF_Page_SetRGBFill(page, 0.85f, 0.0f, 0.0f);
+  HPDF_Page_TextOut(page, (ancho - largo * arriba) / 2, alto - 1.3 * arriba, texto.c_str());
+  HPDF_Page_EndText(page);
+}
+
+void Maquetador::Dibuja(const Hoja& h, int n, int cuenta, const std::string& marca) {
+  const std::string total = std::to_string(cuenta);
+  HPDF_Page page = HPDF_AddPage(doc_);
+  if (!page) FallaHpdf("agregar una hoja");
+  HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(h.pagina->ancho));
+  HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(h.pagina->alto));
+  const double alto = h.pagina->alto;
+  const std::string numero = std::to_string(n);
+  for (const Trazo& t : h.trazos) {
+    const Elemento& e = *t.e;
+    switch (e.tipo) {
+      case Elemento::Tipo::caja: {
+        const std::optional<ColorRGB>& relleno = t.relleno ? t.relleno : e.relleno;
+        if (relleno) {
+          HPDF_Page_SetRGBFill(page, relleno->r, relleno->g, relleno->b);
         }
-        case Elemento::Tipo::linea:
-          if (e.grosor <= 0) break;
+        bool borde = e.trazo && e.grosor > 0;
+        if (borde) {
           HPDF_Page_SetLineWidth(page, e.grosor);
           HPDF_Page_SetRGBStroke(page, e.color.r, e.color.g, e.color.b);
-          HPDF_Page_MoveTo(page, t.x, alto - t.y);
-          HPDF_Page_LineTo(page, t.ancho, alto - t.alto);
+        }
+        if (!relleno && !borde) break;
+        HPDF_Page_Rectangle(page, t.x, alto - t.y - t.alto, t.ancho, t.alto);
+        if (relleno && borde) {
+          HPDF_Page_FillStroke(page);
+        } else if (relleno) {
+          HPDF_Page_Fill(page);
+        } else {
           HPDF_Page_Stroke(page);
-          break;
-        case Elemento::Tipo::imagen: {
-          HPDF_Image img = Imagen(e);
-          if (!img) break;
-          double iw = HPDF_Image_GetWidth(img), ih = HPDF_Image_GetHeight(img);
-          if (iw <= 0 || ih <= 0) break;
-          double escala = std::min(t.ancho / iw, t.alto / ih);
-          double w = iw * escala, hh = ih * escala;
-          HPDF_Page_DrawImage(page, img, t.x, alto - t.y - hh, w, hh);
-          break;
         }
-        case Elemento::Tipo::texto: {
-          HPDF_Page_BeginText(page);
-          HPDF_Page_SetFontAndSize(page, t.fuente->font, t.tam);
-          HPDF_Page_SetRGBFill(page, e.color.r, e.color.g, e.color.b);
-          const double inter = t.tam * kInterlinea;
-          for (size_t i = 0; i < t.lineas.size(); ++i) {
-            std::string linea = t.lineas[i];
-            if (linea.find_first_of(std::string{kPagina, kPaginas}) != std::string::npos) {
-              linea = util::ReplaceText(linea, std::string(1, kPagina), numero);
-              linea = util::ReplaceText(linea, std::string(1, kPaginas), total);
-            }
-            double w = t.fuente->Mide(linea, t.tam);
-            double x = t.x;
-            if (e.alineacion == Alineacion::derecha) x = t.x + t.ancho - w;
-            if (e.alineacion == Alineacion::centro) x = t.x + (t.ancho - w) / 2;
-            double base = t.y + t.desplaza + static_cast<double>(i) * inter +
-                          (inter - 0.925 * t.tam) / 2 + 0.718 * t.tam;
-            HPDF_Page_TextOut(page, x, alto - base, linea.c_str());
+        break;
+      }
+      case Elemento::Tipo::linea:
+        if (e.grosor <= 0) break;
+        HPDF_Page_SetLineWidth(page, e.grosor);
+        HPDF_Page_SetRGBStroke(page, e.color.r, e.color.g, e.color.b);
+        HPDF_Page_MoveTo(page, t.x, alto - t.y);
+        HPDF_Page_LineTo(page, t.ancho, alto - t.alto);
+        HPDF_Page_Stroke(page);
+        break;
+      case Elemento::Tipo::imagen: {
+        HPDF_Image img = Imagen(e);
+        if (!img) break;
+        double iw = HPDF_Image_GetWidth(img), ih = HPDF_Image_GetHeight(img);
+        if (iw <= 0 || ih <= 0) break;
+        double escala = std::min(t.ancho / iw, t.alto / ih);
+        double w = iw * escala, hh = ih * escala;
+        HPDF_Page_DrawImage(page, img, t.x, alto - t.y - hh, w, hh);
+        break;
+      }
+      case Elemento::Tipo::texto: {
+        HPDF_Page_BeginText(page);
+        HPDF_Page_SetFontAndSize(page, t.fuente->font, t.tam);
+        HPDF_Page_SetRGBFill(page, e.color.r, e.color.g, e.color.b);
+        const double inter = t.tam * kInterlinea;
+        for (size_t i = 0; i < t.lineas.size(); ++i) {
+          std::string linea = t.lineas[i];
+          if (linea.find_first_of(std::string{kPagina, kPaginas}) != std::string::npos) {
+            linea = util::ReplaceText(linea, std::string(1, kPagina), numero);
+            linea = util::ReplaceText(linea, std::string(1, kPaginas), total);
           }
-          HPDF_Page_EndText(page);
-          break;
+          double w = t.fuente->Mide(linea, t.tam);
+          double x = t.x;
+          if (e.alineacion == Alineacion::derecha) x = t.x + t.ancho - w;
+          if (e.alineacion == Alineacion::centro) x = t.x + (t.ancho - w) / 2;
+          double base = t.y + t.desplaza + static_cast<double>(i) * inter +
+                        (inter - 0.925 * t.tam) / 2 + 0.718 * t.tam;
+          HPDF_Page_TextOut(page, x, alto - base, linea.c_str());
         }
+        HPDF_Page_EndText(page);
+        break;
       }
     }
-    if (error_.codigo != 0) FallaHpdf("dibujar la hoja " + numero);
   }
+  if (!marca.empty()) DibujaMarca(page, h.pagina->ancho, alto, marca);
+  if (error_.codigo != 0) FallaHpdf("dibujar la hoja " + numero);
+}
+
+// Lays `copias` copies of `diseno` out into a new libharu document and
+// hands it, with the error its handler recorded, to `guardar`, which writes
+// it out.
+void Componer(const Diseno& diseno, const std::map<std::string, std::string, std::less<>>& params,
+              const std::string& marca, const TRvReport::Conexiones& conexiones, int copias,
+              const std::function<void(HPDF_Doc, const ErrorHpdf&)>& guardar) {
+  ErrorHpdf error;
+  DocPtr doc(HPDF_New(&AlError, &error));
+  if (!doc) throw ReportError("No se pudo iniciar la biblioteca PDF");
+  HPDF_SetCompressionMode(doc.get(), HPDF_COMP_NONE);
+  Maquetador m(doc.get(), error, params, diseno.archivo);
+  // Every copy is laid out afresh: the connections are pulled again. The
+  // first pass only counts the sheets ({#paginas}); the second draws each
+  // sheet as soon as it is laid out, so memory stays that of one sheet
+  // (and of the PDF itself) however many lines the document has.
+  for (int i = 0; i < std::max(1, copias); ++i) {
+    const int total = m.Maqueta(diseno, conexiones, [](const Hoja&) {});
+    int numero = 0;
+    m.Maqueta(diseno, conexiones, [&](const Hoja& h) { m.Dibuja(h, ++numero, total, marca); });
+  }
+  guardar(doc.get(), error);
 }
 
 }  // namespace
@@ -513,26 +608,49 @@ const std::string& TRvReport::Param(std::string_view nombre) const {
 
 std::string TRvReport::Render(const Conexiones& conexiones, int copias) const {
   if (!diseno_) throw ReportError("No hay un diseño de informe abierto");
-  ErrorHpdf error;
-  DocPtr doc(HPDF_New(&AlError, &error));
-  if (!doc) throw ReportError("No se pudo iniciar la biblioteca PDF");
-  HPDF_SetCompressionMode(doc.get(), HPDF_COMP_NONE);
-  Maquetador m(doc.get(), error, params_, diseno_->archivo);
-  // Every copy is laid out afresh: the connections are pulled again.
-  for (int i = 0; i < std::max(1, copias); ++i) m.Dibuja(m.Maqueta(*diseno_, conexiones));
-  if (HPDF_SaveToStream(doc.get()) != HPDF_OK || error.codigo != 0) {
-    throw ReportError("No se pudo componer el PDF de " + diseno_->archivo.string() + ": código " +
-                      Hex(error.codigo));
-  }
-  HPDF_UINT32 tam = HPDF_GetStreamSize(doc.get());
-  std::string pdf(tam, '\0');
-  HPDF_UINT32 leido = tam;
-  HPDF_STATUS st = HPDF_ReadFromStream(doc.get(), reinterpret_cast<HPDF_BYTE*>(pdf.data()), &leido);
-  if ((st != HPDF_OK && st != HPDF_STREAM_EOF) || leido != tam) {
-    throw ReportError("No se pudo leer el PDF compuesto de " + diseno_->archivo.string());
-  }
-  pdf.resize(leido);
+  std::string pdf;
+  Componer(
+      *diseno_, params_, marca_, conexiones, copias, [&](HPDF_Doc doc, const ErrorHpdf& error) {
+        if (HPDF_SaveToStream(doc) != HPDF_OK || error.codigo != 0) {
+          throw ReportError("No se pudo componer el PDF de " + diseno_->archivo.string() +
+                            ": código " + Hex(error.codigo));
+        }
+        HPDF_UINT32 tam = HPDF_GetStreamSize(doc);
+        pdf.assign(tam, '\0');
+        HPDF_UINT32 leido = tam;
+        HPDF_STATUS st = HPDF_ReadFromStream(doc, reinterpret_cast<HPDF_BYTE*>(pdf.data()), &leido);
+        if ((st != HPDF_OK && st != HPDF_STREAM_EOF) || leido != tam) {
+          throw ReportError("No se pudo leer el PDF compuesto de " + diseno_->archivo.string());
+        }
+        pdf.resize(leido);
+      });
   return pdf;
+}
+
+void TRvReport::RenderArchivo(const Conexiones& conexiones, const std::filesystem::path& destino,
+                              int copias) const {
+  if (!diseno_) throw ReportError("No hay un diseño de informe abierto");
+  Componer(*diseno_, params_, marca_, conexiones, copias,
+           [&](HPDF_Doc doc, const ErrorHpdf& error) {
+             // Written by libharu straight to a temporary file beside `destino`,
+             // then renamed over it: no copy of the whole PDF is held in memory.
+             std::filesystem::path tmp = destino;
+             tmp += ".tmp" + std::to_string(::getpid());
+             std::error_code ec;
+             if (HPDF_SaveToFile(doc, tmp.c_str()) != HPDF_OK || error.codigo != 0) {
+               std::filesystem::remove(tmp, ec);
+               if (error.codigo == HPDF_FILE_OPEN_ERROR || error.codigo == HPDF_FILE_IO_ERROR) {
+                 throw ReportError("No se pudo escribir el PDF " + destino.string());
+               }
+               throw ReportError("No se pudo componer el PDF de " + diseno_->archivo.string() +
+                                 ": código " + Hex(error.codigo));
+             }
+             std::filesystem::rename(tmp, destino, ec);
+             if (ec) {
+               std::filesystem::remove(tmp, ec);
+               throw ReportError("No se pudo escribir el PDF " + destino.string());
+             }
+           });
 }
 
 }  // namespace zorbel::printing

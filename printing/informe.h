@@ -45,15 +45,31 @@ class TRvReport {
   // The parameter's value; empty when it was never set.
   const std::string& Param(std::string_view nombre) const;
 
+  // A text drawn across every sheet (large, diagonal, half-transparent red,
+  // and once more at the top edge), over whatever the layout prints, so no
+  // layout can leave it out; empty (the default) draws nothing.
+  void SetMarca(std::string texto) { marca_ = std::move(texto); }
+  const std::string& Marca() const { return marca_; }
+
   // Lays out the open layout `copias` times (at least once) and returns the
-  // PDF file's bytes. Throws ReportError (no layout open, content that does
-  // not fit a sheet, an image file that cannot be read, a libharu failure);
+  // PDF file's bytes. Each copy is laid out twice, the first time only to
+  // count its sheets, so the connections are pulled twice a copy; the
+  // second time each sheet is drawn as soon as it is full, so the layout
+  // holds one sheet at a time however many rows a band has. Throws ReportError (no layout open,
+  // content that does not fit a sheet, an image file that cannot be read, a libharu failure);
   // exceptions of the connections pass through.
   std::string Render(const Conexiones& conexiones, int copias = 1) const;
+  // The same, written straight to `destino` through a temporary file beside
+  // it renamed over it (on any failure nothing new stands at `destino`),
+  // without holding a copy of the whole PDF in memory. Throws as Render,
+  // and ReportError when the file cannot be written.
+  void RenderArchivo(const Conexiones& conexiones, const std::filesystem::path& destino,
+                     int copias = 1) const;
 
  private:
   std::optional<Diseno> diseno_;
   std::map<std::string, std::string, std::less<>> params_;
+  std::string marca_;
 };
 
 }  // namespace zorbel::printing

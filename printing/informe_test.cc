@@ -3,11 +3,13 @@
 #include "printing/informe.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <string>
 #include <vector>
 
 #include "printing/pdf_prueba.h"
+#include "printing/raster.h"
 #include "util/file.h"
 
 namespace zorbel::printing {
@@ -216,17 +218,57 @@ TEST(InformeTest, CopiesRepeatTheSheetsAndABadImageIsAnError) {
   EXPECT_EQ(Paginas(carpeta / "a.pdf"), 3);
   EXPECT_EQ(SinBlancos(TextoPdf(carpeta / "a.pdf")), "1/11/11/1");  // each copy whole
 
-  ASSERT_TRUE(util::WriteFileAtomic(carpeta / "logo.png", "no es un PNG"));
-  try {
-    r.Render(nullptr);
-    FAIL();
-  } catch (const ReportError& e) {
-    EXPECT_NE(
-        std::string(e.what()).find("No se pudo leer la imagen " + (carpeta / "logo.png").string() +
-                                   " del componente Bitmap1"),
-        std::string::npos)
-        << e.what();
+  // A damaged logo is our error, never libpng's abort of the process.
+  Raster ruido(300, 200);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 300; ++x) {
+      ruido.FillRect(x, y, 1, 1, Color{uint8_t(x * 7 + y), uint8_t(x ^ y), uint8_t(y * 13)});
+    }
   }
+  const std::string png = ruido.EncodePng();
+  ASSERT_GT(png.size(), 1000u);
+  std::string crc = png;
+  crc[crc.size() / 2] ^= 0x55;  // a byte of the image data: its chunk's CRC fails
+  struct Caso {
+    std::string bytes;
+    const char* motivo;
+  };
+  const Caso casos[] = {
+      {"no es un PNG", "está dañada o no es un PNG"},
+      {"", "está dañada o no es un PNG"},
+      {png.substr(0, 500), "está dañada o no es un PNG"},
+      {crc, "CRC error"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.motivo);
+    ASSERT_TRUE(util::WriteFileAtomic(carpeta / "logo.png", c.bytes));
+    try {
+      r.Render(nullptr);
+      FAIL();
+    } catch (const ReportError& e) {
+      const std::string texto = e.what();
+      EXPECT_NE(texto.find("No se pudo leer la imagen " + (carpeta / "logo.png").string() +
+                           " del componente Bitmap1: "),
+                std::string::npos)
+          << texto;
+      EXPECT_NE(texto.find(c.motivo), std::string::npos) << texto;
+    }
+  }
+  // Sound ones print, with or without transparency.
+  ASSERT_TRUE(util::WriteFileAtomic(carpeta / "logo.png", png));
+  EXPECT_NO_THROW(r.Render(nullptr));
+  png_image rgba{};
+  rgba.version = PNG_IMAGE_VERSION;
+  rgba.width = rgba.height = 16;
+  rgba.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> pixeles(16 * 16 * 4, 0x80);
+  std::vector<uint8_t> archivo(4096);
+  png_alloc_size_t tam = archivo.size();
+  ASSERT_TRUE(
+      png_image_write_to_memory(&rgba, archivo.data(), &tam, 0, pixeles.data(), 0, nullptr));
+  ASSERT_TRUE(util::WriteFileAtomic(carpeta / "logo.png",
+                                    std::string(archivo.begin(), archivo.begin() + long(tam))));
+  EXPECT_NO_THROW(r.Render(nullptr));
 }
 
 TEST(InformeTest, BlockTallerThanASheetIsAnError) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "util/file.h"
 
@@ -104,6 +105,58 @@ bool Raster::WritePng(const std::filesystem::path& path, std::string* err) const
   if (!util::WriteFileAtomic(path, png)) {
     if (err) *err = "no se pudo escribir " + path.string();
     return false;
+  }
+  return true;
+}
+
+bool LeerPng(const std::filesystem::path& path, ImagenPng* imagen, std::string* err) {
+  // The simplified API reports libpng's errors in `message` (it catches
+  // their longjmp itself), so a damaged file is an answer, not an abort.
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  auto falla = [&](const std::string& motivo) {
+    if (err) *err = "está dañada o no es un PNG (" + motivo + ")";
+    png_image_free(&png);
+    return false;
+  };
+  std::optional<std::string> bytes = util::ReadFile(path);
+  if (!bytes) {
+    if (err) *err = "no se pudo leer el archivo";
+    return false;
+  }
+  if (!png_image_begin_read_from_memory(&png, bytes->data(), bytes->size())) {
+    return falla(png.message);
+  }
+  if (static_cast<long>(png.width) * png.height > kMaxPixelesPng) {
+    if (err) {
+      *err = "es demasiado grande (" + std::to_string(png.width) + " x " +
+             std::to_string(png.height) + " pixeles; el máximo es " +
+             std::to_string(kMaxPixelesPng) + ")";
+    }
+    png_image_free(&png);
+    return false;
+  }
+  const bool con_alfa = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+  png.format = con_alfa ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+  std::vector<uint8_t> pixeles(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, pixeles.data(), 0, nullptr)) {
+    return falla(png.message);
+  }
+  imagen->ancho = static_cast<int>(png.width);
+  imagen->alto = static_cast<int>(png.height);
+  if (!con_alfa) {
+    imagen->rgb = std::move(pixeles);
+    imagen->alfa.clear();
+    return true;
+  }
+  const size_t n = static_cast<size_t>(png.width) * png.height;
+  imagen->rgb.resize(n * 3);
+  imagen->alfa.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    imagen->rgb[i * 3] = pixeles[i * 4];
+    imagen->rgb[i * 3 + 1] = pixeles[i * 4 + 1];
+    imagen->rgb[i * 3 + 2] = pixeles[i * 4 + 2];
+    imagen->alfa[i] = pixeles[i * 4 + 3];
   }
   return true;
 }

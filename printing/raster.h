@@ -1,7 +1,8 @@
 #pragma once
 // Raster: a small RGB image in memory, the drawing surface of the QR symbols
 // (the platform's bitmap and canvas): fills, solid squares, a nearest-
-// neighbour stretched copy, and PNG output.
+// neighbour stretched copy, and PNG output; and the reading of a PNG file
+// for the pictures of a layout.
 
 #include <cstdint>
 #include <filesystem>
@@ -53,5 +54,25 @@ class Raster {
   int height_;
   std::vector<uint8_t> rgb_;  // row-major, three bytes a pixel
 };
+
+// A PNG picture decoded to 8-bit samples: `rgb` three bytes a pixel,
+// row-major; `alfa` one byte a pixel when the file has transparency, empty
+// otherwise.
+struct ImagenPng {
+  int ancho = 0;
+  int alto = 0;
+  std::vector<uint8_t> rgb;
+  std::vector<uint8_t> alfa;
+};
+
+// The largest picture read, in pixels (an 8000 x 5000 logo is far above
+// any printed one); a larger one is refused before it is decoded.
+inline constexpr long kMaxPixelesPng = 40'000'000;
+
+// Decodes the whole PNG file at `path`. False with `*err` set (the Spanish
+// reason, with libpng's own words, to follow the file's name) when the file
+// cannot be read, is not a PNG, is damaged (a bad checksum, cut short) or
+// is larger than kMaxPixelesPng; libpng's errors never end the process.
+bool LeerPng(const std::filesystem::path& path, ImagenPng* imagen, std::string* err);
 
 }  // namespace zorbel::printing

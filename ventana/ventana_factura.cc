@@ -550,7 +550,9 @@ void VentanaFactura::btnGuardarClick() {
   c_.pantalla.btnGuardarErrorVisible = false;
   ultimo_ = form_.btnGuardarClick(c_);
   const std::string mensaje = c_.pantalla.mmoError;
-  if (ultimo_ == app::Desenlace::emitida) lblCliente_->clear();
+  if (ultimo_ == app::Desenlace::emitida || ultimo_ == app::Desenlace::emitida_sin_pdf) {
+    lblCliente_->clear();
+  }
   MostrarPantalla();
   prompt_.Mostrar(mensaje);
 }

@@ -15,6 +15,7 @@
 
 #include "app/admin/comandos.h"
 #include "app/admin/entrada_xml.h"
+#include "app/admin/version_cfdi.h"
 #include "cfdi/xml.h"
 
 namespace zorbel::app::admin {
@@ -51,6 +52,10 @@ int CmdCadena(const Args& args, Contexto& ctx) {
   }
   try {
     const cfdi::xml::Element raiz = doc.Root();
+    if (VersionCfdiConocida(raiz).empty()) {
+      ctx.err << VersionDesconocida("cadena", *archivo, raiz);
+      return 1;
+    }
     if (timbre) {
       size_t timbres = 0;
       for (const cfdi::xml::Element& c : raiz.ChildrenSameNs("Complemento")) {

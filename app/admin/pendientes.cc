@@ -9,6 +9,7 @@
 
 #include "app/admin/comandos.h"
 #include "app/consola.h"
+#include "app/corrida_programa.h"
 #include "app/criptografia_openssl.h"
 #include "app/etapas_bd.h"
 #include "db/database.h"
@@ -65,10 +66,16 @@ int CmdPendientes(const Args& args, Contexto& ctx) {
     ArranqueReal arranque;
     ServiciosEmision s{
         *bd, cripto, prompt, transporte, espera, arranque, LeerProgramaTimbrado(ctx.settings)};
-    if (!CompletarFactura(*f, s, etapas, ctx.carpeta_programa, &mensaje)) {
+    bool sin_pdf = false;
+    if (!CompletarFactura(*f, s, etapas, ctx.carpeta_programa, &mensaje, &sin_pdf)) {
       ctx.err << "zorbel-admin: " << db::OcultarClaves(mensaje) << '\n';
       ctx.out << f->Folio << " pendiente\n";
       return 1;
+    }
+    if (sin_pdf) {
+      ctx.err << "zorbel-admin: " << db::OcultarClaves(mensaje) << '\n';
+      ctx.out << f->Folio << " terminada sin PDF\n";
+      return kSalidaSinPdf;
     }
     if (!mensaje.empty()) ctx.err << "zorbel-admin: " << db::OcultarClaves(mensaje) << '\n';
     ctx.out << f->Folio << " terminada\n";

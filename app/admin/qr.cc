@@ -8,6 +8,7 @@
 
 #include "app/admin/comandos.h"
 #include "app/admin/entrada_xml.h"
+#include "app/admin/version_cfdi.h"
 #include "cfdi/cfd.h"
 #include "printing/cfdqrcode.h"
 #include "printing/qrcode.h"
@@ -54,6 +55,10 @@ int DesdeCfdi(const std::string& archivo, const std::string& salida, Contexto& c
   if (!cfd.LoadFile(archivo)) {
     ctx.err << "zorbel-admin qr: no se pudo leer el CFDI " << archivo << ": " << cfd.LastError()
             << '\n';
+    return 1;
+  }
+  if (VersionCfdiConocida(cfd.Root().Element()).empty()) {
+    ctx.err << VersionDesconocida("qr", archivo, cfd.Root().Element());
     return 1;
   }
   printing::DatosQR d = printing::LeeDatosQR(cfd);
