@@ -332,8 +332,10 @@ TEST_F(FormularioTest, APdfThatCannotBeMadeStillFinishesTheInvoice) {
       {{"GenerarPDF"}, {}, "No se pudo escribir el PDF. "},
       {{}, {"GenerarPDF"}, "No se generó el PDF de la factura A7: falla de GenerarPDF. "},
   };
+  int vez = 0;
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.motivo);
+    ++vez;  // each case leaves its own log of the same second
     etapas.llamadas.clear();
     etapas.falla = caso.falla;
     etapas.lanza = caso.lanza;
@@ -347,7 +349,7 @@ TEST_F(FormularioTest, APdfThatCannotBeMadeStillFinishesTheInvoice) {
               "La factura: A7 se guardó y timbró (UUID 6F1A1F0E-1D2C-4B3A-9E8F-0123456789AB), "
               "pero sin PDF. " +
                   caso.motivo);
-    EXPECT_EQ(Bitacora("A7"), c.pantalla.mmoError + "\r\n");
+    EXPECT_EQ(Bitacora("A7", vez), c.pantalla.mmoError + "\r\n");
   }
 }
 
