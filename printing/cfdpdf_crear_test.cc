@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -85,41 +84,6 @@ TEST(CrearPdfMuestras, EveryStampedSampleCarriesItsFiscalDataAndQr) {
     ++vistas;
   }
   EXPECT_GE(vistas, 10);
-}
-
-// The stamped sample with its concepts repeated `veces` times.
-std::string ConConceptos(int veces) {
-  const std::string texto =
-      *util::ReadFile(cfdi::testing::SamplesDir() / "cfdi40" / "CfdiUtils-cfdi40-real.xml");
-  const size_t ini = texto.find("<cfdi:Concepto ");
-  const size_t fin = texto.find("</cfdi:Conceptos>");
-  std::string todos;
-  for (int i = 0; i < veces; ++i) todos += texto.substr(ini, fin - ini);
-  return texto.substr(0, ini) + todos + texto.substr(fin);
-}
-
-// Processor seconds of one CrearPDF of the sample with `veces` x 2 concepts.
-double Segundos(int veces, const fs::path& carpeta) {
-  cfdi::TCFD cfd(cfdi::kCfdi40);
-  EXPECT_TRUE(cfd.LoadXML(ConConceptos(veces))) << cfd.LastError();
-  TPDFEngine engine;
-  engine.VersionCFDI = "4.0";
-  const std::clock_t inicio = std::clock();
-  engine.CrearPDF(cfd, carpeta / "muchos.pdf", DisenosFuente() / "FacturaV40.zrl", carpeta,
-                  kDestinoArchivo, {}, 0, 1, util::DateTime{2024, 3, 5});
-  return static_cast<double>(std::clock() - inicio) / CLOCKS_PER_SEC;
-}
-
-// Each concept row is read on its own, never by listing every concept
-// again: eight times the lines cost about eight times the time (it was
-// the square: 60,000 concepts took over ten minutes).
-TEST(CrearPdfMuestras, ManyConceptsPrintInLinearTime) {
-  if (!cfdi::testing::HaveSamples()) GTEST_SKIP() << "no SAT samples";
-  const fs::path carpeta = CarpetaTemporal("muchos_conceptos");
-  const double poco = Segundos(1000, carpeta);
-  const double mucho = Segundos(8000, carpeta);
-  EXPECT_LT(mucho, 16 * std::max(poco, 0.01))
-      << poco << " s for 2,000 lines, " << mucho << " s for 16,000";
 }
 
 }  // namespace

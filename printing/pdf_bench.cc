@@ -1,6 +1,9 @@
 // Speed of the printed invoice in process: CrearPDF on a one-page and on a
 // five-page CFDI 4.0 with the shipped layout, and the SAT code alone (its
-// share of a one-page PDF is the ratio of the two figures).
+// share of a one-page PDF is the ratio of the two figures); the time per
+// concept line at 2,000 and at 16,000 lines, which stays the same when the
+// printing is linear (it was the square: 60,000 concepts took over ten
+// minutes).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -63,6 +66,15 @@ void BM_PdfCincoHojas(benchmark::State& state) {
   Crea(state, 46);
 }
 BENCHMARK(BM_PdfCincoHojas)->Unit(benchmark::kMillisecond);
+
+// 2 concepts x the argument; "s_por_renglon" is the time per concept line.
+void BM_PdfMuchosConceptos(benchmark::State& state) {
+  const int veces = static_cast<int>(state.range(0));
+  Crea(state, veces);
+  state.counters["s_por_renglon"] = benchmark::Counter(
+      2.0 * veces, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PdfMuchosConceptos)->Arg(1000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 void BM_CodigoQR(benchmark::State& state) {
   printing::TCodigoDeBarras codigos;
