@@ -65,6 +65,7 @@ int CmdPendientes(const Args& args, Contexto& ctx) {
     ArranqueReal arranque;
     ServiciosEmision s{
         *bd, cripto, prompt, transporte, espera, arranque, LeerProgramaTimbrado(ctx.settings)};
+    s.reloj = &reloj;
     if (!CompletarFactura(*f, s, etapas, ctx.carpeta_programa, &mensaje)) {
       ctx.err << "zorbel-admin: " << db::OcultarClaves(mensaje) << '\n';
       ctx.out << f->Folio << " pendiente\n";
