@@ -357,7 +357,7 @@ TEST_F(EmisionTest, ServerErrorsAreNotRefusalsAndOnlyAnUnreachedAddressIsRetried
       {"an HTML error page", responder(502, "<html><body>Bad gateway</body></html"), true,
        Envio::sin_respuesta, 1,
        "E-001 El servicio de timbrado contestó algo que no es una respuesta SOAP (por ejemplo, "
-       "una página de error) (estado HTTP 502). "},
+       "una página de error), con estado HTTP 502. "},
       {"a broken exchange", fallar(FalloHttp::conexion), true, Envio::sin_respuesta, 1,
        "E-002 detalle. "},
       {"no answer in time", fallar(FalloHttp::tiempo_agotado), true, Envio::sin_respuesta, 1,

@@ -254,8 +254,8 @@ ResultadoTimbrado TimbrarCFDI(std::string_view cfdi, const ListaValores& ajustes
   resultado.respuesta = LeerRespuesta(resultado.texto_respuesta, ajustes);
   if (resultado.respuesta.Valor("code") == kCodigoRespuestaIlegible) {
     resultado.respuesta =
-        Error(kCodigoRespuestaIlegible, std::string(kMensajeRespuestaIlegible) + " (estado HTTP " +
-                                            std::to_string(http.estado) + ")");
+        Error(kCodigoRespuestaIlegible, std::string(kMensajeRespuestaIlegible) +
+                                            ", con estado HTTP " + std::to_string(http.estado));
   }
   return resultado;
 }

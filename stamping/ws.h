@@ -24,7 +24,7 @@
 namespace zorbel::stamping {
 
 // The answer is not XML (an HTML error page, an empty body); the message
-// is followed by the answer's HTTP status.
+// is followed by ", con estado HTTP " and the answer's HTTP status.
 inline constexpr std::string_view kCodigoRespuestaIlegible = "E-001";
 inline constexpr std::string_view kMensajeRespuestaIlegible =
     "El servicio de timbrado contestó algo que no es una respuesta SOAP (por ejemplo, una "

@@ -148,11 +148,11 @@ TEST(TimbrarCFDITest, BadAnswersAreErrorsWithACode) {
     std::string message;
   } casos[] = {
       {"html error page", 500, "<html><body>Error<br></body></html>", kCodigoRespuestaIlegible,
-       std::string(kMensajeRespuestaIlegible) + " (estado HTTP 500)"},
+       std::string(kMensajeRespuestaIlegible) + ", con estado HTTP 500"},
       {"empty body", 200, "", kCodigoRespuestaIlegible,
-       std::string(kMensajeRespuestaIlegible) + " (estado HTTP 200)"},
+       std::string(kMensajeRespuestaIlegible) + ", con estado HTTP 200"},
       {"plain text", 502, "Bad gateway", kCodigoRespuestaIlegible,
-       std::string(kMensajeRespuestaIlegible) + " (estado HTTP 502)"},
+       std::string(kMensajeRespuestaIlegible) + ", con estado HTTP 502"},
       {"no xml element", 200, Exito("").replace(Exito("").find("<xml></xml>"), 11, ""),
        kCodigoSinXml, std::string(kMensajeSinXml)},
       {"empty xml element", 200, Exito(""), kCodigoSinXml, std::string(kMensajeSinXml)},
