@@ -57,13 +57,21 @@ std::vector<std::string> Atributos(const xmlNode* n) {
   return out;
 }
 
+// True when an ancestor of `n` already binds the prefix of `ns` to its URI:
+// the declaration repeats one in force and changes nothing.
+bool Repetida(const xmlNode* n, const xmlNs* ns) {
+  if (n->parent == nullptr || n->parent->type != XML_ELEMENT_NODE) return false;
+  const xmlNs* vigente = xmlSearchNs(n->doc, n->parent, ns->prefix);
+  return vigente != nullptr && S(vigente->href) == S(ns->href);
+}
+
 // Sorted "prefix=uri" of the namespace declarations, without those of
-// `extra`.
-std::vector<std::string> Declaraciones(const xmlNode* n, const std::vector<std::string>* extra) {
+// `extra` and those that repeat one in force.
+std::vector<std::string> Declaraciones(const xmlNode* n, const std::vector<std::string>& extra) {
   std::vector<std::string> out;
   for (const xmlNs* ns = n->nsDef; ns != nullptr; ns = ns->next) {
     const std::string uri = S(ns->href);
-    if (extra != nullptr && std::find(extra->begin(), extra->end(), uri) != extra->end()) {
+    if (std::find(extra.begin(), extra.end(), uri) != extra.end() || Repetida(n, ns)) {
       continue;
     }
     out.push_back(S(ns->prefix) + "=" + uri);
@@ -78,7 +86,7 @@ bool MismoNodo(const xmlNode* a, const xmlNode* b, const std::vector<std::string
   switch (a->type) {
     case XML_ELEMENT_NODE:
       return S(a->name) == S(b->name) && NsDe(a->ns) == NsDe(b->ns) &&
-             Atributos(a) == Atributos(b) && Declaraciones(a, &extra) == Declaraciones(b, &extra);
+             Atributos(a) == Atributos(b) && Declaraciones(a, extra) == Declaraciones(b, extra);
     case XML_COMMENT_NODE:
     case XML_PI_NODE:
     case XML_ENTITY_REF_NODE:

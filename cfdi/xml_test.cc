@@ -228,6 +228,10 @@ TEST(FirstDifferenceTest, FindsEveryChangeButAttributeOrderAndIndentation) {
            Caso{"<c:A xmlns:c=\"urn:c\" x=\"1\" y=\"2\"><c:B>texto </c:B><c:C/></c:A>", "c:A/c:B"},
            Caso{"<c:A xmlns:c=\"urn:c\" x=\"1\" y=\"2\"><c:B><![CDATA[texto]]></c:B><c:C/></c:A>",
                 ""},
+           // A declaration that repeats the one in force changes nothing.
+           Caso{"<c:A xmlns:c=\"urn:c\" x=\"1\" y=\"2\"><c:B xmlns:c=\"urn:c\">texto</c:B><c:C/>"
+                "</c:A>",
+                ""},
            Caso{"<c:A xmlns:c=\"urn:c\" x=\"1\" y=\"2\"><c:B>texto</c:B><c:C/><c:D/></c:A>",
                 "c:A/c:D"},
            Caso{"<c:A xmlns:c=\"urn:c\" x=\"1\" y=\"2\"><c:B>texto</c:B></c:A>", "c:A"},
