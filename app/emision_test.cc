@@ -671,6 +671,9 @@ TEST_F(EmisionTest, AnAnswerThatIsNotOurStampedDocumentIsRefused) {
          return t.substr(0, b) + t.substr(a, b - a) + t.substr(b);
        },
        "La respuesta del PAC trae 2 TimbreFiscalDigital; debe traer uno solo. "},
+      {"a stamp without SelloSAT",
+       [](const std::string& t) { return util::ReplaceText(t, " SelloSAT=\"U0FU\"", ""); },
+       "El TimbreFiscalDigital de la respuesta del PAC no trae SelloSAT. "},
       {"a stamp with an attribute of its own",
        [](const std::string& t) {
          return util::ReplaceText(t, "Version=\"1.1\"", "Version=\"1.1\" n=\"1\"");

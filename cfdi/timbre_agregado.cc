@@ -49,6 +49,15 @@ std::string RevisarElementoTimbre(const xml::Element& tfd) {
              d.uri + "\". ";
     }
   }
+  if (tfd.GetAttribute("Version") != "1.1") {
+    return "El TimbreFiscalDigital de la respuesta del PAC no es de la versión 1.1. ";
+  }
+  for (const char* requerido : {"RfcProvCertif", "NoCertificadoSAT", "SelloSAT"}) {
+    if (util::Trim(tfd.GetAttribute(requerido)).empty()) {
+      return std::string("El TimbreFiscalDigital de la respuesta del PAC no trae ") + requerido +
+             ". ";
+    }
+  }
   if (tfd.FirstChildElement() || !util::Trim(tfd.Text()).empty()) {
     return "El TimbreFiscalDigital de la respuesta del PAC no está vacío. ";
   }

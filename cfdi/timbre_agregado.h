@@ -12,7 +12,8 @@ namespace zorbel::cfdi {
 // tfd:TimbreFiscalDigital, as a child of the Comprobante's Complemento, with
 // only the stamp's own attributes (Version, UUID, FechaTimbrado,
 // RfcProvCertif, Leyenda, SelloCFD, NoCertificadoSAT, SelloSAT,
-// xsi:schemaLocation) and no content; and without it (and without the
+// xsi:schemaLocation), Version 1.1, RfcProvCertif, NoCertificadoSAT and
+// SelloSAT not empty, and no content; and without it (and without the
 // Complemento, when the document sent had none and nothing else is left in
 // it) the answer's tree is the sent one (xml::FirstDifference; declarations
 // of the stamp's and the schema-instance namespaces may be added). Returns
