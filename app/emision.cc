@@ -19,6 +19,7 @@
 #include "util/file.h"
 #include "util/strings.h"
 #include "util/texto.h"
+#include "util/zona_horaria.h"
 
 namespace zorbel::app {
 
@@ -204,9 +205,11 @@ std::string NombreTimbrado(const RunState& e) {
   return tiene ? n : n + sufijo;
 }
 
-// One answer of the service, classified. A fault of the PAC about the
-// document is a refusal; no answer, an unreadable one, or one whose stamp
-// does not pass the checks leaves the outcome unknown.
+// One answer of the service, classified. Only the PAC's refusal of the
+// document (stamping::EsRechazo) is a refusal; an address that could not be
+// reached is not sent to; anything else (a server fault, no answer, an
+// unreadable one, one whose stamp does not pass the checks) leaves the
+// outcome unknown.
 Envio Clasificar(Corrida& c, ServiciosEmision& s, const stamping::ResultadoTimbrado& r) {
   RunState& e = c.estado;
   const stamping::ListaValores& v = r.respuesta;
@@ -217,17 +220,18 @@ Envio Clasificar(Corrida& c, ServiciosEmision& s, const stamping::ResultadoTimbr
   }
   const std::string codigo = v.Valor("code");
   e.Fallo(Cerrado(codigo + " " + v.Valor("message")));
-  if (util::StartsWith(codigo, "E-") || codigo == "307") return Envio::sin_respuesta;
-  return Envio::rechazado;
+  if (codigo == stamping::kCodigoNoEnviado) return Envio::no_enviado;
+  return stamping::EsRechazo(codigo) ? Envio::rechazado : Envio::sin_respuesta;
 }
 
-// The PAC's stamping service, retried once at its second address with the
-// same document.
+// The PAC's stamping service. Its second address is tried, with the same
+// document, only when the first could not be reached: once a request may
+// have gone out, a second one could stamp the document twice.
 Envio TimbrarConServicio(Corrida& c, ServiciosEmision& s) {
   RunState& e = c.estado;
   Pantalla& p = c.pantalla;
-  Envio resultado = Envio::rechazado;
-  bool incierto = false;
+  Envio resultado = Envio::no_enviado;
+  std::string no_alcanzadas;
   for (const std::string* url : {&e.folio.URLTimbrado, &e.folio.URLTimbradoResp}) {
     if (url == &e.folio.URLTimbradoResp && Trim(*url).empty()) break;
     e.control.Mensajes.clear();
@@ -237,12 +241,19 @@ Envio TimbrarConServicio(Corrida& c, ServiciosEmision& s) {
     p.mmoPeticion = r.texto_peticion;
     p.mmoRespuesta = r.texto_respuesta;
     resultado = Clasificar(c, s, r);
-    if (resultado == Envio::timbrado) return resultado;
-    if (resultado == Envio::sin_respuesta) incierto = true;
+    if (resultado != Envio::no_enviado) break;
+    no_alcanzadas += e.control.Mensajes;
+  }
+  if (resultado == Envio::timbrado) return resultado;
+  if (resultado == Envio::no_enviado) {
+    e.control.Mensajes = no_alcanzadas +
+                         "No se pudo comunicar con el servicio de timbrado; no se le envió nada. "
+                         "Revise la conexión a internet y la dirección del PAC de la serie, y "
+                         "vuelva a intentar. ";
   }
   p.mmoXML = " Respuesta SOAP: " + p.mmoRespuesta + ". " + e.control.Mensajes;
   p.btnGuardarErrorVisible = true;
-  return incierto ? Envio::sin_respuesta : resultado;
+  return resultado;
 }
 
 // The external stamping program: run on the sealed file (no shell) and
@@ -326,6 +337,25 @@ bool TimbreYaRegistrado(db::Database& bd, RunState& e) {
   return false;
 }
 
+// The current time in the issuer's zone and in the PAC's.
+HoraActual Ahora(const ServiciosEmision& s) {
+  const util::RealClock maquina;
+  const util::Clock& emisor = s.reloj != nullptr ? *s.reloj : maquina;
+  HoraActual ahora{emisor.Now(), {}};
+  if (s.reloj_pac != nullptr) {
+    ahora.pac = s.reloj_pac->Now();
+    return ahora;
+  }
+  std::string error;
+  if (std::optional<util::ZonaHoraria> centro =
+          util::ZonaHoraria::Cargar(util::kZonaHorariaPredeterminada, &error)) {
+    ahora.pac = util::RelojZona(*centro).Now();
+  } else {
+    ahora.pac = ahora.emisor;
+  }
+  return ahora;
+}
+
 }  // namespace
 
 bool ReservarTimbre(db::Database& bd, RunState& e) {
@@ -363,12 +393,15 @@ ProgramaTimbrado LeerProgramaTimbrado(const util::Settings& ajustes) {
 
 bool AceptarTimbrado(Corrida& c, ServiciosEmision& s, const std::string& timbrado) {
   RunState& e = c.estado;
+  const HoraActual ahora = Ahora(s);
   TimbreRecibido t;
-  const std::string problema = VerificarTimbrado(e.emision.XMLSellado, timbrado, &t);
+  const std::string problema = VerificarTimbrado(e.emision.XMLSellado, timbrado, ahora, &t);
   if (!problema.empty()) {
     e.Fallo(problema);
     return false;
   }
+  // Fiscal folios are kept in upper case: one folio, one way to write it.
+  t.UUID = util::ToUpperAscii(t.UUID);
   GuardarRespuestaPac(e, timbrado);
   if (s.bd.QueryOne(db::sql::kUuidDeOtraFactura,
                     {{"uuid", t.UUID}, {"idfactura", int64_t{e.factura.IDFactura}}})) {
@@ -458,7 +491,7 @@ bool SellarCFDI(Corrida& c, ServiciosEmision& s) {
   const bool reservado = ReservarTimbre(s.bd, e);
   e.emision.FechaTimbrado.clear();
   if (!reservado) {
-    e.Fallo("El saldo de timbres que tenía para facturar ya se agotó. ");
+    e.Fallo(kMensajeTimbresAgotados);
     return false;
   }
   MarcarEstado(s.bd, e, "sellada");
@@ -469,10 +502,12 @@ Envio EnviarAlPac(Corrida& c, ServiciosEmision& s) {
   RunState& e = c.estado;
   if (e.constantes.Version != "4.0") return Envio::timbrado;
   // From here on the PAC may hold the document: nothing undoes the invoice
-  // unless the PAC says it refused it.
+  // unless the PAC says it refused it or could not be reached at all.
   e.emision.Estado = EstadoEmision::enviada;
   if (e.folio.NomPac == kPacPrograma) return TimbrarConPrograma(c, s);
-  return TimbrarConServicio(c, s);
+  const Envio envio = TimbrarConServicio(c, s);
+  if (envio == Envio::no_enviado) e.emision.Estado = EstadoEmision::sellada;
+  return envio;
 }
 
 bool RegistrarTimbre(Corrida& c, ServiciosEmision& s) {

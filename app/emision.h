@@ -20,6 +20,7 @@
 #include "app/prompt.h"
 #include "db/database.h"
 #include "stamping/http_transport.h"
+#include "util/clock.h"
 #include "util/settings.h"
 
 namespace zorbel::app {
@@ -50,6 +51,11 @@ struct ServiciosEmision {
   Espera& espera;
   ArranqueProgramas& arranque;
   ProgramaTimbrado programa{};
+  // The clocks the stamp's date is checked against: the issuer's (that of
+  // the document's Fecha; the machine's when null) and the PAC's (central
+  // Mexico when null and its zone can be read, else the issuer's).
+  const util::Clock* reloj = nullptr;
+  const util::Clock* reloj_pac = nullptr;
 };
 
 // Before anything is stored: checks that the series names a PAC this build
@@ -102,8 +108,9 @@ Envio EnviarAlPac(Corrida& c, ServiciosEmision& s);
 bool RegistrarTimbre(Corrida& c, ServiciosEmision& s);
 
 // Checks a stamped document against XMLSellado (app/respuesta_pac.h) and
-// against the fiscal folios stored for other invoices; on success sets
-// XMLTimbrado, the stamp data and Estado timbrada. False with the reason in
+// against the fiscal folios stored for other invoices, whatever the case of
+// their letters; on success sets XMLTimbrado, the stamp data (the UUID in
+// upper case, as it is stored) and Estado timbrada. False with the reason in
 // Mensajes (HayError set).
 bool AceptarTimbrado(Corrida& c, ServiciosEmision& s, const std::string& timbrado);
 

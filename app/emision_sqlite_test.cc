@@ -294,8 +294,8 @@ TEST_F(EmisionSqliteTest, SealsStampsStoresAndConsumesOneStamp) {
   EXPECT_EQ(Saldo(), 99);
 }
 
-// A refusal leaves the invoice sealed for the caller to remove, which gives
-// the reserved stamp back; no answer keeps it sealed with its stamp.
+// A refusal, or a PAC that could not be reached, leaves the invoice sealed
+// for the caller to remove, which gives the reserved stamp back.
 TEST_F(EmisionSqliteTest, PacRefusalOrNoAnswerKeepsTheSealedInvoice) {
   struct Caso {
     const char* nombre;
@@ -308,7 +308,8 @@ TEST_F(EmisionSqliteTest, PacRefusalOrNoAnswerKeepsTheSealedInvoice) {
   for (const Caso& caso :
        {Caso{"fault", "equivocada", url_, "AUT-401 El usuario o la contraseña no son válidos. ",
              Envio::rechazado},
-        Caso{"unreachable", kClavePac, cerrado, "E-002 ", Envio::sin_respuesta}}) {
+        // Nothing was sent: the invoice may be removed as never sent.
+        Caso{"unreachable", kClavePac, cerrado, "E-007 ", Envio::no_enviado}}) {
     SCOPED_TRACE(caso.nombre);
     c_ = Corrida{};
     c_.estado.constantes.CarpetaPrograma = inicial.estado.constantes.CarpetaPrograma;
@@ -326,7 +327,7 @@ TEST_F(EmisionSqliteTest, PacRefusalOrNoAnswerKeepsTheSealedInvoice) {
               "sellada");
     EXPECT_EQ(Consultar("SELECT COUNT(*) AS v FROM facturas_xml WHERE idfactura = :id"), "1");
     EXPECT_EQ(Saldo(), 99);
-    if (caso.envio == Envio::rechazado) {
+    if (caso.envio != Envio::sin_respuesta) {
       ASSERT_TRUE(EliminarFacturaError(*bd_, c_.estado)) << c_.estado.control.Mensajes;
       EXPECT_EQ(Saldo(), 100);
     }

@@ -8,7 +8,9 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "app/dobles_prueba.h"
 #include "app/emision_texto.h"
 #include "app/grid.h"
+#include "app/respuesta_pac.h"
 #include "app/sellado.h"
 #include "cfdi/cfd.h"
 #include "crypto/demo_certificado.h"
@@ -26,6 +29,7 @@
 #include "util/file.h"
 #include "util/strings.h"
 #include "util/texto.h"
+#include "util/zona_horaria.h"
 
 namespace zorbel::app {
 namespace {
@@ -41,7 +45,7 @@ const char kTimbre[] =
     "<cfdi:Complemento>"
     "<tfd:TimbreFiscalDigital xmlns:tfd=\"http://www.sat.gob.mx/TimbreFiscalDigital\" "
     "Version=\"1.1\" UUID=\"6F1A1F0E-1D2C-4B3A-9E8F-0123456789AB\" "
-    "FechaTimbrado=\"2026-03-09T11:00:05\" RfcProvCertif=\"SPR190613I52\" "
+    "FechaTimbrado=\"@FECHA@\" RfcProvCertif=\"SPR190613I52\" "
     "SelloCFD=\"@SELLO@\" NoCertificadoSAT=\"30001000000500003456\" SelloSAT=\"U0FU\"/>"
     "</cfdi:Complemento>";
 constexpr const char kUuid[] = "6F1A1F0E-1D2C-4B3A-9E8F-0123456789AB";
@@ -54,17 +58,32 @@ std::string Exito(const std::string& xml) {
          "</xml></return></ns1:requestTimbrarCFDIResponse></env:Body></env:Envelope>";
 }
 
-// The sealed document stamped: the stamp (SelloCFD = its Sello) added as
+// The PAC's time now: central Mexico's.
+util::DateTime HoraPac() {
+  std::string error;
+  const auto zona = util::ZonaHoraria::Cargar(util::kZonaHorariaPredeterminada, &error);
+  EXPECT_TRUE(zona) << error;
+  return zona ? util::RelojZona(*zona).Now() : util::RealClock().Now();
+}
+
+// The sealed document stamped now: the stamp (SelloCFD = its Sello) added as
 // its last child.
 std::string Timbrar(const std::string& sellado) {
   cfdi::TCFD cfd(cfdi::kCfdi40);
   EXPECT_TRUE(cfd.LoadXML(sellado)) << cfd.LastError();
   std::string timbre = util::ReplaceText(kTimbre, "@SELLO@", cfd.Root().Sello());
+  timbre = util::ReplaceText(timbre, "@FECHA@", HoraPac().Iso());
   std::string out = sellado;
   const size_t fin = out.rfind("</cfdi:Comprobante>");
   EXPECT_NE(fin, std::string::npos);
   out.insert(fin, timbre);
   return out;
+}
+
+// The stamped text with its FechaTimbrado replaced by `fecha`.
+std::string ConFechaTimbrado(const std::string& timbrado, const std::string& fecha) {
+  const size_t inicio = timbrado.find("FechaTimbrado=\"") + 15;
+  return timbrado.substr(0, inicio) + fecha + timbrado.substr(timbrado.find('"', inicio));
 }
 
 // The document inside a stamping request.
@@ -273,11 +292,13 @@ TEST_F(EmisionTest, StampedByTheServiceStoresXmlAndStampAndConsumesOne) {
 
   // The stamp's data, then XML, UUID and one stamp consumed.
   EXPECT_EQ(e.emision.UUID, kUuid);
-  EXPECT_EQ(e.emision.FechaTimbrado, "2026-03-09T11:00:05");
+  cfdi::TCFD estampado(cfdi::kCfdi40);
+  ASSERT_TRUE(estampado.LoadXML(timbrado_));
+  EXPECT_EQ(e.emision.FechaTimbrado, estampado.LeerTimbre()->FechaTimbrado);
   EXPECT_EQ(e.emision.Sello, root.Sello());
   EXPECT_EQ(e.emision.NoCertificadoSAT, "30001000000500003456");
   EXPECT_EQ(e.emision.SelloSAT, "U0FU");
-  EXPECT_EQ(e.emision.FechaTimbre, (util::DateTime{2026, 3, 9, 11, 0, 5}));
+  EXPECT_EQ(e.emision.FechaTimbre.Iso(), e.emision.FechaTimbrado);
   EXPECT_EQ(e.emision.ResultadoTimbreUsado, 1);
   // Sealed: its XML stored and one stamp reserved; stamped: the stamped XML,
   // the UUID and the stamp data.
@@ -294,50 +315,109 @@ TEST_F(EmisionTest, StampedByTheServiceStoresXmlAndStampAndConsumesOne) {
   EXPECT_EQ(bd_.Consultas("facturas_detalles").size(), 1u);
 }
 
-TEST_F(EmisionTest, AFaultIsRetriedOnceAtTheSecondAddress) {
-  transporte_.Responder(500, Falla("301", "XML mal formado"));
-  PacTimbra();
-  ASSERT_TRUE(Emitir()) << c_.estado.control.Mensajes;
-  ASSERT_EQ(transporte_.Peticiones().size(), 2u);
-  // The very same document both times.
-  EXPECT_EQ(Enviado(transporte_.Peticiones()[0].cuerpo),
-            Enviado(transporte_.Peticiones()[1].cuerpo));
-  EXPECT_EQ(transporte_.Peticiones()[1].url, "http://pac.example/dos");
-  EXPECT_EQ(c_.estado.emision.UUID, kUuid);
-}
-
-// Both answers fail: the second one's reason is reported and nothing is
-// stored or consumed.
-TEST_F(EmisionTest, StampingFailuresStopWithTheSecondAnswer) {
+// Only the PAC's refusal of the document is a refusal; a server error or an
+// unreadable answer may hide a stamp, so the invoice stays sealed and the
+// document is not sent again. The second address is tried only when the
+// first could not be reached, and when none could, nothing was sent.
+TEST_F(EmisionTest, ServerErrorsAreNotRefusalsAndOnlyAnUnreachedAddressIsRetried) {
+  using stamping::FalloHttp;
+  const std::string soap11 =
+      "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><s:Fault>"
+      "<faultcode>s:Server</faultcode><faultstring>Error interno</faultstring></s:Fault>"
+      "</s:Body></s:Envelope>";
+  const std::string sender_subcodigo =
+      util::ReplaceText(Falla("env:Sender", "XML mal formado"), "</env:Code>",
+                        "<env:Subcode><env:Value>301</env:Value></env:Subcode></env:Code>");
   struct Caso {
     const char* nombre;
-    bool sin_conexion;
+    std::function<void(FakeTransport&)> preparar;
+    bool segunda_direccion;
+    Envio envio;
+    size_t peticiones;
     const char* inicio_mensaje;
   };
-  for (const Caso& caso :
-       {Caso{"fault", false, "302 Sello mal formado. "}, Caso{"unreachable", true, "E-002 "}}) {
+  auto responder = [](long estado, std::string cuerpo) {
+    return [=](FakeTransport& t) { t.Responder(estado, cuerpo); };
+  };
+  auto fallar = [](FalloHttp fallo) {
+    return [=](FakeTransport& t) { t.Fallar(fallo, "detalle"); };
+  };
+  const Caso casos[] = {
+      {"a validation code", responder(500, Falla("301", "XML mal formado")), true, Envio::rechazado,
+       1, "301 XML mal formado. "},
+      {"a Sender fault", responder(500, sender_subcodigo), true, Envio::rechazado, 1,
+       "env:Sender XML mal formado. "},
+      {"a Receiver fault", responder(500, Falla("env:Receiver", "Error interno")), true,
+       Envio::sin_respuesta, 1, "env:Receiver Error interno. "},
+      {"a SOAP 1.1 Server fault", responder(500, soap11), true, Envio::sin_respuesta, 1,
+       "s:Server Error interno. "},
+      {"HTTP 503 with a fault of no refusal code",
+       responder(503, Falla("ServicioNoDisponible", "No disponible")), true, Envio::sin_respuesta,
+       1, "ServicioNoDisponible No disponible. "},
+      {"an HTML error page", responder(502, "<html><body>Bad gateway</body></html"), true,
+       Envio::sin_respuesta, 1,
+       "E-001 El servicio de timbrado contestó algo que no es una respuesta SOAP (por ejemplo, "
+       "una página de error), con estado HTTP 502. "},
+      {"a broken exchange", fallar(FalloHttp::conexion), true, Envio::sin_respuesta, 1,
+       "E-002 detalle. "},
+      {"no answer in time", fallar(FalloHttp::tiempo_agotado), true, Envio::sin_respuesta, 1,
+       "E-003 detalle. "},
+      {"first unreached, second stamps",
+       [this](FakeTransport& t) {
+         t.Fallar(FalloHttp::no_enviado, "detalle");
+         t.ResponderCon([this](const std::string& cuerpo) {
+           stamping::RespuestaHttp r;
+           r.estado = 200;
+           r.cuerpo = Exito(Timbrar(Enviado(cuerpo)));
+           return r;
+         });
+       },
+       true, Envio::timbrado, 2, ""},
+      {"first unreached, second refuses",
+       [](FakeTransport& t) {
+         t.Fallar(FalloHttp::no_enviado, "detalle");
+         t.Responder(500, Falla("302", "Sello mal formado"));
+       },
+       true, Envio::rechazado, 2, "302 Sello mal formado. "},
+      {"first unreached, second a server error",
+       [](FakeTransport& t) {
+         t.Fallar(FalloHttp::no_enviado, "detalle");
+         t.Responder(500, Falla("env:Receiver", "Error interno"));
+       },
+       true, Envio::sin_respuesta, 2, "env:Receiver Error interno. "},
+      {"no address reached", fallar(FalloHttp::no_enviado), true, Envio::no_enviado, 2,
+       "E-007 detalle. E-007 detalle. No se pudo comunicar con el servicio de timbrado; no se le "
+       "envió nada. "},
+      {"the only address unreached", fallar(FalloHttp::no_enviado), false, Envio::no_enviado, 1,
+       "E-007 detalle. No se pudo comunicar"},
+  };
+  for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nombre);
     Corrida inicial = c_;
+    if (!caso.segunda_direccion) c_.estado.folio.URLTimbradoResp = " ";
     FakeTransport transporte;
-    if (caso.sin_conexion) {
-      transporte.Fallar(stamping::FalloHttp::conexion, "No se pudo conectar con el servidor");
-    } else {
-      transporte.Responder(500, Falla("301", "XML mal formado"));
-      transporte.Responder(500, Falla("302", "Sello mal formado"));
-    }
+    caso.preparar(transporte);
     BdFalsa bd;
     ResponderTasas(bd);
     ServiciosEmision s{bd, cripto_, prompt_, transporte, espera_, arranque_};
-    EXPECT_FALSE(EmitirCFDI(c_, s));
-    EXPECT_EQ(transporte.Peticiones().size(), 2u);
-    EXPECT_TRUE(c_.estado.control.HayError);
+    ASSERT_TRUE(PrepararEmision(c_, s) && SellarCFDI(c_, s)) << c_.estado.control.Mensajes;
+    EXPECT_EQ(EnviarAlPac(c_, s), caso.envio);
+    ASSERT_EQ(transporte.Peticiones().size(), caso.peticiones);
+    if (caso.peticiones == 2) {
+      EXPECT_EQ(transporte.Peticiones()[1].url, "http://pac.example/dos");
+      EXPECT_EQ(Enviado(transporte.Peticiones()[0].cuerpo),
+                Enviado(transporte.Peticiones()[1].cuerpo));
+    }
     EXPECT_TRUE(util::StartsWith(c_.estado.control.Mensajes, caso.inicio_mensaje))
         << c_.estado.control.Mensajes;
-    EXPECT_TRUE(util::StartsWith(c_.pantalla.mmoXML, " Respuesta SOAP: "));
-    EXPECT_TRUE(c_.pantalla.btnGuardarErrorVisible);
-    EXPECT_EQ(bd.Llamadas().size(), 2u);  // the sealed XML and the reserved stamp
-    EXPECT_TRUE(c_.estado.emision.UUID.empty());
-    EXPECT_TRUE(fs::exists(Sellado()));
+    // Nothing left the machine: the run may undo the invoice as never sent.
+    EXPECT_EQ(c_.estado.emision.Estado, caso.envio == Envio::timbrado     ? EstadoEmision::timbrada
+                                        : caso.envio == Envio::no_enviado ? EstadoEmision::sellada
+                                                                          : EstadoEmision::enviada);
+    if (caso.envio != Envio::timbrado) {
+      EXPECT_TRUE(c_.pantalla.btnGuardarErrorVisible);
+      EXPECT_TRUE(c_.estado.emision.UUID.empty());
+    }
     c_ = inicial;
   }
 }
@@ -560,11 +640,45 @@ TEST_F(EmisionTest, AnAnswerThatIsNotOurStampedDocumentIsRefused) {
       {"bad uuid",
        [](const std::string& t) { return util::ReplaceText(t, "6F1A1F0E-", "6F1A1F0E"); },
        "El UUID del timbre no es válido: \"6F1A1F0E1D2C-4B3A-9E8F-0123456789AB\". "},
-      {"bad date",
-       [](const std::string& t) {
-         return util::ReplaceText(t, "2026-03-09T11:00:05", "2026-02-30T11:00:05");
-       },
+      {"bad date", [](const std::string& t) { return ConFechaTimbrado(t, "2026-02-30T11:00:05"); },
        "La FechaTimbrado del timbre no es una fecha válida: \"2026-02-30T11:00:05\". "},
+      {"stamped in 2001",
+       [](const std::string& t) { return ConFechaTimbrado(t, "2001-01-01T00:00:00"); }, nullptr},
+      {"stamped in 2099",
+       [](const std::string& t) { return ConFechaTimbrado(t, "2099-01-01T00:00:00"); }, nullptr},
+      {"an addenda with a script",
+       [](const std::string& t) {
+         return util::ReplaceText(t, "</cfdi:Comprobante>",
+                                  "<cfdi:Addenda><script>alert(1)</script></cfdi:Addenda>"
+                                  "</cfdi:Comprobante>");
+       },
+       "El PAC devolvió el CFDI con cambios además del timbre (en "
+       "cfdi:Comprobante/cfdi:Addenda). "},
+      {"an attribute added to the Comprobante",
+       [](const std::string& t) {
+         return util::ReplaceText(t, "Folio=\"17\"", "Folio=\"17\" X=\"1\"");
+       },
+       "El PAC devolvió el CFDI con cambios además del timbre (en cfdi:Comprobante). "},
+      {"a comment added",
+       [](const std::string& t) {
+         return util::ReplaceText(t, "<cfdi:Complemento>", "<!-- x --><cfdi:Complemento>");
+       },
+       "El PAC devolvió el CFDI con cambios además del timbre (en cfdi:Comprobante). "},
+      {"a second stamp",
+       [](const std::string& t) {
+         const size_t a = t.find("<tfd:TimbreFiscalDigital");
+         const size_t b = t.find("/>", a) + 2;
+         return t.substr(0, b) + t.substr(a, b - a) + t.substr(b);
+       },
+       "La respuesta del PAC trae 2 TimbreFiscalDigital; debe traer uno solo. "},
+      {"a stamp without SelloSAT",
+       [](const std::string& t) { return util::ReplaceText(t, " SelloSAT=\"U0FU\"", ""); },
+       "El TimbreFiscalDigital de la respuesta del PAC no trae SelloSAT. "},
+      {"a stamp with an attribute of its own",
+       [](const std::string& t) {
+         return util::ReplaceText(t, "Version=\"1.1\"", "Version=\"1.1\" n=\"1\"");
+       },
+       "El TimbreFiscalDigital de la respuesta del PAC trae el atributo ajeno \"n\". "},
       {"not xml", [](const std::string&) { return std::string("no es XML"); }, nullptr},
   };
   for (const Caso& caso : casos) {
@@ -592,7 +706,7 @@ TEST_F(EmisionTest, AnAnswerThatIsNotOurStampedDocumentIsRefused) {
 // A fiscal folio already stored for another invoice is refused; a
 // "previously stamped" answer carrying the original stamp is accepted.
 TEST_F(EmisionTest, AStoredUuidIsRefusedAndAPreviousStampAccepted) {
-  bd_.Responder("uuid = :uuid", Fila({{"idfactura", "4"}}));
+  bd_.Responder("UPPER(uuid) = UPPER(:uuid)", Fila({{"idfactura", "4"}}));
   PacTimbra();
   ASSERT_TRUE(Sellar());
   EXPECT_EQ(Enviar(), Envio::sin_respuesta);
@@ -616,6 +730,75 @@ TEST_F(EmisionTest, AStoredUuidIsRefusedAndAPreviousStampAccepted) {
   ServiciosEmision s{limpia, cripto_, prompt_, pac, espera_, arranque_};
   EXPECT_EQ(EnviarAlPac(c_, s), Envio::timbrado) << c_.estado.control.Mensajes;
   EXPECT_EQ(c_.estado.emision.UUID, kUuid);
+}
+
+TEST_F(EmisionTest, ALowerCaseUuidIsStoredInUpperCase) {
+  transporte_.ResponderCon([](const std::string& cuerpo) {
+    stamping::RespuestaHttp r;
+    r.estado = 200;
+    r.cuerpo = Exito(util::ReplaceText(Timbrar(Enviado(cuerpo)), kUuid, util::ToLowerAscii(kUuid)));
+    return r;
+  });
+  ASSERT_TRUE(Emitir()) << c_.estado.control.Mensajes;
+  EXPECT_EQ(c_.estado.emision.UUID, kUuid);
+  EXPECT_EQ(std::get<std::string>(bd_.Llamadas()[3].Param("pUUID")), kUuid);
+}
+
+// `f` moved by `segundos`.
+util::DateTime Mas(const util::DateTime& f, long segundos) {
+  std::tm t{};
+  t.tm_year = f.year - 1900;
+  t.tm_mon = f.month - 1;
+  t.tm_mday = f.day;
+  t.tm_hour = f.hour;
+  t.tm_min = f.minute;
+  t.tm_sec = static_cast<int>(f.second + segundos % 86400);
+  t.tm_mday += static_cast<int>(segundos / 86400);
+  const std::time_t s = timegm(&t);
+  std::tm o{};
+  gmtime_r(&s, &o);
+  return {o.tm_year + 1900, o.tm_mon + 1, o.tm_mday, o.tm_hour, o.tm_min, o.tm_sec};
+}
+
+// FechaTimbrado is the PAC's (central Mexico) time, the document's Fecha the
+// issuer's: taken to one zone, the stamp comes at or after the Fecha, within
+// 72 hours, and not more than 5 minutes ahead of the PAC's clock.
+TEST_F(EmisionTest, TheStampsDateIsWithin72HoursOfTheDocumentAndNotAhead) {
+  ASSERT_TRUE(Sellar()) << c_.estado.control.Mensajes;
+  const std::string sellado = c_.estado.emision.XMLSellado;
+  const std::string timbrado = Timbrar(sellado);
+  const util::DateTime fecha = c_.pantalla.dtpFecha;  // an issuer two hours behind the PAC
+  constexpr long kHora = 3600;
+  struct Caso {
+    const char* nombre;
+    long desde_fecha;  // seconds from the Fecha to the stamp's instant
+    long ahora;        // seconds from the Fecha to now
+    bool aceptada;
+  };
+  for (const Caso& caso : {
+           Caso{"at the Fecha", 0, 0, true},
+           Caso{"a second before it", -1, 0, false},
+           Caso{"72 hours after it", 72 * kHora, 72 * kHora, true},
+           Caso{"a second over 72 hours", 72 * kHora + 1, 72 * kHora + 1, false},
+           Caso{"5 minutes ahead of the clock", 300, 0, true},
+           Caso{"over 5 minutes ahead of the clock", 301, 0, false},
+           Caso{"in 2001", -1000L * 86400, 0, false},
+       }) {
+    SCOPED_TRACE(caso.nombre);
+    const HoraActual ahora{Mas(fecha, caso.ahora), Mas(fecha, caso.ahora + 2 * kHora)};
+    const std::string fecha_timbrado = Mas(fecha, caso.desde_fecha + 2 * kHora).Iso();
+    TimbreRecibido t;
+    const std::string problema =
+        VerificarTimbrado(sellado, ConFechaTimbrado(timbrado, fecha_timbrado), ahora, &t);
+    if (caso.aceptada) {
+      EXPECT_EQ(problema, "");
+      EXPECT_EQ(t.FechaTimbrado, fecha_timbrado);
+    } else {
+      EXPECT_TRUE(
+          util::StartsWith(problema, "La FechaTimbrado del timbre (" + fecha_timbrado + ")"))
+          << problema;
+    }
+  }
 }
 
 // The external program runs with the arguments of its settings (each one

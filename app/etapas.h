@@ -21,7 +21,13 @@ enum class Envio {
   timbrado,       // a stamp that passed every check
   rechazado,      // the PAC refused the document: nothing was stamped
   sin_respuesta,  // no usable answer: it may have been stamped; the invoice stays sealed
+  no_enviado,     // no address of the PAC could be reached: nothing left the machine
 };
+
+// No package of stamps has a balance left.
+inline constexpr const char kMensajeTimbresAgotados[] =
+    "El saldo de timbres que tenía para facturar ya se agotó; registre los timbres comprados al "
+    "PAC con: zorbel-admin timbres agregar N. ";
 
 // The end of the sending to the PAC and what it said.
 struct ResultadoEnvio {
@@ -46,6 +52,8 @@ class Etapas {
   // Fills estado.producto; a product not found leaves ids 0 and texts empty.
   virtual void BuscarProducto(Corrida& c, const std::string& clave) = 0;
   virtual void BuscarCliente(Corrida& c, const std::string& rfc) = 0;
+  // True when some package of stamps has a balance (kMensajeTimbresAgotados
+  // says what to do when none has).
   virtual bool HaySaldoTimbres(Corrida& c) = 0;
 
   // Amounts and validation.

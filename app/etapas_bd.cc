@@ -140,6 +140,7 @@ ResultadoEnvio EtapasBD::EnviarAlPac(Corrida& c) {
       return;
     }
     ServiciosReales servicios(bd_, ajustes_, cripto_, prompt_);
+    servicios.servicios.reloj = &reloj_;
     envio.fin = app::EnviarAlPac(c, servicios.servicios);
   });
   envio.mensaje = r.mensaje;

@@ -137,10 +137,8 @@ Desenlace TfrmZORBEL::btnGuardarClick(Corrida& c) {
   if (!fs::is_directory(s.folio.RutaFacturas, ec)) {
     s.Fallo("No existe el directorio: " + s.folio.RutaFacturas + ". ");
   }
-  if (!etapas_.HaySaldoTimbres(c)) {
-    s.Fallo("El saldo de timbres que tenía para facturar ya se agotó. ");
-  }
-  if (s.timbres.IDEmpresaTimbre <= 0) s.Fallo("Debe tener asignado el registro de timbres. ");
+  // Without a balance there is no package either: one message says both.
+  if (!etapas_.HaySaldoTimbres(c)) s.Fallo(kMensajeTimbresAgotados);
   if (util::Trim(s.empresa.CveRegimenEmpresa).empty()) {
     s.Fallo("No está indicado el tipo de regimen. ");
   }
@@ -230,6 +228,7 @@ Guardado TfrmZORBEL::GuardarFactura(Corrida& c) {
   s.Agregar(envio.mensaje);
   switch (envio.fin) {
     case Envio::rechazado:
+    case Envio::no_enviado:  // nothing left the machine
       return Guardado::fallida;
     case Envio::sin_respuesta:
       return Guardado::pendiente;

@@ -54,8 +54,10 @@ class FakeEtapas : public Etapas {
   }
   void BuscarCliente(Corrida&, const std::string& rfc) override { Paso("BuscarCliente:" + rfc); }
   bool HaySaldoTimbres(Corrida& c) override {
-    c.estado.timbres.IDEmpresaTimbre = 1;
-    return Paso("HaySaldoTimbres");
+    // As the database's: no package with a balance, none at all.
+    const bool hay = Paso("HaySaldoTimbres");
+    c.estado.timbres.IDEmpresaTimbre = hay ? 1 : 0;
+    return hay;
   }
   // The step's result: success, or `mensaje` with code `codigo`.
   static Resultado Si(bool ok, const char* mensaje, int32_t codigo = 0) {
@@ -114,6 +116,10 @@ class FakeEtapas : public Etapas {
     ResultadoEnvio r{envio, ""};
     if (envio == Envio::rechazado) r.mensaje = "301 XML mal formado. ";
     if (envio == Envio::sin_respuesta) r.mensaje = "E-003 Sin respuesta. ";
+    if (envio == Envio::no_enviado) {
+      c.estado.emision.Estado = EstadoEmision::sellada;
+      r.mensaje = "E-007 No se pudo conectar. ";
+    }
     if (envio == Envio::timbrado) {
       c.estado.emision.Estado = EstadoEmision::timbrada;
       c.estado.emision.UUID = "6F1A1F0E-1D2C-4B3A-9E8F-0123456789AB";
@@ -236,12 +242,17 @@ TEST_F(FormularioTest, EachFailingSaveStepStopsThereAndIsUndone) {
        "Hubo un error en el sellado. "},
       {"rechazo", Mas(hasta_sello, {"ConfirmarGuardado", "EnviarAlPac", "EliminarFacturaError"}),
        "301 XML mal formado. "},
+      // No address of the PAC reached: nothing was sent, nothing is kept.
+      {"no enviado", Mas(hasta_sello, {"ConfirmarGuardado", "EnviarAlPac", "EliminarFacturaError"}),
+       "E-007 No se pudo conectar. "},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.paso);
     etapas.llamadas.clear();
     etapas.falla = {caso.paso};
-    etapas.envio = caso.paso == "rechazo" ? Envio::rechazado : Envio::timbrado;
+    etapas.envio = caso.paso == "rechazo"      ? Envio::rechazado
+                   : caso.paso == "no enviado" ? Envio::no_enviado
+                                               : Envio::timbrado;
     c = Corrida{};
     EXPECT_EQ(Correr("R/A1;1;10"), Desenlace::fallo);
     EXPECT_EQ(etapas.llamadas, Mas(kHastaGuardar, caso.despues));
@@ -378,7 +389,8 @@ TEST_F(FormularioTest, PreChecksAreAllEvaluatedAndLogged) {
   EXPECT_EQ(Correr("R/A1;1;10"), Desenlace::fallo);
   EXPECT_EQ(c.pantalla.mmoError,
             "Hay errores en los datos: No existe el directorio: " + etapas.ruta +
-                ". El saldo de timbres que tenía para facturar ya se agotó. ");
+                ". El saldo de timbres que tenía para facturar ya se agotó; registre los timbres "
+                "comprados al PAC con: zorbel-admin timbres agregar N. ");
   EXPECT_EQ(etapas.llamadas.back(), "HaySaldoTimbres");
   EXPECT_TRUE(fs::is_empty(dir));  // no folder to write the log into
 

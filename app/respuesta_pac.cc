@@ -1,12 +1,26 @@
 #include "app/respuesta_pac.h"
 
+#include <chrono>
+#include <cstdint>
 #include <exception>
 #include <optional>
 
 #include "app/procedimiento.h"
 #include "cfdi/cfd.h"
+#include "cfdi/timbre_agregado.h"
 
 namespace zorbel::app {
+namespace {
+
+// Seconds since 1970-01-01T00:00:00 of a date and time of the same clock.
+int64_t Segundos(const util::DateTime& f) {
+  using namespace std::chrono;
+  const sys_days dia{year{f.year} / month{static_cast<unsigned>(f.month)} /
+                     day{static_cast<unsigned>(f.day)}};
+  return dia.time_since_epoch().count() * 86400 + int64_t{f.hour} * 3600 + f.minute * 60 + f.second;
+}
+
+}  // namespace
 
 bool UuidBienFormado(const std::string& uuid) {
   if (uuid.size() != 36) return false;
@@ -23,7 +37,7 @@ bool UuidBienFormado(const std::string& uuid) {
 }
 
 std::string VerificarTimbrado(const std::string& sellado, const std::string& timbrado,
-                              TimbreRecibido* timbre) {
+                              const HoraActual& ahora, TimbreRecibido* timbre) {
   try {
     cfdi::TCFD enviado(cfdi::kCfdi40);
     if (!enviado.LoadXML(sellado)) {
@@ -33,6 +47,7 @@ std::string VerificarTimbrado(const std::string& sellado, const std::string& tim
     const std::string certificado = enviado.Root().Certificado();
     const std::string no_certificado = enviado.Root().NoCertificado();
     const std::string cadena = enviado.CadenaOriginal();
+    const std::string fecha_documento = enviado.Root().Fecha();
 
     cfdi::TCFD recibido(cfdi::kCfdi40);
     if (!recibido.LoadXML(timbrado)) {
@@ -49,6 +64,9 @@ std::string VerificarTimbrado(const std::string& sellado, const std::string& tim
     if (!tfd) {
       return "La respuesta del PAC no trae el TimbreFiscalDigital. ";
     }
+    if (std::string problema = cfdi::RevisarTimbreAgregado(sellado, timbrado); !problema.empty()) {
+      return problema;
+    }
     TimbreRecibido t{tfd->UUID, tfd->FechaTimbrado, tfd->SelloCFD, tfd->NoCertificadoSAT,
                      tfd->SelloSAT};
     if (t.SelloCFD != sello) {
@@ -60,6 +78,24 @@ std::string VerificarTimbrado(const std::string& sellado, const std::string& tim
     util::DateTime fecha;
     if (!LeerFechaTimbrado(t.FechaTimbrado, &fecha)) {
       return "La FechaTimbrado del timbre no es una fecha válida: \"" + t.FechaTimbrado + "\". ";
+    }
+    util::DateTime emitida;
+    if (!LeerFechaTimbrado(fecha_documento, &emitida)) {
+      return "La Fecha del CFDI enviado no es una fecha válida: \"" + fecha_documento + "\". ";
+    }
+    // FechaTimbrado taken to the issuer's zone.
+    constexpr int64_t kCuartoDeHora = 15 * 60;
+    const int64_t diferencia = Segundos(ahora.pac) - Segundos(ahora.emisor);
+    const int64_t zonas = (diferencia + (diferencia < 0 ? -kCuartoDeHora : kCuartoDeHora) / 2) /
+                          kCuartoDeHora * kCuartoDeHora;
+    const int64_t timbrada = Segundos(fecha) - zonas;
+    if (timbrada < Segundos(emitida) || timbrada > Segundos(emitida) + kPlazoTimbradoSegundos) {
+      return "La FechaTimbrado del timbre (" + t.FechaTimbrado +
+             ") no está entre la Fecha del CFDI (" + fecha_documento + ") y 72 horas después. ";
+    }
+    if (Segundos(fecha) > Segundos(ahora.pac) + kAdelantoTimbradoSegundos) {
+      return "La FechaTimbrado del timbre (" + t.FechaTimbrado +
+             ") está adelantada respecto de la hora actual del PAC (" + ahora.pac.Iso() + "). ";
     }
     *timbre = std::move(t);
     return "";

@@ -193,4 +193,16 @@ class Document {
   std::shared_ptr<DocState> state_;
 };
 
+// Where the trees under `a` and `b` first differ, as the path of prefixed
+// names to the element of `b` concerned ("cfdi:Comprobante/cfdi:Addenda");
+// empty when they are the same. Compared in document order: element local
+// names and namespaces, attributes in any order (name, namespace, value),
+// each element's namespace declarations (but those that repeat a binding in
+// force), text (CDATA as text), comments and processing instructions; text
+// of white space alone between elements is ignored. Declarations of a URI listed in `ns_extra_b`
+// are left out of the comparison (`b` may add them where its own additions need them). Walks
+// without recursion: linear in the size of the trees.
+std::string FirstDifference(const Element& a, const Element& b,
+                            const std::vector<std::string>& ns_extra_b = {});
+
 }  // namespace zorbel::cfdi::xml

@@ -205,3 +205,59 @@ TEST(XmlDocumentTest, CloneIsIndependent) {
 
 }  // namespace
 }  // namespace zorbel::cfdi::xml
+
+namespace zorbel::cfdi::xml {
+namespace {
+
+// Order of attributes and white space between elements do not count; any
+// other change does, and is placed at the element of the second tree.
+TEST(FirstDifferenceTest, FindsEveryChangeButAttributeOrderAndIndentation) {
+  const std::string base = "<c:A xmlns:c=\"urn:c\" x=\"1\" y=\"2\"><c:B>texto</c:B><c:C/></c:A>";
+  struct Caso {
+    const char* otro;
+    const char* diferencia;
+  };
+  for (const Caso& caso : {
+           Caso{"<c:A xmlns:c=\"urn:c\" y=\"2\" x=\"1\">\n  <c:B>texto</c:B>\n  <c:C/>\n</c:A>",
+                ""},
+           Caso{"<k:A xmlns:k=\"urn:c\" x=\"1\" y=\"2\"><k:B>texto</k:B><k:C/></k:A>",
+                "k:A"},  // another prefix is another declaration
+           Caso{"<c:A xmlns:c=\"urn:c\" x=\"1\" y=\"3\"><c:B>texto</c:B><c:C/></c:A>", "c:A"},
+           Caso{"<c:A xmlns:c=\"urn:c\" x=\"1\" y=\"2\" z=\"\"><c:B>texto</c:B><c:C/></c:A>",
+                "c:A"},
+           Caso{"<c:A xmlns:c=\"urn:c\" x=\"1\" y=\"2\"><c:B>texto </c:B><c:C/></c:A>", "c:A/c:B"},
+           Caso{"<c:A xmlns:c=\"urn:c\" x=\"1\" y=\"2\"><c:B><![CDATA[texto]]></c:B><c:C/></c:A>",
+                ""},
+           // A declaration that repeats the one in force changes nothing.
+           Caso{"<c:A xmlns:c=\"urn:c\" x=\"1\" y=\"2\"><c:B xmlns:c=\"urn:c\">texto</c:B><c:C/>"
+                "</c:A>",
+                ""},
+           Caso{"<c:A xmlns:c=\"urn:c\" x=\"1\" y=\"2\"><c:B>texto</c:B><c:C/><c:D/></c:A>",
+                "c:A/c:D"},
+           Caso{"<c:A xmlns:c=\"urn:c\" x=\"1\" y=\"2\"><c:B>texto</c:B></c:A>", "c:A"},
+           Caso{"<c:A xmlns:c=\"urn:c\" x=\"1\" y=\"2\"><c:B>texto</c:B><c:C><i/></c:C></c:A>",
+                "c:A/c:C/i"},
+           Caso{"<c:A xmlns:c=\"urn:c\" x=\"1\" y=\"2\"><c:B>texto</c:B><!--n--><c:C/></c:A>",
+                "c:A"},
+           Caso{"<c:A xmlns:c=\"urn:otro\" x=\"1\" y=\"2\"><c:B>texto</c:B><c:C/></c:A>", "c:A"},
+           Caso{"<c:A xmlns:c=\"urn:c\" xmlns:e=\"urn:e\" x=\"1\" y=\"2\"><c:B>texto</c:B><c:C/>"
+                "</c:A>",
+                "c:A"},
+       }) {
+    SCOPED_TRACE(caso.otro);
+    Document a, b;
+    ASSERT_TRUE(a.LoadXml(base));
+    ASSERT_TRUE(b.LoadXml(caso.otro));
+    EXPECT_EQ(FirstDifference(a.Root(), b.Root()), caso.diferencia);
+  }
+  // Declarations of a namespace the second tree may add are left out.
+  Document a, b;
+  ASSERT_TRUE(a.LoadXml(base));
+  ASSERT_TRUE(
+      b.LoadXml("<c:A xmlns:c=\"urn:c\" xmlns:e=\"urn:e\" x=\"1\" y=\"2\"><c:B>texto</c:B>"
+                "<c:C/></c:A>"));
+  EXPECT_EQ(FirstDifference(a.Root(), b.Root(), {"urn:e"}), "");
+}
+
+}  // namespace
+}  // namespace zorbel::cfdi::xml

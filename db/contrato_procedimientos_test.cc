@@ -4,6 +4,7 @@
 #include <future>
 #include <thread>
 
+#include "db/consultas.h"
 #include "db/contrato_bd_test.h"
 
 namespace zorbel::db::prueba {
@@ -88,6 +89,28 @@ TEST_P(ContratoBd, UnaFacturaCompleta) {
                           {{"e", int64_t{1}}, {"s", "A"}, {"t", "Cliente"}})
                 ->StrictInt("numfactura"),
             1);
+}
+
+// A fiscal folio is one whatever the case of its letters: the lookup of
+// another invoice holding it finds it, and the index refuses a second one.
+TEST_P(ContratoBd, FolioFiscalUnicoSinDistinguirMayusculas) {
+  const int32_t a = Maestro(*db_, 1);
+  const int32_t b = Maestro(*db_, 2);
+  ASSERT_GT(a, 0);
+  ASSERT_GT(b, 0);
+  const std::string uuid = "6F1E2A3B-0000-4000-8000-123456789ABC";
+  ASSERT_EQ(db_->CallProcedure("stpActualizarFac;1", {{"pIDFactura", int64_t{a}}, {"pUUID", uuid}}),
+            a);
+  const std::string minusculas = "6f1e2a3b-0000-4000-8000-123456789abc";
+  const auto otra =
+      db_->QueryOne(sql::kUuidDeOtraFactura, {{"uuid", minusculas}, {"idfactura", int64_t{b}}});
+  ASSERT_TRUE(otra);
+  EXPECT_EQ(otra->StrictInt("idfactura"), a);
+  EXPECT_FALSE(
+      db_->QueryOne(sql::kUuidDeOtraFactura, {{"uuid", minusculas}, {"idfactura", int64_t{a}}}));
+  // (Any error: on PostgreSQL this one comes out of SOCI as std::out_of_range.)
+  EXPECT_ANY_THROW(db_->CallProcedure("stpActualizarFac;1",
+                                      {{"pIDFactura", int64_t{b}}, {"pUUID", minusculas}}));
 }
 
 TEST_P(ContratoBd, NumeroDeFacturaUnicoPorEmpresaSerieYTipo) {

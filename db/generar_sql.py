@@ -46,6 +46,15 @@ MIGRATIONS = [
       "CREATE INDEX facturas_estadoemision ON facturas (estadoemision)",
       "CREATE INDEX empresas_timbres_det_documento ON empresas_timbres_det (documento, iddocumento)",
       "@procedimientos"]),
+    # A fiscal folio is one whatever the case of its letters: stored in upper
+    # case and unique without regard to case (two stored folios that differ
+    # only in case stop the step: they must be looked at by hand).
+    (4, "UUID en mayúsculas y único sin distinguir mayúsculas",
+     ["DROP INDEX facturas_uuid",
+      "UPDATE facturas SET uuid = UPPER(uuid) WHERE uuid <> UPPER(uuid)",
+      "UPDATE facturas_timbrado SET uuid = UPPER(uuid) WHERE uuid <> UPPER(uuid)",
+      "CREATE UNIQUE INDEX facturas_uuid ON facturas (UPPER(uuid)) "
+      "WHERE uuid IS NOT NULL AND uuid <> ''"]),
 ]
 
 # Procedures: name, [(parameter, kind)]. The column a parameter fills is its
@@ -304,7 +313,7 @@ def schema(engine):
                "WHERE tipofactura = 'Proveedor';\n")
     out.append("CREATE UNIQUE INDEX facturas_xml_factura ON facturas_xml (idfactura);\n")
     # A fiscal folio belongs to one invoice.
-    out.append("CREATE UNIQUE INDEX facturas_uuid ON facturas (uuid) "
+    out.append("CREATE UNIQUE INDEX facturas_uuid ON facturas (UPPER(uuid)) "
                "WHERE uuid IS NOT NULL AND uuid <> '';\n")
     out.append("CREATE INDEX facturas_estadoemision ON facturas (estadoemision);\n")
     out.append("CREATE INDEX empresas_timbres_det_documento ON empresas_timbres_det "

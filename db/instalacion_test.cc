@@ -125,6 +125,9 @@ TEST_P(InstalacionBd, MigrarDesdeElEsquemaAnteriorConservaCadaFila) {
   ASSERT_GT(Detalle(f, 200, 16, 32), 0);
   ASSERT_GT(Asiento(f, "Cargo", 1, 232), 0);
   EXPECT_EQ(VersionEsquema(*db_), 1);
+  // A fiscal folio stored in lower case by an older program.
+  db_->Execute("UPDATE facturas SET uuid = :u WHERE idfactura = :id",
+               {{"u", "6f1e2a3b-0000-4000-8000-123456789abc"}, {"id", int64_t{f}}});
   const auto antes = Filas();
 
   auto r = MigrarEsquema(*db_);
@@ -135,8 +138,16 @@ TEST_P(InstalacionBd, MigrarDesdeElEsquemaAnteriorConservaCadaFila) {
   auto despues = Filas();
   for (const auto& [tabla, n] : antes) EXPECT_EQ(despues[tabla], n) << tabla;
   EXPECT_EQ(db_->QueryOne("SELECT totalpagar FROM facturas")->Strict("totalpagar"), "232");
+  EXPECT_EQ(db_->QueryOne("SELECT uuid FROM facturas")->Strict("uuid"),
+            "6F1E2A3B-0000-4000-8000-123456789ABC");
   // The run still stores invoices through the procedures.
-  EXPECT_GT(Maestro(*db_, 2), 0);
+  const int32_t otra_factura = Maestro(*db_, 2);
+  EXPECT_GT(otra_factura, 0);
+  // ...and the same folio in another case is refused for it (on PostgreSQL
+  // the error comes out of SOCI as std::out_of_range, not as DbError).
+  EXPECT_ANY_THROW(db_->CallProcedure(
+      "stpActualizarFac;1",
+      {{"pIDFactura", int64_t{otra_factura}}, {"pUUID", "6f1e2a3b-0000-4000-8000-123456789abc"}}));
 
   // Idempotent: a second run changes nothing.
   auto otra = MigrarEsquema(*db_);

@@ -78,7 +78,7 @@ RespuestaHttp CurlTransport::Post(const std::string& url, const EncabezadosHttp&
   InitCurlOnce();
   CurlEasy curl(curl_easy_init());
   if (!curl) {
-    return Fallo(FalloHttp::conexion,
+    return Fallo(FalloHttp::no_enviado,
                  "No se pudo preparar la conexión con el servicio de timbrado.");
   }
 
@@ -86,16 +86,16 @@ RespuestaHttp CurlTransport::Post(const std::string& url, const EncabezadosHttp&
   for (const auto& [name, value] : encabezados) {
     if ((name + value).find_first_of("\r\n") != std::string::npos) {
       return Fallo(
-          FalloHttp::conexion,
+          FalloHttp::no_enviado,
           "El encabezado " + name + " de la petición de timbrado contiene saltos de línea.");
     }
     if (!Agregar(headers, name + ": " + value)) {
-      return Fallo(FalloHttp::conexion, "No se pudo preparar la petición de timbrado.");
+      return Fallo(FalloHttp::no_enviado, "No se pudo preparar la petición de timbrado.");
     }
   }
   // The server answers at once; the 100-continue handshake only adds a pause.
   if (!Agregar(headers, "Expect:")) {
-    return Fallo(FalloHttp::conexion, "No se pudo preparar la petición de timbrado.");
+    return Fallo(FalloHttp::no_enviado, "No se pudo preparar la petición de timbrado.");
   }
 
   Cuerpo respuesta;
@@ -127,13 +127,14 @@ RespuestaHttp CurlTransport::Post(const std::string& url, const EncabezadosHttp&
                          (tiempo_espera_.count() == 1 ? " segundo." : " segundos."));
       case CURLE_URL_MALFORMAT:
       case CURLE_UNSUPPORTED_PROTOCOL:
-        return Fallo(FalloHttp::conexion, "La dirección del servicio de timbrado no es válida" +
-                                              Detalle(code, error_buffer));
+        return Fallo(FalloHttp::no_enviado, "La dirección del servicio de timbrado no es válida" +
+                                                Detalle(code, error_buffer));
       case CURLE_COULDNT_RESOLVE_HOST:
       case CURLE_COULDNT_RESOLVE_PROXY:
       case CURLE_COULDNT_CONNECT:
-        return Fallo(FalloHttp::conexion, "No se pudo conectar con el servicio de timbrado" +
-                                              Detalle(code, error_buffer));
+        // Before any byte of the request: the document never left.
+        return Fallo(FalloHttp::no_enviado, "No se pudo conectar con el servicio de timbrado" +
+                                                Detalle(code, error_buffer));
       case CURLE_PEER_FAILED_VERIFICATION:
       case CURLE_SSL_CONNECT_ERROR:
       case CURLE_SSL_CERTPROBLEM:

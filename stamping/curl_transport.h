@@ -30,9 +30,10 @@ class CurlTransport final : public HttpTransport {
   explicit CurlTransport(
       std::chrono::seconds tiempo_espera = std::chrono::seconds(kTiempoEsperaPredeterminado));
 
-  // Failures come back as `conexion` or `tiempo_agotado` with a Spanish
-  // sentence and the library's detail; a header value holding a line break
-  // is refused before anything is sent.
+  // Failures come back as `no_enviado` (name not found, connection
+  // refused, a bad address: no byte of the request went out), `conexion` or
+  // `tiempo_agotado`, with a Spanish sentence and the library's detail; a
+  // header value holding a line break is refused before anything is sent.
   RespuestaHttp Post(const std::string& url, const EncabezadosHttp& encabezados,
                      std::string_view cuerpo) override;
 

@@ -13,7 +13,9 @@ namespace zorbel::stamping {
 // Why a request got no answer.
 enum class FalloHttp {
   ninguno,         // an answer came back (whatever its HTTP status)
-  conexion,        // no connection, refused, DNS, TLS or a broken exchange
+  no_enviado,      // nothing left the machine: the name was not found, the
+                   // connection was refused, the request could not be made
+  conexion,        // TLS or a broken exchange: the request may have gone out
   tiempo_agotado,  // no whole answer within the time allowed
 };
 

@@ -97,7 +97,33 @@ std::string UuidDe(std::string_view stamped_xml) {
   return tfd ? tfd.GetAttribute("UUID") : std::string();
 }
 
+// The local part of a qualified name ("env:Sender" -> "Sender").
+std::string_view SinPrefijo(std::string_view name) {
+  const size_t colon = name.rfind(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
 }  // namespace
+
+bool EsRechazo(std::string_view code) {
+  const std::string trimmed = util::Trim(std::string(code));
+  const std::string_view local = SinPrefijo(trimmed);
+  // SOAP 1.1 codes may be refined with dots ("Client.Authentication").
+  const std::string_view base = local.substr(0, local.find('.'));
+  if (base == "Sender" || base == "Client") return true;
+  if (trimmed.empty() || trimmed == "307" || util::StartsWith(trimmed, "E-")) return false;
+  size_t i = 0;
+  while (i < trimmed.size() &&
+         ((trimmed[i] >= 'A' && trimmed[i] <= 'Z') || (trimmed[i] >= 'a' && trimmed[i] <= 'z'))) {
+    ++i;
+  }
+  if (i > 0 && i < trimmed.size() && trimmed[i] == '-') ++i;
+  if (i == trimmed.size()) return false;  // no digits
+  for (; i < trimmed.size(); ++i) {
+    if (trimmed[i] < '0' || trimmed[i] > '9') return false;
+  }
+  return true;
+}
 
 std::string QuitarNamespaceCartaPorte20(std::string_view cfdi) {
   const std::string decl = "xmlns:cartaporte20=\"" + std::string(kNamespaceCartaPorte20) + "\"";
@@ -218,13 +244,19 @@ ResultadoTimbrado TimbrarCFDI(std::string_view cfdi, const ListaValores& ajustes
                                        {"SOAPAction", url}};
   RespuestaHttp http = transporte.Post(url, encabezados, sobre);
   if (!http.HayRespuesta()) {
-    resultado.respuesta =
-        Error(http.fallo == FalloHttp::tiempo_agotado ? kCodigoTiempoAgotado : kCodigoSinConexion,
-              http.error);
+    const std::string_view code = http.fallo == FalloHttp::tiempo_agotado ? kCodigoTiempoAgotado
+                                  : http.fallo == FalloHttp::no_enviado   ? kCodigoNoEnviado
+                                                                          : kCodigoSinConexion;
+    resultado.respuesta = Error(code, http.error);
     return resultado;
   }
   resultado.texto_respuesta = std::move(http.cuerpo);
   resultado.respuesta = LeerRespuesta(resultado.texto_respuesta, ajustes);
+  if (resultado.respuesta.Valor("code") == kCodigoRespuestaIlegible) {
+    resultado.respuesta =
+        Error(kCodigoRespuestaIlegible, std::string(kMensajeRespuestaIlegible) +
+                                            ", con estado HTTP " + std::to_string(http.estado));
+  }
   return resultado;
 }
 

@@ -23,11 +23,13 @@
 
 namespace zorbel::stamping {
 
-// The answer is not XML (an HTML error page, an empty body).
+// The answer is not XML (an HTML error page, an empty body); the message
+// is followed by ", con estado HTTP " and the answer's HTTP status.
 inline constexpr std::string_view kCodigoRespuestaIlegible = "E-001";
 inline constexpr std::string_view kMensajeRespuestaIlegible =
-    "No se logro crear el XML de soapResponse";
-// No answer: no connection, a refused or broken exchange.
+    "El servicio de timbrado contestó algo que no es una respuesta SOAP (por ejemplo, una "
+    "página de error)";
+// No answer after the request may have gone out: TLS or a broken exchange.
 inline constexpr std::string_view kCodigoSinConexion = "E-002";
 // No answer within the time allowed.
 inline constexpr std::string_view kCodigoTiempoAgotado = "E-003";
@@ -41,6 +43,17 @@ inline constexpr std::string_view kMensajeXmlNoBase64 =
     "El XML timbrado de la respuesta del servicio de timbrado no es Base64 válido";
 // The CFDI file exists but cannot be read.
 inline constexpr std::string_view kCodigoArchivoIlegible = "E-006";
+// The service could not be reached and nothing was sent: its name was not
+// found, the connection was refused, or the address is not valid.
+inline constexpr std::string_view kCodigoNoEnviado = "E-007";
+
+// True when a failure's code is the PAC's refusal of the document: a SOAP
+// 1.2 `Sender` or SOAP 1.1 `Client` fault (with any prefix), or one of the
+// PAC's own validation codes (digits, optionally after letters and a dash:
+// "301", "CFDI40101", "AUT-401"), except "307" (previously stamped). A
+// `Receiver` or `Server` fault, an empty or other code and this client's own
+// "E-" codes are not refusals: the document may have been stamped.
+bool EsRechazo(std::string_view code);
 
 // What the request text shows in place of the account password.
 inline constexpr std::string_view kClaveOculta = "********";

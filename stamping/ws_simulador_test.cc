@@ -235,15 +235,18 @@ TEST_F(SimuladorTest, NoServiceGivesAClearErrorNotACrash) {
     std::string code;
     std::string message_start;
   } casos[] = {
-      {"refused", "http://127.0.0.1:" + std::to_string(closed.port()) + "/", "E-002",
+      // Nothing of the request went out (E-007); after a connection, it may have.
+      {"refused", "http://127.0.0.1:" + std::to_string(closed.port()) + "/", "E-007",
+       "No se pudo conectar con el servicio de timbrado ("},
+      {"name not found", "http://nombre-que-no-existe.invalid/", "E-007",
        "No se pudo conectar con el servicio de timbrado ("},
       {"never answers", "http://127.0.0.1:" + std::to_string(hanging.port()) + "/", "E-003",
        "El servicio de timbrado no respondió en 1 segundo."},
       {"TLS to a plain server", "https://127.0.0.1:" + url_.substr(url_.rfind(':') + 1), "E-002",
        "No se pudo establecer una conexión segura y verificada"},
-      {"not http", "file:///etc/passwd", "E-002",
+      {"not http", "file:///etc/passwd", "E-007",
        "La dirección del servicio de timbrado no es válida"},
-      {"empty address", "", "E-002", "La dirección del servicio de timbrado no es válida"},
+      {"empty address", "", "E-007", "La dirección del servicio de timbrado no es válida"},
   };
   CurlTransport transport(std::chrono::seconds(1));
   for (const Caso& c : casos) {

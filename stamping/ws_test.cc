@@ -148,10 +148,11 @@ TEST(TimbrarCFDITest, BadAnswersAreErrorsWithACode) {
     std::string message;
   } casos[] = {
       {"html error page", 500, "<html><body>Error<br></body></html>", kCodigoRespuestaIlegible,
-       std::string(kMensajeRespuestaIlegible)},
-      {"empty body", 200, "", kCodigoRespuestaIlegible, std::string(kMensajeRespuestaIlegible)},
+       std::string(kMensajeRespuestaIlegible) + ", con estado HTTP 500"},
+      {"empty body", 200, "", kCodigoRespuestaIlegible,
+       std::string(kMensajeRespuestaIlegible) + ", con estado HTTP 200"},
       {"plain text", 502, "Bad gateway", kCodigoRespuestaIlegible,
-       std::string(kMensajeRespuestaIlegible)},
+       std::string(kMensajeRespuestaIlegible) + ", con estado HTTP 502"},
       {"no xml element", 200, Exito("").replace(Exito("").find("<xml></xml>"), 11, ""),
        kCodigoSinXml, std::string(kMensajeSinXml)},
       {"empty xml element", 200, Exito(""), kCodigoSinXml, std::string(kMensajeSinXml)},
@@ -181,6 +182,38 @@ TEST(TimbrarCFDITest, BadAnswersAreErrorsWithACode) {
   }
 }
 
+// Only the PAC's refusal of the document is a refusal: a server error may
+// come after the document was stamped.
+TEST(EsRechazoTest, SenderFaultsAndThePacsCodesOnly) {
+  struct Caso {
+    const char* code;
+    bool rechazo;
+  };
+  for (const Caso& c : {
+           Caso{"301", true},
+           Caso{"CFDI40101", true},
+           Caso{"AUT-401", true},
+           Caso{"env:Sender", true},
+           Caso{"Sender", true},
+           Caso{"s:Client", true},
+           Caso{"Client.Auth", true},
+           Caso{" 302 ", true},
+           Caso{"env:Receiver", false},
+           Caso{"Receiver", false},
+           Caso{"s:Server", false},
+           Caso{"soap:Server.X", false},
+           Caso{"307", false},
+           Caso{"E-001", false},
+           Caso{"E-007", false},
+           Caso{"", false},
+           Caso{"ServicioNoDisponible", false},
+           Caso{"12a", false},
+           Caso{"-301", false},
+       }) {
+    EXPECT_EQ(EsRechazo(c.code), c.rechazo) << '"' << c.code << '"';
+  }
+}
+
 TEST(TimbrarCFDITest, NoAnswerGivesTheTransportReason) {
   FakeTransport t;
   t.Fallar(FalloHttp::conexion, "No se pudo conectar con el servicio de timbrado (x).");
@@ -193,6 +226,9 @@ TEST(TimbrarCFDITest, NoAnswerGivesTheTransportReason) {
   r = TimbrarCFDI("<a/>", Ajustes(), t);
   EXPECT_EQ(r.respuesta.Valor("code"), "E-003");
   EXPECT_EQ(r.respuesta.Valor("message"), "El servicio de timbrado no respondió en 60 segundos.");
+  FakeTransport sin_envio;
+  sin_envio.Fallar(FalloHttp::no_enviado, "No se pudo conectar con el servicio de timbrado (x).");
+  EXPECT_EQ(TimbrarCFDI("<a/>", Ajustes(), sin_envio).respuesta.Valor("code"), "E-007");
 }
 
 class CfdiArchivoTest : public ::testing::Test {

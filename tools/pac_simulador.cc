@@ -17,7 +17,11 @@
 // restarts. --retraso waits MS milliseconds before answering. --falla makes
 // it misbehave for tests: otro-documento, total-alterado, sin-timbre, no-xml,
 // colgar (never answers), colgar-307 (stamps the first request but never
-// answers it; a repeat gets 307 with the original stamp), http500.
+// answers it; a repeat gets 307 with the original stamp), http500; server
+// errors after stamping (a repeat gets 307): receptor, servidor-soap11,
+// http503; the PAC's refusal: emisor; additions to the stamped document:
+// addenda, atributo-extra, doble-timbre, timbre-atributo, fecha-futura,
+// fecha-pasada, fecha-73h, uuid-minusculas (the UUID of the stamp before).
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -180,7 +184,9 @@ int Uso() {
                "[--peticiones N] [--segundos T]\n"
                "                            [--memoria ARCHIVO] [--retraso MS] [--falla MODO]\n"
                "     MODO: otro-documento, total-alterado, sin-timbre, no-xml, colgar,\n"
-               "           colgar-307, http500\n"
+               "           colgar-307, http500, receptor, servidor-soap11, http503, emisor,\n"
+               "           addenda, atributo-extra, doble-timbre, timbre-atributo,\n"
+               "           fecha-futura, fecha-pasada, fecha-73h, uuid-minusculas\n"
                "     (la clave también puede venir en ZORBEL_PAC_SIMULADOR_CLAVE)\n");
   return 2;
 }

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <random>
 #include <utility>
@@ -9,6 +11,7 @@
 
 #include "cfdi/timbre_intf.h"
 #include "cfdi/xml.h"
+#include "util/strings.h"
 #include "util/texto.h"
 
 namespace zorbel::tools {
@@ -52,6 +55,45 @@ RespuestaSoap Falla(std::string_view code, std::string_view message) {
   return r;
 }
 
+// A fault with a SOAP 1.2 code and a subcode.
+RespuestaSoap FallaConSubcodigo(std::string_view code, std::string_view subcode,
+                                std::string_view message) {
+  RespuestaSoap r = Falla(code, message);
+  r.cuerpo.insert(r.cuerpo.find("</env:Code>"),
+                  "<env:Subcode><env:Value>" + Escapar(subcode) + "</env:Value></env:Subcode>");
+  return r;
+}
+
+RespuestaSoap FallaSoap11(std::string_view code, std::string_view message) {
+  RespuestaSoap r;
+  r.estado = 500;
+  r.cuerpo =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><s:Envelope "
+      "xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><s:Fault><faultcode>" +
+      Escapar(code) + "</faultcode><faultstring>" + Escapar(message) +
+      "</faultstring></s:Fault></s:Body></s:Envelope>";
+  return r;
+}
+
+// `fecha` ("yyyy-mm-ddThh:nn:ss") plus `horas`; itself when it is not a date.
+std::string MasHoras(const std::string& fecha, int horas) {
+  std::tm t{};
+  if (std::sscanf(fecha.c_str(), "%d-%d-%dT%d:%d:%d", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour,
+                  &t.tm_min, &t.tm_sec) != 6) {
+    return fecha;
+  }
+  t.tm_year -= 1900;
+  t.tm_mon -= 1;
+  t.tm_hour += horas;
+  const std::time_t segundos = timegm(&t);
+  std::tm out{};
+  gmtime_r(&segundos, &out);
+  char texto[64];
+  std::snprintf(texto, sizeof texto, "%04d-%02d-%02dT%02d:%02d:%02d", out.tm_year + 1900,
+                out.tm_mon + 1, out.tm_mday, out.tm_hour, out.tm_min, out.tm_sec);
+  return texto;
+}
+
 // "Previously stamped", with the original stamped document in the detail.
 RespuestaSoap TimbrePrevio(const std::string& timbrado) {
   RespuestaSoap r = Falla(kFallaTimbrePrevio, "El CFDI ya fue timbrado previamente.");
@@ -75,8 +117,8 @@ RespuestaSoap Timbrado(std::string_view service_ns, std::string_view stamped_xml
 }
 
 // Adds the stamp to the Comprobante, in its Complemento (made before any
-// Addenda when missing).
-void Timbrar(const xml::Element& comprobante, const util::Clock& reloj) {
+// Addenda when missing); returns its UUID.
+std::string Timbrar(const xml::Element& comprobante, const util::Clock& reloj) {
   const std::string ns = comprobante.NamespaceUri();
   const std::string prefix = comprobante.Prefix();
   const std::string tag = prefix.empty() ? "Complemento" : prefix + ":Complemento";
@@ -96,12 +138,58 @@ void Timbrar(const xml::Element& comprobante, const util::Clock& reloj) {
                    std::string(cfdi::timbre::kNamespace) + " " + std::string(kTimbreXsd));
   cfdi::timbre::IXMLTimbreFiscalDigital timbre(tfd);
   tfd.SetAttribute("Version", "1.1");
-  timbre.Set_UUID(NuevoUuid());
+  const std::string uuid = NuevoUuid();
+  timbre.Set_UUID(uuid);
   timbre.Set_FechaTimbrado(reloj.Now().Iso());
   timbre.Set_RfcProvCertif(kRfcProvCertif);
   timbre.Set_SelloCFD(comprobante.GetAttribute("Sello"));
   timbre.Set_NoCertificadoSAT(kNoCertificadoSat);
   timbre.Set_SelloSAT(util::EncodeBase64(kSelloSatFicticio));
+  return uuid;
+}
+
+// Spoils a stamped document with an addition (the modes from `addenda` on);
+// false for the other modes.
+bool Estropear(tools::ModoFalla falla, const xml::Element& raiz, const xml::Element& tfd,
+               const std::string& uuid_anterior) {
+  const std::string fecha = raiz.GetAttribute("Fecha");
+  switch (falla) {
+    case tools::ModoFalla::addenda: {
+      const std::string prefijo = raiz.Prefix().empty() ? "" : raiz.Prefix() + ":";
+      xml::Element addenda = raiz.AppendChild(prefijo + "Addenda", raiz.NamespaceUri());
+      xml::Element script = addenda.AppendChild("script");
+      script.SetText("alert('x');" + std::string(1024 * 1024, ' '));
+      return true;
+    }
+    case tools::ModoFalla::atributo_extra:
+      raiz.SetAttribute("Extra", "1");
+      return true;
+    case tools::ModoFalla::doble_timbre: {
+      xml::Element otro =
+          tfd.Parent().AppendChild("tfd:TimbreFiscalDigital", cfdi::timbre::kNamespace);
+      for (const xml::Attribute& a : tfd.Attributes()) otro.SetAttribute(a.name, a.value);
+      otro.SetAttribute("UUID", NuevoUuid());
+      return true;
+    }
+    case tools::ModoFalla::timbre_atributo:
+      tfd.SetAttribute("Nonce", "42");
+      return true;
+    case tools::ModoFalla::fecha_futura:
+      tfd.SetAttribute("FechaTimbrado", "2099-01-01T00:00:00");
+      return true;
+    case tools::ModoFalla::fecha_pasada:
+      tfd.SetAttribute("FechaTimbrado", "2001-01-01T00:00:00");
+      return true;
+    case tools::ModoFalla::fecha_73h:
+      tfd.SetAttribute("FechaTimbrado", MasHoras(fecha, 73));
+      return true;
+    case tools::ModoFalla::uuid_minusculas:
+      if (uuid_anterior.empty()) return false;
+      tfd.SetAttribute("UUID", util::ToLowerAscii(uuid_anterior));
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -115,6 +203,18 @@ bool LeerFalla(std::string_view nombre, tools::ModoFalla* falla) {
       {"colgar", tools::ModoFalla::colgar},
       {"colgar-307", tools::ModoFalla::colgar_307},
       {"http500", tools::ModoFalla::http500},
+      {"receptor", tools::ModoFalla::receptor},
+      {"servidor-soap11", tools::ModoFalla::servidor_soap11},
+      {"http503", tools::ModoFalla::http503},
+      {"emisor", tools::ModoFalla::emisor},
+      {"addenda", tools::ModoFalla::addenda},
+      {"atributo-extra", tools::ModoFalla::atributo_extra},
+      {"doble-timbre", tools::ModoFalla::doble_timbre},
+      {"timbre-atributo", tools::ModoFalla::timbre_atributo},
+      {"fecha-futura", tools::ModoFalla::fecha_futura},
+      {"fecha-pasada", tools::ModoFalla::fecha_pasada},
+      {"fecha-73h", tools::ModoFalla::fecha_73h},
+      {"uuid-minusculas", tools::ModoFalla::uuid_minusculas},
   };
   for (const auto& [n, f] : kModos) {
     if (n == nombre) {
@@ -215,14 +315,32 @@ RespuestaSoap AtenderTimbrado(std::string_view peticion, const CuentaPac& cuenta
       }
     }
     if (falla == tools::ModoFalla::colgar) return RespuestaSoap{0, ""};
+    if (falla == tools::ModoFalla::emisor && previo == nullptr) {
+      return FallaConSubcodigo("env:Sender", kFallaXml, "XML mal formado.");
+    }
     std::string timbrado;
+    const std::string uuid_anterior = memoria.UltimoUuid();
     if (previo != nullptr) {
       timbrado = *previo;
     } else {
-      Timbrar(comprobante, reloj);
+      memoria.RecordarUuid(Timbrar(comprobante, reloj));
       timbrado = cfdi_doc.Xml();
       memoria.Recordar(sello, timbrado);
-      if (falla == tools::ModoFalla::colgar_307) return RespuestaSoap{0, ""};  // answer lost
+      switch (falla) {
+        case tools::ModoFalla::colgar_307:
+          return RespuestaSoap{0, ""};  // answer lost
+        case tools::ModoFalla::receptor:
+          return Falla("env:Receiver", "Error interno del servidor de timbrado.");
+        case tools::ModoFalla::servidor_soap11:
+          return FallaSoap11("s:Server", "Error interno del servidor de timbrado.");
+        case tools::ModoFalla::http503: {
+          RespuestaSoap r = Falla("ServicioNoDisponible", "Servicio no disponible.");
+          r.estado = 503;
+          return r;
+        }
+        default:
+          break;
+      }
     }
     // The answer, spoilt as the fault mode says (repeats too).
     std::string respuesta = timbrado;
@@ -253,6 +371,10 @@ RespuestaSoap AtenderTimbrado(std::string_view peticion, const CuentaPac& cuenta
         respuesta = "esto no es XML";
         break;
       default:
+        if (xml::Element tfd = raiz.FirstChild("Complemento", raiz.NamespaceUri())
+                                   .FirstChild("TimbreFiscalDigital", cfdi::timbre::kNamespace)) {
+          if (Estropear(falla, raiz, tfd, uuid_anterior)) respuesta = doc.Xml();
+        }
         break;
     }
     return previo != nullptr ? TimbrePrevio(respuesta)

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "util/clock.h"
 
@@ -46,6 +47,21 @@ enum class ModoFalla {
   colgar,          // never answers (handled by the server loop)
   colgar_307,      // stamps the first request but never answers it; a repeat gets 307
   http500,         // answers an HTML error page with HTTP status 500
+  // Server errors after the document was stamped (a repeat gets 307):
+  receptor,         // a SOAP 1.2 env:Receiver fault
+  servidor_soap11,  // a SOAP 1.1 s:Server fault
+  http503,          // HTTP 503 with a SOAP 1.2 fault of no refusal code
+  // The PAC's refusal, nothing stamped:
+  emisor,  // a SOAP 1.2 env:Sender fault with the code 301 as its subcode
+  // The stamped document with something more than the stamp:
+  addenda,          // a 1 MB Addenda holding a <script>
+  atributo_extra,   // an attribute the document sent did not have, on the Comprobante
+  doble_timbre,     // a second TimbreFiscalDigital in the Complemento
+  timbre_atributo,  // a TimbreFiscalDigital with an attribute of no stamp
+  fecha_futura,     // FechaTimbrado in 2099
+  fecha_pasada,     // FechaTimbrado in 2001
+  fecha_73h,        // FechaTimbrado 73 hours after the document's Fecha
+  uuid_minusculas,  // the UUID of the stamp before this one, in lower case
 };
 
 // The mode named on the command line; false for an unknown name.
@@ -63,10 +79,14 @@ class MemoriaTimbres {
   explicit MemoriaTimbres(std::filesystem::path archivo);
   const std::string* Buscar(const std::string& sello) const;
   void Recordar(const std::string& sello, const std::string& timbrado);
+  // The UUID of the last stamp this process made; empty before the first.
+  const std::string& UltimoUuid() const { return ultimo_uuid_; }
+  void RecordarUuid(std::string uuid) { ultimo_uuid_ = std::move(uuid); }
 
  private:
   std::filesystem::path archivo_;
   std::map<std::string, std::string> timbrados_;
+  std::string ultimo_uuid_;
 };
 
 // The answer to one request body. Never throws.

@@ -66,6 +66,7 @@ int CmdPendientes(const Args& args, Contexto& ctx) {
     ArranqueReal arranque;
     ServiciosEmision s{
         *bd, cripto, prompt, transporte, espera, arranque, LeerProgramaTimbrado(ctx.settings)};
+    s.reloj = &reloj;
     bool sin_pdf = false;
     if (!CompletarFactura(*f, s, etapas, ctx.carpeta_programa, &mensaje, &sin_pdf)) {
       ctx.err << "zorbel-admin: " << db::OcultarClaves(mensaje) << '\n';

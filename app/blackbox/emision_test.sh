@@ -103,11 +103,15 @@ esperar_sellada() {
   fail "invoice A$n was not stored sealed in time"
 }
 
-# 1. The PAC's faults: the answer is refused, the invoice kept sealed
-#    (exit 3); with the PAC mended, --completar finishes it with the stamp
+# 1. The PAC's faults: server errors (after it stamped), answers that are
+#    not exactly our document with one stamp added, no answer: the answer is
+#    refused, the invoice kept sealed (exit 3) and never sent to a second
+#    address; with the PAC mended, --completar finishes it with the stamp
 #    the PAC remembers.
 n=0
-for modo in otro-documento total-alterado sin-timbre no-xml http500 colgar; do
+for modo in otro-documento total-alterado sin-timbre no-xml http500 colgar colgar-307 \
+  receptor servidor-soap11 http503 addenda atributo-extra doble-timbre timbre-atributo \
+  fecha-futura fecha-pasada fecha-73h; do
   n=$((n + 1))
   arrancar_pac --falla "$modo"
   set +e; out=$(factura); rc=$?; set -e
@@ -123,12 +127,22 @@ for modo in otro-documento total-alterado sin-timbre no-xml http500 colgar; do
   revisar "$modo, finished"
 done
 
-# 2. Hang on the first request, then "previously stamped" on the retry at
-#    the second address: the run itself finishes.
+# 2. The UUID of an invoice already stored, in lower case: refused, kept
+#    sealed, finished later with its own stamp; no fiscal folio twice.
+arrancar_pac --falla uuid-minusculas
 n=$((n + 1))
-arrancar_pac --falla colgar-307
-out=$(factura) || fail "colgar-307: $out"
-[ "$out" = "La factura: A$n se guardó correctamente. " ] || fail "colgar-307 printed: $out"
+out=$(factura) || fail "uuid-minusculas, first: $out"
+n=$((n + 1))
+set +e; out=$(factura); rc=$?; set -e
+[ "$rc" = 3 ] || fail "uuid-minusculas: exit $rc: $out"
+grep -q "ya está registrado en otra factura" <<<"$out" || fail "uuid-minusculas printed: $out"
+[ "$(q "SELECT count(*) FROM facturas WHERE uuid <> UPPER(uuid)")" = 0 ] ||
+  fail "uuid-minusculas: a UUID stored in lower case"
+revisar "uuid-minusculas"
+arrancar_pac
+out=$("$prog/zorbel-admin" pendientes --completar "A$n" </dev/null 2>>"$dir/err") ||
+  fail "uuid-minusculas: --completar: $out $(tail -3 "$dir/err")"
+revisar "uuid-minusculas, finished"
 
 # 3. Killed while the PAC answers slowly: kept sealed, finished later with
 #    the PAC's stamp (307), one UUID. While the run lives, its invoice is
@@ -210,6 +224,23 @@ set +e; out=$(factura); rc=$?; set -e
 [ "$rc" = 1 ] || fail "refusal: exit $rc: $out"
 [ "$(q "SELECT count(*) FROM facturas WHERE numfactura = $n")" = 0 ] || fail "refusal left the invoice"
 revisar "refusal"
+
+# 4b. The PAC's refusal as a SOAP Sender fault: the same.
+arrancar_pac --falla emisor
+set +e; out=$(factura); rc=$?; set -e
+[ "$rc" = 1 ] || fail "Sender fault: exit $rc: $out"
+[ "$(q "SELECT count(*) FROM facturas WHERE numfactura = $n")" = 0 ] || fail "Sender fault left the invoice"
+revisar "Sender fault"
+
+# 4c. No PAC listening: nothing was sent, so nothing is kept (exit 1) and
+#     the message says so.
+kill "$pac"; wait "$pac" 2>/dev/null || true; pac=""
+set +e; out=$(factura); rc=$?; set -e
+[ "$rc" = 1 ] || fail "unreachable: exit $rc: $out"
+grep -q "no se le envió nada" <<<"$out" || fail "unreachable printed: $out"
+[ "$(q "SELECT count(*) FROM facturas WHERE numfactura = $n")" = 0 ] || fail "unreachable left the invoice"
+[ -z "$(pendientes)" ] || fail "unreachable: pendientes: $(pendientes)"
+revisar "unreachable"
 
 # 5. A sealed invoice never stamped is discarded; a finished one is not.
 arrancar_pac --falla colgar

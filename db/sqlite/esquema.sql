@@ -456,7 +456,7 @@ CREATE UNIQUE INDEX facturas_numero_proveedor ON facturas (idempresa, idproveedo
 
 CREATE UNIQUE INDEX facturas_xml_factura ON facturas_xml (idfactura);
 
-CREATE UNIQUE INDEX facturas_uuid ON facturas (uuid) WHERE uuid IS NOT NULL AND uuid <> '';
+CREATE UNIQUE INDEX facturas_uuid ON facturas (UPPER(uuid)) WHERE uuid IS NOT NULL AND uuid <> '';
 
 CREATE INDEX facturas_estadoemision ON facturas (estadoemision);
 
@@ -591,4 +591,4 @@ INSERT INTO meses (mes, nommes, cvemes) VALUES (11, 'NOVIEMBRE', 'NOV');
 
 INSERT INTO meses (mes, nommes, cvemes) VALUES (12, 'DICIEMBRE', 'DIC');
 
-INSERT INTO esquema_version (version, descripcion, aplicada) VALUES (3, 'esquema creado', CURRENT_TIMESTAMP);
+INSERT INTO esquema_version (version, descripcion, aplicada) VALUES (4, 'esquema creado', CURRENT_TIMESTAMP);

@@ -16,6 +16,9 @@ limpiar() {
 # remembering its stamps across restarts.
 arrancar_pac() {
   [ -n "$pac" ] && { kill "$pac" 2>/dev/null || true; wait "$pac" 2>/dev/null || true; }
+  # Emptied here: the background start's own redirection may come after the
+  # first look below, which would then read the previous port line.
+  : >"$dir/pac.out"
   ZORBEL_PAC_SIMULADOR_CLAVE=clave-pac "$pac_exe" --puerto "${puerto:-0}" --usuario usuario-pac \
     --segundos 3600 --memoria "$dir/memoria.txt" "$@" >"$dir/pac.out" 2>"$dir/pac.err" &
   pac=$!
