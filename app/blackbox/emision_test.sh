@@ -148,10 +148,12 @@ revisar "uuid-minusculas, finished"
 #    the PAC's stamp (307), one UUID. While the run lives, its invoice is
 #    neither discarded nor finished by anyone else.
 n=$((n + 1))
-arrancar_pac --retraso 6000
+# The PAC answers long after the run's checks below, and the run waits for
+# it (a loaded machine must not end the run before they are made).
+arrancar_pac --retraso 30000
 # Started directly (not through a function, which would run in a subshell)
 # so that the process killed is the run itself.
-"$prog/zorbel" "$argumento" </dev/null >/dev/null 2>>"$dir/err" &
+ZORBEL_TIMBRADO_TIEMPO_ESPERA=60 "$prog/zorbel" "$argumento" </dev/null >/dev/null 2>>"$dir/err" &
 corrida=$!
 esperar_sellada
 for accion in --descartar --completar; do
@@ -179,11 +181,13 @@ revisar "kill -9"
 #     instead of failing.)
 if [ "$motor" = sqlite ]; then
   n=$((n + 1))
-  arrancar_pac --retraso 3000
-  ZORBEL_BD_TIEMPO_ESPERA=1 ZORBEL_TIMBRADO_TIEMPO_ESPERA=10 "$prog/zorbel" "$argumento" </dev/null >"$dir/bloqueada.out" 2>>"$dir/err" &
+  arrancar_pac --retraso 6000
+  ZORBEL_BD_TIEMPO_ESPERA=1 ZORBEL_TIMBRADO_TIEMPO_ESPERA=60 "$prog/zorbel" "$argumento" </dev/null >"$dir/bloqueada.out" 2>>"$dir/err" &
   corrida=$!
   esperar_sellada
-  (echo "BEGIN EXCLUSIVE;"; sleep 4; echo "ROLLBACK;") | sqlite3 "$prog/zorbel.db" &
+  # Held from well before the PAC answers until the run has ended.
+  (echo "BEGIN EXCLUSIVE;"; while kill -0 "$corrida" 2>/dev/null; do sleep 0.1; done
+   echo "ROLLBACK;") | sqlite3 "$prog/zorbel.db" &
   bloqueo=$!
   set +e; wait "$corrida"; rc=$?; set -e
   out=$(cat "$dir/bloqueada.out")
