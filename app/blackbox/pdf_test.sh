@@ -8,58 +8,20 @@
 # PostgreSQL needs ZORBEL_TEST_PG (scripts/pg-test-server start); without it
 # the script exits 77 (skipped).
 set -euo pipefail
-zorbel=$1 admin=$2 simulador=$3 motor=$4
-
-dir=$(mktemp -d)
-pac=""
-esquema=""
-cleanup() {
-  [ -n "$pac" ] && kill "$pac" 2>/dev/null || true
-  if [ -n "$esquema" ]; then psql "$ZORBEL_TEST_PG" -qtA -c "DROP SCHEMA IF EXISTS $esquema CASCADE" >/dev/null 2>&1 || true; fi
-  rm -rf "$dir"
-}
-trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/instalacion_prueba.sh"
+motor=$4
 fail() { echo "FAIL ($motor): $*" >&2; exit 1; }
-
-if [ "$motor" = postgresql ]; then
-  if [ -z "${ZORBEL_TEST_PG:-}" ]; then
-    echo "ZORBEL_TEST_PG is not set: the PostgreSQL runs are skipped (scripts/pg-test-server start)"
-    exit 77
-  fi
-  esquema=zpdf_$$
-  psql "$ZORBEL_TEST_PG" -qtA -c "CREATE SCHEMA $esquema" >/dev/null
-  conexion="$ZORBEL_TEST_PG options='-csearch_path=$esquema'"
+if [ "$motor" = postgresql ] && [ -z "${ZORBEL_TEST_PG:-}" ]; then
+  echo "ZORBEL_TEST_PG is not set: the PostgreSQL runs are skipped (scripts/pg-test-server start)"
+  exit 77
 fi
-
-ZORBEL_PAC_SIMULADOR_CLAVE=demo-clave "$simulador" --puerto 0 --usuario demo-usuario \
-  --segundos 120 >"$dir/pac.out" 2>"$dir/pac.err" &
-pac=$!
-for _ in $(seq 1 400); do
-  grep -q '^puerto=' "$dir/pac.out" 2>/dev/null && break
-  sleep 0.05
-done
-port=$(sed -n 's/^puerto=//p' "$dir/pac.out")
-[ -n "$port" ] || fail "the PAC simulator did not start: $(cat "$dir/pac.err")"
-
-prog=$dir/prog
-mkdir -p "$prog/Facturas"
-ln -s "$zorbel" "$prog/zorbel"
-ln -s "$admin" "$prog/zorbel-admin"
-cat >"$prog/zorbel.ini" <<INI
-clave.cifrado=Kx7Qw2Lm9P
-demo.ruta_facturas=$prog/Facturas
-demo.url_timbrado=http://127.0.0.1:$port/timbrado
-demo.usuario_pac=demo-usuario
-demo.clave_pac=demo-clave
-INI
+trap limpiar EXIT
+instalacion "$motor" "$1" "$2" "$3"
 if [ "$motor" = postgresql ]; then
-  printf 'bd.motor=postgresql\nbd.conexion=%s\n' "$conexion" >>"$prog/zorbel.ini"
-  q() { psql "$conexion" -qtA -c "$1"; }
+  q() { psql "$ZORBEL_TEST_PG options='-csearch_path=$esquema'" -qtA -c "$1"; }
 else
   q() { sqlite3 "$prog/zorbel.db" "$1"; }
 fi
-"$prog/zorbel-admin" bd crear --demo >"$dir/admin.out" </dev/null ||
-  fail "bd crear --demo: $(cat "$dir/admin.out")"
 cp "$prog/logo.png" "$dir/logo-bueno.png"
 danar_logo() { head -c 500 "$dir/logo-bueno.png" >"$dir/x" && mv "$dir/x" "$prog/logo.png"; }
 
