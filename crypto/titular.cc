@@ -4,6 +4,8 @@
 #include <openssl/obj_mac.h>
 #include <openssl/x509.h>
 
+#include <utility>
+
 #include "crypto/excepciones.h"
 #include "util/strings.h"
 
@@ -34,8 +36,10 @@ std::string Entrada(const X509_NAME* nombre, int nid) {
 // name both as "SERVICIO DE ADMINISTRACION TRIBUTARIA" and as "Servicio de
 // Administración Tributaria".
 std::string Comparable(std::string texto) {
-  for (auto [con, sin] : {std::pair{"á", "a"}, {"é", "e"}, {"í", "i"}, {"ó", "o"}, {"ú", "u"},
-                          {"Á", "A"}, {"É", "E"}, {"Í", "I"}, {"Ó", "O"}, {"Ú", "U"}}) {
+  static constexpr std::pair<const char*, const char*> kAcentos[] = {
+      {"á", "a"}, {"é", "e"}, {"í", "i"}, {"ó", "o"}, {"ú", "u"},
+      {"Á", "A"}, {"É", "E"}, {"Í", "I"}, {"Ó", "O"}, {"Ú", "U"}};
+  for (auto [con, sin] : kAcentos) {
     texto = util::ReplaceText(texto, con, sin);
   }
   return util::ToUpperAscii(util::Trim(texto));
@@ -49,17 +53,19 @@ std::string NombreDelEmisor(const TX509Certificate& cert) {
   return nombre.empty() ? Entrada(emisor, NID_organizationName) : nombre;
 }
 
-bool ExpedidoPorSat(const TX509Certificate& cert) {
+bool Autoexpedido(const TX509Certificate& cert) {
   const X509& x = Certificado(cert);
-  const X509_NAME* emisor = X509_get_issuer_name(&x);
-  if (X509_NAME_cmp(emisor, X509_get_subject_name(&x)) == 0) return false;
-  return Comparable(Entrada(emisor, NID_organizationName)) ==
+  return X509_NAME_cmp(X509_get_issuer_name(&x), X509_get_subject_name(&x)) == 0;
+}
+
+bool ExpedidoPorSat(const TX509Certificate& cert) {
+  if (Autoexpedido(cert)) return false;
+  return Comparable(Entrada(X509_get_issuer_name(&Certificado(cert)), NID_organizationName)) ==
          "SERVICIO DE ADMINISTRACION TRIBUTARIA";
 }
 
 std::string RfcTitular(const TX509Certificate& cert) {
-  std::string texto =
-      Entrada(X509_get_subject_name(&Certificado(cert)), NID_x500UniqueIdentifier);
+  std::string texto = Entrada(X509_get_subject_name(&Certificado(cert)), NID_x500UniqueIdentifier);
   texto = texto.substr(0, texto.find('/'));
   std::string rfc;
   for (char c : texto) {

@@ -19,6 +19,10 @@ std::string RfcTitular(const TX509Certificate& cert);
 // certificate loaded." on an empty object.
 std::string NombreDelEmisor(const TX509Certificate& cert);
 
+// True when the certificate names itself as its issuer (self-signed).
+// Raises EOpenSSL "No certificate loaded." on an empty object.
+bool Autoexpedido(const TX509Certificate& cert);
+
 // True when one of the SAT's certification authorities issued it: the
 // issuer's organisation is the SAT's ("SERVICIO DE ADMINISTRACION
 // TRIBUTARIA", as the SAT's production and test authorities write it, case

@@ -60,6 +60,7 @@ TEST(ExpedidoPorSat, TheSatsAuthoritiesAndNotASelfSignedCertificate) {
     TX509Certificate cert;
     cert.LoadFromFile(Csd() / archivo);
     EXPECT_TRUE(ExpedidoPorSat(cert)) << archivo;
+    EXPECT_FALSE(Autoexpedido(cert)) << archivo;
     EXPECT_EQ(NombreDelEmisor(cert), autoridad) << archivo;
   }
 
@@ -72,6 +73,7 @@ TEST(ExpedidoPorSat, TheSatsAuthoritiesAndNotASelfSignedCertificate) {
     cert.LoadFromFile(archivo);
     std::filesystem::remove(archivo);
     EXPECT_FALSE(ExpedidoPorSat(cert)) << razon;
+    EXPECT_TRUE(Autoexpedido(cert)) << razon;
     EXPECT_EQ(NombreDelEmisor(cert), razon);
   }
   EXPECT_THROW(ExpedidoPorSat(TX509Certificate()), EOpenSSL);

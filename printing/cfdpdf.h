@@ -91,12 +91,14 @@ class TPDFEngine {
   // credit note). The company's record, the invoice record and those two
   // pictures (the company's logo and papers) print only on a document of
   // ours: one whose issuer RFC is the company record's. Another issuer's
-  // document (or any, without a connection to tell) prints its issuer from
-  // the document alone, with "Bitmap1" and "Bitmap2" empty; `fecha` gives the year, month and day without a record;
-  // `ocultar_receptor` masks the receiver of a cancelled invoice. A document
-  // without a stamp prints with kMarcaSinTimbre across every sheet. Set
-  // VersionCFDI before. The PDF is written whole through a temporary file,
-  // so on any failure nothing new stands at `pdf`. Throws: ReportError
+  // document prints its issuer from the document alone (without a
+  // connection to tell, the fallback texts give its address), and
+  // "Bitmap1" and "Bitmap2" empty. `fecha` gives
+  // the year, month and day without a record; `ocultar_receptor` masks the
+  // receiver of a cancelled invoice. A document without a stamp prints
+  // with kMarcaSinTimbre across every sheet. Set VersionCFDI before. The
+  // PDF is written whole through a temporary file, so on any failure
+  // nothing new stands at `pdf`. Throws: ReportError
   // (layout, rendering, writing), db::DbError, cfdi::EXMLParseError /
   // EXMLBindingError, cfdi::CadenaError, std::out_of_range (an amount that
   // cannot be written in words).

@@ -66,11 +66,14 @@ void ReglasCertificado(Contexto& c) {
     }
     if (!crypto::ExpedidoPorSat(cert)) {
       const std::string autoridad = crypto::NombreDelEmisor(cert);
-      c.informe.Aviso("308", "El certificado " + numero +
-                                 " no fue expedido por el SAT (lo expidió \"" +
-                                 (autoridad.empty() ? std::string("(sin nombre)") : autoridad) +
-                                 "\"): el PAC rechazará el comprobante. Selle con el "
-                                 "Certificado de Sello Digital que el SAT expidió al emisor.");
+      const std::string quien =
+          crypto::Autoexpedido(cert)
+              ? std::string("es autofirmado")
+              : "lo expidió \"" + (autoridad.empty() ? std::string("(sin nombre)") : autoridad) +
+                    "\"";
+      c.informe.Aviso("308", "El certificado " + numero + " no fue expedido por el SAT (" + quien +
+                                 "): el PAC rechazará el comprobante. Selle con el Certificado "
+                                 "de Sello Digital que el SAT expidió al emisor.");
     }
   } catch (const crypto::Exception& e) {
     c.informe.Error("CFDI40106",

@@ -417,9 +417,8 @@ TEST(ValidarCfdi40, ACertificateNotIssuedByTheSatIsANote) {
   doc.Root().SetAttribute("Certificado", util::EncodeBase64(propio.cer));
   EXPECT_THAT(notas(ValidarCfdi40(doc.Xml(), {.reloj = &kReloj})),
               ElementsAre("AVISO 308: El certificado 30001000000500003416 no fue expedido por el "
-                          "SAT (lo expidió \"ESCUELA KEMPER URGATE\"): el PAC rechazará el "
-                          "comprobante. Selle con el Certificado de Sello Digital que el SAT "
-                          "expidió al emisor."));
+                          "SAT (es autofirmado): el PAC rechazará el comprobante. Selle con el "
+                          "Certificado de Sello Digital que el SAT expidió al emisor."));
 }
 
 // The generic RFCs are persons (13 characters): the use is held to the

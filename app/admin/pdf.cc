@@ -162,8 +162,8 @@ std::string UuidPropio(printing::TPDFEngine& engine, const cfdi::TCFD& cfd) {
 // The invoice record --factura names; 0 when a folio names none.
 int64_t IdDe(db::Database& bd, const FacturaPedida& f) {
   if (f.serie.empty()) return f.id;
-  const std::optional<db::Row> r = bd.QueryOne(
-      db::sql::kFacturaPorFolio, {{"serie", f.serie}, {"numfactura", f.numero}});
+  const std::optional<db::Row> r =
+      bd.QueryOne(db::sql::kFacturaPorFolio, {{"serie", f.serie}, {"numfactura", f.numero}});
   return r ? r->IntOr("idfactura", 0) : 0;
 }
 
