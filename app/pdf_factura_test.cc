@@ -78,6 +78,8 @@ TEST_F(PdfFacturaTest, PdfStandsBesideTheStampedXml) {
   ASSERT_TRUE(util::WriteFileAtomic(programa_ / "FacturaV40.zrl",
                                     "diseno 1\npagina Report2.MainPage\nseccion 5\n"
                                     "  texto 0 0 80 4 : {UUID}\n"));
+  // The company is the sample's issuer: the invoice is ours, so its record prints.
+  bd_.Responder("vista_empresas_datos_completos", Fila({{"rfcempresa", "ISD950921HE5"}}));
   EXPECT_TRUE(GenerarPDFFactura(c_, bd_, ajustes_, prompt_)) << c_.estado.control.Mensajes;
   EXPECT_TRUE(fs::is_regular_file(Pdf()));
   EXPECT_FALSE(fs::exists(c_.estado.emision.RutaXMLSellado));  // no longer needed

@@ -21,10 +21,21 @@ inline constexpr const char kIdentidadFactura[] =
     "SELECT serie, numfactura, rfcempresa, rfccliente, uuid FROM facturas"
     " WHERE idfactura = :idfactura";
 
-// The issuer company record (`qryEmpresasporID`); bind :pIDEmpresa.
+// The issuer company record (`qryEmpresasporID`) and its RFC, which tells
+// our documents from other issuers'; bind :pIDEmpresa.
 inline constexpr const char kEmpresasPorID[] =
-    "SELECT calle, numexterior, numinterior, colonia, localidad, estado, codigopostal,"
+    "SELECT rfcempresa, calle, numexterior, numinterior, colonia, localidad, estado, codigopostal,"
     " delegacion, pais FROM vista_empresas_datos_completos WHERE idempresa = :pIDEmpresa";
+
+// The invoice record of a stamp, its UUID in any case; bind :uuid.
+inline constexpr const char kFacturaPorUuid[] =
+    "SELECT idfactura FROM facturas WHERE UPPER(uuid) = UPPER(:uuid)";
+
+// The customer invoice record of a folio (its series and number); bind
+// :serie and :numfactura.
+inline constexpr const char kFacturaPorFolio[] =
+    "SELECT idfactura FROM facturas WHERE tipofactura = 'Cliente'"
+    " AND TRIM(COALESCE(serie, '')) = :serie AND numfactura = :numfactura";
 
 // The name of a payment form (`NombreFormaPago`); bind :cveformapago.
 inline constexpr const char kFormaPagoPorClave[] =

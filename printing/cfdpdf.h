@@ -16,12 +16,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cfdi/cfdv3340.h"
 #include "cfdi/xml.h"
+#include "db/database.h"
 #include "printing/cfdqrcode.h"
 #include "printing/conexiones.h"
 #include "printing/informe.h"
@@ -86,11 +88,17 @@ class TPDFEngine {
   // code 4 or 5) into `pdf` with the layout file `reporte`. `imagen1` and
   // `imagen2` replace the layout's "Bitmap1" and "Bitmap2" when they name
   // existing files; `id_factura` > 0 reads the invoice record (never for a
-  // credit note); `fecha` gives the year, month and day without a record;
-  // `ocultar_receptor` masks the receiver of a cancelled invoice. A document
-  // without a stamp prints with kMarcaSinTimbre across every sheet. Set
-  // VersionCFDI before. The PDF is written whole through a temporary file,
-  // so on any failure nothing new stands at `pdf`. Throws: ReportError
+  // credit note). The company's record, the invoice record and those two
+  // pictures (the company's logo and papers) print only on a document of
+  // ours: one whose issuer RFC is the company record's. Another issuer's
+  // document prints its issuer from the document alone (without a
+  // connection to tell, the fallback texts give its address), and
+  // "Bitmap1" and "Bitmap2" empty. `fecha` gives
+  // the year, month and day without a record; `ocultar_receptor` masks the
+  // receiver of a cancelled invoice. A document without a stamp prints
+  // with kMarcaSinTimbre across every sheet. Set VersionCFDI before. The
+  // PDF is written whole through a temporary file, so on any failure
+  // nothing new stands at `pdf`. Throws: ReportError
   // (layout, rendering, writing), db::DbError, cfdi::EXMLParseError /
   // EXMLBindingError, cfdi::CadenaError, std::out_of_range (an amount that
   // cannot be written in words).
@@ -105,6 +113,10 @@ class TPDFEngine {
   // "&amp;", "&quot;", "&lt;", "&gt;" and "&apos;" replaced, in this order,
   // by the characters they stand for.
   static std::string DecodificarEntidades(std::string_view texto);
+  // True when `cfd` is a document of ours: its issuer RFC is the company
+  // record's (case and blanks aside). False without a connection or a
+  // company record. Throws db::DbError.
+  bool EsPropio(const cfdi::TCFD& cfd) { return EmpresaEmisora(cfd).has_value(); }
   // The description of a payment form code in the catalogue; empty when the
   // code is not there or there is no connection.
   std::string NombreFormaPago(const std::string& clave);
@@ -141,13 +153,16 @@ class TPDFEngine {
 
  private:
   bool Version40() const { return VersionCFDI == "4.0"; }
+  // The company record (kEmpresasPorID) when `cfd` is ours (see EsPropio).
+  std::optional<db::Row> EmpresaEmisora(const cfdi::TCFD& cfd);
   // The steps of CrearPDF (cfdpdf_crear.cc, cfdpdf_parametros.cc).
   void PonerImagenes(const cfdi::TCFD& cfd, const std::filesystem::path& imagen1,
-                     const std::filesystem::path& imagen2);
+                     const std::filesystem::path& imagen2, bool propio);
   void ParametrosComprobante(bool v40);
   void ParametrosImpuestos();
+  // `empresa`: the company record when the document is ours, else nothing.
   void ParametrosRegistros(int64_t id_factura, const util::DateTime& fecha, bool ocultar_receptor,
-                           const DatosSinRegistro& sin);
+                           const DatosSinRegistro& sin, const std::optional<db::Row>& empresa);
   void ParametrosTimbre(const cfdi::TCFD& cfd);
   void ParametrosComplementos(const cfdi::TCFD& cfd);
   // The children of `Complemento` in document order (none without it).

@@ -93,11 +93,11 @@ void TPDFEngine::RvDatasetConnGetRow(TDataConnection& c) {
 
   c.WriteStrData(concepto.GetAttribute("ClaveProdServ"));
   c.WriteStrData(concepto.GetAttribute("NoIdentificacion"));
-  c.WriteStrData(FormatoCantidad(atributo("Cantidad")));
+  c.WriteStrData(FormatoCantidad(concepto.GetAttribute("Cantidad")));
   c.WriteStrData(concepto.GetAttribute("ClaveUnidad"));
   c.WriteStrData(concepto.GetAttribute("Unidad"));
   c.WriteStrData(concepto.GetAttribute("Descripcion"));
-  c.WriteStrData(FormatoPrecio(atributo("ValorUnitario")));
+  c.WriteStrData(FormatoPrecio(concepto.GetAttribute("ValorUnitario")));
   c.WriteStrData(FormatoImporte(atributo("Importe")));
   c.WriteStrData(FormatoImporte(atributo("Descuento")));
   c.WriteStrData(concepto.GetAttribute("TasaOCuota"));  // never on a Concepto: empty

@@ -1,6 +1,7 @@
 // TPDFEngine::CrearPDF: the copy of the document, the images and codes, the
 // parameters, the complements, and the report run.
 #include <memory>
+#include <optional>
 
 #include "cfdi/cfd.h"
 #include "cfdi/holders.h"
@@ -46,14 +47,32 @@ std::string TPDFEngine::NombreFormaPago(const std::string& clave) {
   return fila->Text("descripcion");
 }
 
+std::optional<db::Row> TPDFEngine::EmpresaEmisora(const cfdi::TCFD& cfd) {
+  if (!cnnAdministrativo) return std::nullopt;
+  const Element emisor = cfd.Root().Element().FirstChildSameNs("Emisor");
+  const std::string rfc = util::ToUpperAscii(util::Trim(emisor ? emisor.GetAttribute("Rfc") : ""));
+  if (rfc.empty()) return std::nullopt;
+  std::optional<db::Row> empresa = cnnAdministrativo->QueryOne(
+      db::sql::kEmpresasPorID, {{"pIDEmpresa", static_cast<int64_t>(IdEmpresa)}});
+  if (!empresa || util::ToUpperAscii(util::Trim(empresa->Text("rfcempresa"))) != rfc) {
+    return std::nullopt;
+  }
+  return empresa;
+}
+
 void TPDFEngine::PonerImagenes(const cfdi::TCFD& cfd, const std::filesystem::path& imagen1,
-                               const std::filesystem::path& imagen2) {
+                               const std::filesystem::path& imagen2, bool propio) {
+  if (!propio) {
+    // Our logo under another issuer's name would say we issued it.
+    RvReport.VaciarImagenes("Bitmap1");
+    RvReport.VaciarImagenes("Bitmap2");
+  }
   PaginaDiseno* pagina = RvReport.FindPage("Report2.MainPage");
   if (!pagina) return;
-  if (Elemento* e = pagina->BuscarImagen("Bitmap1"); e && EsArchivo(imagen1)) {
+  if (Elemento* e = pagina->BuscarImagen("Bitmap1"); e && propio && EsArchivo(imagen1)) {
     e->imagen = ContenidoImagen{imagen1, nullptr};
   }
-  if (Elemento* e = pagina->BuscarImagen("Bitmap2"); e && EsArchivo(imagen2)) {
+  if (Elemento* e = pagina->BuscarImagen("Bitmap2"); e && propio && EsArchivo(imagen2)) {
     e->imagen = ContenidoImagen{imagen2, nullptr};
   }
   if (cfd.VersionCode() < cfdi::kCfdi30 || cfd.VersionCode() > cfdi::kCfdi40) return;
@@ -153,23 +172,28 @@ void TPDFEngine::CrearPDF(const cfdi::TCFD& cfd, const std::filesystem::path& pd
   RvReport.Open(reporte);
   RvReport.ClearParams();
   RvReport.SetMarca(cfd.IsStamped() ? "" : kMarcaSinTimbre);
-  // 4. Images and the verification code.
-  PonerImagenes(cfd, imagen1, imagen2);
-  // 5. A credit note never reads the invoice record.
+  // 4. Whose document it is: our company's record, our invoice record and
+  // our pictures only for a document whose issuer is our company.
+  const std::optional<db::Row> empresa = EmpresaEmisora(cfd);
+  const bool propio = empresa.has_value();
+  if (!propio) id_factura = 0;
+  // 5. Images and the verification code.
+  PonerImagenes(cfd, imagen1, imagen2, propio);
+  // 6. A credit note never reads the invoice record.
   if (util::ToUpperAscii(util::Trim(ComprobanteCopia.GetAttribute("TipoDeComprobante"))) == "E") {
     id_factura = 0;
   }
-  // 6. Tables A to H.
+  // 7. Tables A to H.
   const bool v40 = cfd.VersionCode() == cfdi::kCfdi40;
   ParametrosComprobante(v40);
   ParametrosImpuestos();
-  ParametrosRegistros(id_factura, fecha, ocultar_receptor, sin_registro);
+  ParametrosRegistros(id_factura, fecha, ocultar_receptor, sin_registro, empresa);
   ParametrosTimbre(cfd);
-  // 7. Payments and Carta Porte.
+  // 8. Payments and Carta Porte.
   ParametrosComplementos(cfd);
-  // 8. The stamp's cadena original.
+  // 9. The stamp's cadena original.
   PonerParametro("CadOriginal", cfd.CadenaOriginalTimbre());
-  // 9. The report, written whole or not at all.
+  // 10. The report, written whole or not at all.
   RvReport.RenderArchivo([this](std::string_view n) { return Conexion(n); }, pdf,
                          copias < 1 ? 1 : copias);
   RvReport.Close();

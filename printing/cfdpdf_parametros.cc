@@ -189,7 +189,8 @@ void TPDFEngine::ParametrosImpuestos() {
 }
 
 void TPDFEngine::ParametrosRegistros(int64_t id_factura, const util::DateTime& fecha,
-                                     bool ocultar_receptor, const DatosSinRegistro& sin) {
+                                     bool ocultar_receptor, const DatosSinRegistro& sin,
+                                     const std::optional<db::Row>& empresa) {
   // Table E: the invoice record, or the fallback texts.
   const bool con_registro = id_factura > 0 && cnnAdministrativo;
   std::string metodo_registro;
@@ -290,11 +291,12 @@ void TPDFEngine::ParametrosRegistros(int64_t id_factura, const util::DateTime& f
     PonerParametro("ReceptorNombre", "Cancelado");
   }
 
-  // Table F: the issuer company record (the fallback texts without a
-  // connection).
-  if (cnnAdministrativo) {
-    const std::optional<db::Row> e = cnnAdministrativo->QueryOne(
-        db::sql::kEmpresasPorID, {{"pIDEmpresa", static_cast<int64_t>(IdEmpresa)}});
+  // Table F: the issuer's address. Ours from the company record; another
+  // issuer's from the document, which carries none (a CFDI 3.3 or 4.0
+  // names its issuer by RFC, name and regime only); the fallback texts
+  // without a connection.
+  if (empresa || cnnAdministrativo) {
+    const std::optional<db::Row>& e = empresa;
     PonerParametro("EmisorCalle", Texto(e, "calle"));
     PonerParametro("EmisorNoExterior", Texto(e, "numexterior"));
     PonerParametro("EmisorNoInterior", Texto(e, "numinterior"));

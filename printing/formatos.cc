@@ -93,11 +93,52 @@ std::string FormatoDecimal(Decimal value, int min_decimals, int max_decimals) {
 std::string FormatoImporte(Decimal value) {
   return FormatoDecimal(value, 2, 2);
 }
-std::string FormatoPrecio(Decimal value) {
-  return FormatoDecimal(value, 2, 4);
+namespace {
+
+// `text` as written, with at least `min_decimals` decimals (see FormatoPrecio).
+std::string FormatoExacto(std::string_view text, int min_decimals) {
+  size_t i = 0;
+  size_t fin = text.size();
+  while (i < fin && EsBlanco(text[i])) ++i;
+  while (fin > i && EsBlanco(text[fin - 1])) --fin;
+  bool negativo = false;
+  if (i < fin && (text[i] == '+' || text[i] == '-')) negativo = text[i++] == '-';
+  const size_t ini_entero = i;
+  while (i < fin && text[i] >= '0' && text[i] <= '9') ++i;
+  std::string_view entero = text.substr(ini_entero, i - ini_entero);
+  std::string_view decimales;
+  if (i < fin && text[i] == '.') {
+    const size_t ini_decimales = ++i;
+    while (i < fin && text[i] >= '0' && text[i] <= '9') ++i;
+    decimales = text.substr(ini_decimales, i - ini_decimales);
+  }
+  if (i != fin || entero.size() + decimales.size() == 0) entero = decimales = {};
+  while (!entero.empty() && entero.front() == '0') entero.remove_prefix(1);
+  while (static_cast<int>(decimales.size()) > min_decimals && decimales.back() == '0') {
+    decimales.remove_suffix(1);
+  }
+  const bool cero = entero.empty() && decimales.find_first_not_of('0') == std::string_view::npos;
+
+  std::string out;
+  if (negativo && !cero) out += '-';
+  if (entero.empty()) out += '0';
+  for (size_t k = 0; k < entero.size(); ++k) {
+    if (k > 0 && (entero.size() - k) % 3 == 0) out += ',';
+    out += entero[k];
+  }
+  if (!decimales.empty() || min_decimals > 0) out += '.';
+  out += decimales;
+  for (int d = static_cast<int>(decimales.size()); d < min_decimals; ++d) out += '0';
+  return out;
 }
-std::string FormatoCantidad(Decimal value) {
-  return FormatoDecimal(value, 0, 6);
+
+}  // namespace
+
+std::string FormatoPrecio(std::string_view text) {
+  return FormatoExacto(text, 2);
+}
+std::string FormatoCantidad(std::string_view text) {
+  return FormatoExacto(text, 0);
 }
 
 }  // namespace zorbel::printing

@@ -42,9 +42,14 @@ std::string FormatoDecimal(Decimal value, int min_decimals, int max_decimals);
 
 // "###,###,##0.00": 1234.5 gives "1,234.50".
 std::string FormatoImporte(Decimal value);
-// "###,###,##0.00##": two to four decimals.
-std::string FormatoPrecio(Decimal value);
-// "###,###,##0.######": up to six decimals, 2.000000 gives "2".
-std::string FormatoCantidad(Decimal value);
+// A unit price or a quantity exactly as the document writes it: thousands
+// separated by ",", leading zeros and "+" dropped, every decimal the text
+// carries kept (none rounded away), trailing zeros dropped down to two for
+// a price ("12.5" gives "12.50", "12.345679" stays "12.345679") and to none
+// for a quantity ("2.000000" gives "2"). "-" only before a value that is not
+// zero. A text that is not a number (as LeerNumero reads one) prints as
+// zero ("0.00", "0").
+std::string FormatoPrecio(std::string_view text);
+std::string FormatoCantidad(std::string_view text);
 
 }  // namespace zorbel::printing

@@ -600,6 +600,23 @@ PaginaDiseno* TRvReport::FindPage(std::string_view nombre) {
   return diseno_ ? diseno_->BuscarPagina(nombre) : nullptr;
 }
 
+void TRvReport::VaciarImagenes(std::string_view nombre) {
+  if (!diseno_) return;
+  auto vaciar = [&](Bloque& b) {
+    for (Elemento& e : b.elementos) {
+      if (e.tipo == Elemento::Tipo::imagen && e.nombre == nombre) e.imagen = ContenidoImagen{};
+    }
+  };
+  for (PaginaDiseno& p : diseno_->paginas) {
+    vaciar(p.encabezado);
+    vaciar(p.pie);
+    for (Parte& parte : p.cuerpo) {
+      vaciar(parte.bloque);
+      vaciar(parte.titulos);
+    }
+  }
+}
+
 const std::string& TRvReport::Param(std::string_view nombre) const {
   static const std::string kVacio;
   auto it = params_.find(nombre);

@@ -36,6 +36,9 @@ class TRvReport {
 
   // The page of that name of the open layout; nullptr when there is none.
   PaginaDiseno* FindPage(std::string_view nombre);
+  // Every image component of that name, on every page of the open layout,
+  // shows nothing (neither its layout file nor a picture set before).
+  void VaciarImagenes(std::string_view nombre);
 
   void ClearParams() { params_.clear(); }
   void SetParam(std::string_view nombre, std::string valor) {

@@ -1,6 +1,8 @@
 // The certificate inside the document (Certificado) and the seal: the
 // number, the kind (a seal certificate, not a FIEL), the validity at Fecha,
-// the owner's RFC, and the Sello over the cadena original.
+// the owner's RFC, who issued it (a note when not the SAT: the PAC refuses
+// it, but a document sealed for tests may be checked here all the same) and
+// the Sello over the cadena original.
 #include <string>
 
 #include "cfdi/cadena.h"
@@ -61,6 +63,17 @@ void ReglasCertificado(Contexto& c) {
                           (titular.empty() ? std::string("(ninguno)") : titular) +
                           ", no al del emisor (" + rfc_emisor + ").",
                       comp, "Certificado");
+    }
+    if (!crypto::ExpedidoPorSat(cert)) {
+      const std::string autoridad = crypto::NombreDelEmisor(cert);
+      const std::string quien =
+          crypto::Autoexpedido(cert)
+              ? std::string("es autofirmado")
+              : "lo expidió \"" + (autoridad.empty() ? std::string("(sin nombre)") : autoridad) +
+                    "\"";
+      c.informe.Aviso("308", "El certificado " + numero + " no fue expedido por el SAT (" + quien +
+                                 "): el PAC rechazará el comprobante. Selle con el Certificado "
+                                 "de Sello Digital que el SAT expidió al emisor.");
     }
   } catch (const crypto::Exception& e) {
     c.informe.Error("CFDI40106",

@@ -10,6 +10,7 @@
 
 #include "cfdi/test_fixtures.h"
 #include "cfdi/xml.h"
+#include "crypto/demo_certificado.h"
 #include "util/file.h"
 #include "util/texto.h"
 
@@ -394,6 +395,30 @@ TEST(ValidarCfdi40, AChangedValueBreaksTheSealAndAnotherCertificateIsNamed) {
   EXPECT_EQ(Errores(hallazgos),
             (std::set<std::string>{"CFDI40106", "306", "305", "303", "CFDI40102"}))
       << Todo(hallazgos);
+}
+
+// A certificate the SAT did not issue (a self-signed one, as a test set-up
+// makes) is named in a note; the SAT's test authority is the SAT's.
+TEST(ValidarCfdi40, ACertificateNotIssuedByTheSatIsANote) {
+  if (!cfdi::testing::HaveSamples()) GTEST_SKIP() << "no fixtures";
+  auto notas = [](const std::vector<Hallazgo>& hallazgos) {
+    std::vector<std::string> lineas;
+    for (const Hallazgo& h : hallazgos) {
+      if (h.codigo == "308") lineas.push_back(Linea(h));
+    }
+    return lineas;
+  };
+  EXPECT_THAT(notas(ValidarCfdi40(Muestra(kBase), {.reloj = &kReloj})), ElementsAre());
+
+  const crypto::CertificadoDemo propio = crypto::GenerarCertificadoDemo(
+      "EKU9003173C9", "ESCUELA KEMPER URGATE", "30001000000500003416", "x", 10);
+  Document doc;
+  ASSERT_TRUE(doc.LoadXml(Muestra(kBase)));
+  doc.Root().SetAttribute("Certificado", util::EncodeBase64(propio.cer));
+  EXPECT_THAT(notas(ValidarCfdi40(doc.Xml(), {.reloj = &kReloj})),
+              ElementsAre("AVISO 308: El certificado 30001000000500003416 no fue expedido por el "
+                          "SAT (es autofirmado): el PAC rechazará el comprobante. Selle con el "
+                          "Certificado de Sello Digital que el SAT expidió al emisor."));
 }
 
 // The generic RFCs are persons (13 characters): the use is held to the

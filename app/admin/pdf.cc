@@ -1,13 +1,17 @@
-// zorbel-admin pdf ARCHIVO.xml SALIDA.pdf [--plantilla DISEÑO] [--factura IDFACTURA]:
+// zorbel-admin pdf ARCHIVO.xml SALIDA.pdf [--plantilla DISEÑO]
+// [--factura IDFACTURA|FOLIO]:
 // reprints a stored CFDI 3.3 or 4.0 document (another version is refused;
 // one without a stamp prints marked as having no fiscal validity). The
 // layout is DISEÑO (a series' ".rav" name reads as its ".zrl" layout;
 // relative names are looked for in the current folder, then in the program
 // folder), else the shipped layout for the document in the program folder.
-// With --factura the invoice record of that id is read (refused when there
-// is none or it is another document's invoice); without it the catalogue
-// names of the document's codes stand in for the record's; the company
-// record is read whenever the database opens. An output that would destroy
+// With --factura the invoice record of that id, or of that folio (the series
+// followed by the number, "A1"), is read (refused when there is none or it
+// is another document's invoice); without it, a stamped document of ours
+// (its issuer RFC is the company's) reads the record of its UUID, and any
+// other prints with the catalogue names of its codes. Our company's record
+// and logo print only on a document of ours; another issuer's prints its
+// issuer from the document. An output that would destroy
 // a file (the document itself, a name ending in ".xml", anything but a
 // regular file) is refused.
 #include <charconv>
@@ -33,7 +37,28 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kUso =
-    "uso: zorbel-admin pdf ARCHIVO.xml SALIDA.pdf [--plantilla DISEÑO] [--factura IDFACTURA]\n";
+    "uso: zorbel-admin pdf ARCHIVO.xml SALIDA.pdf [--plantilla DISEÑO] [--factura "
+    "IDFACTURA|FOLIO]\n";
+
+// What --factura names: an invoice id, or a folio (a series, which never
+// ends in a digit, followed by the number).
+struct FacturaPedida {
+  int64_t id = 0;
+  std::string serie;
+  int64_t numero = 0;
+};
+
+std::optional<FacturaPedida> LeerFactura(const std::string& v) {
+  const size_t corte = v.find_last_not_of("0123456789") + 1;  // 0 when all digits
+  FacturaPedida f;
+  f.serie = v.substr(0, corte);
+  int64_t& n = f.serie.empty() ? f.id : f.numero;
+  const char* ini = v.data() + corte;
+  auto [p, ec] = std::from_chars(ini, v.data() + v.size(), n);
+  if (ec != std::errc() || p != v.data() + v.size() || n <= 0) return std::nullopt;
+  if (f.serie != util::Trim(f.serie) || f.serie.starts_with("-")) return std::nullopt;
+  return f;
+}
 
 // The date of issue of the document ("yyyy-mm-ddThh:nn:ss").
 util::DateTime FechaDocumento(const std::string& f) {
@@ -127,6 +152,21 @@ std::string RegistroAjeno(db::Database& bd, int64_t id_factura, const cfdi::TCFD
   return {};
 }
 
+// The UUID of a stamped document of ours (TPDFEngine::EsPropio), or empty.
+std::string UuidPropio(printing::TPDFEngine& engine, const cfdi::TCFD& cfd) {
+  const std::optional<cfdi::DatosTimbre> timbre = cfd.LeerTimbre();
+  if (!timbre || util::Trim(timbre->UUID).empty() || !engine.EsPropio(cfd)) return {};
+  return util::Trim(timbre->UUID);
+}
+
+// The invoice record --factura names; 0 when a folio names none.
+int64_t IdDe(db::Database& bd, const FacturaPedida& f) {
+  if (f.serie.empty()) return f.id;
+  const std::optional<db::Row> r =
+      bd.QueryOne(db::sql::kFacturaPorFolio, {{"serie", f.serie}, {"numfactura", f.numero}});
+  return r ? r->IntOr("idfactura", 0) : 0;
+}
+
 fs::path Diseno(const std::optional<std::string>& plantilla, const cfdi::TCFD& cfd,
                 const fs::path& programa) {
   if (!plantilla) return programa / printing::DisenoPara(cfd);
@@ -141,7 +181,7 @@ fs::path Diseno(const std::optional<std::string>& plantilla, const cfdi::TCFD& c
 int CmdPdf(const Args& args, Contexto& ctx) {
   std::vector<std::string> archivos;
   std::optional<std::string> plantilla;
-  int64_t id_factura = 0;
+  std::optional<FacturaPedida> pedida;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if ((a == "--plantilla" || a == "--factura") && i + 1 < args.size()) {
@@ -150,9 +190,11 @@ int CmdPdf(const Args& args, Contexto& ctx) {
         plantilla = v;
         continue;
       }
-      auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), id_factura);
-      if (ec != std::errc() || p != v.data() + v.size() || id_factura <= 0) {
-        ctx.err << "zorbel-admin pdf: IDFACTURA debe ser un número entero positivo: " << v << '\n';
+      pedida = LeerFactura(v);
+      if (!pedida) {
+        ctx.err << "zorbel-admin pdf: --factura lleva un IDFACTURA (número entero positivo) o un "
+                   "folio (la serie seguida del número, como A1): "
+                << v << '\n';
         return 2;
       }
     } else if (a.starts_with("--")) {
@@ -192,27 +234,50 @@ int CmdPdf(const Args& args, Contexto& ctx) {
     try {
       bd = db::Open(ctx.settings, ctx.carpeta_programa.string());
     } catch (const db::DbError& e) {
-      if (id_factura > 0) throw;
+      if (pedida) throw;
       ctx.err << "zorbel-admin pdf: sin base de datos (" << e.what()
               << "); se imprime sin los datos del emisor del registro\n";
     }
-    if (id_factura > 0) {
+    printing::TPDFEngine engine;
+    engine.cnnAdministrativo = bd.get();
+    int64_t id_factura = 0;
+    if (pedida) {
+      id_factura = IdDe(*bd, *pedida);
+      if (id_factura <= 0) {
+        ctx.err << "zorbel-admin pdf: no existe la factura con folio " << pedida->serie
+                << pedida->numero << "; no se imprime\n";
+        return 1;
+      }
       if (const std::string motivo = RegistroAjeno(*bd, id_factura, cfd); !motivo.empty()) {
         ctx.err << "zorbel-admin pdf: " << motivo << "; no se imprime\n";
         return 1;
+      }
+    } else if (bd) {
+      // Our own invoice is found by its stamp, so its receiver's address
+      // (kept only in the record) is not lost.
+      if (const std::string uuid = UuidPropio(engine, cfd); !uuid.empty()) {
+        const std::optional<db::Row> r = bd->QueryOne(db::sql::kFacturaPorUuid, {{"uuid", uuid}});
+        if (r) id_factura = r->IntOr("idfactura", 0);
+        if (id_factura > 0) {
+          if (const std::string motivo = RegistroAjeno(*bd, id_factura, cfd); !motivo.empty()) {
+            ctx.err << "zorbel-admin pdf: aviso: " << motivo
+                    << "; se imprime sin los datos del registro\n";
+            id_factura = 0;
+          }
+        }
       }
     }
     if (!cfd.IsStamped()) {
       ctx.err << "zorbel-admin pdf: aviso: " << xml.string()
               << " no está timbrado; se imprime marcado \"" << printing::kMarcaSinTimbre << "\"\n";
     }
-    printing::TPDFEngine engine;
-    engine.cnnAdministrativo = bd.get();
     engine.HostQR = printing::HostVerificacion(ctx.settings);
     engine.VersionCFDI = std::string(cfdi::VersionText(cfd.VersionCode()));
     const fs::path diseno = Diseno(plantilla, cfd, ctx.carpeta_programa);
     printing::DatosSinRegistro sin_registro;
-    if (bd && id_factura <= 0) sin_registro = NombresDeCatalogo(*bd, engine, cfd);
+    if (bd && (id_factura <= 0 || !engine.EsPropio(cfd))) {
+      sin_registro = NombresDeCatalogo(*bd, engine, cfd);
+    }
     engine.CrearPDF(cfd, pdf, diseno, ctx.carpeta_programa, printing::kDestinoArchivo, {},
                     id_factura, 1, FechaDocumento(cfd.Root().GetAttribute("Fecha")), false,
                     sin_registro);

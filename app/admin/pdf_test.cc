@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <sstream>
+#include <vector>
 
 #include "app/admin/comandos.h"
 #include "cfdi/test_fixtures.h"
@@ -182,6 +183,72 @@ TEST_F(PdfAdminTest, RecordOfAnotherDocumentIsRefused) {
   s = Correr(CmdPdf, {xml_.string(), pdf.string(), "--factura", "3"});
   EXPECT_EQ(s.codigo, 0) << s.err;
   EXPECT_TRUE(fs::is_regular_file(pdf));
+}
+
+// How many pictures the PDF draws (the SAT code, and our logo when it is there).
+int Imagenes(const fs::path& pdf) {
+  const std::string bytes = *util::ReadFile(pdf);
+  int n = 0;
+  for (size_t i = bytes.find("/Subtype /Image"); i != std::string::npos;
+       i = bytes.find("/Subtype /Image", i + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+// Another issuer's document prints its issuer from the document: never our
+// street nor our logo under their name. Ours prints our company record and
+// logo, and finds its invoice record by its UUID (any case) or by the folio
+// --factura names, so the receiver's address of the record is printed.
+TEST_F(PdfAdminTest, OurRecordsAndLogoOnlyOnOurDocuments) {
+  if (!printing::prueba::HayHerramientas()) GTEST_SKIP() << "poppler-utils missing";
+  std::string err;
+  ASSERT_TRUE(printing::InstalarDisenos(carpeta_, false, &err, printing::LogoDemo::instalar))
+      << err;
+  bd_->Execute(
+      "INSERT INTO empresas (idempresa, rfcempresa, razonsocial, calle) VALUES (1, :rfc,"
+      " 'NUESTRA EMPRESA', 'CALLE NUESTRA')",
+      {{"rfc", std::string("EKU9003173C9")}});
+  Registro("O", "COSC8001137NA", "c2832671-da6d-11ef-a83d-00155d012007");  // idfactura 1
+  bd_->Execute("UPDATE facturas SET domiciliocliente = 'CALLE DEL CLIENTE'");
+  const fs::path pdf = carpeta_ / "r.pdf";
+
+  Salida s = Correr(CmdPdf, {xml_.string(), pdf.string()});
+  ASSERT_EQ(s.codigo, 0) << s.err;
+  std::string texto = printing::prueba::TextoPdf(pdf);
+  EXPECT_NE(texto.find("ISD950921HE5"), std::string::npos) << texto;
+  EXPECT_EQ(texto.find("CALLE NUESTRA"), std::string::npos) << texto;
+  EXPECT_EQ(texto.find("CALLE DEL CLIENTE"), std::string::npos) << texto;
+  EXPECT_EQ(Imagenes(pdf), 1);  // the SAT code alone
+
+  bd_->Execute("UPDATE empresas SET rfcempresa = ' isd950921he5'");
+  const struct {
+    std::vector<std::string> factura;
+  } kPropios[] = {{{}}, {{"--factura", "O52375239"}}, {{"--factura", "1"}}};
+  for (const auto& caso : kPropios) {
+    Args args = {xml_.string(), pdf.string()};
+    args.insert(args.end(), caso.factura.begin(), caso.factura.end());
+    SCOPED_TRACE(caso.factura.empty() ? "by UUID" : caso.factura[1]);
+    s = Correr(CmdPdf, args);
+    ASSERT_EQ(s.codigo, 0) << s.err;
+    EXPECT_EQ(s.err, "");
+    texto = printing::prueba::TextoPdf(pdf);
+    EXPECT_NE(texto.find("CALLE NUESTRA"), std::string::npos) << texto;
+    EXPECT_NE(texto.find("CALLE DEL CLIENTE"), std::string::npos) << texto;
+    EXPECT_EQ(Imagenes(pdf), 2);
+  }
+
+  s = Correr(CmdPdf, {xml_.string(), pdf.string(), "--factura", "O1"});
+  EXPECT_EQ(s.codigo, 1);
+  EXPECT_EQ(s.err, "zorbel-admin pdf: no existe la factura con folio O1; no se imprime\n");
+  for (const char* mal : {"O", "1O", "-1", "0", " O1", "O99999999999999999999"}) {
+    s = Correr(CmdPdf, {xml_.string(), pdf.string(), "--factura", mal});
+    EXPECT_EQ(s.codigo, 2) << mal;
+    EXPECT_EQ(s.err,
+              std::string("zorbel-admin pdf: --factura lleva un IDFACTURA (número entero positivo) "
+                          "o un folio (la serie seguida del número, como A1): ") +
+                  mal + "\n");
+  }
 }
 
 // A document without a stamp has no fiscal validity: it still prints, with
