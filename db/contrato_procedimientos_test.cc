@@ -108,9 +108,11 @@ TEST_P(ContratoBd, FolioFiscalUnicoSinDistinguirMayusculas) {
   EXPECT_EQ(otra->StrictInt("idfactura"), a);
   EXPECT_FALSE(
       db_->QueryOne(sql::kUuidDeOtraFactura, {{"uuid", minusculas}, {"idfactura", int64_t{a}}}));
-  // (Any error: on PostgreSQL this one comes out of SOCI as std::out_of_range.)
-  EXPECT_ANY_THROW(db_->CallProcedure("stpActualizarFac;1",
-                                      {{"pIDFactura", int64_t{b}}, {"pUUID", minusculas}}));
+  // A database error on every engine (SOCI's PostgreSQL backend raises
+  // std::out_of_range for this one; the engine wrapper turns it into one).
+  EXPECT_THROW(
+      db_->CallProcedure("stpActualizarFac;1", {{"pIDFactura", int64_t{b}}, {"pUUID", minusculas}}),
+      DbError);
 }
 
 TEST_P(ContratoBd, NumeroDeFacturaUnicoPorEmpresaSerieYTipo) {

@@ -143,11 +143,12 @@ TEST_P(InstalacionBd, MigrarDesdeElEsquemaAnteriorConservaCadaFila) {
   // The run still stores invoices through the procedures.
   const int32_t otra_factura = Maestro(*db_, 2);
   EXPECT_GT(otra_factura, 0);
-  // ...and the same folio in another case is refused for it (on PostgreSQL
-  // the error comes out of SOCI as std::out_of_range, not as DbError).
-  EXPECT_ANY_THROW(db_->CallProcedure(
-      "stpActualizarFac;1",
-      {{"pIDFactura", int64_t{otra_factura}}, {"pUUID", "6f1e2a3b-0000-4000-8000-123456789abc"}}));
+  // ...and the same folio in another case is refused for it, as a database
+  // error on every engine.
+  EXPECT_THROW(
+      db_->CallProcedure("stpActualizarFac;1", {{"pIDFactura", int64_t{otra_factura}},
+                                                {"pUUID", "6f1e2a3b-0000-4000-8000-123456789abc"}}),
+      DbError);
 
   // Idempotent: a second run changes nothing.
   auto otra = MigrarEsquema(*db_);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <stdexcept>
 
 #include "db/soci_incluir.h"
 #include "util/bloqueo_archivo.h"
@@ -226,6 +227,13 @@ std::vector<Row> SociDatabase::Run(const std::string& text, const std::vector<Li
   } catch (const soci::soci_error& e) {
     SiOcupada();
     throw DbError("Error de la base de datos: " + Causa(e.what()));
+  } catch (const std::logic_error&) {
+    // The PostgreSQL backend of SOCI 4.0 reports some server errors of a
+    // statement with bound values (a unique index, a constraint) as
+    // std::out_of_range, without the server's text: still a database error,
+    // for every caller that handles those.
+    SiOcupada();
+    throw DbError("Error de la base de datos: el servidor rechazó la instrucción.");
   }
   return rows;
 }
