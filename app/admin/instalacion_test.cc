@@ -244,6 +244,19 @@ TEST_P(AdminInstalacion, CertificadoInstalarRefusesWhatTheRunCannotSealWith) {
   ASSERT_EQ(ok.codigo, 0) << ok.err;
   EXPECT_EQ(ok.out.find(csd_clave), std::string::npos);
   EXPECT_NE(ok.out.find("numero: 30001000000500003416\n"), std::string::npos) << ok.out;
+  // The certificate's UTC times (2023-05-18 11:43:51Z to 2027-05-18 11:43:51Z)
+  // in the company's zone, named; they were shown an hour late with none.
+  EXPECT_NE(ok.out.find("vigencia_desde: 18/05/2023 05:43:51 (America/Mexico_City)\n"
+                        "vigencia_hasta: 18/05/2027 05:43:51 (America/Mexico_City)\n"),
+            std::string::npos)
+      << ok.out;
+  ajustes_.Set(util::setting::kCfdiZonaHoraria, "America/Tijuana");
+  EXPECT_EQ(Correr(CmdCertificado, {(Csd() / "EKU9003173C9_CSD.cer").string()}).out,
+            "numero: 30001000000500003416\n"
+            "vigencia_desde: 18/05/2023 04:43:51 (America/Tijuana)\n"
+            "vigencia_hasta: 18/05/2027 04:43:51 (America/Tijuana)\n"
+            "tipo: Certificado de Sello Digital\n");
+  ajustes_.Set(util::setting::kCfdiZonaHoraria, "America/Mexico_City");
   const fs::path key = programa_ / "Cert" / "30001000000500003416.key";
   ASSERT_TRUE(fs::exists(key));
   EXPECT_EQ(fs::status(key).permissions() & fs::perms::all,

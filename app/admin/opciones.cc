@@ -166,6 +166,15 @@ std::string RevisarTextoCfdi(const std::string& valor, const std::string& que, s
   return "";
 }
 
+std::optional<util::ZonaHoraria> ZonaEmpresa(Contexto& ctx) {
+  std::string error;
+  std::optional<util::ZonaHoraria> zona = util::ZonaHoraria::Cargar(
+      ctx.settings.Get(util::setting::kCfdiZonaHoraria, util::kZonaHorariaPredeterminada),
+      &error);
+  if (!zona) ctx.err << "zorbel-admin: " << error << '\n';
+  return zona;
+}
+
 std::string RevisarPrecio(const std::string& escrito, util::Currency* valor) {
   const std::string precio = util::Trim(escrito);
   FallaValor falla = FallaValor::ninguna;

@@ -13,6 +13,7 @@
 #include "app/admin/comandos.h"
 #include "db/database.h"
 #include "util/currency.h"
+#include "util/zona_horaria.h"
 
 namespace zorbel::app::admin {
 
@@ -49,6 +50,11 @@ std::string RevisarUso(const std::string& uso, const std::string& tipo_persona,
 std::string RevisarClaveProdServ(const std::string& clave);
 // The SAT unit key: in the SAT's units catalogue.
 std::string RevisarClaveUnidad(const std::string& clave);
+// The company's time zone (setting cfdi.zona_horaria, America/Mexico_City
+// by default); nothing, with the reason written to ctx.err, when it does
+// not load.
+std::optional<util::ZonaHoraria> ZonaEmpresa(Contexto& ctx);
+
 // A price of the products' catalogue, read as the run reads a typed price
 // (thousands commas as in 1,234.50, blanks around it; app::LeerValor), with
 // its value in `valor`; refused when it is not such a number, is negative,
