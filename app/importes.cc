@@ -130,8 +130,8 @@ std::optional<double> LeerValorTexto(std::string_view escrito, bool cantidad, in
   const std::string nombre = cantidad ? "La cantidad" : "El precio";
   switch (falla) {
     case FallaValor::falta:
-      *mensaje = std::string(cantidad ? "Falta la cantidad" : "Falta el precio") +
-                 " del renglón " + renglon + ". ";
+      *mensaje = std::string(cantidad ? "Falta la cantidad" : "Falta el precio") + " del renglón " +
+                 renglon + ". ";
       break;
     case FallaValor::no_es_numero:
       *mensaje = nombre + " \"" + texto + "\" del renglón " + renglon +

@@ -148,11 +148,12 @@ class LectorCsv {
         *hay_algo = true;
         if (!Entrecomillado(j, &campo)) {
           r.campos.clear();
-          r.error = "unas comillas no se cierran: un campo entre comillas termina con "
-                    "comillas seguidas de \"" +
-                    std::string(1, sep_) +
-                    "\" o del fin del renglón, y una comilla dentro de él se escribe "
-                    "doble (\"\")";
+          r.error =
+              "unas comillas no se cierran: un campo entre comillas termina con "
+              "comillas seguidas de \"" +
+              std::string(1, sep_) +
+              "\" o del fin del renglón, y una comilla dentro de él se escribe "
+              "doble (\"\")";
           return r;
         }
       } else {

@@ -62,9 +62,7 @@ TEST(LeerCsv, QuoteOpensOnlyAFieldAndOneLeftOpenRejectsItsRow) {
       // Blanks around a quoted field; a thousands comma kept by quotes.
       {"a,b\n  \"x\" ,\"1,234.50\"\r\n", {{2, {"x", "1,234.50"}}}, {}},
       // Left open: the row is rejected, reading goes on at the next line.
-      {"a,b\n1,\"abierta\n2,3\n4,\"x\ny\"\n",
-       {{3, {"2", "3"}}, {4, {"4", "x\ny"}}},
-       {2}},
+      {"a,b\n1,\"abierta\n2,3\n4,\"x\ny\"\n", {{3, {"2", "3"}}, {4, {"4", "x\ny"}}}, {2}},
       // Text after a closing quote leaves the field open too.
       {"a,b\n\"x\"y,1\n5,6", {{3, {"5", "6"}}}, {2}},
       {"a,b\n1,\"z", {}, {2}},

@@ -169,8 +169,7 @@ std::string RevisarTextoCfdi(const std::string& valor, const std::string& que, s
 std::optional<util::ZonaHoraria> ZonaEmpresa(Contexto& ctx) {
   std::string error;
   std::optional<util::ZonaHoraria> zona = util::ZonaHoraria::Cargar(
-      ctx.settings.Get(util::setting::kCfdiZonaHoraria, util::kZonaHorariaPredeterminada),
-      &error);
+      ctx.settings.Get(util::setting::kCfdiZonaHoraria, util::kZonaHorariaPredeterminada), &error);
   if (!zona) ctx.err << "zorbel-admin: " << error << '\n';
   return zona;
 }
