@@ -209,7 +209,7 @@ TEST_F(BdSqliteTest, ManualModeLoadsCompanyNextNumberAndCertificate) {
   PromptGrabado prompt;
   util::FixedClock reloj({2026, 3, 9, 12, 0, 0});
   CriptoFija cripto;
-  EtapasBD etapas(*bd_, ajustes, prompt, reloj, cripto);
+  EtapasBD etapas(*bd_, ajustes, prompt, reloj, cripto, util::ZonaHoraria::Utc());
   TfrmZORBEL form(etapas, prompt, reloj);
   Corrida c;
   form.FormCreate(c, carpeta_);

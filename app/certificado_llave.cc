@@ -20,7 +20,8 @@ bool Existe(const fs::path& p) {
 
 }  // namespace
 
-void CargarCertificado(Corrida& c, Criptografia& cripto, Prompt& prompt) {
+void CargarCertificado(Corrida& c, Criptografia& cripto, Prompt& prompt,
+                       const util::ZonaHoraria& zona) {
   auto& s = c.estado;
   auto& k = s.certificado;
   k.EsCSD = false;
@@ -41,8 +42,9 @@ void CargarCertificado(Corrida& c, Criptografia& cripto, Prompt& prompt) {
   }
   CertificadoLeido cer = cripto.LeerCertificado(archivo);
   c.pantalla.edtNumCertificado = cer.SerialNumberText;
-  c.pantalla.edtIniciaVigencia = cer.ValidFrom.Display();
-  c.pantalla.edtFinVigencia = cer.ValidTo.Display();
+  // The certificate's times are UTC; the company reads them in its zone.
+  c.pantalla.edtIniciaVigencia = zona.Mostrar(cer.ValidFromUtc);
+  c.pantalla.edtFinVigencia = zona.Mostrar(cer.ValidToUtc);
   switch (cer.Tipo) {
     case 0:
       k.EsCertificadoDesconocido = true;

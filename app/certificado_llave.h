@@ -5,6 +5,7 @@
 // The crypto library stays behind the Criptografia seam (its adapter over
 // crypto/ lives beside this file; tests use fakes).
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,13 +14,14 @@
 #include "app/prompt.h"
 #include "crypto/llave_abierta.h"
 #include "util/clock.h"
+#include "util/zona_horaria.h"
 
 namespace zorbel::app {
 
 // What the run needs of a certificate.
 struct CertificadoLeido {
   std::string SerialNumberText;
-  util::DateTime ValidFrom, ValidTo;
+  int64_t ValidFromUtc = 0, ValidToUtc = 0;  // seconds since 1970 UTC
   int Tipo = 0;  // ClassifyCertificate: 0 unknown or test, 1 FIEL, 2 CSD
 };
 
@@ -48,11 +50,13 @@ class Criptografia {
 // Clears EsCSD and EsCertificadoDesconocido; with a certificate name, sets
 // RutaCertificados (the program folder, or its "Cert" subfolder when the file
 // is not in the program folder), shows the serial number and validity in
-// the screen and classifies the certificate: kind 0 sets
+// the screen (in `zona`, named: "31/12/2026 17:59:59 (America/Mexico_City)")
+// and classifies the certificate: kind 0 sets
 // EsCertificadoDesconocido, kind 2 sets EsCSD, each putting its name into
 // Mensajes. A missing file shows "No se localizó el certificado(.cer),
 // verifique" and sets no flag. A file that cannot be read raises.
-void CargarCertificado(Corrida& c, Criptografia& cripto, Prompt& prompt);
+void CargarCertificado(Corrida& c, Criptografia& cripto, Prompt& prompt,
+                       const util::ZonaHoraria& zona);
 
 // Opens the private key once: takes the password (the stored one, or asked
 // for when none is stored) into ClaveLlave, sets LlavePrivada to the opened

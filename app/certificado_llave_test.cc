@@ -49,8 +49,8 @@ class CertificadoLlaveTest : public ::testing::Test {
     c_.estado.empresa.NomArchivoCSD = " CSD.cer ";
     c_.estado.empresa.NomArchivoLlave = "CSD.key";
     cripto_.cer.SerialNumberText = "30001000000500003416";
-    cripto_.cer.ValidFrom = util::DateTime{2023, 5, 18, 11, 43, 51};
-    cripto_.cer.ValidTo = util::DateTime{2027, 5, 18, 11, 43, 51};
+    cripto_.cer.ValidFromUtc = 1684410231;  // 2023-05-18 11:43:51 UTC
+    cripto_.cer.ValidToUtc = 1798761599;    // 2026-12-31 23:59:59 UTC
     cripto_.cer.Tipo = 2;
   }
   void TearDown() override { fs::remove_all(carpeta_); }
@@ -64,17 +64,29 @@ class CertificadoLlaveTest : public ::testing::Test {
 
 TEST_F(CertificadoLlaveTest, CertificateInTheProgramFolderFirstThenCert) {
   Crear(carpeta_ / "Cert" / "CSD.cer");
-  CargarCertificado(c_, cripto_, prompt_);
+  CargarCertificado(c_, cripto_, prompt_, util::ZonaHoraria::Utc());
   EXPECT_EQ(c_.estado.certificado.RutaCertificados, carpeta_.string() + "/Cert/");
   EXPECT_EQ(cripto_.leidos.at(0), carpeta_ / "Cert" / "CSD.cer");
 
   Crear(carpeta_ / "CSD.cer");
-  CargarCertificado(c_, cripto_, prompt_);
+  CargarCertificado(c_, cripto_, prompt_, util::ZonaHoraria::Utc());
   EXPECT_EQ(c_.estado.certificado.RutaCertificados, carpeta_.string() + "/");
   EXPECT_EQ(c_.pantalla.edtNumCertificado, "30001000000500003416");
-  EXPECT_EQ(c_.pantalla.edtIniciaVigencia, "18/05/2023 11:43:51");
-  EXPECT_EQ(c_.pantalla.edtFinVigencia, "18/05/2027 11:43:51");
+  EXPECT_EQ(c_.pantalla.edtIniciaVigencia, "18/05/2023 11:43:51 (UTC)");
+  EXPECT_EQ(c_.pantalla.edtFinVigencia, "31/12/2026 23:59:59 (UTC)");
   EXPECT_TRUE(prompt_.mostrados.empty());
+}
+
+// The validity was shown an hour after the certificate's UTC time with no
+// zone; the company reads it in its own zone, named.
+TEST_F(CertificadoLlaveTest, ValidityShownInTheCompanysZone) {
+  std::string error;
+  auto zona = util::ZonaHoraria::Cargar("America/Mexico_City", &error);
+  if (!zona) GTEST_SKIP() << error;
+  Crear(carpeta_ / "CSD.cer");
+  CargarCertificado(c_, cripto_, prompt_, *zona);
+  EXPECT_EQ(c_.pantalla.edtIniciaVigencia, "18/05/2023 05:43:51 (America/Mexico_City)");
+  EXPECT_EQ(c_.pantalla.edtFinVigencia, "31/12/2026 17:59:59 (America/Mexico_City)");
 }
 
 TEST_F(CertificadoLlaveTest, KindsSetTheirFlagAndMessage) {
@@ -90,7 +102,7 @@ TEST_F(CertificadoLlaveTest, KindsSetTheirFlagAndMessage) {
     cripto_.cer.Tipo = k.tipo;
     c_.estado.certificado.EsCSD = !k.csd;
     c_.estado.certificado.EsCertificadoDesconocido = !k.desconocido;
-    CargarCertificado(c_, cripto_, prompt_);
+    CargarCertificado(c_, cripto_, prompt_, util::ZonaHoraria::Utc());
     EXPECT_EQ(c_.estado.certificado.EsCSD, k.csd) << k.tipo;
     EXPECT_EQ(c_.estado.certificado.EsCertificadoDesconocido, k.desconocido) << k.tipo;
     EXPECT_EQ(c_.estado.control.Mensajes, k.mensaje);
@@ -99,14 +111,14 @@ TEST_F(CertificadoLlaveTest, KindsSetTheirFlagAndMessage) {
 
 TEST_F(CertificadoLlaveTest, MissingOrUnnamedCertificate) {
   c_.estado.certificado.EsCSD = true;
-  CargarCertificado(c_, cripto_, prompt_);
+  CargarCertificado(c_, cripto_, prompt_, util::ZonaHoraria::Utc());
   EXPECT_EQ(prompt_.mostrados,
             (std::vector<std::string>{"No se localizó el certificado(.cer), verifique"}));
   EXPECT_FALSE(c_.estado.certificado.EsCSD);
   EXPECT_TRUE(cripto_.leidos.empty());
 
   c_.estado.empresa.NomArchivoCSD = "  ";
-  CargarCertificado(c_, cripto_, prompt_);
+  CargarCertificado(c_, cripto_, prompt_, util::ZonaHoraria::Utc());
   EXPECT_EQ(prompt_.mostrados.size(), 1u);
 }
 

@@ -65,7 +65,7 @@ int CorrerPrograma(const char* argv0, const std::string& argumento, std::ostream
   }
   util::RelojZona clock(*zona);
   CriptografiaOpenSSL cripto;
-  EtapasBD etapas(*bd, settings, *prompt, clock, cripto);
+  EtapasBD etapas(*bd, settings, *prompt, clock, cripto, *zona);
   TfrmZORBEL form(etapas, *prompt, clock);
   Corrida c;
   form.FormCreate(c, carpeta);

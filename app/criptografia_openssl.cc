@@ -11,8 +11,8 @@ CertificadoLeido CriptografiaOpenSSL::LeerCertificado(const std::filesystem::pat
   cer.LoadFromFile(archivo);
   CertificadoLeido r;
   r.SerialNumberText = cer.SerialNumberText();
-  r.ValidFrom = cer.ValidFrom();
-  r.ValidTo = cer.ValidTo();
+  r.ValidFromUtc = cer.ValidFromUtc();
+  r.ValidToUtc = cer.ValidToUtc();
   r.Tipo = crypto::ClassifyCertificate(cer.ContentBase64());
   return r;
 }

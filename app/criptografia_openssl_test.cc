@@ -41,11 +41,13 @@ TEST_F(CriptografiaOpenSSLTest, SatTestCsdIsASealCertificateAndItsKeyOpens) {
   c_.estado.empresa.NomArchivoCSD = "EKU9003173C9_CSD.cer";
   c_.estado.empresa.NomArchivoLlave = "EKU9003173C9_CSD.key";
   c_.estado.empresa.ClaveLlaveGuardada = "12345678a";
-  CargarCertificado(c_, cripto_, prompt_);
+  CargarCertificado(c_, cripto_, prompt_, util::ZonaHoraria::Utc());
   EXPECT_TRUE(c_.estado.certificado.EsCSD);
   EXPECT_EQ(c_.estado.control.Mensajes, "Certificado de Sello Digital");
   EXPECT_EQ(c_.pantalla.edtNumCertificado, "30001000000500003416");
-  EXPECT_EQ(c_.pantalla.edtIniciaVigencia.size(), 19u);
+  // The certificate's own UTC times (notBefore 2023-05-18 11:43:51Z).
+  EXPECT_EQ(c_.pantalla.edtIniciaVigencia, "18/05/2023 11:43:51 (UTC)");
+  EXPECT_EQ(c_.pantalla.edtFinVigencia, "18/05/2027 11:43:51 (UTC)");
   AbrirLlave(c_, cripto_, prompt_);
   EXPECT_FALSE(c_.estado.control.HayError) << c_.estado.control.Mensajes;
   ASSERT_NE(c_.estado.certificado.LlavePrivada, nullptr);
@@ -57,7 +59,7 @@ TEST_F(CriptografiaOpenSSLTest, WrongPasswordAndFiel) {
   c_.estado.empresa.NomArchivoCSD = "EKU9003173C9_FIEL.cer";
   c_.estado.empresa.NomArchivoLlave = "EKU9003173C9_CSD.key";
   c_.estado.empresa.ClaveLlaveGuardada = "no'es;la clave";
-  CargarCertificado(c_, cripto_, prompt_);
+  CargarCertificado(c_, cripto_, prompt_, util::ZonaHoraria::Utc());
   EXPECT_FALSE(c_.estado.certificado.EsCSD);
   EXPECT_FALSE(c_.estado.certificado.EsCertificadoDesconocido);
   EXPECT_EQ(c_.estado.control.Mensajes, "Certificado FIEL");

@@ -41,7 +41,7 @@ class PromptGrabado final : public Prompt {
 class CriptoFija final : public Criptografia {
  public:
   CertificadoLeido LeerCertificado(const std::filesystem::path&) override {
-    return {"30001000000500003416", {2023, 5, 18, 11, 43, 51}, {2027, 5, 18, 11, 43, 51}, 2};
+    return {"30001000000500003416", 1684410231, 1810640631, 2};  // 2023-05-18 to 2027-05-18
   }
   // A key object holding no key: enough for the steps that only open it.
   std::shared_ptr<const crypto::LlaveAbierta> AbrirLlave(const std::filesystem::path&,

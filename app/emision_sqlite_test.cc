@@ -164,7 +164,7 @@ class EmisionSqliteTest : public ::testing::Test {
     auto& s = c_.estado;
     CargarEmpresa(*bd_, kClaveCifrado, s);
     CargarCatalogos(*bd_, c_, hoy_.year);
-    CargarCertificado(c_, cripto_, prompt_);
+    CargarCertificado(c_, cripto_, prompt_, util::ZonaHoraria::Utc());
     ASSERT_TRUE(s.certificado.EsCertificadoDesconocido || s.certificado.EsCSD);
     ASSERT_TRUE(HaySaldoTimbres(*bd_, s));
     ASSERT_EQ(s.timbres.SaldoTimbres, 100);
@@ -206,7 +206,7 @@ class EmisionSqliteTest : public ::testing::Test {
   // the transaction's place.
   // What the steps say is gathered in Mensajes, as the run does.
   Envio Emitir() {
-    EtapasBD etapas(*bd_, ajustes_, prompt_, reloj_, cripto_);
+    EtapasBD etapas(*bd_, ajustes_, prompt_, reloj_, cripto_, util::ZonaHoraria::Utc());
     RunState& s = c_.estado;
     auto decir = [&s](const Resultado& r) {
       s.Agregar(r.mensaje);
@@ -343,7 +343,7 @@ TEST_F(EmisionSqliteTest, TheStampIsRegisteredOnceWhoeverHoldsIt) {
   const fs::path timbrado = carpeta_ / "Facturas" / (c_.estado.emision.NombreXML + ".xml");
   const std::optional<std::string> archivo = util::ReadFile(timbrado);
   ASSERT_TRUE(archivo);
-  EtapasBD etapas(*bd_, ajustes_, prompt_, reloj_, cripto_);
+  EtapasBD etapas(*bd_, ajustes_, prompt_, reloj_, cripto_, util::ZonaHoraria::Utc());
 
   Corrida misma = c_;
   misma.estado.control = Control{};
@@ -412,7 +412,7 @@ TEST_F(EmisionSqliteTest, AStampComesFromTheNextPackageWhenTheFirstRanOut) {
 TEST_F(EmisionSqliteTest, TheSaveTakesTheNextFreeNumberInsideItsTransaction) {
   RunState& s = c_.estado;
   const int32_t tomado = s.factura.NumFactura;  // stored by the fixture
-  EtapasBD etapas(*bd_, ajustes_, prompt_, reloj_, cripto_);
+  EtapasBD etapas(*bd_, ajustes_, prompt_, reloj_, cripto_, util::ZonaHoraria::Utc());
   const std::string siguiente = std::to_string(tomado + 1);
   etapas.IniciarGuardado(c_);
   EXPECT_EQ(s.factura.NumFactura, tomado + 1);
@@ -516,12 +516,12 @@ TEST(FallasBdTest, ADatabaseFailingAtAnyCallLeavesNothingHalfStored) {
     Desenlace d;
     {
       // The run, ended with its scope: its hold on the invoice goes with it.
-      EtapasBD corrida(falla, ajustes, prompt, reloj, cripto);
+      EtapasBD corrida(falla, ajustes, prompt, reloj, cripto, util::ZonaHoraria::Utc());
       TfrmZORBEL form(corrida, prompt, reloj);
       form.FormCreate(c, carpeta);
       d = form.FormShow(c, "XOJI740919U48/P001;2;150.50");
     }
-    EtapasBD etapas(*bd, ajustes, prompt, reloj, cripto);
+    EtapasBD etapas(*bd, ajustes, prompt, reloj, cripto, util::ZonaHoraria::Utc());
     resultados[static_cast<int>(d)]++;
 
     auto contar = [&](const std::string& sql) { return bd->QueryOne(sql)->StrictInt("n"); };

@@ -25,7 +25,7 @@ void EtapasBD::CargarCatalogos(Corrida& c) {
 }
 
 void EtapasBD::CargarCertificado(Corrida& c) {
-  app::CargarCertificado(c, cripto_, prompt_);
+  app::CargarCertificado(c, cripto_, prompt_, zona_);
 }
 
 void EtapasBD::BuscarProducto(Corrida& c, const std::string& clave) {

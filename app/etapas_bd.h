@@ -6,6 +6,7 @@
 // failed invoice, and the PDF.
 
 #include <memory>
+#include <utility>
 
 #include "app/certificado_llave.h"
 #include "app/etapas.h"
@@ -13,6 +14,7 @@
 #include "db/database.h"
 #include "util/clock.h"
 #include "util/settings.h"
+#include "util/zona_horaria.h"
 
 namespace zorbel::app {
 
@@ -20,8 +22,13 @@ class EtapasBD : public Etapas {
  public:
   // Every reference must outlive this object.
   EtapasBD(db::Database& bd, const util::Settings& ajustes, Prompt& prompt,
-           const util::Clock& reloj, Criptografia& cripto)
-      : bd_(bd), ajustes_(ajustes), prompt_(prompt), reloj_(reloj), cripto_(cripto) {}
+           const util::Clock& reloj, Criptografia& cripto, util::ZonaHoraria zona)
+      : bd_(bd),
+        ajustes_(ajustes),
+        prompt_(prompt),
+        reloj_(reloj),
+        cripto_(cripto),
+        zona_(std::move(zona)) {}
 
   void CargarEmpresa(Corrida& c) override;
   // The IVA rate is that of the current year of the clock.
@@ -66,6 +73,7 @@ class EtapasBD : public Etapas {
   Prompt& prompt_;
   const util::Clock& reloj_;
   Criptografia& cripto_;
+  util::ZonaHoraria zona_;  // the company's, for the times it is shown
 
  private:
   std::unique_ptr<db::BloqueoFactura> bloqueo_;  // the run's invoice, once stored

@@ -88,7 +88,8 @@ class GuardarSqliteTest : public ::testing::Test {
 
   // One run of the program for `argumento`.
   Desenlace Correr(const std::string& argumento) {
-    etapas_ = std::make_unique<EtapasObservadas>(*bd_, ajustes_, prompt_, reloj_, cripto_);
+    etapas_ = std::make_unique<EtapasObservadas>(*bd_, ajustes_, prompt_, reloj_, cripto_,
+                                                 util::ZonaHoraria::Utc());
     TfrmZORBEL form(*etapas_, prompt_, reloj_);
     form.FormCreate(c_, carpeta_);
     return form.FormShow(c_, argumento);

@@ -98,35 +98,55 @@ std::string MensajeImporteMaximo(int row) {
                  : std::string("El total de la factura pasa del máximo de 99,999,999,999.99. ");
 }
 
-std::optional<double> LeerValorTexto(std::string_view escrito, bool cantidad, int row,
-                                     std::string* mensaje) {
+std::optional<double> LeerValor(std::string_view escrito, bool cantidad, FallaValor* falla) {
   const std::string texto = util::Trim(escrito);
-  const std::string renglon = std::to_string(row);
-  const std::string nombre = cantidad ? "La cantidad" : "El precio";
-  auto falla = [&](std::string m) -> std::optional<double> {
-    if (mensaje) *mensaje = std::move(m);
+  auto falla_con = [&](FallaValor f) -> std::optional<double> {
+    *falla = f;
     return std::nullopt;
   };
-  if (texto.empty() || texto == "-") {
-    return falla(std::string(cantidad ? "Falta la cantidad" : "Falta el precio") + " del renglón " +
-                 renglon + ". ");
-  }
+  if (texto.empty() || texto == "-") return falla_con(FallaValor::falta);
   std::optional<double> v = LeerNumero(texto);
   if (!v || texto.find_first_of("eE+") != std::string::npos) {
-    return falla(nombre + " \"" + texto + "\" del renglón " + renglon +
-                 " no es un número: la coma sólo separa miles y los decimales van después "
-                 "del punto (1,234.50). ");
+    return falla_con(FallaValor::no_es_numero);
   }
   const size_t punto = texto.find('.');
   // A quantity is kept to four decimals, a price to six (what the CFDI
   // carries): more would be rounded away unseen.
   if (punto != std::string::npos && texto.size() - punto - 1 > (cantidad ? 4u : 6u)) {
-    return falla(nombre + " \"" + texto + "\" del renglón " + renglon + " tiene más de " +
-                 (cantidad ? "cuatro" : "seis") + " decimales. ");
+    return falla_con(FallaValor::decimales);
   }
-  if (*v < 0) {
-    return falla(nombre + " \"" + texto + "\" del renglón " + renglon + " es negativ" +
-                 (cantidad ? "a" : "o") + ". ");
+  if (*v < 0) return falla_con(FallaValor::negativo);
+  *falla = FallaValor::ninguna;
+  return v;
+}
+
+std::optional<double> LeerValorTexto(std::string_view escrito, bool cantidad, int row,
+                                     std::string* mensaje) {
+  FallaValor falla = FallaValor::ninguna;
+  std::optional<double> v = LeerValor(escrito, cantidad, &falla);
+  if (v || mensaje == nullptr) return v;
+  const std::string texto = util::Trim(escrito);
+  const std::string renglon = std::to_string(row);
+  const std::string nombre = cantidad ? "La cantidad" : "El precio";
+  switch (falla) {
+    case FallaValor::falta:
+      *mensaje = std::string(cantidad ? "Falta la cantidad" : "Falta el precio") + " del renglón " +
+                 renglon + ". ";
+      break;
+    case FallaValor::no_es_numero:
+      *mensaje = nombre + " \"" + texto + "\" del renglón " + renglon +
+                 " no es un número: la coma sólo separa miles y los decimales van después "
+                 "del punto (1,234.50). ";
+      break;
+    case FallaValor::decimales:
+      *mensaje = nombre + " \"" + texto + "\" del renglón " + renglon + " tiene más de " +
+                 (cantidad ? "cuatro" : "seis") + " decimales. ";
+      break;
+    case FallaValor::negativo:
+    case FallaValor::ninguna:
+      *mensaje = nombre + " \"" + texto + "\" del renglón " + renglon + " es negativ" +
+                 (cantidad ? "a" : "o") + ". ";
+      break;
   }
   return v;
 }

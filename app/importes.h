@@ -28,10 +28,18 @@ std::optional<util::Currency> ADinero(double valor);
 // excede el máximo permitido. "
 std::string MensajeFueraDeRango(int col, int row);
 
-// The quantity (when `cantidad`) or price typed for line `row`, or nothing
-// with `mensaje` naming the line and the value: a missing value, one that is
-// not a decimal number (a comma only groups thousands; no exponent), more
-// decimals than kept (a quantity four, a price six), a negative value.
+// What keeps a typed quantity or price from being read (LeerValor).
+enum class FallaValor { ninguna, falta, no_es_numero, decimales, negativo };
+
+// The quantity (when `cantidad`) or price as typed, blanks around it
+// allowed, or nothing with the reason in `falla`: a missing value (blank or
+// "-"), one that is not a decimal number (a comma only groups thousands, as
+// in 1,234.50; no sign but "-", no exponent), more decimals than kept (a
+// quantity four, a price six), a negative value.
+std::optional<double> LeerValor(std::string_view texto, bool cantidad, FallaValor* falla);
+
+// LeerValor for line `row`, or nothing with `mensaje` naming the line and
+// the value.
 std::optional<double> LeerValorTexto(std::string_view texto, bool cantidad, int row,
                                      std::string* mensaje);
 

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <climits>
+#include <ctime>
 #include <system_error>
 
 #include "crypto/biblioteca.h"
@@ -140,6 +141,29 @@ util::DateTime TX509Certificate::ValidFrom() const {
 
 util::DateTime TX509Certificate::ValidTo() const {
   return FromTime(X509_get0_notAfter(&Held()));
+}
+
+namespace {
+
+// The instant of an ASN.1 time as seconds since 1970 UTC.
+int64_t SegundosUtc(const ASN1_TIME* t) {
+  std::tm tm{};
+  if (t == nullptr || ASN1_TIME_to_tm(t, &tm) != 1) throw EOpenSSL("Invalid ASN1 date format.");
+  using namespace std::chrono;
+  const sys_days dia{year{tm.tm_year + 1900} / month{static_cast<unsigned>(tm.tm_mon + 1)} /
+                     day{static_cast<unsigned>(tm.tm_mday)}};
+  return dia.time_since_epoch().count() * 86400LL + tm.tm_hour * 3600LL + tm.tm_min * 60LL +
+         tm.tm_sec;
+}
+
+}  // namespace
+
+int64_t TX509Certificate::ValidFromUtc() const {
+  return SegundosUtc(X509_get0_notBefore(&Held()));
+}
+
+int64_t TX509Certificate::ValidToUtc() const {
+  return SegundosUtc(X509_get0_notAfter(&Held()));
 }
 
 std::string TX509Certificate::ContentBase64() const {

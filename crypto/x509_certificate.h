@@ -54,6 +54,10 @@ class TX509Certificate {
   // notBefore / notAfter as calendar values (see Asn1TimeToDateTime).
   util::DateTime ValidFrom() const;
   util::DateTime ValidTo() const;
+  // notBefore / notAfter as instants: seconds since 1970-01-01 UTC. Raises
+  // EOpenSSL "Invalid ASN1 date format." for a time that does not read.
+  int64_t ValidFromUtc() const;
+  int64_t ValidToUtc() const;
   // The DER certificate as Base64 on one line: the value of Certificado.
   std::string ContentBase64() const;
   // The DER certificate's bytes (the .cer file of a CSD).

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -147,6 +148,21 @@ std::unique_ptr<Database> AbrirSqlite(const util::Settings& settings,
   return std::make_unique<SociDatabase>(std::move(session), Motor::kSqlite, ruta + ".bloqueos");
 }
 
+}  // namespace
+
+std::string MensajeSinConexion(const std::string& conexion, int espera, double transcurrido,
+                               const std::string& error) {
+  // libpq counts its time-out in whole seconds of the wall clock, so it may
+  // end up to a second short of `espera`.
+  const bool por_tiempo = transcurrido + 1 >= espera;
+  // The message names the server, never the password.
+  return OcultarClaves("No se pudo conectar con la base de datos PostgreSQL (" + conexion + ")" +
+                       (por_tiempo ? " en " + std::to_string(espera) + " segundos" : "") + ": " +
+                       util::Trim(error));
+}
+
+namespace {
+
 std::unique_ptr<Database> AbrirPostgresql(const util::Settings& settings, int espera) {
   std::string conexion = util::Trim(settings.Get(util::setting::kBdConexion));
   if (conexion.empty()) {
@@ -157,15 +173,14 @@ std::unique_ptr<Database> AbrirPostgresql(const util::Settings& settings, int es
   std::string completa = ConexionPostgresql(conexion, espera, clave);
   ::explicit_bzero(clave.data(), clave.size());
   auto session = std::make_unique<soci::session>();
+  const auto inicio = std::chrono::steady_clock::now();
   try {
     session->open(soci::postgresql, completa);
     ::explicit_bzero(completa.data(), completa.size());
   } catch (const soci::soci_error& e) {
     ::explicit_bzero(completa.data(), completa.size());
-    // The message names the server, never the password.
-    throw DbError(OcultarClaves("No se pudo conectar con la base de datos PostgreSQL (" + conexion +
-                                ") en " + std::to_string(espera) +
-                                " segundos: " + util::Trim(e.what())));
+    const std::chrono::duration<double> transcurrido = std::chrono::steady_clock::now() - inicio;
+    throw DbError(MensajeSinConexion(conexion, espera, transcurrido.count(), e.what()));
   }
   try {
     *session << "SET client_min_messages = warning";

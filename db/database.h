@@ -157,6 +157,14 @@ std::unique_ptr<Database> Open(const util::Settings& settings, const std::string
 // shown as "********": for messages that quote a connection text.
 std::string OcultarClaves(const std::string& texto);
 
+// The message of a PostgreSQL connection that failed after `transcurrido`
+// seconds with the driver's `error`, the connection setting `conexion`
+// quoted with its passwords hidden. It names the time-out `espera` only
+// when the failure came from it (the wait reached it, to libpq's whole
+// seconds); a refusal that came at once says only why.
+std::string MensajeSinConexion(const std::string& conexion, int espera, double transcurrido,
+                               const std::string& error);
+
 // The text that opens the PostgreSQL connection: the setting `conexion`
 // (libpq's "clave=valor" words, quoted as libpq reads them, or a URI) with
 // the time-out `espera` in seconds and, when not empty, `clave` as the

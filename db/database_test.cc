@@ -159,6 +159,34 @@ TEST(OpenTest, ServidorInalcanzableDentroDelTiempoDeEspera) {
   EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(20));
 }
 
+// "en 40 segundos" was said of a refusal that came in 0.2 s.
+TEST(MensajeSinConexionTest, NamesTheTimeOutOnlyWhenTheWaitReachedIt) {
+  const std::string conexion = "host=h dbname=x password=secreta";
+  struct Caso {
+    int espera;
+    double transcurrido;
+    const char* mensaje;
+  } casos[] = {
+      {40, 0.2,
+       "No se pudo conectar con la base de datos PostgreSQL (host=h dbname=x password=********): "
+       "connection refused"},
+      {40, 38.5,
+       "No se pudo conectar con la base de datos PostgreSQL (host=h dbname=x password=********): "
+       "connection refused"},
+      {40, 39.1,
+       "No se pudo conectar con la base de datos PostgreSQL (host=h dbname=x password=********) "
+       "en 40 segundos: connection refused"},
+      {2, 2.0,
+       "No se pudo conectar con la base de datos PostgreSQL (host=h dbname=x password=********) "
+       "en 2 segundos: connection refused"},
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(MensajeSinConexion(conexion, c.espera, c.transcurrido, " connection refused\n"),
+              c.mensaje)
+        << c.transcurrido;
+  }
+}
+
 TEST(OpenTest, ConnectionValuesWithBlanksAndQuotesArriveWhole) {
   // A URI with every value percent-encoded (in libpq's order of options);
   // bd.clave replaces the setting's password and the program's time-out

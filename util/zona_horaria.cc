@@ -93,6 +93,7 @@ std::optional<ZonaHoraria> ZonaHoraria::Cargar(const std::string& nombre, std::s
   const size_t fin = at + c[3] * ancho + c[3] + c[4] * 6 + c[5] + c[2] * (ancho + 4) + c[1] + c[0];
   if (c[4] <= 0 || d.size() < fin) return malo();
   ZonaHoraria z;
+  z.nombre_ = nombre;
   for (int64_t i = 0; i < c[3]; ++i) z.transiciones_.push_back(Grande(d, at + i * ancho, ancho));
   at += c[3] * ancho;
   for (int64_t i = 0; i < c[3]; ++i) {
@@ -142,6 +143,17 @@ DateTime ZonaHoraria::Local(int64_t utc) const {
   r.minute = static_cast<int>(resto / 60 % 60);
   r.second = static_cast<int>(resto % 60);
   return r;
+}
+
+ZonaHoraria ZonaHoraria::Utc() {
+  ZonaHoraria z;
+  z.nombre_ = "UTC";
+  z.fijo_ = 0;
+  return z;
+}
+
+std::string ZonaHoraria::Mostrar(int64_t utc) const {
+  return Local(utc).Display() + " (" + nombre_ + ")";
 }
 
 }  // namespace zorbel::util

@@ -24,12 +24,21 @@ class ZonaHoraria {
       const std::string& nombre, std::string* error,
       const std::filesystem::path& carpeta = "/usr/share/zoneinfo");
 
+  // UTC itself, read from no file.
+  static ZonaHoraria Utc();
+
   // Seconds east of UTC at the instant `utc`.
   int32_t Desplazamiento(int64_t utc) const;
   // The zone's wall-clock time at `utc`.
   DateTime Local(int64_t utc) const;
+  // The name it was loaded by ("America/Mexico_City").
+  const std::string& Nombre() const { return nombre_; }
+  // The instant `utc` as people read it, saying the zone:
+  // "31/12/2026 17:59:59 (America/Mexico_City)".
+  std::string Mostrar(int64_t utc) const;
 
  private:
+  std::string nombre_;
   std::vector<int64_t> transiciones_;  // UTC instants, ascending
   std::vector<uint8_t> tipos_;         // the offset index in force from each
   std::vector<int32_t> desplazamientos_;
@@ -42,6 +51,7 @@ class RelojZona final : public Clock {
  public:
   explicit RelojZona(ZonaHoraria zona) : zona_(std::move(zona)) {}
   DateTime Now() const override { return zona_.Local(std::time(nullptr)); }
+  const ZonaHoraria& zona() const { return zona_; }
 
  private:
   ZonaHoraria zona_;

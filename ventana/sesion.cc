@@ -20,7 +20,7 @@ std::unique_ptr<Sesion> Sesion::Abrir(const std::filesystem::path& carpeta, app:
   if (!zona) return nullptr;
   s->reloj_.emplace(*zona);
   s->etapas_ =
-      std::make_unique<app::EtapasBD>(*s->bd_, s->ajustes_, prompt, *s->reloj_, s->cripto_);
+      std::make_unique<app::EtapasBD>(*s->bd_, s->ajustes_, prompt, *s->reloj_, s->cripto_, *zona);
   s->form_ = std::make_unique<app::TfrmZORBEL>(*s->etapas_, prompt, *s->reloj_);
   s->form_->FormCreate(s->corrida_, carpeta);
   return s;

@@ -206,10 +206,12 @@ void VentanaFactura::Construir() {
   edtFinVigencia_ = Edit("edtFinVigencia", 0, true);
   ld->addWidget(new QLabel(QStringLiteral("Número:")), 0, 0);
   ld->addWidget(edtNumCertificado_, 0, 1, 1, 3);
+  // One row each: a validity names its zone ("31/12/2026 17:59:59
+  // (America/Mexico_City)") and must show whole.
   ld->addWidget(new QLabel(QStringLiteral("Vigente desde:")), 1, 0);
-  ld->addWidget(edtIniciaVigencia_, 1, 1);
-  ld->addWidget(new QLabel(QStringLiteral("hasta:")), 1, 2);
-  ld->addWidget(edtFinVigencia_, 1, 3);
+  ld->addWidget(edtIniciaVigencia_, 1, 1, 1, 3);
+  ld->addWidget(new QLabel(QStringLiteral("hasta:")), 2, 0);
+  ld->addWidget(edtFinVigencia_, 2, 1, 1, 3);
   izquierda->addWidget(pnlDocElec);
   izquierda->addStretch();
   pie->addLayout(izquierda, 1);
@@ -338,7 +340,9 @@ void VentanaFactura::MostrarPantalla() {
   pnlTotalaPagarLetra_->setText(Q(p.pnlTotalaPagarLetra).simplified());
   edtNumCertificado_->setText(Q(p.edtNumCertificado));
   edtIniciaVigencia_->setText(Q(p.edtIniciaVigencia));
+  edtIniciaVigencia_->setCursorPosition(0);
   edtFinVigencia_->setText(Q(p.edtFinVigencia));
+  edtFinVigencia_->setCursorPosition(0);
   btnGuardarError_->setVisible(p.btnGuardarErrorVisible);
   MostrarGrid();
 }

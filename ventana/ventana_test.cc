@@ -129,6 +129,14 @@ void VentanaTest::initTestCase() {
   ventana_->Iniciar();
   QCOMPARE(Edit("edtNumFactura")->text(), QString("1"));
   QCOMPARE(Edit("edtNumCertificado")->text().size(), 20);
+  // The validity names the company's zone and shows whole (it was cut to
+  // ":59:57 (America/Mexico_City)").
+  for (const char* nombre : {"edtIniciaVigencia", "edtFinVigencia"}) {
+    QLineEdit* e = Edit(nombre);
+    QVERIFY2(e->text().endsWith(" (America/Mexico_City)"), qPrintable(e->text()));
+    QVERIFY2(e->contentsRect().width() > e->fontMetrics().horizontalAdvance(e->text()),
+             qPrintable(e->text()));
+  }
   QVERIFY2(prompt_.mostrados.empty(), prompt_.Ultimo().c_str());
 }
 

@@ -1,7 +1,8 @@
 // zorbel-admin certificado [--base64] ARCHIVO.cer: what the run reads of a
 // certificate, one "name: value" per line:
 //   numero: the certificate number (NoCertificado)
-//   vigencia_desde, vigencia_hasta: "dd/mm/yyyy hh:nn:ss"
+//   vigencia_desde, vigencia_hasta: "dd/mm/yyyy hh:nn:ss (ZONA)", the
+//         certificate's UTC times in the company's zone (cfdi.zona_horaria)
 //   tipo: "Certificado de Sello Digital", "Certificado FIEL" or
 //         "Certificado Desconocido o de Pruebas"
 // With --base64 only the certificate as one line of Base64 (the value of
@@ -11,6 +12,7 @@
 #include <ostream>
 
 #include "app/admin/comandos.h"
+#include "app/admin/opciones.h"
 #include "crypto/x509_certificate.h"
 
 namespace zorbel::app::admin {
@@ -41,9 +43,11 @@ int CmdCertificado(const Args& args, Contexto& ctx) {
       ctx.out << contenido << '\n';
       return 0;
     }
+    const std::optional<util::ZonaHoraria> zona = ZonaEmpresa(ctx);
+    if (!zona) return 1;
     ctx.out << "numero: " << cert.SerialNumberText() << '\n'
-            << "vigencia_desde: " << cert.ValidFrom().Display() << '\n'
-            << "vigencia_hasta: " << cert.ValidTo().Display() << '\n'
+            << "vigencia_desde: " << zona->Mostrar(cert.ValidFromUtc()) << '\n'
+            << "vigencia_hasta: " << zona->Mostrar(cert.ValidToUtc()) << '\n'
             << "tipo: " << crypto::CertificateKindText(crypto::ClassifyCertificate(contenido))
             << '\n';
   } catch (const std::exception& e) {

@@ -11,6 +11,7 @@
 // (setting clave.cifrado).
 #include <sys/stat.h>
 
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -27,7 +28,6 @@
 #include "crypto/titular.h"
 #include "crypto/x509_certificate.h"
 #include "db/maestros.h"
-#include "util/clock.h"
 #include "util/file.h"
 #include "util/strings.h"
 
@@ -85,6 +85,8 @@ int CmdCertificadoInstalar(const Args& args, Contexto& ctx) {
     if (!empresa) {
       return falla("no hay empresa; dé sus datos con \"zorbel-admin empresa fijar\"");
     }
+    const std::optional<util::ZonaHoraria> zona = ZonaEmpresa(ctx);
+    if (!zona) return 1;
     auto clave = LeerClave(ctx);
     if (!clave) return 1;
 
@@ -125,13 +127,14 @@ int CmdCertificadoInstalar(const Args& args, Contexto& ctx) {
       return falla("el certificado es del RFC " + (rfc.empty() ? "(ninguno)" : rfc) +
                    ", no del de la empresa, " + empresa->rfc);
     }
-    const std::string ahora = util::RealClock().Now().Iso();
-    if (ahora < cert.ValidFrom().Iso()) {
+    // The certificate's times are instants (UTC), as is the machine's clock.
+    const int64_t ahora = std::time(nullptr);
+    if (ahora < cert.ValidFromUtc()) {
       return falla("el certificado aún no es válido: su vigencia empieza el " +
-                   cert.ValidFrom().Display());
+                   zona->Mostrar(cert.ValidFromUtc()));
     }
-    if (ahora > cert.ValidTo().Iso()) {
-      return falla("el certificado ya venció el " + cert.ValidTo().Display());
+    if (ahora > cert.ValidToUtc()) {
+      return falla("el certificado ya venció el " + zona->Mostrar(cert.ValidToUtc()));
     }
 
     const std::string numero = cert.SerialNumberText();
@@ -148,8 +151,8 @@ int CmdCertificadoInstalar(const Args& args, Contexto& ctx) {
                            CifrarClave(clave->str(), clave_cifrado));
     ctx.out << "rfc: " << rfc << '\n'
             << "numero: " << numero << '\n'
-            << "vigencia_desde: " << cert.ValidFrom().Display() << '\n'
-            << "vigencia_hasta: " << cert.ValidTo().Display() << '\n'
+            << "vigencia_desde: " << zona->Mostrar(cert.ValidFromUtc()) << '\n'
+            << "vigencia_hasta: " << zona->Mostrar(cert.ValidToUtc()) << '\n'
             << "certificado: " << cer_destino.string() << '\n'
             << "llave: " << key_destino.string() << '\n'
             << "clave_llave: (guardada)\n";

@@ -119,67 +119,128 @@ std::optional<std::string> DecodificarCsv(const std::string& bruto, std::string*
   return texto;
 }
 
+namespace {
+
+// Reads the records of `texto` one at a time. A field is quoted only when its
+// first character other than blanks is a quote; a quote anywhere else (1/2")
+// is a plain character. A quoted field ends at a quote followed by blanks and
+// then the separator, the line's end or the file's end; "" inside it is one
+// quote.
+class LectorCsv {
+ public:
+  LectorCsv(std::string_view texto, char sep) : texto_(texto), sep_(sep) {}
+
+  bool Fin() const { return i_ >= texto_.size(); }
+
+  // The next record (blank ones included: `hay_algo` false). A record whose
+  // quoted field is not closed as above comes back with `error` set and
+  // no fields; reading goes on at the line after the one where that
+  // field's quote opened.
+  RegistroCsv Siguiente(bool* hay_algo) {
+    RegistroCsv r;
+    r.linea = linea_;
+    *hay_algo = false;
+    while (true) {
+      size_t j = i_;
+      while (j < texto_.size() && (texto_[j] == ' ' || texto_[j] == '\t')) ++j;
+      std::string campo;
+      if (j < texto_.size() && texto_[j] == '"') {
+        *hay_algo = true;
+        if (!Entrecomillado(j, &campo)) {
+          r.campos.clear();
+          r.error =
+              "unas comillas no se cierran: un campo entre comillas termina con "
+              "comillas seguidas de \"" +
+              std::string(1, sep_) +
+              "\" o del fin del renglón, y una comilla dentro de él se escribe "
+              "doble (\"\")";
+          return r;
+        }
+      } else {
+        while (i_ < texto_.size() && texto_[i_] != sep_ && texto_[i_] != '\r' &&
+               texto_[i_] != '\n') {
+          if (texto_[i_] != ' ' && texto_[i_] != '\t') *hay_algo = true;
+          campo += texto_[i_++];
+        }
+      }
+      r.campos.push_back(util::Trim(campo));
+      if (i_ >= texto_.size()) return r;
+      const char c = texto_[i_++];
+      if (c == sep_) continue;
+      if (c == '\r' && i_ < texto_.size() && texto_[i_] == '\n') ++i_;
+      ++linea_;
+      return r;
+    }
+  }
+
+ private:
+  // The quoted field whose quote is at `comilla`, into `campo`, leaving
+  // i_ at the separator or line end after it. False when it is not closed:
+  // i_ and linea_ then stand at the start of the line after the quote's.
+  bool Entrecomillado(size_t comilla, std::string* campo) {
+    const int linea_comilla = linea_;
+    size_t k = comilla + 1;
+    int linea = linea_;
+    while (k < texto_.size()) {
+      const char c = texto_[k];
+      if (c == '"') {
+        if (k + 1 < texto_.size() && texto_[k + 1] == '"') {
+          *campo += '"';
+          k += 2;
+          continue;
+        }
+        size_t m = k + 1;
+        while (m < texto_.size() && (texto_[m] == ' ' || texto_[m] == '\t')) ++m;
+        if (m < texto_.size() && texto_[m] != sep_ && texto_[m] != '\r' && texto_[m] != '\n') {
+          break;
+        }
+        i_ = m;
+        linea_ = linea;
+        return true;
+      }
+      if (c == '\n' || (c == '\r' && (k + 1 >= texto_.size() || texto_[k + 1] != '\n'))) ++linea;
+      *campo += c;
+      ++k;
+    }
+    size_t fin = texto_.find_first_of("\r\n", comilla);
+    if (fin == std::string_view::npos) {
+      fin = texto_.size();
+    } else if (texto_[fin] == '\r' && fin + 1 < texto_.size() && texto_[fin + 1] == '\n') {
+      ++fin;
+    }
+    i_ = fin + 1;
+    linea_ = linea_comilla + 1;
+    return false;
+  }
+
+  std::string_view texto_;
+  char sep_;
+  size_t i_ = 0;
+  int linea_ = 1;
+};
+
+}  // namespace
+
 std::optional<ArchivoCsv> LeerCsv(const std::string& bruto, std::string* error) {
   std::optional<std::string> decodificado = DecodificarCsv(bruto, error);
   if (!decodificado) return std::nullopt;
-  std::string texto = std::move(*decodificado);
+  const std::string texto = std::move(*decodificado);
   const size_t fin_encabezado = texto.find_first_of("\r\n");
   const char sep = texto.substr(0, fin_encabezado).find(';') != std::string::npos ? ';' : ',';
 
   std::vector<RegistroCsv> filas;
-  RegistroCsv actual;
-  std::string campo;
-  bool comillas = false;
-  bool hay_algo = false;
-  int linea = 1;
-  actual.linea = 1;
-  auto cerrar_campo = [&] {
-    actual.campos.push_back(util::Trim(campo));
-    campo.clear();
-  };
-  auto cerrar_fila = [&] {
-    cerrar_campo();
-    if (hay_algo) filas.push_back(std::move(actual));
-    actual = RegistroCsv();
-    hay_algo = false;
-  };
-  for (size_t i = 0; i < texto.size(); ++i) {
-    const char c = texto[i];
-    if (comillas) {
-      if (c == '"') {
-        if (i + 1 < texto.size() && texto[i + 1] == '"') {
-          campo += '"';
-          ++i;
-        } else {
-          comillas = false;
-        }
-      } else {
-        if (c == '\n' || (c == '\r' && (i + 1 >= texto.size() || texto[i + 1] != '\n'))) ++linea;
-        campo += c;
-      }
-      continue;
-    }
-    if (c == '"') {
-      comillas = true;
-      hay_algo = true;
-    } else if (c == sep) {
-      cerrar_campo();
-    } else if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < texto.size() && texto[i + 1] == '\n') ++i;
-      cerrar_fila();
-      actual.linea = ++linea;
-    } else {
-      if (c != ' ' && c != '\t') hay_algo = true;
-      campo += c;
-    }
+  LectorCsv lector(texto, sep);
+  while (!lector.Fin()) {
+    bool hay_algo = false;
+    RegistroCsv r = lector.Siguiente(&hay_algo);
+    if (hay_algo) filas.push_back(std::move(r));
   }
-  if (comillas) {
-    *error = "unas comillas del renglón " + std::to_string(actual.linea) + " no se cierran";
-    return std::nullopt;
-  }
-  cerrar_fila();
   if (filas.empty() || filas.front().linea != 1) {
     *error = "el archivo no tiene renglón de encabezado";
+    return std::nullopt;
+  }
+  if (!filas.front().error.empty()) {
+    *error = "el encabezado: " + filas.front().error;
     return std::nullopt;
   }
   ArchivoCsv out;

@@ -1,8 +1,11 @@
 #pragma once
 // The CSV files of the import commands: a header row naming the columns,
 // then one record per row; fields separated by ";" (when the header row has
-// one) or ","; a field in double quotes may hold the separator, line breaks
-// and "" for a quote. The file is UTF-8 (a byte order mark is dropped) or,
+// one) or ","; a field that starts with a double quote (blanks before it
+// aside) is quoted: it may hold the separator, line breaks and "" for a
+// quote, and ends at a quote followed by the separator or the line's end. A
+// quote elsewhere in a field (1/2") is a plain character. The file is UTF-8
+// (a byte order mark is dropped) or,
 // when it is not valid UTF-8, Windows-1252 (see DecodificarCsv).
 
 #include <filesystem>
@@ -15,6 +18,9 @@ namespace zorbel::app::admin {
 struct RegistroCsv {
   int linea = 0;  // the file line where the record starts (the header is line 1)
   std::vector<std::string> campos;
+  // Why the record could not be read (a quoted field left open), then no
+  // fields; empty for a record that was read.
+  std::string error;
 };
 
 struct ArchivoCsv {
@@ -31,7 +37,9 @@ struct ArchivoCsv {
 std::optional<std::string> DecodificarCsv(const std::string& bruto, std::string* error);
 
 // Nothing, with the reason in `error`, when the bytes do not decode (see
-// DecodificarCsv), the text has no header row or a quote is left open.
+// DecodificarCsv), the text has no header row or the header row's quote is
+// left open. A later record whose quote is left open comes with its `error`;
+// the records after it are read from the line after that quote's.
 std::optional<ArchivoCsv> LeerCsv(const std::string& contenido, std::string* error);
 
 // True when `s` is valid UTF-8.

@@ -44,10 +44,53 @@ TEST(LeerCsv, SeparatorQuotesLineNumbersAndEncoding) {
     }
   }
   std::string error;
-  EXPECT_FALSE(LeerCsv("a,b\n\"abierta,2\n", &error));
-  EXPECT_NE(error.find("renglón 2"), std::string::npos) << error;
   EXPECT_FALSE(LeerCsv("", &error));
   EXPECT_FALSE(LeerCsv("\n\na\n", &error));
+}
+
+// An inch mark (1/2") once opened a quote that swallowed the rest of the
+// file, and one quote left open refused the whole file.
+TEST(LeerCsv, QuoteOpensOnlyAFieldAndOneLeftOpenRejectsItsRow) {
+  struct Caso {
+    const char* texto;
+    std::vector<std::pair<int, std::vector<std::string>>> leidos;
+    std::vector<int> rechazados;  // lines of the records that come with an error
+  } casos[] = {
+      {"a,b\nP1,TUBO 1/2\"\nP2,\"CODO \"\"3/4\"\"\"\n",
+       {{2, {"P1", "TUBO 1/2\""}}, {3, {"P2", "CODO \"3/4\""}}},
+       {}},
+      // Blanks around a quoted field; a thousands comma kept by quotes.
+      {"a,b\n  \"x\" ,\"1,234.50\"\r\n", {{2, {"x", "1,234.50"}}}, {}},
+      // Left open: the row is rejected, reading goes on at the next line.
+      {"a,b\n1,\"abierta\n2,3\n4,\"x\ny\"\n", {{3, {"2", "3"}}, {4, {"4", "x\ny"}}}, {2}},
+      // Text after a closing quote leaves the field open too.
+      {"a,b\n\"x\"y,1\n5,6", {{3, {"5", "6"}}}, {2}},
+      {"a,b\n1,\"z", {}, {2}},
+      // A record over two lines whose second quote stays open: reading goes
+      // on after the line of that quote, not inside the first field.
+      {"a,b,c\n\"uno\ndos\",\"tres\n4,5,6\n", {{4, {"4", "5", "6"}}}, {2}},
+  };
+  for (const auto& c : casos) {
+    std::string error;
+    auto csv = LeerCsv(c.texto, &error);
+    ASSERT_TRUE(csv) << c.texto << ": " << error;
+    std::vector<std::pair<int, std::vector<std::string>>> leidos;
+    std::vector<int> rechazados;
+    for (const auto& r : csv->registros) {
+      if (r.error.empty()) {
+        leidos.emplace_back(r.linea, r.campos);
+      } else {
+        rechazados.push_back(r.linea);
+        EXPECT_NE(r.error.find("unas comillas no se cierran"), std::string::npos) << r.error;
+        EXPECT_TRUE(r.campos.empty());
+      }
+    }
+    EXPECT_EQ(leidos, c.leidos) << c.texto;
+    EXPECT_EQ(rechazados, c.rechazados) << c.texto;
+  }
+  std::string error;
+  EXPECT_FALSE(LeerCsv("\"a,b\n1,2\n", &error));
+  EXPECT_EQ(error.rfind("el encabezado: unas comillas no se cierran", 0), 0u) << error;
 }
 
 // Each of these was once read as Windows-1252 whole and stored: "MARÃA",
@@ -151,11 +194,6 @@ TEST(RevisarDatos, RfcRegimenUsoYClaves) {
        "el nombre tiene 301 caracteres; el CFDI admite hasta 300"},
       {RevisarTextoCfdi("A|B", "la descripción", 1000), "lleva \"|\""},
       {RevisarTextoCfdi(" \t ", "la clave", 100), "falta la clave"},
-      {RevisarPrecio("0"), nullptr},
-      {RevisarPrecio("1234.5678"), nullptr},
-      {RevisarPrecio("1.23456"), "número"},
-      {RevisarPrecio("1,000"), "número"},
-      {RevisarPrecio(" 1"), "número"},
   };
   for (const auto& c : casos) {
     if (c.contiene == nullptr) {
@@ -166,6 +204,46 @@ TEST(RevisarDatos, RfcRegimenUsoYClaves) {
   }
   EXPECT_EQ(TipoPersonaDeRfc("ÑAÑ8001011A1"), "Moral");
   EXPECT_EQ(TipoPersonaDeRfc(" XOJI740919U48"), "Física");
+}
+
+// "1,234.50" was refused though the run takes it, and five decimals were
+// "no es un número".
+TEST(RevisarPrecio, ReadsPricesAsTheRunDoes) {
+  struct Caso {
+    const char* precio;
+    int64_t valor;       // times 10000, when accepted
+    const char* motivo;  // empty: accepted
+  } casos[] = {
+      {"0", 0, ""},
+      {" 1 ", 10000, ""},
+      {"1234.5678", 12345678, ""},
+      {"1,234.50", 12345000, ""},
+      {"1,234,567", 12345670000, ""},
+      {"1.234500", 12345, ""},
+      {"", 0, "falta el precio"},
+      {"1,5", 0,
+       "el precio \"1,5\" no es un número: la coma sólo separa miles y los decimales van "
+       "después del punto (1,234.50)"},
+      {"1.5.5", 0,
+       "el precio \"1.5.5\" no es un número: la coma sólo separa miles y los decimales van "
+       "después del punto (1,234.50)"},
+      {"1e3", 0,
+       "el precio \"1e3\" no es un número: la coma sólo separa miles y los decimales van "
+       "después del punto (1,234.50)"},
+      {"-1", 0, "el precio \"-1\" es negativo"},
+      {"1.23456", 0,
+       "el precio \"1.23456\" tiene más de cuatro decimales, los que guarda el catálogo de "
+       "productos"},
+      {"1.1234567", 0, "el precio \"1.1234567\" tiene más de seis decimales"},
+      {"1000000000000", 0, "el precio \"1000000000000\" pasa del máximo de 999,999,999,999.9999"},
+  };
+  for (const auto& c : casos) {
+    util::Currency valor = util::Currency::FromInt(-7);
+    EXPECT_EQ(RevisarPrecio(c.precio, &valor), c.motivo) << c.precio;
+    if (*c.motivo == '\0') {
+      EXPECT_EQ(valor.raw(), c.valor) << c.precio;
+    }
+  }
 }
 
 }  // namespace

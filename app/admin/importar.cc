@@ -1,5 +1,6 @@
 #include "app/admin/importar.h"
 
+#include <algorithm>
 #include <ostream>
 
 #include "util/file.h"
@@ -44,7 +45,16 @@ std::optional<ImportacionCsv> ImportacionCsv::Abrir(const std::filesystem::path&
       return std::nullopt;
     }
   }
-  imp.csv_ = std::move(*csv);
+  // A row that could not be read is rejected here; the commands see the rest.
+  imp.renglones_ = csv->registros.size();
+  for (auto& r : csv->registros) {
+    if (r.error.empty()) {
+      imp.csv_.registros.push_back(std::move(r));
+    } else {
+      imp.Rechazar(r, r.error);
+    }
+  }
+  imp.csv_.encabezado = std::move(csv->encabezado);
   return imp;
 }
 
@@ -70,11 +80,14 @@ bool ImportacionCsv::Sobran(const RegistroCsv& r) const {
 }
 
 int ImportacionCsv::Informe(const db::Guardados& g, Contexto& ctx) const {
-  ctx.out << "renglones: " << csv_.registros.size() << '\n'
+  ctx.out << "renglones: " << renglones_ << '\n'
           << "altas: " << g.altas << '\n'
           << "cambios: " << g.cambios << '\n'
           << "rechazados: " << rechazos_.size() << '\n';
-  for (const auto& [linea, motivo] : rechazos_) {
+  auto en_orden = rechazos_;
+  std::stable_sort(en_orden.begin(), en_orden.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [linea, motivo] : en_orden) {
     ctx.out << "rechazo: renglón " << linea << ": " << motivo << '\n';
   }
   return rechazos_.empty() ? 0 : 1;

@@ -29,6 +29,8 @@ class ImportacionCsv {
                                              const std::vector<ColumnaCsv>& columnas,
                                              Contexto& ctx);
 
+  // The rows that were read (a row with a quote left open is already
+  // rejected).
   const std::vector<RegistroCsv>& registros() const { return csv_.registros; }
   // The field of `columna` in `r` (empty when the file lacks the column or
   // the row is short); line breaks and tabs inside it become one blank.
@@ -41,11 +43,13 @@ class ImportacionCsv {
     rechazos_.push_back({r.linea, motivo});
   }
   // Writes "renglones", "altas", "cambios", "rechazados" and one "rechazo:
-  // renglón N: reason" per rejected row; 0 when none was rejected, else 1.
+  // renglón N: reason" per rejected row, by line; 0 when none was rejected,
+  // else 1.
   int Informe(const db::Guardados& g, Contexto& ctx) const;
 
  private:
   ArchivoCsv csv_;
+  size_t renglones_ = 0;  // rows of the file, those that could not be read included
   std::map<std::string, size_t> indice_;
   std::vector<std::pair<int, std::string>> rechazos_;
 };

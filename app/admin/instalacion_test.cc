@@ -244,6 +244,19 @@ TEST_P(AdminInstalacion, CertificadoInstalarRefusesWhatTheRunCannotSealWith) {
   ASSERT_EQ(ok.codigo, 0) << ok.err;
   EXPECT_EQ(ok.out.find(csd_clave), std::string::npos);
   EXPECT_NE(ok.out.find("numero: 30001000000500003416\n"), std::string::npos) << ok.out;
+  // The certificate's UTC times (2023-05-18 11:43:51Z to 2027-05-18 11:43:51Z)
+  // in the company's zone, named; they were shown an hour late with none.
+  EXPECT_NE(ok.out.find("vigencia_desde: 18/05/2023 05:43:51 (America/Mexico_City)\n"
+                        "vigencia_hasta: 18/05/2027 05:43:51 (America/Mexico_City)\n"),
+            std::string::npos)
+      << ok.out;
+  ajustes_.Set(util::setting::kCfdiZonaHoraria, "America/Tijuana");
+  EXPECT_EQ(Correr(CmdCertificado, {(Csd() / "EKU9003173C9_CSD.cer").string()}).out,
+            "numero: 30001000000500003416\n"
+            "vigencia_desde: 18/05/2023 04:43:51 (America/Tijuana)\n"
+            "vigencia_hasta: 18/05/2027 04:43:51 (America/Tijuana)\n"
+            "tipo: Certificado de Sello Digital\n");
+  ajustes_.Set(util::setting::kCfdiZonaHoraria, "America/Mexico_City");
   const fs::path key = programa_ / "Cert" / "30001000000500003416.key";
   ASSERT_TRUE(fs::exists(key));
   EXPECT_EQ(fs::status(key).permissions() & fs::perms::all,
@@ -482,22 +495,34 @@ TEST_P(AdminInstalacion, ImportarClientesYProductos) {
       "P5,X,81112300,ZZZ,1\n"
       "P6,X,81112300,E48,-1\n"
       "P7,X,81112300,E48,1.5.5\n"
-      "P8,,81112300,E48,1\n";
+      "P8,,81112300,E48,1\n"
+      "P9,TUBO 1/2\",81112300,E48,\"1,234.50\"\n"
+      "P10,\"CODO,81112300,E48,1\n"
+      "P11,X,81112300,E48,1.23456\n"
+      "P12,X,81112300,E48,2\n";
   ASSERT_TRUE(util::WriteFileAtomic(programa_ / "p.csv", productos));
   auto p = Correr(CmdProductos, {"importar", (programa_ / "p.csv").string()});
   EXPECT_EQ(p.codigo, 1);
   EXPECT_EQ(p.out,
-            "renglones: 8\naltas: 2\ncambios: 0\nrechazados: 6\n"
+            "renglones: 12\naltas: 4\ncambios: 0\nrechazados: 8\n"
             "rechazo: renglón 5: la clave \"P/3\" lleva \"/\" o \";\", que separan los productos "
             "al facturar\n"
             "rechazo: renglón 6: la clave de producto o servicio del SAT \"8111150\" no tiene "
             "ocho dígitos\n"
             "rechazo: renglón 7: la clave de unidad \"ZZZ\" no está en el catálogo del SAT\n"
-            "rechazo: renglón 8: el precio \"-1\" no es un número (use punto decimal, sin "
-            "signo)\n"
-            "rechazo: renglón 9: el precio \"1.5.5\" no es un número (use punto decimal, sin "
-            "signo)\n"
-            "rechazo: renglón 10: falta la descripción\n");
+            "rechazo: renglón 8: el precio \"-1\" es negativo\n"
+            "rechazo: renglón 9: el precio \"1.5.5\" no es un número: la coma sólo separa miles y "
+            "los decimales van después del punto (1,234.50)\n"
+            "rechazo: renglón 10: falta la descripción\n"
+            "rechazo: renglón 12: unas comillas no se cierran: un campo entre comillas termina "
+            "con comillas seguidas de \",\" o del fin del renglón, y una comilla dentro de él se "
+            "escribe doble (\"\")\n"
+            "rechazo: renglón 13: el precio \"1.23456\" tiene más de cuatro decimales, los que "
+            "guarda el catálogo de productos\n");
+  auto tubo = Correr(CmdProductos, {"ver", "P9"});
+  EXPECT_NE(tubo.out.find("descripcion: TUBO 1/2\"\nclave_prodserv"), std::string::npos)
+      << tubo.out;
+  EXPECT_NE(tubo.out.find("precio: 1234.5000\n"), std::string::npos) << tubo.out;
   ASSERT_TRUE(util::WriteFileAtomic(programa_ / "p2.csv",
                                     "clave;descripcion;clave_prodserv;clave_unidad;precio\n"
                                     "P001;CONSULTORÍA (HORA);81111500;E48;160\n"));
@@ -505,7 +530,8 @@ TEST_P(AdminInstalacion, ImportarClientesYProductos) {
   EXPECT_EQ(p2.codigo, 0) << p2.err;
   EXPECT_EQ(p2.out, "renglones: 1\naltas: 0\ncambios: 1\nrechazados: 0\n");
   EXPECT_EQ(Correr(CmdProductos, {}).out,
-            "producto: P001 CONSULTORÍA (HORA)\nproducto: P002 SOPORTE MENSUAL\n");
+            "producto: P001 CONSULTORÍA (HORA)\nproducto: P002 SOPORTE MENSUAL\n"
+            "producto: P9 TUBO 1/2\"\nproducto: P12 X\n");
   auto v = Correr(CmdProductos, {"ver", "P002"});
   EXPECT_NE(v.out.find("clave_unidad: H87\n"), std::string::npos) << v.out;
 

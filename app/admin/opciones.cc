@@ -5,6 +5,7 @@
 #include <ostream>
 #include <regex>
 
+#include "app/importes.h"
 #include "db/catalogos_sat.h"
 #include "db/migracion.h"
 #include "util/clock.h"
@@ -165,11 +166,44 @@ std::string RevisarTextoCfdi(const std::string& valor, const std::string& que, s
   return "";
 }
 
-std::string RevisarPrecio(const std::string& precio) {
-  static const std::regex kForma("[0-9]{1,12}(\\.[0-9]{1,4})?");
-  return std::regex_match(precio, kForma)
-             ? ""
-             : "el precio \"" + precio + "\" no es un número (use punto decimal, sin signo)";
+std::optional<util::ZonaHoraria> ZonaEmpresa(Contexto& ctx) {
+  std::string error;
+  std::optional<util::ZonaHoraria> zona = util::ZonaHoraria::Cargar(
+      ctx.settings.Get(util::setting::kCfdiZonaHoraria, util::kZonaHorariaPredeterminada), &error);
+  if (!zona) ctx.err << "zorbel-admin: " << error << '\n';
+  return zona;
+}
+
+std::string RevisarPrecio(const std::string& escrito, util::Currency* valor) {
+  const std::string precio = util::Trim(escrito);
+  FallaValor falla = FallaValor::ninguna;
+  const std::optional<double> v = LeerValor(precio, false, &falla);
+  const std::string cita = "el precio \"" + precio + "\"";
+  switch (falla) {
+    case FallaValor::ninguna:
+      break;
+    case FallaValor::falta:
+      return "falta el precio";
+    case FallaValor::no_es_numero:
+      return cita +
+             " no es un número: la coma sólo separa miles y los decimales van después del punto "
+             "(1,234.50)";
+    case FallaValor::decimales:
+      return cita + " tiene más de seis decimales";
+    case FallaValor::negativo:
+      return cita + " es negativo";
+  }
+  // The catalogue keeps four decimals: a fifth or sixth that is not zero
+  // would be rounded away unseen.
+  if (const size_t punto = precio.find('.'); punto != std::string::npos) {
+    const size_t ultima = precio.find_last_not_of('0');
+    if (ultima > punto + 4) {
+      return cita + " tiene más de cuatro decimales, los que guarda el catálogo de productos";
+    }
+  }
+  if (*v >= 1e12) return cita + " pasa del máximo de 999,999,999,999.9999";
+  *valor = util::Currency::FromDouble(*v);
+  return "";
 }
 
 }  // namespace zorbel::app::admin

@@ -12,6 +12,8 @@
 
 #include "app/admin/comandos.h"
 #include "db/database.h"
+#include "util/currency.h"
+#include "util/zona_horaria.h"
 
 namespace zorbel::app::admin {
 
@@ -48,8 +50,17 @@ std::string RevisarUso(const std::string& uso, const std::string& tipo_persona,
 std::string RevisarClaveProdServ(const std::string& clave);
 // The SAT unit key: in the SAT's units catalogue.
 std::string RevisarClaveUnidad(const std::string& clave);
-// A price: a plain decimal number, not negative, at most four decimals.
-std::string RevisarPrecio(const std::string& precio);
+// The company's time zone (setting cfdi.zona_horaria, America/Mexico_City
+// by default); nothing, with the reason written to ctx.err, when it does
+// not load.
+std::optional<util::ZonaHoraria> ZonaEmpresa(Contexto& ctx);
+
+// A price of the products' catalogue, read as the run reads a typed price
+// (thousands commas as in 1,234.50, blanks around it; app::LeerValor), with
+// its value in `valor`; refused when it is not such a number, is negative,
+// has more decimals than the catalogue keeps (four; zeros past them are
+// fine) or reaches 10^12.
+std::string RevisarPrecio(const std::string& precio, util::Currency* valor);
 // A text the CFDI carries in an attribute (a name, a description, a product
 // key), as the SAT's schema takes it: after runs of blanks are made one, 1
 // to `maximo` characters and no "|" (it separates the data of the cadena

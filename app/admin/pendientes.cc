@@ -60,7 +60,7 @@ int CmdPendientes(const Args& args, Contexto& ctx) {
     }
     util::RelojZona reloj(*zona);
     CriptografiaOpenSSL cripto;
-    EtapasBD etapas(*bd, ctx.settings, prompt, reloj, cripto);
+    EtapasBD etapas(*bd, ctx.settings, prompt, reloj, cripto, *zona);
     stamping::CurlTransport transporte(stamping::TiempoEsperaTimbrado(ctx.settings));
     EsperaReal espera;
     ArranqueReal arranque;

@@ -7,7 +7,8 @@
 // Every row is checked: a key the invoice argument can name (no "/" or
 // ";") and the CFDI carries (1 to 100 characters, no "|"), a description
 // (1 to 1,000 characters, no "|"), the SAT product or service key of eight digits, the
-// SAT unit key in the SAT's catalogue, a price as a plain decimal number.
+// SAT unit key in the SAT's catalogue, a price as the run reads one
+// (1,234.50; at most the four decimals the catalogue keeps).
 // Good rows are saved in one transaction; the report lists each rejected
 // row with its line and reason (exit 1 then).
 #include <map>
@@ -66,7 +67,7 @@ int Importar(const std::string& archivo, Contexto& ctx) {
     if (motivo.empty() && !en_catalogo(unidad)) {
       motivo = "la clave de unidad " + unidad + " no está en el catálogo de la base de datos";
     }
-    if (motivo.empty()) motivo = RevisarPrecio(v("precio"));
+    if (motivo.empty()) motivo = RevisarPrecio(v("precio"), &p.precio);
     if (motivo.empty() && !v("numero").empty()) {
       const std::string& n = v("numero");
       if (n.size() > 9 || n.find_first_not_of("0123456789") != std::string::npos ||
@@ -90,7 +91,6 @@ int Importar(const std::string& archivo, Contexto& ctx) {
     p.descripcion = v("descripcion");
     p.claveprodserv = v("clave_prodserv");
     p.claveunidad = unidad;
-    p.precio = util::Currency::FromDouble(std::stod(v("precio")));
     buenos.push_back(std::move(p));
   }
   return imp->Informe(db::GuardarProductos(*bd, buenos), ctx);
