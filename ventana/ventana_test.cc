@@ -419,7 +419,9 @@ void VentanaTest::pacInalcanzableDejaGuardarDeNuevo() {
 // and "Completar" finishes it with the PAC's one stamp (its repeat gets the
 // original); then the window takes the next invoice.
 void VentanaTest::guardadoPendienteNoSeGuardaDosVecesYSeCompleta() {
-  CambiarPac({"--falla", "receptor"});
+  // The PAC's memory of what it stamped outlives its restarts.
+  const QString memoria = dir_.filePath("pac-memoria");
+  CambiarPac({"--falla", "receptor", "--memoria", memoria});
   const QString saldo = Admin({"timbres", "saldo"});
   Cliente();
   Agregar("P002", "2", "50");
@@ -446,6 +448,18 @@ void VentanaTest::guardadoPendienteNoSeGuardaDosVecesYSeCompleta() {
            prompt_.Ultimo().c_str());
   QCOMPARE(Admin({"pendientes"}), QString("A4 sellada\n"));
 
+  // With the PAC down it stays pending, and can be tried again.
+  pac_.kill();
+  pac_.waitForFinished();
+  QTest::mouseClick(Boton("btnCompletar"), Qt::LeftButton);
+  QVERIFY2(prompt_.Ultimo().starts_with("La factura: A4 sigue pendiente. "),
+           prompt_.Ultimo().c_str());
+  QVERIFY(ventana_->ultimo() == app::Desenlace::pendiente);
+  QCOMPARE(ventana_->pendiente(), std::string("A4"));
+  QVERIFY(!Boton("btnGuardar")->isEnabled());
+  QCOMPARE(Admin({"pendientes"}), QString("A4 sellada\n"));
+
+  QVERIFY(!ArrancarPac(puerto_, {"--memoria", memoria}).isEmpty());
   QTest::mouseClick(Boton("btnCompletar"), Qt::LeftButton);
   QCOMPARE(prompt_.Ultimo(), std::string("La factura: A4 se completó correctamente. "));
   QVERIFY(ventana_->ultimo() == app::Desenlace::emitida);
@@ -456,7 +470,17 @@ void VentanaTest::guardadoPendienteNoSeGuardaDosVecesYSeCompleta() {
   QVERIFY2(auditoria == 0, qPrintable(hallazgos));
   QFile xml(dir_.filePath("prog/Facturas/EKU9003173C9 - A4__Timbrado.xml"));
   QVERIFY(xml.open(QIODevice::ReadOnly));
-  QCOMPARE(xml.readAll().count("<tfd:TimbreFiscalDigital"), 1);
+  const QByteArray timbrado = xml.readAll();
+  QCOMPARE(timbrado.count("<tfd:TimbreFiscalDigital"), 1);
+  // The PAC stamped it once, and that is the stamp recorded.
+  QFile recordados(memoria);
+  QVERIFY(recordados.open(QIODevice::ReadOnly));
+  // One line per stamp: the seal, a tab, the stamped document in Base64.
+  const QList<QByteArray> lineas = recordados.readAll().trimmed().split('\n');
+  QCOMPARE(lineas.size(), 1);
+  const QByteArray pac = QByteArray::fromBase64(lineas[0].mid(lineas[0].indexOf('\t') + 1));
+  QVERIFY(!Atributo(timbrado, "UUID").isEmpty());
+  QCOMPARE(Atributo(pac, "UUID"), Atributo(timbrado, "UUID"));
   // One stamp of the package for the one invoice.
   const auto disponibles = [](const QString& texto) {
     for (const QString& l : texto.split('\n'))
