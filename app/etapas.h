@@ -101,6 +101,12 @@ class Etapas {
 
   // The PDF of the stored XML.
   virtual Resultado GenerarPDF(Corrida& c) = 0;
+  // Finishes the run's invoice left unfinished (estado.factura) as
+  // "zorbel-admin pendientes --completar" does, after letting go of the
+  // run's own hold on it. ok() when finished; `*sin_pdf` set when finished
+  // without its PDF (the message says why and how to print it); otherwise
+  // it is still pending and the message says why.
+  virtual Resultado CompletarPendiente(Corrida& c, bool* sin_pdf) = 0;
 };
 
 }  // namespace zorbel::app

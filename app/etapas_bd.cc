@@ -9,6 +9,7 @@
 #include "app/detalles.h"
 #include "app/emision.h"
 #include "app/importes.h"
+#include "app/pendientes.h"
 #include "app/registros.h"
 #include "app/revision_local.h"
 #include "app/validacion.h"
@@ -175,6 +176,32 @@ Resultado EtapasBD::EliminarFacturaError(Corrida& c) {
   // Gone: its id is free for the next invoice.
   if (r.ok()) bloqueo_.reset();
   return r;
+}
+
+Resultado EtapasBD::CompletarPendiente(Corrida& c, bool* sin_pdf) {
+  *sin_pdf = false;
+  const Factura& factura = c.estado.factura;
+  try {
+    const std::optional<FacturaPendiente> f = BuscarFactura(bd_, factura.Folio);
+    if (!f || f->IDFactura != factura.IDFactura) {
+      bloqueo_.reset();
+      return {0, "La factura " + factura.Folio + " ya no existe. "};
+    }
+    // Whoever finishes an invoice takes it first; this run's own hold
+    // would be taken for another process's.
+    bloqueo_.reset();
+    ServiciosReales r(bd_, ajustes_, cripto_, prompt_);
+    r.servicios.reloj = &reloj_;
+    std::string mensaje;
+    if (CompletarFactura(*f, r.servicios, *this, c.estado.constantes.CarpetaPrograma, &mensaje,
+                         sin_pdf)) {
+      return {1, db::OcultarClaves(mensaje)};
+    }
+    bloqueo_ = bd_.TomarFactura(factura.IDFactura).bloqueo;
+    return {0, db::OcultarClaves(mensaje)};
+  } catch (const std::exception& e) {
+    return {0, db::OcultarClaves(e.what()) + std::string(". ")};
+  }
 }
 
 }  // namespace zorbel::app

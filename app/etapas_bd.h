@@ -66,6 +66,9 @@ class EtapasBD : public Etapas {
   Resultado EliminarFacturaError(Corrida& c) override;
   // The printed invoice beside the stamped XML (app/pdf_factura.h).
   Resultado GenerarPDF(Corrida& c) override;
+  // CompletarFactura (app/pendientes.h) over the real network; when the
+  // invoice stays pending the run takes its hold again.
+  Resultado CompletarPendiente(Corrida& c, bool* sin_pdf) override;
 
  protected:
   db::Database& bd_;

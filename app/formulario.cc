@@ -295,6 +295,29 @@ void TfrmZORBEL::TextoPendiente(Corrida& c) {
   c.pantalla.mmoError = texto;
 }
 
+Desenlace TfrmZORBEL::btnCompletarClick(Corrida& c) {
+  const std::string folio = c.estado.factura.Folio;
+  bool sin_pdf = false;
+  const Resultado r = etapas_.CompletarPendiente(c, &sin_pdf);
+  if (!r.ok()) {
+    c.pantalla.mmoError = "La factura: " + folio + " sigue pendiente. " + r.mensaje;
+    EscribirBitacora(c);
+    return Desenlace::pendiente;
+  }
+  c.estado.emision = ResultadosEmision{};
+  c.estado.emision.Estado = EstadoEmision::terminada;
+  if (sin_pdf) {
+    c.pantalla.mmoError = "La factura: " + folio + " se completó, pero sin PDF. " + r.mensaje;
+    EscribirBitacora(c);
+    btnLimpiarClick(c);
+    return Desenlace::emitida_sin_pdf;
+  }
+  c.pantalla.mmoError = "La factura: " + folio + " se completó correctamente. ";
+  if (!util::Trim(r.mensaje).empty()) prompt_.Mostrar(r.mensaje);
+  btnLimpiarClick(c);
+  return Desenlace::emitida;
+}
+
 void TfrmZORBEL::btnLimpiarClick(Corrida& c) {
   etapas_.CargarCatalogos(c);
   auto& p = c.pantalla;

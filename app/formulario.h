@@ -49,6 +49,11 @@ class TfrmZORBEL {
   // in one transaction (a number taken meanwhile by a concurrent run is
   // retried with the next one), then the PAC, then the stamp's records.
   Guardado GuardarFactura(Corrida& c);
+  // Finishes the invoice the last save left pending (estado.factura), as
+  // "zorbel-admin pendientes --completar" does: emitida (or emitida_sin_pdf)
+  // with the screen reset for the next invoice, or pendiente with the
+  // reason; mmoError says which. Nothing of its lines is stored again.
+  Desenlace btnCompletarClick(Corrida& c);
   // Resets the screen for the next invoice.
   void btnLimpiarClick(Corrida& c);
 

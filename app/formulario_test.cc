@@ -142,6 +142,10 @@ class FakeEtapas : public Etapas {
   Resultado GenerarPDF(Corrida&) override {
     return Si(Paso("GenerarPDF"), "No se pudo escribir el PDF. ");
   }
+  Resultado CompletarPendiente(Corrida&, bool* sin_pdf) override {
+    *sin_pdf = false;
+    return Si(Paso("CompletarPendiente"), "El PAC no respondió. ");
+  }
 };
 
 class FormularioTest : public ::testing::Test {
@@ -329,6 +333,30 @@ TEST_F(FormularioTest, AfterSendingNothingIsUndone) {
               caso.inicio + "Para terminarla: zorbel-admin pendientes --completar A7 ");
     EXPECT_EQ(Bitacora("A7", vez), c.pantalla.mmoError + "\r\n");
   }
+}
+
+// "Completar" on an invoice a save left pending stores nothing of its lines
+// again: it only finishes that invoice; the screen is reset only once it is.
+TEST_F(FormularioTest, CompletingAPendingInvoiceNeverSavesItsLinesAgain) {
+  etapas.envio = Envio::sin_respuesta;
+  ASSERT_EQ(Correr("R/A1;1;10"), Desenlace::pendiente);
+  TfrmZORBEL form(etapas, prompt, clock);
+
+  etapas.llamadas.clear();
+  etapas.falla = {"CompletarPendiente"};
+  EXPECT_EQ(form.btnCompletarClick(c), Desenlace::pendiente);
+  EXPECT_EQ(etapas.llamadas, std::vector<std::string>{"CompletarPendiente"});
+  EXPECT_EQ(c.pantalla.mmoError, "La factura: A7 sigue pendiente. El PAC no respondió. ");
+  EXPECT_EQ(Bitacora("A7", 2), c.pantalla.mmoError + "\r\n");
+  EXPECT_EQ(c.estado.lineas.size(), 1u);
+
+  etapas.llamadas.clear();
+  etapas.falla.clear();
+  EXPECT_EQ(form.btnCompletarClick(c), Desenlace::emitida);
+  EXPECT_EQ(etapas.llamadas,
+            (std::vector<std::string>{"CompletarPendiente", "CargarCatalogos", "CalcularTotales"}));
+  EXPECT_EQ(c.pantalla.mmoError, "La factura: A7 se completó correctamente. ");
+  EXPECT_TRUE(c.estado.lineas.empty());
 }
 
 // A PDF that cannot be made, by a failure or an exception, never leaves a

@@ -121,6 +121,7 @@ void VentanaFactura::Construir() {
 
   // The customer.
   auto* cliente = new QGroupBox(QStringLiteral("Cliente"));
+  pnlCliente_ = cliente;
   auto* lc = new QGridLayout(cliente);
   edtRFCCliente_ = Edit("edtRFCCliente", 13, false);
   edtRFCCliente_->setMaximumWidth(160);
@@ -140,6 +141,7 @@ void VentanaFactura::Construir() {
 
   // The entry of one product line.
   auto* producto = new QGroupBox(QStringLiteral("Producto"));
+  pnlProducto_ = producto;
   auto* lp = new QGridLayout(producto);
   edtProducto_ = Edit("edtProducto", 13, false);
   // Room for a quantity with four decimals and a price with six, grouped.
@@ -243,17 +245,38 @@ void VentanaFactura::Construir() {
   pnlTotalaPagarLetra_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   raiz->addWidget(pnlTotalaPagarLetra_);
 
+  // An invoice the last save left unfinished: shown until it is completed.
+  lblPendiente_ = new QLabel;
+  lblPendiente_->setObjectName("lblPendiente");
+  lblPendiente_->setWordWrap(true);
+  lblPendiente_->setStyleSheet(
+      "background: #fff3cd; color: #7a4b00; border: 1px solid #e0b040; padding: 6px;"
+      " font-weight: bold;");
+  lblPendiente_->setVisible(false);
+  raiz->addWidget(lblPendiente_);
+
   auto* botones = new QHBoxLayout;
   btnGuardar_ = Boton("btnGuardar", "Guardar");
   btnGuardar_->setMinimumWidth(120);
   QFont guardar = btnGuardar_->font();
   guardar.setBold(true);
   btnGuardar_->setFont(guardar);
-  btnGuardarError_ = Boton("btnGuardarError", "Guardar Error");
+  btnCompletar_ = Boton("btnCompletar", "Completar");
+  btnCompletar_->setMinimumWidth(120);
+  btnCompletar_->setFont(guardar);
+  btnCompletar_->setToolTip(
+      QStringLiteral("Termina la factura pendiente: la envía de nuevo al PAC (o usa el timbre ya "
+                     "recibido), registra el timbre y hace el PDF. No guarda otra factura."));
+  btnCompletar_->setVisible(false);
+  btnGuardarError_ = Boton("btnGuardarError", "Guardar petición para soporte…");
+  btnGuardarError_->setToolTip(
+      QStringLiteral("Guarda la petición de timbrado y la respuesta del PAC en la carpeta que "
+                     "elija, para enviarlas a soporte (sin la contraseña del PAC)."));
   btnGuardarError_->setVisible(false);
   btnLimpiar_ = Boton("btnLimpiar", "&Limpiar pantalla");
   btnSalir_ = Boton("btnSalir", "&Salir");
   botones->addWidget(btnGuardar_);
+  botones->addWidget(btnCompletar_);
   botones->addWidget(btnGuardarError_);
   botones->addStretch();
   botones->addWidget(btnLimpiar_);
@@ -264,11 +287,11 @@ void VentanaFactura::Construir() {
   // and presses a focused button.
   QWidget* orden[] = {edtRFCCliente_, edtNomCliente_, edtProducto_,  edtCantidad_,
                       edtPrecio_,     btnAgregar_,    grdProductos_, btnEliminar_,
-                      btnGuardar_,    btnLimpiar_,    btnSalir_};
+                      btnGuardar_,    btnCompletar_,  btnLimpiar_,   btnSalir_};
   for (size_t i = 1; i < std::size(orden); ++i) setTabOrder(orden[i - 1], orden[i]);
   btnMostrarDatos_->setFocusPolicy(Qt::ClickFocus);
   for (QPushButton* b : {btnGuardar_, btnAgregar_, btnEliminar_, btnLimpiar_, btnSalir_,
-                         btnMostrarDatos_, btnGuardarError_}) {
+                         btnMostrarDatos_, btnGuardarError_, btnCompletar_}) {
     b->installEventFilter(this);
   }
 
@@ -284,6 +307,7 @@ void VentanaFactura::Construir() {
   connect(btnSalir_, &QPushButton::clicked, this, [this] { btnSalirClick(); });
   connect(btnGuardar_, &QPushButton::clicked, this, [this] { btnGuardarClick(); });
   connect(btnGuardarError_, &QPushButton::clicked, this, [this] { btnGuardarErrorClick(); });
+  connect(btnCompletar_, &QPushButton::clicked, this, [this] { btnCompletarClick(); });
   connect(grdProductos_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
     if (mostrando_ || item->column() != app::kColCheck) return;
     const auto row = static_cast<size_t>(item->row());
@@ -327,7 +351,10 @@ void VentanaFactura::MostrarPantalla() {
   const auto& f = p.dtpFecha;
   dtpFecha_->setDateTime(
       QDateTime(QDate(f.year, f.month, f.day), QTime(f.hour, f.minute, f.second)));
-  edtNumFactura_->setText(Q(p.edtNumFactura));
+  // The folio as the invoice carries it: the series with the number.
+  edtNumFactura_->setText(Q(pendiente_.empty()
+                                ? util::Trim(c_.estado.folio.Serie) + util::Trim(p.edtNumFactura)
+                                : pendiente_));
   edtRFCCliente_->setText(Q(p.edtRFCCliente));
   edtNomCliente_->setText(Q(p.edtNomCliente));
   edtProducto_->setText(Q(p.edtProducto));
@@ -345,6 +372,32 @@ void VentanaFactura::MostrarPantalla() {
   edtFinVigencia_->setCursorPosition(0);
   btnGuardarError_->setVisible(p.btnGuardarErrorVisible);
   MostrarGrid();
+  MostrarPendiente();
+}
+
+void VentanaFactura::MostrarPendiente() {
+  const bool pendiente = !pendiente_.empty();
+  if (pendiente) {
+    const app::ResultadosEmision& e = c_.estado.emision;
+    const char* falta = "enviada al PAC, puede estar timbrada";
+    if (e.Estado == app::EstadoEmision::timbrada ||
+        (e.Estado == app::EstadoEmision::enviada && !e.RutaXMLTimbrado.empty())) {
+      falta = "timbrada, falta registrar el timbre";
+    } else if (e.Estado == app::EstadoEmision::registrada) {
+      falta = "timbrada, falta terminarla";
+    }
+    lblPendiente_->setText(
+        Q(pendiente_ + " pendiente: " + falta +
+          ". Pulse Completar para terminarla; sus productos no se guardan otra vez."));
+  }
+  lblPendiente_->setVisible(pendiente);
+  btnCompletar_->setVisible(pendiente);
+  // Nothing of the pending invoice may be changed or saved as a new one.
+  for (QWidget* w : {pnlCliente_, pnlProducto_, static_cast<QWidget*>(grdProductos_),
+                     static_cast<QWidget*>(btnEliminar_), static_cast<QWidget*>(btnGuardar_),
+                     static_cast<QWidget*>(btnLimpiar_)}) {
+    w->setEnabled(!pendiente);
+  }
 }
 
 void VentanaFactura::MostrarGrid() {
@@ -540,6 +593,12 @@ void VentanaFactura::btnSalirClick() {
 }
 
 void VentanaFactura::btnGuardarClick() {
+  if (!pendiente_.empty()) {
+    prompt_.Mostrar("La factura " + pendiente_ +
+                    " está pendiente: pulse Completar para terminarla. Sus productos no se "
+                    "guardan como una factura nueva. ");
+    return;
+  }
   LeerPantalla();
   auto& s = c_.estado;
   // Each "Guardar" is a run of its own: nothing of an earlier attempt is
@@ -557,14 +616,34 @@ void VentanaFactura::btnGuardarClick() {
   if (ultimo_ == app::Desenlace::emitida || ultimo_ == app::Desenlace::emitida_sin_pdf) {
     lblCliente_->clear();
   }
+  if (ultimo_ == app::Desenlace::pendiente) pendiente_ = s.factura.Folio;
   MostrarPantalla();
   prompt_.Mostrar(mensaje);
+  if (!pendiente_.empty()) btnCompletar_->setFocus();
+}
+
+void VentanaFactura::btnCompletarClick() {
+  if (pendiente_.empty()) return;
+  ultimo_ = form_.btnCompletarClick(c_);
+  const std::string mensaje = c_.pantalla.mmoError;
+  if (ultimo_ != app::Desenlace::pendiente) {
+    pendiente_.clear();
+    c_.estado.cliente = app::Cliente{};
+    c_.estado.control = app::Control{};
+    lblCliente_->clear();
+  }
+  MostrarPantalla();
+  prompt_.Mostrar(mensaje);
+  if (pendiente_.empty()) edtRFCCliente_->setFocus();
 }
 
 void VentanaFactura::btnGuardarErrorClick() {
   const QString inicio = Q(c_.estado.folio.RutaFacturas) + "/SOAP";
   const QString elegido =
-      QFileDialog::getSaveFileName(this, QStringLiteral("Guardar Error"), inicio);
+      QFileDialog::getSaveFileName(this,
+                                   QStringLiteral("Carpeta para la petición de timbrado y la "
+                                                  "respuesta del PAC"),
+                                   inicio);
   if (elegido.isEmpty()) return;
   const std::string carpeta = S(QFileInfo(elegido).absolutePath());
   if (!app::GuardarError(c_, carpeta)) {

@@ -3,10 +3,14 @@
 // the product grid, the totals with the total in words, the certificate
 // panel and the buttons. Its data is the run's screen (app::Pantalla) and
 // state; the grid shows the state's invoice lines. "Guardar" runs the same
-// save sequence as the command line.
+// save sequence as the command line. A save left unfinished (sent to the
+// PAC or stamped) keeps the window on that invoice: its lines are never
+// saved again as a new invoice, and "Completar" finishes it as
+// "zorbel-admin pendientes --completar" does.
 
 #include <QWidget>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "app/etapas.h"
@@ -46,9 +50,12 @@ class VentanaFactura final : public QWidget {
   void btnSalirClick();
   void btnGuardarClick();
   void btnGuardarErrorClick();
+  void btnCompletarClick();
 
-  // The outcome of the last "Guardar".
+  // The outcome of the last "Guardar" or "Completar".
   app::Desenlace ultimo() const { return ultimo_; }
+  // The folio of the invoice the last save left pending ("A12"), or "".
+  const std::string& pendiente() const { return pendiente_; }
 
  protected:
   bool eventFilter(QObject* objeto, QEvent* evento) override;
@@ -59,6 +66,8 @@ class VentanaFactura final : public QWidget {
   void MostrarPantalla();
   void LeerPantalla();
   void MostrarGrid();
+  // The pending invoice's line and buttons; the capture closed while one is.
+  void MostrarPendiente();
   // BuscarCliente with a fresh customer for the RFC typed.
   void BuscarCliente();
   // CalcularTotales for the figures shown; its messages are for "Guardar".
@@ -70,6 +79,7 @@ class VentanaFactura final : public QWidget {
   app::Prompt& prompt_;
   app::Desenlace ultimo_ = app::Desenlace::manual;
   bool mostrando_ = false;
+  std::string pendiente_;
   // The check boxes of the grid, one per invoice line.
   std::vector<bool> marcadas_;
 
@@ -81,11 +91,13 @@ class VentanaFactura final : public QWidget {
   QTableWidget* grdProductos_ = nullptr;
   QLineEdit *edtSubtotalFac_ = nullptr, *edtIVAFactura_ = nullptr, *edtTotalPagar_ = nullptr;
   QLabel* pnlTotalaPagarLetra_ = nullptr;
+  QLabel* lblPendiente_ = nullptr;
+  QWidget *pnlCliente_ = nullptr, *pnlProducto_ = nullptr;
   QLineEdit *edtNumCertificado_ = nullptr, *edtIniciaVigencia_ = nullptr,
             *edtFinVigencia_ = nullptr;
   QPushButton *btnGuardar_ = nullptr, *btnAgregar_ = nullptr, *btnEliminar_ = nullptr,
               *btnLimpiar_ = nullptr, *btnSalir_ = nullptr, *btnMostrarDatos_ = nullptr,
-              *btnGuardarError_ = nullptr;
+              *btnGuardarError_ = nullptr, *btnCompletar_ = nullptr;
 };
 
 }  // namespace zorbel::ventana

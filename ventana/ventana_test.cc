@@ -59,6 +59,8 @@ class VentanaTest : public QObject {
   void lineaDeComandosYVentanaGuardanLoMismo();
   void dialogosPreguntanYMuestran();
   void guardarErrorEscribeEnLaCarpetaElegida();
+  void pacInalcanzableDejaGuardarDeNuevo();
+  void guardadoPendienteNoSeGuardaDosVecesYSeCompleta();
 
  private:
   QLineEdit* Edit(const char* nombre) { return ventana_->findChild<QLineEdit*>(nombre); }
@@ -77,29 +79,64 @@ class VentanaTest : public QObject {
     QTest::mouseClick(Boton("btnAgregar"), Qt::LeftButton);
   }
 
+  // Starts the local PAC on `puerto` ("0": a free one) with `extra`
+  // options; the port it listens on, or "" when it does not.
+  QString ArrancarPac(const QString& puerto, const QStringList& extra = {});
+  void CambiarPac(const QStringList& extra) {
+    pac_.kill();
+    pac_.waitForFinished();
+    QVERIFY(!ArrancarPac(puerto_, extra).isEmpty());
+  }
+  // zorbel-admin over the window's program folder: its standard output,
+  // with the exit code in `*salida`.
+  QString Admin(const QStringList& args, int* salida = nullptr);
+  void Cliente() {
+    Escribir("edtRFCCliente", "XOJI740919U48");
+    QTest::keyClick(Edit("edtRFCCliente"), Qt::Key_Return);
+  }
+
   QTemporaryDir dir_;
   QProcess pac_;
+  QString puerto_;
   PromptGrabado prompt_;
   std::unique_ptr<Sesion> sesion_;
   std::unique_ptr<VentanaFactura> ventana_;
 };
 
+QString VentanaTest::ArrancarPac(const QString& puerto, const QStringList& extra) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("ZORBEL_PAC_SIMULADOR_CLAVE", "demo-clave");
+  pac_.setProcessEnvironment(env);
+  pac_.start(
+      ZORBEL_PAC_SIMULADOR,
+      QStringList{"--puerto", puerto, "--usuario", "demo-usuario", "--segundos", "300"} + extra);
+  if (!pac_.waitForStarted()) return {};
+  QString dado;
+  for (int i = 0; i < 100 && dado.isEmpty(); ++i) {
+    pac_.waitForReadyRead(100);
+    for (const QString& l : QString::fromUtf8(pac_.readAllStandardOutput()).split('\n'))
+      if (l.startsWith("puerto=")) dado = l.mid(7).trimmed();
+  }
+  // Said once it listens.
+  return dado;
+}
+
+QString VentanaTest::Admin(const QStringList& args, int* salida) {
+  QProcess admin;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("ZORBEL_CARPETA", dir_.filePath("prog"));
+  admin.setProcessEnvironment(env);
+  admin.start(ZORBEL_ADMIN, args);
+  admin.waitForFinished(60000);
+  if (salida) *salida = admin.exitCode();
+  return QString::fromUtf8(admin.readAllStandardOutput());
+}
+
 void VentanaTest::initTestCase() {
   // As the window's main does once Qt has set the locale from the environment.
   util::FijarLocaleNumerico();
   QVERIFY(dir_.isValid());
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("ZORBEL_PAC_SIMULADOR_CLAVE", "demo-clave");
-  pac_.setProcessEnvironment(env);
-  pac_.start(ZORBEL_PAC_SIMULADOR, {"--puerto", "0", "--usuario", "demo-usuario", "--peticiones",
-                                    "3", "--segundos", "120"});
-  QVERIFY(pac_.waitForStarted());
-  QString puerto;
-  for (int i = 0; i < 100 && puerto.isEmpty(); ++i) {
-    pac_.waitForReadyRead(100);
-    for (const QString& l : QString::fromUtf8(pac_.readAllStandardOutput()).split('\n'))
-      if (l.startsWith("puerto=")) puerto = l.mid(7).trimmed();
-  }
+  const QString puerto = puerto_ = ArrancarPac("0");
   QVERIFY2(!puerto.isEmpty(), "the PAC simulator gave no port");
 
   const QString prog = dir_.filePath("prog");
@@ -127,7 +164,7 @@ void VentanaTest::initTestCase() {
   ventana_->show();
   QVERIFY(QTest::qWaitForWindowExposed(ventana_.get()));
   ventana_->Iniciar();
-  QCOMPARE(Edit("edtNumFactura")->text(), QString("1"));
+  QCOMPARE(Edit("edtNumFactura")->text(), QString("A1"));
   QCOMPARE(Edit("edtNumCertificado")->text().size(), 20);
   // The validity names the company's zone and shows whole (it was cut to
   // ":59:57 (America/Mexico_City)").
@@ -241,7 +278,7 @@ void VentanaTest::guardarAlmacenaYTimbra() {
   QVERIFY(xml.open(QIODevice::ReadOnly));
   QVERIFY(xml.readAll().contains("TimbreFiscalDigital"));
   // The screen is ready for the next invoice.
-  QCOMPARE(Edit("edtNumFactura")->text(), QString("2"));
+  QCOMPARE(Edit("edtNumFactura")->text(), QString("A2"));
   QCOMPARE(Edit("edtRFCCliente")->text(), QString());
   QCOMPARE(Grid()->rowCount(), 1);
   QCOMPARE(Grid()->item(0, app::kColClave)->text(), QString());
@@ -263,7 +300,7 @@ void VentanaTest::guardarFallidoPreguntaYDejaBitacora() {
       QDir(dir_.filePath("prog/Facturas")).entryList({"Fallo_*.txt"}, QDir::Files);
   QCOMPARE(logs.size(), 1);
   QCOMPARE(Edit("edtRFCCliente")->text(), QString("XOJI740919U48"));
-  QCOMPARE(Edit("edtNumFactura")->text(), QString("2"));
+  QCOMPARE(Edit("edtNumFactura")->text(), QString("A2"));
 }
 
 namespace {
@@ -359,6 +396,118 @@ void VentanaTest::guardarErrorEscribeEnLaCarpetaElegida() {
   const QStringList escritos = QDir(carpeta).entryList(QDir::Files);
   QVERIFY2(escritos.contains("A2 Peticion.txt") && escritos.contains("A2 Response.txt"),
            qPrintable(escritos.join(", ")));
+}
+
+// The PAC cannot be reached: nothing was sent, so the save is a plain
+// failure and the same lines are saved by the next "Guardar".
+void VentanaTest::pacInalcanzableDejaGuardarDeNuevo() {
+  pac_.kill();
+  pac_.waitForFinished();
+  Cliente();
+  Agregar("P001", "1", "100");
+  prompt_.mostrados.clear();
+  QTest::mouseClick(Boton("btnGuardar"), Qt::LeftButton);
+  QVERIFY(ventana_->ultimo() == app::Desenlace::fallo);
+  QVERIFY2(prompt_.Ultimo().find("puede estar timbrada") == std::string::npos,
+           prompt_.Ultimo().c_str());
+  QCOMPARE(ventana_->pendiente(), std::string());
+  QVERIFY(Boton("btnGuardar")->isEnabled());
+  QVERIFY(Boton("btnCompletar")->isHidden());
+  QCOMPARE(Grid()->item(0, app::kColClave)->text(), QString("P001"));
+  QCOMPARE(Edit("edtNumFactura")->text(), QString("A3"));
+
+  QVERIFY(!ArrancarPac(puerto_).isEmpty());
+  QTest::mouseClick(Boton("btnGuardar"), Qt::LeftButton);
+  QCOMPARE(prompt_.Ultimo(), std::string("La factura: A3 se guardó correctamente. "));
+  QCOMPARE(Edit("edtNumFactura")->text(), QString("A4"));
+}
+
+// The PAC stamps but answers with a server error: the invoice is kept
+// pending. The window shows it, never saves its lines as another invoice,
+// and "Completar" finishes it with the PAC's one stamp (its repeat gets the
+// original); then the window takes the next invoice.
+void VentanaTest::guardadoPendienteNoSeGuardaDosVecesYSeCompleta() {
+  // The PAC's memory of what it stamped outlives its restarts.
+  const QString memoria = dir_.filePath("pac-memoria");
+  CambiarPac({"--falla", "receptor", "--memoria", memoria});
+  const QString saldo = Admin({"timbres", "saldo"});
+  Cliente();
+  Agregar("P002", "2", "50");
+  prompt_.mostrados.clear();
+  QTest::mouseClick(Boton("btnGuardar"), Qt::LeftButton);
+  QVERIFY(ventana_->ultimo() == app::Desenlace::pendiente);
+  QCOMPARE(ventana_->pendiente(), std::string("A4"));
+  QCOMPARE(Edit("edtNumFactura")->text(), QString("A4"));
+  auto* aviso = ventana_->findChild<QLabel*>("lblPendiente");
+  QVERIFY(aviso->isVisible());
+  QVERIFY2(aviso->text().startsWith("A4 pendiente: enviada al PAC, puede estar timbrada"),
+           qPrintable(aviso->text()));
+  QVERIFY(!Boton("btnGuardar")->isEnabled());
+  QVERIFY(!Boton("btnLimpiar")->isEnabled());
+  QVERIFY(Boton("btnCompletar")->isVisible());
+  QCOMPARE(Admin({"pendientes"}), QString("A4 sellada\n"));
+  const QString captura = QDir::current().filePath("ventana_pendiente.png");
+  QVERIFY(ventana_->grab().save(captura));
+  qInfo("captura: %s", qPrintable(captura));
+
+  // However "Guardar" is reached, the lines are not saved again.
+  ventana_->btnGuardarClick();
+  QVERIFY2(prompt_.Ultimo().starts_with("La factura A4 está pendiente: pulse Completar"),
+           prompt_.Ultimo().c_str());
+  QCOMPARE(Admin({"pendientes"}), QString("A4 sellada\n"));
+
+  // With the PAC down it stays pending, and can be tried again.
+  pac_.kill();
+  pac_.waitForFinished();
+  QTest::mouseClick(Boton("btnCompletar"), Qt::LeftButton);
+  QVERIFY2(prompt_.Ultimo().starts_with("La factura: A4 sigue pendiente. "),
+           prompt_.Ultimo().c_str());
+  QVERIFY(ventana_->ultimo() == app::Desenlace::pendiente);
+  QCOMPARE(ventana_->pendiente(), std::string("A4"));
+  QVERIFY(!Boton("btnGuardar")->isEnabled());
+  QCOMPARE(Admin({"pendientes"}), QString("A4 sellada\n"));
+
+  QVERIFY(!ArrancarPac(puerto_, {"--memoria", memoria}).isEmpty());
+  QTest::mouseClick(Boton("btnCompletar"), Qt::LeftButton);
+  QCOMPARE(prompt_.Ultimo(), std::string("La factura: A4 se completó correctamente. "));
+  QVERIFY(ventana_->ultimo() == app::Desenlace::emitida);
+  QCOMPARE(ventana_->pendiente(), std::string());
+  QCOMPARE(Admin({"pendientes"}), QString());
+  int auditoria = -1;
+  const QString hallazgos = Admin({"auditar"}, &auditoria);
+  QVERIFY2(auditoria == 0, qPrintable(hallazgos));
+  QFile xml(dir_.filePath("prog/Facturas/EKU9003173C9 - A4__Timbrado.xml"));
+  QVERIFY(xml.open(QIODevice::ReadOnly));
+  const QByteArray timbrado = xml.readAll();
+  QCOMPARE(timbrado.count("<tfd:TimbreFiscalDigital"), 1);
+  // The PAC stamped it once, and that is the stamp recorded.
+  QFile recordados(memoria);
+  QVERIFY(recordados.open(QIODevice::ReadOnly));
+  // One line per stamp: the seal, a tab, the stamped document in Base64.
+  const QList<QByteArray> lineas = recordados.readAll().trimmed().split('\n');
+  QCOMPARE(lineas.size(), 1);
+  const QByteArray pac = QByteArray::fromBase64(lineas[0].mid(lineas[0].indexOf('\t') + 1));
+  QVERIFY(!Atributo(timbrado, "UUID").isEmpty());
+  QCOMPARE(Atributo(pac, "UUID"), Atributo(timbrado, "UUID"));
+  // One stamp of the package for the one invoice.
+  const auto disponibles = [](const QString& texto) {
+    for (const QString& l : texto.split('\n'))
+      if (l.startsWith("saldo: ")) return l.mid(7).toInt();
+    return -1;
+  };
+  QCOMPARE(disponibles(Admin({"timbres", "saldo"})), disponibles(saldo) - 1);
+
+  // Ready for the next invoice.
+  QVERIFY(aviso->isHidden());
+  QVERIFY(Boton("btnCompletar")->isHidden());
+  QVERIFY(Boton("btnGuardar")->isEnabled());
+  QCOMPARE(Edit("edtNumFactura")->text(), QString("A5"));
+  QCOMPARE(Grid()->item(0, app::kColClave)->text(), QString());
+  CambiarPac({});
+  Cliente();
+  Agregar("P001", "3", "10");
+  QTest::mouseClick(Boton("btnGuardar"), Qt::LeftButton);
+  QCOMPARE(prompt_.Ultimo(), std::string("La factura: A5 se guardó correctamente. "));
 }
 
 }  // namespace zorbel::ventana
