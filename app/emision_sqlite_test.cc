@@ -377,7 +377,8 @@ TEST_F(EmisionSqliteTest, TheStampIsRegisteredOnceWhoeverHoldsIt) {
 // database's invoice of the same number in the same folder), or its PDF
 // standing there alone: this document goes under a name with its UUID, said,
 // and stored as its name; what was there is left as it was.
-class NombreOcupadoTest : public EmisionSqliteTest, public testing::WithParamInterface<const char*> {};
+class NombreOcupadoTest : public EmisionSqliteTest,
+                          public testing::WithParamInterface<const char*> {};
 
 TEST_P(NombreOcupadoTest, AnotherDocumentsStampedFilesAreNeverReplaced) {
   const fs::path facturas = carpeta_ / "Facturas";

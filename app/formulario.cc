@@ -392,8 +392,7 @@ bool GuardarError(const Corrida& c, const fs::path& carpeta) {
       if (existe) continue;
       return false;
     }
-    if (util::WriteNewFileAtomic(carpeta / (base + " Response" + n + ".txt"), respuesta,
-                                 &existe)) {
+    if (util::WriteNewFileAtomic(carpeta / (base + " Response" + n + ".txt"), respuesta, &existe)) {
       return true;
     }
     std::error_code ec;

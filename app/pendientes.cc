@@ -286,8 +286,8 @@ bool CompletarFactura(const FacturaPendiente& pedida, ServiciosEmision& s, Etapa
   return true;
 }
 
-bool DescartarFactura(db::Database& bd, const FacturaPendiente& pedida, const fs::path& carpeta_programa,
-                      std::string* mensaje) {
+bool DescartarFactura(db::Database& bd, const FacturaPendiente& pedida,
+                      const fs::path& carpeta_programa, std::string* mensaje) {
   FacturaPendiente f;
   const std::unique_ptr<db::BloqueoFactura> bloqueo = Tomar(bd, pedida, "descartar", &f, mensaje);
   if (!bloqueo) return false;
