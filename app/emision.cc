@@ -196,13 +196,50 @@ stamping::ListaValores AjustesTimbrado(const RunState& e, const std::string& url
   return l;
 }
 
-// The base name of the stamped file and record.
+// The base name of the stamped file and record: the sealed base name with
+// "__Timbrado", or the name already chosen for the stamped document.
 std::string NombreTimbrado(const RunState& e) {
   const std::string& n = e.emision.NombreXML;
-  const std::string sufijo = "__Timbrado";
-  const bool tiene =
-      n.size() >= sufijo.size() && n.compare(n.size() - sufijo.size(), sufijo.size(), sufijo) == 0;
-  return tiene ? n : n + sufijo;
+  return n.find(kSufijoTimbrado) != std::string::npos ? n : n + kSufijoTimbrado;
+}
+
+bool TerminaEn(const std::string& s, const std::string& fin) {
+  return s.size() >= fin.size() && s.compare(s.size() - fin.size(), fin.size(), fin) == 0;
+}
+
+// Whether `archivo` is a stamped document carrying `uuid`.
+bool EsDocumentoConUUID(const fs::path& archivo, const std::string& uuid) {
+  try {
+    cfdi::TCFD cfd(cfdi::kCfdi40);
+    if (!cfd.LoadFile(archivo)) return false;
+    const std::optional<cfdi::DatosTimbre> t = cfd.LeerTimbre();
+    return t && util::ToUpperAscii(Trim(t->UUID)) == util::ToUpperAscii(Trim(uuid));
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// The base name the document stamped with `uuid` is written under: the
+// usual one when its XML is free, or holds this very document (a retry),
+// and no PDF stands there without it; else the usual one + "_" + UUID, a
+// name no other document can take. The choice is said in AvisoArchivo.
+std::string ElegirNombreTimbrado(RunState& e, const std::string& uuid) {
+  const std::string nombre = NombreTimbrado(e);
+  if (TerminaEn(nombre, "_" + uuid)) return nombre;  // chosen before, for this stamp
+  const fs::path carpeta = e.folio.RutaFacturas;
+  const fs::path xml = carpeta / (nombre + ".xml");
+  std::error_code ec;
+  const bool hay_xml = fs::exists(fs::symlink_status(xml, ec));
+  const fs::path pdf = carpeta / (nombre + ".pdf");
+  const bool hay_pdf = fs::exists(fs::symlink_status(pdf, ec));
+  if (hay_xml ? EsDocumentoConUUID(xml, uuid) : !hay_pdf) return nombre;
+  const std::string otro = nombre + "_" + uuid;
+  e.emision.AvisoArchivo = "El archivo " + (hay_xml ? xml : pdf).string() +
+                           " es de otro documento y no se reemplazó: esta factura timbrada se "
+                           "guarda como " +
+                           (carpeta / (otro + ".xml")).string() + " y " +
+                           (carpeta / (otro + ".pdf")).string() + ". ";
+  return otro;
 }
 
 // One answer of the service, classified. Only the PAC's refusal of the
@@ -275,7 +312,15 @@ Envio TimbrarConPrograma(Corrida& c, ServiciosEmision& s) {
   }
   const fs::path archivo = fs::path(e.folio.RutaFacturas) / (nombre + ".xml");
   std::error_code ec;
-  fs::remove(archivo, ec);  // only what this run's program writes counts
+  // Only what this run's program writes counts, and it must not write over
+  // another document: a name already taken is left alone and nothing is
+  // started.
+  if (fs::exists(fs::symlink_status(archivo, ec))) {
+    e.Fallo("El archivo " + archivo.string() +
+            " ya existe y el programa de timbrado lo reemplazaría; no se envió nada. Muévalo a "
+            "otra carpeta y vuelva a intentar. ");
+    return Envio::no_enviado;
+  }
   std::string error;
   if (!s.arranque.Ejecutar(s.programa.ruta, argumentos, s.programa.limite_ms, &error)) {
     e.Fallo(Cerrado("El programa de timbrado " + s.programa.ruta.string() + " falló: " + error));
@@ -296,8 +341,8 @@ Envio TimbrarConPrograma(Corrida& c, ServiciosEmision& s) {
 // failure of the database from here on loses nothing, since the stamp
 // exists at the SAT already. A file that cannot be written is left to
 // RegistrarTimbre, which tries again and says so.
-void GuardarRespuestaPac(RunState& e, const std::string& timbrado) {
-  const fs::path archivo = fs::path(e.folio.RutaFacturas) / (NombreTimbrado(e) + ".xml");
+void GuardarRespuestaPac(RunState& e, const std::string& nombre, const std::string& timbrado) {
+  const fs::path archivo = fs::path(e.folio.RutaFacturas) / (nombre + ".xml");
   e.emision.RutaXMLTimbrado.clear();
   if (util::WriteFileDurable(archivo, timbrado + "\r\n")) {
     e.emision.RutaXMLTimbrado = archivo.string();
@@ -327,8 +372,11 @@ bool TimbreYaRegistrado(db::Database& bd, RunState& e) {
     e.Fallo("La factura " + e.factura.Folio + " ya tiene registrado el timbre con UUID " + uuid +
             "; el timbre con UUID " + e.emision.UUID + " no se registró. ");
   }
-  const fs::path aparte =
-      fs::path(e.folio.RutaFacturas) / (e.emision.NombreXML + "_" + Trim(e.emision.UUID) + ".xml");
+  // Usually written under a name of its own already (ElegirNombreTimbrado).
+  const std::string propio = "_" + Trim(e.emision.UUID);
+  std::string nombre = e.emision.NombreXML;
+  if (!TerminaEn(nombre, propio)) nombre += propio;
+  const fs::path aparte = fs::path(e.folio.RutaFacturas) / (nombre + ".xml");
   if (util::WriteFileAtomic(aparte, e.emision.XMLTimbrado + "\r\n")) {
     e.Agregar("El documento timbrado quedó en el archivo: " + aparte.string() + ". ");
   } else {
@@ -402,12 +450,15 @@ bool AceptarTimbrado(Corrida& c, ServiciosEmision& s, const std::string& timbrad
   }
   // Fiscal folios are kept in upper case: one folio, one way to write it.
   t.UUID = util::ToUpperAscii(t.UUID);
-  GuardarRespuestaPac(e, timbrado);
+  e.emision.AvisoArchivo.clear();
+  const std::string nombre = ElegirNombreTimbrado(e, t.UUID);
+  GuardarRespuestaPac(e, nombre, timbrado);
   if (s.bd.QueryOne(db::sql::kUuidDeOtraFactura,
                     {{"uuid", t.UUID}, {"idfactura", int64_t{e.factura.IDFactura}}})) {
     e.Fallo("El UUID " + t.UUID + " que devolvió el PAC ya está registrado en otra factura. ");
     return false;
   }
+  e.emision.NombreXML = nombre;
   e.emision.XMLTimbrado = timbrado;
   e.emision.UUID = t.UUID;
   e.emision.FechaTimbrado = t.FechaTimbrado;
@@ -418,6 +469,18 @@ bool AceptarTimbrado(Corrida& c, ServiciosEmision& s, const std::string& timbrad
   LeerFechaTimbrado(e.emision.FechaTimbrado, &e.emision.FechaTimbre);
   e.emision.Estado = EstadoEmision::timbrada;
   return true;
+}
+
+void QuitarSellado(const RunState& e) {
+  const fs::path archivo = e.emision.RutaXMLSellado;
+  if (archivo.empty() || e.emision.XMLSellado.empty()) return;
+  const std::optional<std::string> texto = util::ReadFile(archivo);
+  if (!texto) return;
+  const std::string bom = "\xEF\xBB\xBF";
+  if (*texto == e.emision.XMLSellado || *texto == bom + e.emision.XMLSellado) {
+    std::error_code ec;
+    fs::remove(archivo, ec);
+  }
 }
 
 void MarcarEstado(db::Database& bd, const RunState& e, const char* estado) {
@@ -504,8 +567,8 @@ Envio EnviarAlPac(Corrida& c, ServiciosEmision& s) {
   // From here on the PAC may hold the document: nothing undoes the invoice
   // unless the PAC says it refused it or could not be reached at all.
   e.emision.Estado = EstadoEmision::enviada;
-  if (e.folio.NomPac == kPacPrograma) return TimbrarConPrograma(c, s);
-  const Envio envio = TimbrarConServicio(c, s);
+  const Envio envio =
+      e.folio.NomPac == kPacPrograma ? TimbrarConPrograma(c, s) : TimbrarConServicio(c, s);
   if (envio == Envio::no_enviado) e.emision.Estado = EstadoEmision::sellada;
   return envio;
 }

@@ -7,7 +7,10 @@
 //
 // Files go to the invoice folder RutaFacturas:
 //   sealed:  Emisor Rfc + " - " + Serie + number + "_.xml"
-//   stamped: the same base name + "__Timbrado.xml" (the PAC's bytes + CR LF)
+//   stamped: the same base name + "__Timbrado.xml" (the PAC's bytes + CR LF),
+//            or, when that name holds another document (another UUID), the
+//            same base name + "__Timbrado_" + UUID + ".xml"; the PDF beside
+//            it under the same name
 
 #include <cstdint>
 #include <filesystem>
@@ -24,6 +27,9 @@
 #include "util/settings.h"
 
 namespace zorbel::app {
+
+// What the stamped file's base name adds to the sealed one's.
+inline constexpr const char kSufijoTimbrado[] = "__Timbrado";
 
 // The names of the PAC branches (exact, case-sensitive).
 inline constexpr const char kPacServicio[] = "Facturación Moderna";
@@ -113,6 +119,12 @@ bool RegistrarTimbre(Corrida& c, ServiciosEmision& s);
 // upper case, as it is stored) and Estado timbrada. False with the reason in
 // Mensajes (HayError set).
 bool AceptarTimbrado(Corrida& c, ServiciosEmision& s, const std::string& timbrado);
+
+// Removes the sealed file (RutaXMLSellado) of an invoice that is gone (never
+// sent, or refused): only when it holds the document sealed (XMLSellado, with
+// or without the byte order mark the external program is given); a file of
+// that name holding anything else is left alone.
+void QuitarSellado(const RunState& e);
 
 // Sets the stored issuance state of the run's invoice.
 void MarcarEstado(db::Database& bd, const RunState& e, const char* estado);

@@ -327,9 +327,15 @@ TEST_F(EmisionSqliteTest, PacRefusalOrNoAnswerKeepsTheSealedInvoice) {
               "sellada");
     EXPECT_EQ(Consultar("SELECT COUNT(*) AS v FROM facturas_xml WHERE idfactura = :id"), "1");
     EXPECT_EQ(Saldo(), 99);
+    const fs::path sellado = c_.estado.emision.RutaXMLSellado;
+    EXPECT_TRUE(fs::exists(sellado));
     if (caso.envio != Envio::sin_respuesta) {
-      ASSERT_TRUE(EliminarFacturaError(*bd_, c_.estado)) << c_.estado.control.Mensajes;
+      EtapasBD etapas(*bd_, ajustes_, prompt_, reloj_, cripto_);
+      const Resultado quitada = etapas.EliminarFacturaError(c_);
+      ASSERT_TRUE(quitada.ok()) << quitada.mensaje;
       EXPECT_EQ(Saldo(), 100);
+      // Nothing stored is left, and nothing in the folder either.
+      EXPECT_FALSE(fs::exists(sellado));
     }
   }
 }
@@ -366,6 +372,43 @@ TEST_F(EmisionSqliteTest, TheStampIsRegisteredOnceWhoeverHoldsIt) {
   EXPECT_EQ(Consultar("SELECT estadoemision AS v FROM facturas WHERE idfactura = :id"), "timbrada");
   EXPECT_EQ(util::ReadFile(timbrado), archivo);
 }
+
+// The stamped file's usual name taken by another document (another
+// database's invoice of the same number in the same folder), or its PDF
+// standing there alone: this document goes under a name with its UUID, said,
+// and stored as its name; what was there is left as it was.
+class NombreOcupadoTest : public EmisionSqliteTest,
+                          public testing::WithParamInterface<const char*> {};
+
+TEST_P(NombreOcupadoTest, AnotherDocumentsStampedFilesAreNeverReplaced) {
+  const fs::path facturas = carpeta_ / "Facturas";
+  const RunState& s = c_.estado;
+  EtapasBD etapas(*bd_, ajustes_, prompt_, reloj_, cripto_);
+  ASSERT_TRUE(etapas.PrepararEmision(c_).ok());
+  etapas.IniciarGuardado(c_);
+  ASSERT_TRUE(etapas.SellarCFDI(c_).ok());
+  etapas.ConfirmarGuardado(c_);
+  const std::string base = s.emision.NombreXML + "__Timbrado";
+  const fs::path ajeno = facturas / (base + GetParam());
+  ASSERT_TRUE(util::WriteFileAtomic(ajeno, "<otro documento/>"));
+  ASSERT_EQ(etapas.EnviarAlPac(c_).fin, Envio::timbrado) << s.control.Mensajes;
+  ASSERT_TRUE(etapas.RegistrarTimbre(c_).ok());
+  const auto& e = s.emision;
+  EXPECT_EQ(e.NombreXML, base + "_" + e.UUID);
+  EXPECT_EQ(util::ReadFile(ajeno), "<otro documento/>");
+  cfdi::TCFD timbrado(cfdi::kCfdi40);
+  ASSERT_TRUE(timbrado.LoadFile(facturas / (e.NombreXML + ".xml")));
+  EXPECT_TRUE(timbrado.IsStamped());
+  EXPECT_EQ(Consultar("SELECT nomarchivoxml AS v FROM facturas_xml WHERE idfactura = :id"),
+            e.NombreXML);
+  EXPECT_EQ(e.AvisoArchivo, "El archivo " + ajeno.string() +
+                                " es de otro documento y no se reemplazó: esta factura timbrada "
+                                "se guarda como " +
+                                (facturas / (e.NombreXML + ".xml")).string() + " y " +
+                                (facturas / (e.NombreXML + ".pdf")).string() + ". ");
+}
+
+INSTANTIATE_TEST_SUITE_P(XmlOPdf, NombreOcupadoTest, testing::Values(".xml", ".pdf"));
 
 // The package looked up before the transaction may be emptied by another run
 // meanwhile: the stamp comes from the next package with a balance, and only

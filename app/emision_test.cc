@@ -916,5 +916,26 @@ TEST(EmisionTextoTest, ByteOrderMarkOnlyWhereMissing) {
   fs::remove_all(dir);
 }
 
+// A gone invoice's sealed file goes with it, but only when it holds what
+// was sealed: a file of that name with another document stays.
+TEST(QuitarSelladoTest, OnlyTheSealedDocumentItselfIsRemoved) {
+  const fs::path dir = fs::temp_directory_path() / ("zorbel_quitar_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  struct Caso {
+    const char* contenido;
+    bool quitado;
+  } casos[] = {{"<sellado/>", true}, {"\xEF\xBB\xBF<sellado/>", true}, {"<otro/>", false}};
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.contenido);
+    RunState e;
+    e.emision.RutaXMLSellado = (dir / "R - A1_.xml").string();
+    e.emision.XMLSellado = "<sellado/>";
+    ASSERT_TRUE(util::WriteFileAtomic(e.emision.RutaXMLSellado, caso.contenido));
+    QuitarSellado(e);
+    EXPECT_EQ(fs::exists(e.emision.RutaXMLSellado), !caso.quitado);
+  }
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace zorbel::app

@@ -122,6 +122,8 @@ void EtapasBD::ConfirmarGuardado(Corrida& c) {
 void EtapasBD::DeshacerGuardado(Corrida& c) {
   transaccion_.reset();  // rolls back
   bloqueo_.reset();
+  // Nothing stored is left, so nothing in the folder either.
+  QuitarSellado(c.estado);
   c.estado.factura.IDFactura = 0;
   c.estado.emision.Estado = EstadoEmision::ninguna;
 }
@@ -173,8 +175,11 @@ void EtapasBD::TerminarEmision(Corrida& c) {
 
 Resultado EtapasBD::EliminarFacturaError(Corrida& c) {
   const Resultado r = Aparte(c.estado, [&] { return app::EliminarFacturaError(bd_, c.estado); });
-  // Gone: its id is free for the next invoice.
-  if (r.ok()) bloqueo_.reset();
+  // Gone: its id is free for the next invoice, and its sealed file goes.
+  if (r.ok()) {
+    QuitarSellado(c.estado);
+    bloqueo_.reset();
+  }
   return r;
 }
 

@@ -183,12 +183,15 @@ Desenlace TfrmZORBEL::btnGuardarClick(Corrida& c) {
     etapas_.TerminarEmision(c);
     if (s.control.HayError) {
       c.pantalla.mmoError = "La factura: " + s.factura.Folio + " se guardó y timbró (UUID " +
-                            s.emision.UUID + "), pero sin PDF. " + avisos + s.control.Mensajes;
+                            s.emision.UUID + "), pero sin PDF. " + s.emision.AvisoArchivo + avisos +
+                            s.control.Mensajes;
       EscribirBitacora(c);
       btnLimpiarClick(c);
       return Desenlace::emitida_sin_pdf;
     }
-    c.pantalla.mmoError = "La factura: " + s.factura.Folio + " se guardó correctamente. ";
+    // The usual text alone, unless the stamped file has a name of its own.
+    c.pantalla.mmoError =
+        "La factura: " + s.factura.Folio + " se guardó correctamente. " + s.emision.AvisoArchivo;
     if (!util::Trim(avisos).empty()) prompt_.Mostrar(avisos);
     btnLimpiarClick(c);
     return Desenlace::emitida;
@@ -289,6 +292,7 @@ void TfrmZORBEL::TextoPendiente(Corrida& c) {
   if (!s.emision.RutaXMLTimbrado.empty() && s.emision.Estado != EstadoEmision::registrada) {
     texto += "El documento timbrado quedó en el archivo: " + s.emision.RutaXMLTimbrado + ". ";
   }
+  texto += s.emision.AvisoArchivo;
   texto += s.control.Mensajes;
   if (!texto.empty() && texto.back() != ' ') texto += ' ';
   texto += "Para terminarla: zorbel-admin pendientes --completar " + folio + " ";
@@ -390,18 +394,35 @@ bool EscribirBitacoraFallo(const fs::path& ruta_facturas, const std::string& fol
 
 bool GuardarError(const Corrida& c, const fs::path& carpeta) {
   const auto& s = c.estado;
-  std::string base = s.folio.Serie + std::to_string(s.factura.NumFactura);
+  const std::string base = s.folio.Serie + std::to_string(s.factura.NumFactura);
   std::string peticion = c.pantalla.mmoPeticion;
   // The request carries the PAC's password: it never reaches a file.
   if (!s.folio.UserPass.empty()) {
     peticion = util::ReplaceText(peticion, s.folio.UserPass, "********");
     peticion = util::ReplaceText(peticion, util::EscapeXml(s.folio.UserPass), "********");
   }
-  bool ok = util::WriteFileAtomic(carpeta / (base + " Peticion.txt"), LineasCRLF(peticion));
-  ok = util::WriteFileAtomic(carpeta / (base + " Response.txt"),
-                             LineasCRLF(c.pantalla.mmoRespuesta)) &&
-       ok;
-  return ok;
+  // A pair never replaces an earlier one (another run of the folio, or
+  // another database's invoice of the same number): the first number free
+  // for both names. Bounded as the failure logs are.
+  constexpr int kVeces = 100000;
+  const std::string respuesta = LineasCRLF(c.pantalla.mmoRespuesta);
+  peticion = LineasCRLF(peticion);
+  for (int vez = 1; vez <= kVeces; ++vez) {
+    const std::string n = vez > 1 ? "-" + std::to_string(vez) : std::string();
+    const fs::path archivo_peticion = carpeta / (base + " Peticion" + n + ".txt");
+    bool existe = false;
+    if (!util::WriteNewFileAtomic(archivo_peticion, peticion, &existe)) {
+      if (existe) continue;
+      return false;
+    }
+    if (util::WriteNewFileAtomic(carpeta / (base + " Response" + n + ".txt"), respuesta, &existe)) {
+      return true;
+    }
+    std::error_code ec;
+    fs::remove(archivo_peticion, ec);  // ours, written a moment ago
+    if (!existe) return false;
+  }
+  return false;
 }
 
 }  // namespace zorbel::app

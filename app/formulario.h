@@ -87,8 +87,10 @@ bool EscribirBitacoraFallo(const std::filesystem::path& ruta_facturas, const std
 std::string NombreBitacoraFallo(const std::string& folio, const util::DateTime& hora, int vez = 1);
 
 // The "Guardar Error" action: writes the stamping request and response to
-// `carpeta`/(Serie + NumFactura + " Peticion.txt" / " Response.txt"). The PAC
-// password in them is masked.
+// `carpeta`/(Serie + NumFactura + " Peticion.txt" / " Response.txt"), kept
+// for support. The PAC password in them is masked. An earlier pair is never
+// replaced: the pair goes to " Peticion-2.txt" / " Response-2.txt", then
+// -3, and so on (the first number free for both).
 bool GuardarError(const Corrida& c, const std::filesystem::path& carpeta);
 
 // Lines of `texto` each ended by CR LF, as a text list saves them.

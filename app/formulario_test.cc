@@ -513,5 +513,30 @@ TEST(GuardarErrorTest, MasksThePacPassword) {
   fs::remove_all(dir);
 }
 
+// Each failed sending keeps its own pair: a later one never replaces an
+// earlier one, nor leaves half a pair where a name is taken.
+TEST(GuardarErrorTest, AnEarlierPairIsNeverReplaced) {
+  Corrida c;
+  c.estado.folio.Serie = "A";
+  c.estado.factura.NumFactura = 12;
+  auto dir = fs::temp_directory_path() / "zorbel-guardar-error-pares";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  ASSERT_TRUE(util::WriteFileAtomic(dir / "A12 Response-3.txt", "ajena"));
+  for (const char* respuesta : {"uno", "dos", "tres"}) {
+    c.pantalla.mmoPeticion = std::string("peticion ") + respuesta;
+    c.pantalla.mmoRespuesta = respuesta;
+    ASSERT_TRUE(GuardarError(c, dir));
+  }
+  EXPECT_EQ(util::ReadFile(dir / "A12 Response.txt"), "uno\r\n");
+  EXPECT_EQ(util::ReadFile(dir / "A12 Peticion-2.txt"), "peticion dos\r\n");
+  EXPECT_EQ(util::ReadFile(dir / "A12 Response-2.txt"), "dos\r\n");
+  EXPECT_FALSE(fs::exists(dir / "A12 Peticion-3.txt"));
+  EXPECT_EQ(util::ReadFile(dir / "A12 Response-3.txt"), "ajena");
+  EXPECT_EQ(util::ReadFile(dir / "A12 Peticion-4.txt"), "peticion tres\r\n");
+  EXPECT_EQ(util::ReadFile(dir / "A12 Response-4.txt"), "tres\r\n");
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace zorbel::app

@@ -1,10 +1,12 @@
 #include "app/pendientes.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "app/registros.h"
 #include "cfdi/cfd.h"
@@ -75,12 +77,14 @@ bool CargarCorrida(const FacturaPendiente& f, db::Database& bd, const fs::path& 
     *mensaje = "La factura " + f.Folio + " no tiene su XML guardado. ";
     return false;
   }
-  std::string nombre = xml->Text("nomarchivoxml");
-  const std::string sufijo = "__Timbrado";
-  if (nombre.size() > sufijo.size() &&
-      nombre.compare(nombre.size() - sufijo.size(), sufijo.size(), sufijo) == 0) {
-    nombre.resize(nombre.size() - sufijo.size());
-  }
+  // The stored name is the sealed base name, or the stamped one: that base
+  // name + "__Timbrado", perhaps + "_" + UUID when the usual name held
+  // another document.
+  const std::string guardado = xml->Text("nomarchivoxml");
+  const std::string sufijo = kSufijoTimbrado;
+  const size_t timbrado = guardado.rfind(sufijo);
+  const std::string nombre =
+      timbrado == std::string::npos ? guardado : guardado.substr(0, timbrado);
   e.emision.NombreXML = nombre;
   e.emision.RutaXMLSellado = (fs::path(t.RutaFacturas) / (nombre + "_.xml")).string();
   if (f.Estado == "sellada") {
@@ -93,7 +97,7 @@ bool CargarCorrida(const FacturaPendiente& f, db::Database& bd, const fs::path& 
     e.empresa.RFCEmpresa = cfd.Root().Emisor().Rfc();
     e.emision.Sello = cfd.Root().Sello();
   } else {
-    e.emision.NombreXML = nombre + sufijo;
+    e.emision.NombreXML = timbrado == std::string::npos ? nombre + sufijo : guardado;
     e.emision.UUID = f.UUID;
   }
   return true;
@@ -126,6 +130,26 @@ std::unique_ptr<db::BloqueoFactura> Tomar(db::Database& bd, const FacturaPendien
   }
   *actual = *ahora;
   return std::move(toma.bloqueo);
+}
+
+// The stamped files an earlier run may have left for the sealed invoice of
+// `e`: the usual name first, then those named with a UUID of their own.
+std::vector<fs::path> TimbradosPrevios(const RunState& e) {
+  const fs::path carpeta = e.folio.RutaFacturas;
+  const std::string base = e.emision.NombreXML + kSufijoTimbrado;
+  std::vector<fs::path> archivos = {carpeta / (base + ".xml")};
+  std::vector<fs::path> propios;
+  std::error_code ec;
+  for (fs::directory_iterator it(carpeta, ec), fin; !ec && it != fin; it.increment(ec)) {
+    const std::string n = it->path().filename().string();
+    if (n.size() > base.size() + 5 && n.compare(0, base.size() + 1, base + "_") == 0 &&
+        n.compare(n.size() - 4, 4, ".xml") == 0) {
+      propios.push_back(it->path());
+    }
+  }
+  std::sort(propios.begin(), propios.end());
+  archivos.insert(archivos.end(), propios.begin(), propios.end());
+  return archivos;
 }
 
 // The stamped file of a recorded stamp, written again from the database
@@ -206,14 +230,19 @@ bool CompletarFactura(const FacturaPendiente& pedida, ServiciosEmision& s, Etapa
   if (f.Estado == "sellada") {
     // A stamped file left by an earlier run is used when it is this
     // document's; otherwise the same sealed document goes to the PAC again.
-    const fs::path archivo =
-        fs::path(e.folio.RutaFacturas) / (e.emision.NombreXML + "__Timbrado.xml");
     bool timbrada = false;
-    if (std::optional<std::string> previo = util::ReadFile(archivo)) {
+    for (const fs::path& archivo : TimbradosPrevios(e)) {
+      std::optional<std::string> previo = util::ReadFile(archivo);
+      if (!previo) continue;
       while (!previo->empty() && (previo->back() == '\n' || previo->back() == '\r')) {
         previo->pop_back();
       }
+      const std::string nombre = e.emision.NombreXML;
       timbrada = AceptarTimbrado(c, s, *previo);
+      if (timbrada) break;
+      e.emision.NombreXML = nombre;
+      e.control.Mensajes.clear();
+      e.control.HayError = false;
     }
     if (!timbrada) {
       e.control.Mensajes.clear();
@@ -249,7 +278,7 @@ bool CompletarFactura(const FacturaPendiente& pedida, ServiciosEmision& s, Etapa
   }
   // The stamp is recorded: the PDF alone never keeps the invoice unfinished.
   MarcarEstado(s.bd, e, "terminada");
-  *mensaje = avisos;
+  *mensaje = e.emision.AvisoArchivo + avisos;
   if (!pdf.ok()) {
     *mensaje += pdf.mensaje;
     if (sin_pdf) *sin_pdf = true;
@@ -257,7 +286,8 @@ bool CompletarFactura(const FacturaPendiente& pedida, ServiciosEmision& s, Etapa
   return true;
 }
 
-bool DescartarFactura(db::Database& bd, const FacturaPendiente& pedida, std::string* mensaje) {
+bool DescartarFactura(db::Database& bd, const FacturaPendiente& pedida,
+                      const fs::path& carpeta_programa, std::string* mensaje) {
   FacturaPendiente f;
   const std::unique_ptr<db::BloqueoFactura> bloqueo = Tomar(bd, pedida, "descartar", &f, mensaje);
   if (!bloqueo) return false;
@@ -266,12 +296,17 @@ bool DescartarFactura(db::Database& bd, const FacturaPendiente& pedida, std::str
                "\"): no se puede descartar. ";
     return false;
   }
-  RunState e;
+  // What the sealed file must hold to be this invoice's.
+  Corrida c;
+  std::string ignorado;
+  const bool cargada = CargarCorrida(f, bd, carpeta_programa, c, &ignorado);
+  RunState& e = c.estado;
   e.factura.IDFactura = f.IDFactura;
   if (!EliminarFacturaError(bd, e)) {
     *mensaje = e.control.Mensajes;
     return false;
   }
+  if (cargada) QuitarSellado(e);
   return true;
 }
 

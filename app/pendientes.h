@@ -55,7 +55,11 @@ bool CompletarFactura(const FacturaPendiente& f, ServiciosEmision& s, Etapas& et
                       bool* sin_pdf = nullptr);
 
 // Removes `f` when it was never stamped (state "sellada"), giving its
-// reserved stamp back. A stamped one is refused. True when removed.
-bool DescartarFactura(db::Database& bd, const FacturaPendiente& f, std::string* mensaje);
+// reserved stamp back, and its sealed file when that holds its stored sealed
+// document (QuitarSellado). A stamped one is refused. True when removed.
+// `carpeta_programa` is the program folder (a series without its own
+// invoice folder uses its FAC folder).
+bool DescartarFactura(db::Database& bd, const FacturaPendiente& f,
+                      const std::filesystem::path& carpeta_programa, std::string* mensaje);
 
 }  // namespace zorbel::app

@@ -172,6 +172,9 @@ struct ResultadosEmision {
   // checks, before the database saw it; empty until then or when it could
   // not be written.
   std::string RutaXMLTimbrado;
+  // Said when the stamped file's usual name holds another document and this
+  // one was written under a name of its own; empty otherwise.
+  std::string AvisoArchivo;
 };
 
 struct Contabilidad {

@@ -42,7 +42,7 @@ int CmdPendientes(const Args& args, Contexto& ctx) {
     }
     std::string mensaje;
     if (descartar) {
-      if (!DescartarFactura(*bd, *f, &mensaje)) {
+      if (!DescartarFactura(*bd, *f, ctx.carpeta_programa, &mensaje)) {
         ctx.err << "zorbel-admin: " << mensaje << '\n';
         return 1;
       }

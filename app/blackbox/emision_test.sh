@@ -242,6 +242,7 @@ kill "$pac"; wait "$pac" 2>/dev/null || true; pac=""
 set +e; out=$(factura); rc=$?; set -e
 [ "$rc" = 1 ] || fail "unreachable: exit $rc: $out"
 grep -q "no se le envió nada" <<<"$out" || fail "unreachable printed: $out"
+[ ! -e "$prog/Facturas/EKU9003173C9 - A${n}_.xml" ] || fail "unreachable left its sealed file"
 [ "$(q "SELECT count(*) FROM facturas WHERE numfactura = $n")" = 0 ] || fail "unreachable left the invoice"
 [ -z "$(pendientes)" ] || fail "unreachable: pendientes: $(pendientes)"
 revisar "unreachable"
@@ -250,8 +251,10 @@ revisar "unreachable"
 arrancar_pac --falla colgar
 set +e; factura >/dev/null; set -e
 [ "$(pendientes)" = "A$n sellada" ] || fail "discard: pendientes: $(pendientes)"
+[ -f "$prog/Facturas/EKU9003173C9 - A${n}_.xml" ] || fail "a pending invoice has no sealed file"
 "$prog/zorbel-admin" pendientes --descartar "A$n" </dev/null >/dev/null 2>>"$dir/err" ||
   fail "--descartar refused a sealed invoice"
+[ ! -e "$prog/Facturas/EKU9003173C9 - A${n}_.xml" ] || fail "a discarded invoice left its sealed file"
 [ -z "$(pendientes)" ] || fail "discarded but still pending"
 if "$prog/zorbel-admin" pendientes --descartar A1 </dev/null >/dev/null 2>&1; then
   fail "--descartar removed a stamped invoice"

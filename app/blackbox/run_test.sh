@@ -88,6 +88,26 @@ fi
 grep -q "No existe el diseño del informe: nada.zrl" "$dir/err" || fail "missing layout said: $(cat "$dir/err")"
 [ ! -e "$dir/mal.pdf" ] || fail "a failed reprint left a PDF"
 
+# Another installation (its own database) invoicing into the same folder:
+# its A1 is another document, written under a name with its UUID, said so;
+# the first A1's stamped XML and PDF stay as they were.
+mkdir -p "$dir/prog2"
+ln -s "$zorbel" "$dir/prog2/zorbel"
+ln -s "$admin" "$dir/prog2/zorbel-admin"
+cp "$dir/prog/zorbel.ini" "$dir/prog2/zorbel.ini"
+"$dir/prog2/zorbel-admin" bd crear --demo >"$dir/admin.out" </dev/null ||
+  fail "bd crear --demo (second): $(cat "$dir/admin.out")"
+antes=$(sha256sum "$xml" "$pdf")
+out=$("$dir/prog2/zorbel" "XOJI740919U48/P001;1;10" </dev/null 2>"$dir/err") ||
+  fail "the second installation's A1 exited $?: $out $(cat "$dir/err")"
+[ "$(sha256sum "$xml" "$pdf")" = "$antes" ] || fail "the first A1's stamped files were replaced"
+otro=$(ls "$dir"/prog/Facturas/"EKU9003173C9 - A1__Timbrado_"*.xml 2>/dev/null)
+[ -n "$otro" ] && [ -f "${otro%.xml}.pdf" ] || fail "no own-named stamped files: $(ls "$dir/prog/Facturas")"
+[ "$(sed -n 's/.*UUID="\([^"]*\)".*/\1/p' "$otro" | head -1).xml" = "${otro##*_}" ] ||
+  fail "the own name $otro is not its UUID"
+grep -qF "es de otro documento y no se reemplazó: esta factura timbrada se guarda como $otro" <<<"$out" ||
+  fail "the second A1 did not say where it went: $out"
+
 # An unknown product: exit 1, the reason on standard output and in the log,
 # nothing left stored (the next number is still 2).
 if out=$("$dir/prog/zorbel" "XOJI740919U48/NOEXISTE;1;10" </dev/null 2>"$dir/err"); then
@@ -118,6 +138,7 @@ if command -v sqlite3 >/dev/null; then
     fail "a document refused locally reached the PAC"
   grep -l "no se envió al PAC" "$dir"/prog/Facturas/Fallo_A2_*.txt >/dev/null 2>&1 ||
     fail "no failure log for the refusal"
+  [ ! -e "$dir/prog/Facturas/EKU9003173C9 - A2_.xml" ] || fail "a refused run left its sealed file"
   out=$("$dir/prog/zorbel" "" </dev/null 2>/dev/null)
   grep -q '^siguiente_factura: 2$' <<<"$out" || fail "a refused invoice left something behind: $out"
 fi
