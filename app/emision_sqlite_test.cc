@@ -330,7 +330,7 @@ TEST_F(EmisionSqliteTest, PacRefusalOrNoAnswerKeepsTheSealedInvoice) {
     const fs::path sellado = c_.estado.emision.RutaXMLSellado;
     EXPECT_TRUE(fs::exists(sellado));
     if (caso.envio != Envio::sin_respuesta) {
-      EtapasBD etapas(*bd_, ajustes_, prompt_, reloj_, cripto_);
+      EtapasBD etapas(*bd_, ajustes_, prompt_, reloj_, cripto_, util::ZonaHoraria::Utc());
       const Resultado quitada = etapas.EliminarFacturaError(c_);
       ASSERT_TRUE(quitada.ok()) << quitada.mensaje;
       EXPECT_EQ(Saldo(), 100);
@@ -383,7 +383,7 @@ class NombreOcupadoTest : public EmisionSqliteTest,
 TEST_P(NombreOcupadoTest, AnotherDocumentsStampedFilesAreNeverReplaced) {
   const fs::path facturas = carpeta_ / "Facturas";
   const RunState& s = c_.estado;
-  EtapasBD etapas(*bd_, ajustes_, prompt_, reloj_, cripto_);
+  EtapasBD etapas(*bd_, ajustes_, prompt_, reloj_, cripto_, util::ZonaHoraria::Utc());
   ASSERT_TRUE(etapas.PrepararEmision(c_).ok());
   etapas.IniciarGuardado(c_);
   ASSERT_TRUE(etapas.SellarCFDI(c_).ok());
