@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -526,7 +527,7 @@ TEST(FallasBdTest, ADatabaseFailingAtAnyCallLeavesNothingHalfStored) {
                                                    "30001000000500003999", kClaveLlave, 30);
   const fs::path carpeta =
       fs::temp_directory_path() / ("zorbel_fallas_bd_" + std::to_string(getpid()));
-  int resultados[4] = {0, 0, 0, 0};
+  std::map<Desenlace, int> resultados;
   for (int n = 1; n < 400; ++n) {
     SCOPED_TRACE("falla en la llamada " + std::to_string(n));
     fs::remove_all(carpeta);
@@ -565,7 +566,7 @@ TEST(FallasBdTest, ADatabaseFailingAtAnyCallLeavesNothingHalfStored) {
       d = form.FormShow(c, "XOJI740919U48/P001;2;150.50");
     }
     EtapasBD etapas(*bd, ajustes, prompt, reloj, cripto, util::ZonaHoraria::Utc());
-    resultados[static_cast<int>(d)]++;
+    resultados[d]++;
 
     auto contar = [&](const std::string& sql) { return bd->QueryOne(sql)->StrictInt("n"); };
     const int facturas = contar("SELECT COUNT(*) AS n FROM facturas");
@@ -613,8 +614,8 @@ TEST(FallasBdTest, ADatabaseFailingAtAnyCallLeavesNothingHalfStored) {
   }
   fs::remove_all(carpeta);
   // Both ends were reached: failures that left nothing and kept invoices.
-  EXPECT_GT(resultados[static_cast<int>(Desenlace::fallo)], 10);
-  EXPECT_GT(resultados[static_cast<int>(Desenlace::pendiente)], 2);
+  EXPECT_GT(resultados[Desenlace::fallo], 10);
+  EXPECT_GT(resultados[Desenlace::pendiente], 2);
 }
 
 }  // namespace

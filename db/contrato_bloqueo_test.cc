@@ -33,7 +33,10 @@ TEST_P(ContratoBd, LaConexionQueSeCierraSueltaSusFacturas) {
   ASSERT_TRUE(toma.bloqueo);
   // A process that dies leaves no destructor to run: only its connection
   // (and its files) close.
-  toma.bloqueo.release();  // NOLINT: the leak stands for the dead process
+  // Kept where no destructor ever runs, and still reachable, so that the
+  // leak checker does not take the dead process's hold for a fault.
+  static BloqueoFactura* const kDeUnProcesoMuerto = toma.bloqueo.release();
+  (void)kDeUnProcesoMuerto;
   otra.reset();
   bool libre = false;
   for (int i = 0; i < 50 && !libre; ++i) {
