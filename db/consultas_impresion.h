@@ -33,7 +33,7 @@ inline constexpr const char kFacturaPorUuid[] =
 
 // The customer invoice record of a folio (its series and number); bind
 // :serie and :numfactura.
-inline constexpr const char kFacturaPorFolio[] =
+inline constexpr const char kIdFacturaPorFolio[] =
     "SELECT idfactura FROM facturas WHERE tipofactura = 'Cliente'"
     " AND TRIM(COALESCE(serie, '')) = :serie AND numfactura = :numfactura";
 

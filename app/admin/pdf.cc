@@ -163,7 +163,7 @@ std::string UuidPropio(printing::TPDFEngine& engine, const cfdi::TCFD& cfd) {
 int64_t IdDe(db::Database& bd, const FacturaPedida& f) {
   if (f.serie.empty()) return f.id;
   const std::optional<db::Row> r =
-      bd.QueryOne(db::sql::kFacturaPorFolio, {{"serie", f.serie}, {"numfactura", f.numero}});
+      bd.QueryOne(db::sql::kIdFacturaPorFolio, {{"serie", f.serie}, {"numfactura", f.numero}});
   return r ? r->IntOr("idfactura", 0) : 0;
 }
 
