@@ -265,6 +265,28 @@ int64_t IdDe(const std::map<std::string, int64_t>& ids, const std::string& clave
   return it->second;
 }
 
+// Every row's id by its key with blanks trimmed, from a query giving
+// `id` and `clave`: several rows may share one key.
+using IdsDeClave = std::multimap<std::string, int64_t>;
+IdsDeClave FilasPorClave(Database& db, const char* sql) {
+  IdsDeClave ids;
+  for (const Row& r : db.Query(sql)) ids.emplace(util::Trim(r.Text("clave")), r.StrictInt("id"));
+  return ids;
+}
+
+// Runs `sql` once for every row of `clave` in `ids`, with `params` and the
+// row's :id bound. False when the key has no row.
+bool ActualizarCadaFila(Database& db, const IdsDeClave& ids, const std::string& clave,
+                        const char* sql, const Params& params) {
+  auto [de, hasta] = ids.equal_range(clave);
+  for (auto it = de; it != hasta; ++it) {
+    Params q = params;
+    q.push_back({"id", it->second});
+    db.Execute(sql, q);
+  }
+  return de != hasta;
+}
+
 }  // namespace
 
 Guardados GuardarClientes(Database& db, const std::vector<Cliente>& clientes) {
@@ -302,31 +324,22 @@ Guardados GuardarClientes(Database& db, const std::vector<Cliente>& clientes) {
   const int64_t idcuenta = cuenta ? cuenta->IntOr("id", 0) : 0;
   int64_t siguiente = Siguiente(db, "SELECT MAX(numcliente) AS n FROM clientes");
   // Every row of an RFC is updated, as the update by the trimmed RFC did.
-  std::multimap<std::string, int64_t> existentes, en_rfc;
-  for (const Row& r : db.Query("SELECT idcliente AS id, rfc AS clave FROM clientes")) {
-    existentes.emplace(util::Trim(r.Text("clave")), r.StrictInt("id"));
-  }
-  for (const Row& r : db.Query("SELECT idrfc AS id, rfc AS clave FROM rfc")) {
-    en_rfc.emplace(util::Trim(r.Text("clave")), r.StrictInt("id"));
-  }
+  const IdsDeClave existentes =
+      FilasPorClave(db, "SELECT idcliente AS id, rfc AS clave FROM clientes");
+  const IdsDeClave en_rfc = FilasPorClave(db, "SELECT idrfc AS id, rfc AS clave FROM rfc");
   for (size_t i = 0; i < clientes.size(); ++i) {
     const Cliente& c = clientes[i];
     Params& p = filas[i];
     const std::string clave = util::Trim(c.rfc);
-    auto [de, hasta] = existentes.equal_range(clave);
-    if (de != hasta) {
-      for (auto it = de; it != hasta; ++it) {
-        Params q = p;
-        q.push_back({"id", it->second});
-        db.Execute(
+    if (ActualizarCadaFila(
+            db, existentes, clave,
             "UPDATE clientes SET rfc = :rfc, nomcliente = :nombre, tipopersona = :tipo,"
             " idcatregimenfiscal = :regimen, domicilio = :domicilio, numexterior = :numext,"
             " numinterior = :numint, colonia = :colonia, codigopostal = :cp,"
             " codigopostalstr = :cpstr, localidad = :localidad, delegacion = :delegacion,"
             " estado = :estado, pais = :pais, tel1 = :tel, email = :email"
             " WHERE idcliente = :id",
-            q);
-      }
+            p)) {
       ++g.cambios;
     } else {
       p.push_back({"num", c.numcliente > 0 ? c.numcliente : siguiente++});
@@ -342,17 +355,11 @@ Guardados GuardarClientes(Database& db, const std::vector<Cliente>& clientes) {
       ++g.altas;
     }
     Params q = {{"rfc", c.rfc}, {"nombre", c.nomcliente}, {"tipo", c.tipopersona}};
-    auto [rde, rhasta] = en_rfc.equal_range(clave);
-    if (rde == rhasta) {
+    if (!ActualizarCadaFila(db, en_rfc, clave,
+                            "UPDATE rfc SET rfc = :rfc, nombre = :nombre, tipopersona = :tipo"
+                            " WHERE idrfc = :id",
+                            q)) {
       db.Execute("INSERT INTO rfc (nombre, rfc, tipopersona) VALUES (:nombre, :rfc, :tipo)", q);
-    }
-    for (auto it = rde; it != rhasta; ++it) {
-      Params u = q;
-      u.push_back({"id", it->second});
-      db.Execute(
-          "UPDATE rfc SET rfc = :rfc, nombre = :nombre, tipopersona = :tipo"
-          " WHERE idrfc = :id",
-          u);
     }
   }
   t.Commit();
@@ -387,10 +394,8 @@ Guardados GuardarProductos(Database& db, const std::vector<Producto>& productos)
   }
   if (nuevas) prodservs = IdsPorClave(db, kProdServ);
   int64_t siguiente = Siguiente(db, "SELECT MAX(numproducto) AS n FROM productos");
-  std::multimap<std::string, int64_t> existentes;
-  for (const Row& r : db.Query("SELECT idproducto AS id, claveproducto AS clave FROM productos")) {
-    existentes.emplace(util::Trim(r.Text("clave")), r.StrictInt("id"));
-  }
+  const IdsDeClave existentes =
+      FilasPorClave(db, "SELECT idproducto AS id, claveproducto AS clave FROM productos");
   for (size_t i = 0; i < productos.size(); ++i) {
     const Producto& pr = productos[i];
     Params p = {{"clave", pr.claveproducto},
@@ -398,16 +403,11 @@ Guardados GuardarProductos(Database& db, const std::vector<Producto>& productos)
                 {"prodserv", IdDe(prodservs, pr.claveprodserv, "productos y servicios")},
                 {"unidad", idunidad[i]},
                 {"precio", pr.precio}};
-    auto [de, hasta] = existentes.equal_range(util::Trim(pr.claveproducto));
-    if (de != hasta) {
-      for (auto it = de; it != hasta; ++it) {
-        Params q = p;
-        q.push_back({"id", it->second});
-        db.Execute(
+    if (ActualizarCadaFila(
+            db, existentes, util::Trim(pr.claveproducto),
             "UPDATE productos SET descripcion = :desc, idcatalogoprodserv = :prodserv,"
             " idcatclaveunidad = :unidad, precio = :precio WHERE idproducto = :id",
-            q);
-      }
+            p)) {
       ++g.cambios;
     } else {
       p.push_back({"num", pr.numproducto > 0 ? pr.numproducto : siguiente++});
