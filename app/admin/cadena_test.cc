@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/admin/comandos.h"
+#include "app/admin/prueba_comando.h"
 #include "rutas_compilacion.h"
 #include "util/file.h"
 
@@ -16,19 +17,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Salida {
-  int codigo;
-  std::string out, err;
-};
+using prueba::Salida;
 
 Salida Correr(Args args) {
-  util::Settings ajustes;
-  ajustes.set_use_environment(false);
-  std::istringstream in;
-  std::ostringstream out, err;
-  Contexto ctx{ajustes, "/tmp", in, out, err};
-  int codigo = CmdCadena(args, ctx);
-  return {codigo, out.str(), err.str()};
+  return prueba::CorrerSinAjustes(CmdCadena, args);
 }
 
 fs::path Muestras() {

@@ -5,26 +5,20 @@
 #include <sstream>
 
 #include "app/admin/comandos.h"
+#include "app/admin/prueba_comando.h"
 #include "app/clave_guardada.h"
 #include "util/strings.h"
 
 namespace zorbel::app::admin {
 namespace {
 
-struct Salida {
-  int codigo;
-  std::string out, err;
-};
+using prueba::Salida;
 
 Salida Correr(const std::string& entrada, const std::string& clave_cifrado, Args args = {}) {
   util::Settings ajustes;
   ajustes.set_use_environment(false);
   if (!clave_cifrado.empty()) ajustes.Set(util::setting::kClaveCifrado, clave_cifrado);
-  std::istringstream in(entrada);
-  std::ostringstream out, err;
-  Contexto ctx{ajustes, "/tmp", in, out, err};
-  int codigo = CmdCifrarClave(args, ctx);
-  return {codigo, out.str(), err.str()};
+  return prueba::Correr(CmdCifrarClave, args, ajustes, "/tmp", entrada);
 }
 
 TEST(CifrarClaveTest, PrintsTheStoredFormOfTheFirstLine) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/admin/comandos.h"
+#include "app/admin/prueba_comando.h"
 #include "util/file.h"
 
 namespace zorbel::app::admin {
@@ -18,19 +19,10 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
-struct Salida {
-  int codigo;
-  std::string out, err;
-};
+using prueba::Salida;
 
-Salida Correr(int (*cmd)(const Args&, Contexto&), const Args& args) {
-  util::Settings ajustes;
-  ajustes.set_use_environment(false);
-  std::istringstream in("clave\n");
-  std::ostringstream out, err;
-  Contexto ctx{ajustes, "/tmp", in, out, err};
-  const int codigo = cmd(args, ctx);
-  return {codigo, out.str(), err.str()};
+Salida Correr(prueba::Comando cmd, const Args& args) {
+  return prueba::CorrerSinAjustes(cmd, args, "clave\n");
 }
 
 class EntradasAdmin : public ::testing::Test {

@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "app/admin/comandos.h"
+#include "app/admin/prueba_comando.h"
 #include "app/clave_guardada.h"
 #include "crypto/demo_certificado.h"
 #include "db/contrato_bd_test.h"
@@ -28,10 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Salida {
-  int codigo;
-  std::string out, err;
-};
+using prueba::Salida;
 
 fs::path Csd() {
   const char* f = std::getenv("ZORBEL_FIXTURES");
@@ -60,12 +58,8 @@ class AdminInstalacion : public db::prueba::ContratoBd {
     ContratoBd::TearDown();
   }
 
-  Salida Correr(int (*cmd)(const Args&, Contexto&), Args args, const std::string& entrada = "") {
-    std::istringstream in(entrada);
-    std::ostringstream out, err;
-    Contexto ctx{ajustes_, programa_, in, out, err};
-    const int codigo = cmd(args, ctx);
-    return {codigo, out.str(), err.str()};
+  Salida Correr(prueba::Comando cmd, Args args, const std::string& entrada = "") {
+    return prueba::Correr(cmd, args, ajustes_, programa_, entrada);
   }
 
   // An empty database with the company EKU9003173C9.
@@ -630,12 +624,8 @@ class CarpetaPrograma : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(carpeta_); }
 
-  Salida Correr(int (*cmd)(const Args&, Contexto&), Args args) {
-    std::istringstream in;
-    std::ostringstream out, err;
-    Contexto ctx{ajustes_, carpeta_, in, out, err};
-    const int codigo = cmd(args, ctx);
-    return {codigo, out.str(), err.str()};
+  Salida Correr(prueba::Comando cmd, Args args) {
+    return prueba::Correr(cmd, args, ajustes_, carpeta_);
   }
 
   util::Settings ajustes_;

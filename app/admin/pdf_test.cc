@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/admin/comandos.h"
+#include "app/admin/prueba_comando.h"
 #include "cfdi/test_fixtures.h"
 #include "db/database.h"
 #include "db/esquema.h"
@@ -23,10 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Salida {
-  int codigo;
-  std::string out, err;
-};
+using prueba::Salida;
 
 class PdfAdminTest : public ::testing::Test {
  protected:
@@ -58,12 +56,8 @@ class PdfAdminTest : public ::testing::Test {
     return carpeta_ / nombre;
   }
 
-  Salida Correr(int (*comando)(const Args&, Contexto&), Args args) {
-    std::istringstream in;
-    std::ostringstream out, err;
-    Contexto ctx{ajustes_, carpeta_, in, out, err};
-    const int codigo = comando(args, ctx);
-    return {codigo, out.str(), err.str()};
+  Salida Correr(prueba::Comando comando, Args args) {
+    return prueba::Correr(comando, args, ajustes_, carpeta_);
   }
 
   // An invoice record with the sample's identity, one field changed.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/admin/comandos.h"
+#include "app/admin/prueba_comando.h"
 #include "rutas_compilacion.h"
 #include "util/file.h"
 
@@ -21,19 +22,10 @@ using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-struct Salida {
-  int codigo;
-  std::string out, err;
-};
+using prueba::Salida;
 
 Salida Correr(Args args) {
-  util::Settings ajustes;
-  ajustes.set_use_environment(false);
-  std::istringstream in;
-  std::ostringstream out, err;
-  Contexto ctx{ajustes, "/tmp", in, out, err};
-  int codigo = CmdValidar(args, ctx);
-  return {codigo, out.str(), err.str()};
+  return prueba::CorrerSinAjustes(CmdValidar, args);
 }
 
 fs::path Muestras() {
