@@ -12,7 +12,7 @@
 #include "app/contabilidad.h"
 #include "app/dobles_prueba.h"
 #include "app/etapas_bd.h"
-#include "app/formulario.h"
+#include "app/facturador.h"
 #include "app/registros.h"
 #include "db/database.h"
 #include "db/demo.h"
@@ -64,7 +64,7 @@ class BdSqliteTest : public ::testing::Test {
     ASSERT_GT(s.cliente.IDCliente, 0);
     BuscarProducto(*bd_, c_, "P001");
     ASSERT_GT(s.producto.IDProducto, 0);
-    s.factura.NumFactura = std::stoi(c_.pantalla.edtNumFactura);
+    s.factura.NumFactura = std::stoi(c_.numero_factura);
     s.factura.FechaFactura = util::DateTime{2026, 3, 9, 11, 0, 0};
     s.factura.EstadoRegistro = "Pendiente de pago";
     s.contabilidad.Ejercicio = 2026;
@@ -101,7 +101,7 @@ TEST_F(BdSqliteTest, MasterDataOfTheDemoCompany) {
   EXPECT_TRUE(fs::is_directory(carpeta_ / "Facturas"));
 
   CargarCatalogos(*bd_, c_, 2026);
-  EXPECT_EQ(c_.pantalla.edtNumFactura, "1");
+  EXPECT_EQ(c_.numero_factura, "1");
   EXPECT_EQ(s.catalogos.PorcentajeIVA, Currency::FromInt(16));
   EXPECT_GT(s.catalogos.IDCatMetodoPago, 0);
   EXPECT_EQ(s.catalogos.CveFormaPago, "03");
@@ -175,7 +175,7 @@ TEST_F(BdSqliteTest, StoredInvoiceWithPostingsThenRemoved) {
 
   // The next number counts within the series the invoice was stored under.
   CargarCatalogos(*bd_, c_, 2026);
-  EXPECT_EQ(c_.pantalla.edtNumFactura, "2");
+  EXPECT_EQ(c_.numero_factura, "2");
 
   // The same number again is refused.
   RunState otra = s;
@@ -210,15 +210,15 @@ TEST_F(BdSqliteTest, ManualModeLoadsCompanyNextNumberAndCertificate) {
   util::FixedClock reloj({2026, 3, 9, 12, 0, 0});
   CriptoFija cripto;
   EtapasBD etapas(*bd_, ajustes, prompt, reloj, cripto, util::ZonaHoraria::Utc());
-  TfrmZORBEL form(etapas, prompt, reloj);
+  Facturador form(etapas, prompt, reloj);
   Corrida c;
-  form.FormCreate(c, carpeta_);
-  EXPECT_EQ(form.FormShow(c, "  "), Desenlace::manual);
+  form.Preparar(c, carpeta_);
+  EXPECT_EQ(form.Correr(c, "  "), Desenlace::manual);
   EXPECT_FALSE(c.estado.control.HayError) << c.estado.control.Mensajes;
   EXPECT_EQ(c.estado.empresa.RFCEmpresa, "EKU9003173C9");
   EXPECT_EQ(c.estado.empresa.ClaveLlaveGuardada, "12345678a");
-  EXPECT_EQ(c.pantalla.edtNumFactura, "1");
-  EXPECT_EQ(c.pantalla.edtNumCertificado, "30001000000500003416");
+  EXPECT_EQ(c.numero_factura, "1");
+  EXPECT_EQ(c.estado.certificado.NoCertificado, "30001000000500003416");
   EXPECT_TRUE(c.estado.certificado.EsCSD);
   EXPECT_TRUE(prompt.mostrados.empty());
 }

@@ -41,10 +41,10 @@ void CargarCertificado(Corrida& c, Criptografia& cripto, Prompt& prompt,
     return;
   }
   CertificadoLeido cer = cripto.LeerCertificado(archivo);
-  c.pantalla.edtNumCertificado = cer.SerialNumberText;
+  c.estado.certificado.NoCertificado = cer.SerialNumberText;
   // The certificate's times are UTC; the company reads them in its zone.
-  c.pantalla.edtIniciaVigencia = zona.Mostrar(cer.ValidFromUtc);
-  c.pantalla.edtFinVigencia = zona.Mostrar(cer.ValidToUtc);
+  c.estado.certificado.VigenciaDesde = zona.Mostrar(cer.ValidFromUtc);
+  c.estado.certificado.VigenciaHasta = zona.Mostrar(cer.ValidToUtc);
   switch (cer.Tipo) {
     case 0:
       k.EsCertificadoDesconocido = true;

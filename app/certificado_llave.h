@@ -49,8 +49,9 @@ class Criptografia {
 
 // Clears EsCSD and EsCertificadoDesconocido; with a certificate name, sets
 // RutaCertificados (the program folder, or its "Cert" subfolder when the file
-// is not in the program folder), shows the serial number and validity in
-// the screen (in `zona`, named: "31/12/2026 17:59:59 (America/Mexico_City)")
+// is not in the program folder), sets the serial number and validity as
+// shown (NoCertificado, VigenciaDesde, VigenciaHasta; in `zona`, named:
+// "31/12/2026 17:59:59 (America/Mexico_City)")
 // and classifies the certificate: kind 0 sets
 // EsCertificadoDesconocido, kind 2 sets EsCSD, each putting its name into
 // Mensajes. A missing file shows "No se localizó el certificado(.cer),

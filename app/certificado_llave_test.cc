@@ -71,9 +71,9 @@ TEST_F(CertificadoLlaveTest, CertificateInTheProgramFolderFirstThenCert) {
   Crear(carpeta_ / "CSD.cer");
   CargarCertificado(c_, cripto_, prompt_, util::ZonaHoraria::Utc());
   EXPECT_EQ(c_.estado.certificado.RutaCertificados, carpeta_.string() + "/");
-  EXPECT_EQ(c_.pantalla.edtNumCertificado, "30001000000500003416");
-  EXPECT_EQ(c_.pantalla.edtIniciaVigencia, "18/05/2023 11:43:51 (UTC)");
-  EXPECT_EQ(c_.pantalla.edtFinVigencia, "31/12/2026 23:59:59 (UTC)");
+  EXPECT_EQ(c_.estado.certificado.NoCertificado, "30001000000500003416");
+  EXPECT_EQ(c_.estado.certificado.VigenciaDesde, "18/05/2023 11:43:51 (UTC)");
+  EXPECT_EQ(c_.estado.certificado.VigenciaHasta, "31/12/2026 23:59:59 (UTC)");
   EXPECT_TRUE(prompt_.mostrados.empty());
 }
 
@@ -85,8 +85,8 @@ TEST_F(CertificadoLlaveTest, ValidityShownInTheCompanysZone) {
   if (!zona) GTEST_SKIP() << error;
   Crear(carpeta_ / "CSD.cer");
   CargarCertificado(c_, cripto_, prompt_, *zona);
-  EXPECT_EQ(c_.pantalla.edtIniciaVigencia, "18/05/2023 05:43:51 (America/Mexico_City)");
-  EXPECT_EQ(c_.pantalla.edtFinVigencia, "31/12/2026 17:59:59 (America/Mexico_City)");
+  EXPECT_EQ(c_.estado.certificado.VigenciaDesde, "18/05/2023 05:43:51 (America/Mexico_City)");
+  EXPECT_EQ(c_.estado.certificado.VigenciaHasta, "31/12/2026 17:59:59 (America/Mexico_City)");
 }
 
 TEST_F(CertificadoLlaveTest, KindsSetTheirFlagAndMessage) {

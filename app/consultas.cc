@@ -147,7 +147,7 @@ void TomarNumeroFactura(db::Database& bd, Corrida& c) {
   if (s.factura.NumFactura > ultimo) return;
   s.factura.NumFactura = ultimo + 1;
   s.factura.Folio = util::Trim(s.folio.Serie) + std::to_string(s.factura.NumFactura);
-  c.pantalla.edtNumFactura = std::to_string(s.factura.NumFactura);
+  c.numero_factura = std::to_string(s.factura.NumFactura);
 }
 
 util::Currency PorcentajeAnual(db::Database& bd, const std::string& tipo, int ejercicio) {
@@ -193,7 +193,7 @@ void CargarCatalogos(db::Database& bd, Corrida& c, int ejercicio) {
   k.PorcentajeIVA = PorcentajeAnual(bd, "IVA", ejercicio);
   // Numbers are counted within the series the invoices are stored under.
   int64_t siguiente = static_cast<int64_t>(UltimoNumeroFactura(bd, s, s.folio.Serie)) + 1;
-  c.pantalla.edtNumFactura = std::to_string(siguiente);
+  c.numero_factura = std::to_string(siguiente);
 
   LeerCatalogo(bd,
                {db::sql::kMetodoPago, "vista_cat_metodopago", "PUE", "idcatmetodopago",
@@ -265,12 +265,10 @@ void BuscarCliente(db::Database& bd, Corrida& c, const std::string& rfc) {
   }
   auto registro = bd.QueryOne(db::sql::kRfc, {{"rfc", Txt(util::Trim(k.RFCCliente))}});
   k.IDRFC = registro ? registro->IntOr("idrfc", 0) : 0;
-  c.pantalla.edtNomCliente = k.NomCliente;
 }
 
 bool BuscarProducto(db::Database& bd, Corrida& c, const std::string& clave) {
   auto& p = c.estado.producto;
-  c.pantalla.mmoDescripcion.clear();
   p.Descripcion.clear();
   auto fila = bd.QueryOne(db::sql::kProducto, {{"clave", Txt(util::Trim(clave))}});
   if (fila && !fila->IsNull("idproducto")) {
@@ -285,7 +283,6 @@ bool BuscarProducto(db::Database& bd, Corrida& c, const std::string& clave) {
     p.ClaveUnidad = l.Texto("claveunidad");
     p.NomUnidad = l.Texto("nomunidad");
     p.IDCuentaVentas = l.Entero("idcuentacontable");
-    c.pantalla.mmoDescripcion = p.Descripcion;
   }
   if (p.IDCuentaVentas <= 0) {
     auto ventas = bd.QueryOne(db::sql::kCuentaVentasGeneral, {{"mayor", Txt("VENTAS")}});

@@ -30,7 +30,7 @@ void CargarEmpresa(db::Database& bd, const std::string& clave_cifrado, RunState&
 
 // The catalogue defaults, the IVA rate of year `ejercicio`, the IVA account,
 // and the next invoice number of the company's series in
-// `c.pantalla.edtNumFactura`. A catalogue key not found leaves its id 0 and
+// `c.numero_factura`. A catalogue key not found leaves its id 0 and
 // its texts empty.
 void CargarCatalogos(db::Database& bd, Corrida& c, int ejercicio);
 
@@ -41,7 +41,7 @@ int32_t UltimoNumeroFactura(db::Database& bd, const RunState& s, const std::stri
 // Inside the transaction that stores the invoice: keeps the company's
 // invoice numbers to this transaction until it ends (SQLite's write lock
 // does so already; PostgreSQL takes a lock of its own), then moves
-// NumFactura, Folio and edtNumFactura to the next free number when the one
+// NumFactura, Folio and numero_factura to the next free number when the one
 // read before was taken meanwhile. Concurrent runs thus queue for a number
 // instead of all drawing the same one.
 void TomarNumeroFactura(db::Database& bd, Corrida& c);
@@ -55,12 +55,12 @@ bool HaySaldoTimbres(db::Database& bd, RunState& s);
 
 // The customer whose trimmed RFC equals trimmed `rfc`: its fields (the
 // stored RFC replaces RFCCliente), CveUsoCFDI "G03", IDRFC from the rfc
-// table, and the name in edtNomCliente. A customer not found leaves the
+// table. A customer not found leaves the
 // fields as they were (IDRFC is still looked up with RFCCliente).
 void BuscarCliente(db::Database& bd, Corrida& c, const std::string& rfc);
 
 // The product whose trimmed key equals trimmed `clave`: the current product
-// fields and mmoDescripcion. A product without an account of its own, or
+// fields. A product without an account of its own, or
 // not found, gets the general sales account. Always true.
 bool BuscarProducto(db::Database& bd, Corrida& c, const std::string& clave);
 

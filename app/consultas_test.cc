@@ -221,7 +221,7 @@ TEST_F(ConsultasTest, CargarCatalogosCountsWithinTheSeries) {
   CargarCatalogos(bd_, c_, 2026);
 
   const auto& k = c_.estado.catalogos;
-  EXPECT_EQ(c_.pantalla.edtNumFactura, "42");
+  EXPECT_EQ(c_.numero_factura, "42");
   auto f = bd_.Consultas("FROM facturas").at(0);
   EXPECT_EQ(std::get<std::string>(f.Param("serie")), "A");
   EXPECT_EQ(std::get<std::string>(f.Param("tipofactura")), "Cliente");
@@ -252,7 +252,7 @@ TEST_F(ConsultasTest, CargarCatalogosCountsWithinTheSeries) {
 
 TEST_F(ConsultasTest, NoInvoicesNoRateGiveOneAndMinusOne) {
   CargarCatalogos(bd_, c_, 2026);
-  EXPECT_EQ(c_.pantalla.edtNumFactura, "1");
+  EXPECT_EQ(c_.numero_factura, "1");
   EXPECT_EQ(c_.estado.catalogos.PorcentajeIVA, Currency::FromInt(-1));
   EXPECT_EQ(c_.estado.catalogos.IDCuentaIVA, 0);
 }
@@ -324,7 +324,7 @@ TEST_F(ConsultasTest, BuscarClienteBindsTheRfcLiterallyAndKeepsTheStoredOne) {
   EXPECT_EQ(c_.estado.catalogos.CveUsoCFDI, "G03");
   EXPECT_EQ(k.IDRFC, 3);
   EXPECT_EQ(std::get<std::string>(bd_.Consultas("FROM rfc").at(0).Param("rfc")), "O'X;--ABC123");
-  EXPECT_EQ(c_.pantalla.edtNomCliente, "Cliente O'Xóchitl");
+  EXPECT_EQ(c_.estado.cliente.NomCliente, "Cliente O'Xóchitl");
 }
 
 TEST_F(ConsultasTest, BuscarClienteNotFoundKeepsTheFields) {
@@ -368,18 +368,16 @@ TEST_F(ConsultasTest, BuscarProductoWithOwnAccountAndWithout) {
   EXPECT_EQ(p.IDProducto, 8);
   EXPECT_EQ(p.ClaveUnidad, "H87");
   EXPECT_EQ(p.IDCuentaVentas, 50);  // the general sales account
-  EXPECT_EQ(c_.pantalla.mmoDescripcion, "Producto O'X");
+  EXPECT_EQ(c_.estado.producto.Descripcion, "Producto O'X");
   EXPECT_EQ(std::get<std::string>(bd_.Consultas("vista_cuentas").at(0).Param("mayor")), "VENTAS");
 }
 
 TEST_F(ConsultasTest, BuscarProductoNotFoundStillGetsTheSalesAccount) {
   bd_.Responder("vista_cuentas_contables", Fila({{"idcuentacontable", "50"}}));
-  c_.pantalla.mmoDescripcion = "anterior";
   c_.estado.producto.Descripcion = "anterior";
   EXPECT_TRUE(BuscarProducto(bd_, c_, "NOEXISTE"));
   EXPECT_EQ(c_.estado.producto.IDProducto, 0);
   EXPECT_EQ(c_.estado.producto.Descripcion, "");
-  EXPECT_EQ(c_.pantalla.mmoDescripcion, "");
   EXPECT_EQ(c_.estado.producto.IDCuentaVentas, 50);
 }
 

@@ -8,7 +8,7 @@
 #include "app/consola.h"
 #include "app/criptografia_openssl.h"
 #include "app/etapas_bd.h"
-#include "app/formulario.h"
+#include "app/facturador.h"
 #include "app/programa.h"
 #include "db/database.h"
 #include "util/zona_horaria.h"
@@ -21,10 +21,10 @@ void ReportarManual(const Corrida& c, std::ostream& out) {
   const auto& s = c.estado;
   out << "empresa: " << s.empresa.RFCEmpresa << ' ' << s.empresa.RazonSocial << '\n'
       << "serie: " << s.folio.Serie << '\n'
-      << "siguiente_factura: " << c.pantalla.edtNumFactura << '\n'
-      << "certificado: " << c.pantalla.edtNumCertificado << '\n'
-      << "vigencia_desde: " << c.pantalla.edtIniciaVigencia << '\n'
-      << "vigencia_hasta: " << c.pantalla.edtFinVigencia << '\n';
+      << "siguiente_factura: " << c.numero_factura << '\n'
+      << "certificado: " << s.certificado.NoCertificado << '\n'
+      << "vigencia_desde: " << s.certificado.VigenciaDesde << '\n'
+      << "vigencia_hasta: " << s.certificado.VigenciaHasta << '\n';
 }
 
 }  // namespace
@@ -66,16 +66,16 @@ int CorrerPrograma(const char* argv0, const std::string& argumento, std::ostream
   util::RelojZona clock(*zona);
   CriptografiaOpenSSL cripto;
   EtapasBD etapas(*bd, settings, *prompt, clock, cripto, *zona);
-  TfrmZORBEL form(etapas, *prompt, clock);
+  Facturador form(etapas, *prompt, clock);
   Corrida c;
-  form.FormCreate(c, carpeta);
-  Desenlace d = form.FormShow(c, argumento);
+  form.Preparar(c, carpeta);
+  Desenlace d = form.Correr(c, argumento);
   if (d == Desenlace::manual) {
     ReportarManual(c, out);
     if (c.estado.control.HayError) err << "zorbel: " << c.estado.control.Mensajes << '\n';
     return c.estado.control.HayError ? kSalidaFallo : kSalidaEmitida;
   }
-  out << db::OcultarClaves(c.pantalla.mmoError) << '\n';
+  out << db::OcultarClaves(c.texto_final) << '\n';
   switch (d) {
     case Desenlace::emitida:
       return kSalidaEmitida;

@@ -44,10 +44,10 @@ TEST_F(CriptografiaOpenSSLTest, SatTestCsdIsASealCertificateAndItsKeyOpens) {
   CargarCertificado(c_, cripto_, prompt_, util::ZonaHoraria::Utc());
   EXPECT_TRUE(c_.estado.certificado.EsCSD);
   EXPECT_EQ(c_.estado.control.Mensajes, "Certificado de Sello Digital");
-  EXPECT_EQ(c_.pantalla.edtNumCertificado, "30001000000500003416");
+  EXPECT_EQ(c_.estado.certificado.NoCertificado, "30001000000500003416");
   // The certificate's own UTC times (notBefore 2023-05-18 11:43:51Z).
-  EXPECT_EQ(c_.pantalla.edtIniciaVigencia, "18/05/2023 11:43:51 (UTC)");
-  EXPECT_EQ(c_.pantalla.edtFinVigencia, "18/05/2027 11:43:51 (UTC)");
+  EXPECT_EQ(c_.estado.certificado.VigenciaDesde, "18/05/2023 11:43:51 (UTC)");
+  EXPECT_EQ(c_.estado.certificado.VigenciaHasta, "18/05/2027 11:43:51 (UTC)");
   AbrirLlave(c_, cripto_, prompt_);
   EXPECT_FALSE(c_.estado.control.HayError) << c_.estado.control.Mensajes;
   ASSERT_NE(c_.estado.certificado.LlavePrivada, nullptr);

@@ -121,7 +121,7 @@ bool ConstruirComprobante(Corrida& c, db::Database& bd, const cfdi::IXMLComproba
   Moneda(e, &moneda, &tipo_cambio);
   root.Set_Serie(e.folio.Serie);
   root.Set_Folio(std::to_string(e.factura.NumFactura));
-  root.Set_Fecha(c.pantalla.dtpFecha.Iso());
+  root.Set_Fecha(c.fecha.Iso());
   root.Set_FormaPago(LimpiarTexto(Trim(e.catalogos.CveFormaPago)));
   root.Set_CondicionesDePago(LimpiarTexto(Trim(e.catalogos.CondicionesPago)));
   root.Set_SubTotal(NumeroGeneral(e.importes.Importe));
@@ -266,7 +266,6 @@ Envio Clasificar(Corrida& c, ServiciosEmision& s, const stamping::ResultadoTimbr
 // have gone out, a second one could stamp the document twice.
 Envio TimbrarConServicio(Corrida& c, ServiciosEmision& s) {
   RunState& e = c.estado;
-  Pantalla& p = c.pantalla;
   Envio resultado = Envio::no_enviado;
   std::string no_alcanzadas;
   for (const std::string* url : {&e.folio.URLTimbrado, &e.folio.URLTimbradoResp}) {
@@ -275,8 +274,8 @@ Envio TimbrarConServicio(Corrida& c, ServiciosEmision& s) {
     e.control.HayError = false;
     stamping::ResultadoTimbrado r =
         stamping::TimbrarCFDI(e.emision.XMLSellado, AjustesTimbrado(e, *url), s.transporte);
-    p.mmoPeticion = r.texto_peticion;
-    p.mmoRespuesta = r.texto_respuesta;
+    e.emision.Peticion = r.texto_peticion;
+    e.emision.Respuesta = r.texto_respuesta;
     resultado = Clasificar(c, s, r);
     if (resultado != Envio::no_enviado) break;
     no_alcanzadas += e.control.Mensajes;
@@ -288,8 +287,7 @@ Envio TimbrarConServicio(Corrida& c, ServiciosEmision& s) {
                          "Revise la conexión a internet y la dirección del PAC de la serie, y "
                          "vuelva a intentar. ";
   }
-  p.mmoXML = " Respuesta SOAP: " + p.mmoRespuesta + ". " + e.control.Mensajes;
-  p.btnGuardarErrorVisible = true;
+  e.emision.GuardarPeticion = true;
   return resultado;
 }
 
@@ -505,7 +503,7 @@ bool PrepararEmision(Corrida& c, ServiciosEmision& s) {
   if (e.control.HayError || !e.certificado.LlavePrivada) return false;
   const fs::path carpeta = e.certificado.RutaCertificados;
   const std::string problema = s.cripto.RevisarLlave(
-      carpeta / Trim(e.empresa.NomArchivoCSD), *e.certificado.LlavePrivada, c.pantalla.dtpFecha);
+      carpeta / Trim(e.empresa.NomArchivoCSD), *e.certificado.LlavePrivada, c.fecha);
   if (!problema.empty()) {
     e.Fallo(problema);
     return false;
@@ -550,7 +548,7 @@ bool SellarCFDI(Corrida& c, ServiciosEmision& s) {
   if (AltaFacturaXML(s.bd, e, e.emision.XMLSellado) <= 0) return false;
   // One stamp reserved now, in the transaction that stores the invoice, so
   // that concurrent runs never spend more stamps than the package holds.
-  e.emision.FechaTimbrado = c.pantalla.dtpFecha.Iso();
+  e.emision.FechaTimbrado = c.fecha.Iso();
   const bool reservado = ReservarTimbre(s.bd, e);
   e.emision.FechaTimbrado.clear();
   if (!reservado) {

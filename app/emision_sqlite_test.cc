@@ -26,7 +26,7 @@
 #include "app/criptografia_openssl.h"
 #include "app/dobles_prueba.h"
 #include "app/etapas_bd.h"
-#include "app/formulario.h"
+#include "app/facturador.h"
 #include "app/pendientes.h"
 #include "app/registros.h"
 #include "cfdi/cfd.h"
@@ -185,11 +185,11 @@ class EmisionSqliteTest : public ::testing::Test {
     l.importes.Total = l.importes.SubtotalAntRet = Currency::FromDouble(349.16);
     s.lineas = {l};
 
-    c_.pantalla.dtpFecha = hoy_;
-    s.factura.NumFactura = std::stoi(c_.pantalla.edtNumFactura);
+    c_.fecha = hoy_;
+    s.factura.NumFactura = std::stoi(c_.numero_factura);
     s.factura.FechaFactura = hoy_;
     s.factura.EstadoRegistro = "Pendiente de pago";
-    s.factura.Folio = s.folio.Serie + c_.pantalla.edtNumFactura;
+    s.factura.Folio = s.folio.Serie + c_.numero_factura;
     s.contabilidad.Ejercicio = hoy_.year;
     s.contabilidad.Mes = hoy_.month;
     auto& im = s.importes;
@@ -322,7 +322,7 @@ TEST_F(EmisionSqliteTest, PacRefusalOrNoAnswerKeepsTheSealedInvoice) {
     EXPECT_TRUE(util::StartsWith(c_.estado.control.Mensajes, caso.inicio_mensaje))
         << c_.estado.control.Mensajes;
     EXPECT_EQ(c_.estado.control.Mensajes.find(".."), std::string::npos);
-    EXPECT_TRUE(c_.pantalla.btnGuardarErrorVisible);
+    EXPECT_TRUE(c_.estado.emision.GuardarPeticion);
     EXPECT_EQ(Consultar("SELECT COALESCE(uuid, '') AS v FROM facturas WHERE idfactura = :id"), "");
     EXPECT_EQ(Consultar("SELECT estadoemision AS v FROM facturas WHERE idfactura = :id"),
               "sellada");
@@ -461,7 +461,7 @@ TEST_F(EmisionSqliteTest, TheSaveTakesTheNextFreeNumberInsideItsTransaction) {
   etapas.IniciarGuardado(c_);
   EXPECT_EQ(s.factura.NumFactura, tomado + 1);
   EXPECT_EQ(s.factura.Folio, util::Trim(s.folio.Serie) + siguiente);
-  EXPECT_EQ(c_.pantalla.edtNumFactura, siguiente);
+  EXPECT_EQ(c_.numero_factura, siguiente);
   EXPECT_GT(AltaFacturaMaestro(*bd_, s), 0) << s.control.Mensajes;
   etapas.DeshacerGuardado(c_);
 
@@ -561,9 +561,9 @@ TEST(FallasBdTest, ADatabaseFailingAtAnyCallLeavesNothingHalfStored) {
     {
       // The run, ended with its scope: its hold on the invoice goes with it.
       EtapasBD corrida(falla, ajustes, prompt, reloj, cripto, util::ZonaHoraria::Utc());
-      TfrmZORBEL form(corrida, prompt, reloj);
-      form.FormCreate(c, carpeta);
-      d = form.FormShow(c, "XOJI740919U48/P001;2;150.50");
+      Facturador form(corrida, prompt, reloj);
+      form.Preparar(c, carpeta);
+      d = form.Correr(c, "XOJI740919U48/P001;2;150.50");
     }
     EtapasBD etapas(*bd, ajustes, prompt, reloj, cripto, util::ZonaHoraria::Utc());
     resultados[d]++;
@@ -572,26 +572,26 @@ TEST(FallasBdTest, ADatabaseFailingAtAnyCallLeavesNothingHalfStored) {
     const int facturas = contar("SELECT COUNT(*) AS n FROM facturas");
     const int gastados = contar("SELECT COUNT(*) AS n FROM empresas_timbres_det");
     if (d == Desenlace::fallo) {
-      EXPECT_EQ(facturas, 0) << c.pantalla.mmoError;
+      EXPECT_EQ(facturas, 0) << c.texto_final;
       EXPECT_EQ(contar("SELECT COUNT(*) AS n FROM contabilidad"), 0);
       EXPECT_EQ(gastados, 0);
       continue;
     }
-    ASSERT_EQ(facturas, 1) << c.pantalla.mmoError;
+    ASSERT_EQ(facturas, 1) << c.texto_final;
     EXPECT_EQ(contar("SELECT COUNT(*) AS n FROM facturas_detalles"), 1);
     EXPECT_EQ(contar("SELECT COUNT(*) AS n FROM contabilidad"), 3);
     EXPECT_EQ(contar("SELECT COUNT(*) AS n FROM facturas_xml"), 1);
     EXPECT_EQ(gastados, 1);
     if (d == Desenlace::pendiente) {
-      EXPECT_TRUE(util::StartsWith(c.pantalla.mmoError, "La factura: A1 quedó "))
-          << c.pantalla.mmoError;
+      EXPECT_TRUE(util::StartsWith(c.texto_final, "La factura: A1 quedó "))
+          << c.texto_final;
       // The simulator stamps whatever it is sent: whichever later call
       // failed, the stamp is on disk and the text says so.
       const fs::path timbrado =
           carpeta / "Facturas" / (std::string(db::kRfcDemo) + " - A1__Timbrado.xml");
-      EXPECT_TRUE(fs::is_regular_file(timbrado)) << c.pantalla.mmoError;
-      EXPECT_EQ(c.pantalla.mmoError.find("sin una respuesta válida"), std::string::npos)
-          << c.pantalla.mmoError;
+      EXPECT_TRUE(fs::is_regular_file(timbrado)) << c.texto_final;
+      EXPECT_EQ(c.texto_final.find("sin una respuesta válida"), std::string::npos)
+          << c.texto_final;
       const std::vector<FacturaPendiente> pendientes = ListarPendientes(*bd);
       if (pendientes.empty()) {
         // Stamped and recorded; only the finish was not marked.

@@ -153,7 +153,7 @@ class EmisionTest : public ::testing::Test {
     e.factura.NumFactura = 17;
     e.factura.IDFactura = 5;
     // Today: the generated certificate is valid from yesterday.
-    c_.pantalla.dtpFecha = util::RealClock().Now();
+    c_.fecha = util::RealClock().Now();
     // Two lines at 16 %.
     Linea(1, "P001", "Servicio de\r\nconsultoría  mensual", "2", "150.5", "301.00", "48.16");
     Linea(2, "P002", "Licencia", "1", "99", "99.00", "15.84");
@@ -240,7 +240,7 @@ TEST_F(EmisionTest, StampedByTheServiceStoresXmlAndStampAndConsumesOne) {
   EXPECT_EQ(e.emision.NombreXML, "EKU9003173C9 - A17__Timbrado");
   EXPECT_EQ(e.emision.RutaXMLSellado, Sellado().string());
   EXPECT_TRUE(util::StartsWith(e.emision.CadenaOriginal,
-                               "||4.0|A|17|" + c_.pantalla.dtpFecha.Iso() + "|03|"));
+                               "||4.0|A|17|" + c_.fecha.Iso() + "|03|"));
 
   // The sealed file: the document as built.
   cfdi::TCFD sellado(cfdi::kCfdi40);
@@ -285,8 +285,8 @@ TEST_F(EmisionTest, StampedByTheServiceStoresXmlAndStampAndConsumesOne) {
   // The stamping call and the stamped file, byte for byte plus CR LF.
   ASSERT_EQ(transporte_.Peticiones().size(), 1u);
   EXPECT_EQ(transporte_.Peticiones()[0].url, "http://pac.example/uno");
-  EXPECT_EQ(c_.pantalla.mmoPeticion.find("secreta"), std::string::npos);
-  EXPECT_FALSE(c_.pantalla.mmoRespuesta.empty());
+  EXPECT_EQ(c_.estado.emision.Peticion.find("secreta"), std::string::npos);
+  EXPECT_FALSE(c_.estado.emision.Respuesta.empty());
   EXPECT_EQ(util::ReadFile(carpeta_ / "Facturas" / "EKU9003173C9 - A17__Timbrado.xml"),
             timbrado_ + "\r\n");
 
@@ -415,7 +415,7 @@ TEST_F(EmisionTest, ServerErrorsAreNotRefusalsAndOnlyAnUnreachedAddressIsRetried
                                         : caso.envio == Envio::no_enviado ? EstadoEmision::sellada
                                                                           : EstadoEmision::enviada);
     if (caso.envio != Envio::timbrado) {
-      EXPECT_TRUE(c_.pantalla.btnGuardarErrorVisible);
+      EXPECT_TRUE(c_.estado.emision.GuardarPeticion);
       EXPECT_TRUE(c_.estado.emision.UUID.empty());
     }
     c_ = inicial;
@@ -767,7 +767,7 @@ TEST_F(EmisionTest, TheStampsDateIsWithin72HoursOfTheDocumentAndNotAhead) {
   ASSERT_TRUE(Sellar()) << c_.estado.control.Mensajes;
   const std::string sellado = c_.estado.emision.XMLSellado;
   const std::string timbrado = Timbrar(sellado);
-  const util::DateTime fecha = c_.pantalla.dtpFecha;  // an issuer two hours behind the PAC
+  const util::DateTime fecha = c_.fecha;  // an issuer two hours behind the PAC
   constexpr long kHora = 3600;
   struct Caso {
     const char* nombre;

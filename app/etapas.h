@@ -2,7 +2,7 @@
 // The steps that the run driver walks, behind one interface so that the
 // order of the run is tested with fakes and each step lives in its own file.
 // A step that can fail returns a Resultado: its code and its Spanish message
-// as the run shows it. The driver (TfrmZORBEL) puts the messages together;
+// as the run shows it. The driver (Facturador) puts the messages together;
 // a step leaves the run's `Mensajes` and `HayError` as it found them. The
 // loads of the master data and the lookups report through the state they
 // fill (ids 0, texts empty).
@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <string>
 
-#include "app/pantalla.h"
 #include "app/resultado.h"
 #include "app/run_state.h"
 
@@ -35,10 +34,19 @@ struct ResultadoEnvio {
   std::string mensaje;
 };
 
-// One run: its state and its screen.
+// One run: its state and what it was asked and ends with.
 struct Corrida {
   RunState estado;
-  Pantalla pantalla;
+  // The date and time the invoice carries (the clock's, taken at the save).
+  util::DateTime fecha;
+  // The invoice number proposed (the next free one of the series, as text);
+  // the number the save validates.
+  std::string numero_factura;
+  // The RFC of the customer asked for, upper case.
+  std::string rfc_cliente;
+  // The text the run ends with: the success text, the reasons of a failure,
+  // or what is missing of an unfinished invoice and how to finish it.
+  std::string texto_final;
 };
 
 class Etapas {
@@ -47,7 +55,7 @@ class Etapas {
 
   // Master data.
   virtual void CargarEmpresa(Corrida& c) = 0;
-  virtual void CargarCatalogos(Corrida& c) = 0;  // also sets pantalla.edtNumFactura
+  virtual void CargarCatalogos(Corrida& c) = 0;  // also sets numero_factura
   virtual void CargarCertificado(Corrida& c) = 0;
   // Fills estado.producto; a product not found leaves ids 0 and texts empty.
   virtual void BuscarProducto(Corrida& c, const std::string& clave) = 0;
@@ -79,7 +87,7 @@ class Etapas {
   // The one transaction that stores the header, lines, postings and the
   // sealed XML: Iniciar sets Estado guardando and, inside it, takes the
   // next free invoice number when the one validated was taken meanwhile
-  // (NumFactura, Folio, edtNumFactura), Confirmar commits (Estado
+  // (NumFactura, Folio, numero_factura), Confirmar commits (Estado
   // sellada), Deshacer rolls back (IDFactura 0, Estado ninguna; never
   // throws).
   virtual void IniciarGuardado(Corrida& c) = 0;

@@ -12,7 +12,7 @@
 #include "app/clave_guardada.h"
 #include "app/dobles_prueba.h"
 #include "app/etapas_bd.h"
-#include "app/formulario.h"
+#include "app/facturador.h"
 #include "db/database.h"
 #include "db/demo.h"
 #include "db/esquema.h"
@@ -90,9 +90,9 @@ class GuardarSqliteTest : public ::testing::Test {
   Desenlace Correr(const std::string& argumento) {
     etapas_ = std::make_unique<EtapasObservadas>(*bd_, ajustes_, prompt_, reloj_, cripto_,
                                                  util::ZonaHoraria::Utc());
-    TfrmZORBEL form(*etapas_, prompt_, reloj_);
-    form.FormCreate(c_, carpeta_);
-    return form.FormShow(c_, argumento);
+    Facturador form(*etapas_, prompt_, reloj_);
+    form.Preparar(c_, carpeta_);
+    return form.Correr(c_, argumento);
   }
   int64_t Contar(const std::string& tabla) {
     return bd_->QueryOne("SELECT COUNT(*) AS n FROM " + tabla)->StrictInt("n");
@@ -117,7 +117,7 @@ class GuardarSqliteTest : public ::testing::Test {
 
 TEST_F(GuardarSqliteTest, StoredUpToTheIssuanceThenRemovedAndLogged) {
   ASSERT_EQ(Correr("EWE1709045U0/P001;2;150.50/P003;1;1200"), Desenlace::fallo);
-  EXPECT_EQ(c_.pantalla.mmoError, "Emisión detenida por la prueba. ");
+  EXPECT_EQ(c_.texto_final, "Emisión detenida por la prueba. ");
 
   const Almacenado& v = etapas_->visto;
   EXPECT_EQ(v.facturas, 1);
@@ -146,7 +146,7 @@ TEST_F(GuardarSqliteTest, UnknownProductOnTheSecondLineStopsBeforeAnythingIsStor
   ASSERT_EQ(Correr("EWE1709045U0/P001;1;10/ZZZ;1;5"), Desenlace::fallo);
   const std::string texto =
       "Hay errores en los datos: No existe el producto con la clave \"ZZZ\". Fila: 2. ";
-  EXPECT_EQ(c_.pantalla.mmoError, texto);
+  EXPECT_EQ(c_.texto_final, texto);
   EXPECT_EQ(etapas_->visto.facturas, -1);  // the issuance was never reached
   EXPECT_EQ(Contar("facturas"), 0);
   EXPECT_EQ(Contar("facturas_detalles"), 0);
@@ -156,12 +156,12 @@ TEST_F(GuardarSqliteTest, UnknownProductOnTheSecondLineStopsBeforeAnythingIsStor
 
 TEST_F(GuardarSqliteTest, QuantityThatIsNoNumberEndsTheSaveBeforeAnythingIsStored) {
   ASSERT_EQ(Correr("EWE1709045U0/P001;dos;10"), Desenlace::fallo);
-  EXPECT_EQ(c_.pantalla.mmoError,
+  EXPECT_EQ(c_.texto_final,
             "Hay errores en los datos: La cantidad \"dos\" del renglón 1 no es un número: la coma "
             "sólo separa miles y los decimales van después del punto (1,234.50). ");
   EXPECT_EQ(Contar("facturas"), 0);
   // Logged under no folio: none was composed.
-  EXPECT_EQ(Bitacora("Fallo__20260309-120000.txt"), c_.pantalla.mmoError + "\r\n");
+  EXPECT_EQ(Bitacora("Fallo__20260309-120000.txt"), c_.texto_final + "\r\n");
 }
 
 }  // namespace

@@ -241,10 +241,6 @@ Resultado CalcularTotales(Corrida& c, const std::string& simbolo) {
   imp.CentavosTexto = CentavosTexto(imp.Total);
   imp.TotalLetra = TotalEnLetra(imp.Total, s.constantes.Moneda, simbolo);
 
-  c.pantalla.edtSubtotalFac = util::FormatAmount(imp.Subtotal);
-  c.pantalla.edtIVAFactura = util::FormatAmount(imp.IVA);
-  c.pantalla.edtTotalPagar = util::FormatAmount(imp.Total);
-  c.pantalla.pnlTotalaPagarLetra = imp.TotalLetra;
   return Resultado{t.errores.empty() ? 1 : 0, std::move(t.errores)};
 }
 

@@ -84,8 +84,8 @@ TotalesFactura CalcularTotalesFactura(const std::vector<LineaFactura>& lineas,
                                       util::Currency porcentaje_iva);
 
 // CalcularTotales: CalcularTotalesFactura over the run's lines; each line
-// takes its figures, the invoice takes the sums (Importes), the three total
-// edits and TotalLetra in pnlTotalaPagarLetra are written. `simbolo` is the
+// takes its figures, the invoice takes the sums (Importes) and its total in
+// words (TotalLetra). `simbolo` is the
 // symbol of the currency `Moneda`. The result fails with the messages of
 // `errores` when a value could not be used, so the save run ends at its
 // pre-checks.

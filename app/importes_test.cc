@@ -99,7 +99,7 @@ TEST_F(CalcularTotalesTest, LineFiguresAreRoundedBeforeTheyAreSummed) {
   struct Caso {
     std::vector<std::pair<std::string, std::string>> filas;
     std::vector<V> celdas;
-    V totales;  // edtSubtotalFac, edtIVAFactura, edtTotalPagar
+    V totales;  // subtotal, IVA and total as shown
   };
   const std::vector<Caso> casos = {
       // 0.125 rounds half away from zero; IVA 0.0208 is shown 0.02.
@@ -126,7 +126,7 @@ TEST_F(CalcularTotalesTest, LineFiguresAreRoundedBeforeTheyAreSummed) {
     for (size_t r = 0; r < casos[i].celdas.size(); ++r) {
       EXPECT_EQ(Celdas(static_cast<int>(r) + 1), casos[i].celdas[r]) << "caso " << i;
     }
-    EXPECT_EQ((V{c_.pantalla.edtSubtotalFac, c_.pantalla.edtIVAFactura, c_.pantalla.edtTotalPagar}),
+    EXPECT_EQ((V{util::FormatAmount(c_.estado.importes.Subtotal), util::FormatAmount(c_.estado.importes.IVA), util::FormatAmount(c_.estado.importes.Total)}),
               casos[i].totales)
         << "caso " << i;
   }
@@ -196,13 +196,12 @@ TEST_F(CalcularTotalesTest, InvoiceFieldsAndTotalInWords) {
   EXPECT_EQ(t.errores, "");
   EXPECT_EQ(imp.CentavosTexto, "16");
   EXPECT_EQ(imp.TotalLetra, "MIL SETECIENTOS CUARENTA Y UN  PESOS 16/100 M.N.");
-  EXPECT_EQ(c_.pantalla.pnlTotalaPagarLetra, imp.TotalLetra);
 }
 
 TEST_F(CalcularTotalesTest, EmptyGridGivesZeroAndTheWordsForZero) {
   CalcularTotales(c_, "M.N.");
   EXPECT_EQ(c_.estado.importes.Total, Currency{});
-  EXPECT_EQ(c_.pantalla.edtTotalPagar, "0.00");
+  EXPECT_EQ(util::FormatAmount(c_.estado.importes.Total), "0.00");
   EXPECT_EQ(c_.estado.importes.TotalLetra, " PESOS 00/100 M.N.");
 }
 
@@ -219,7 +218,7 @@ TEST_F(CalcularTotalesTest, CellThatIsNoNumberNamesRowAndColumnAndCountsZero) {
                            "La cantidad \"1e999\" del renglón 5 " + kNoNumero);
   EXPECT_EQ(Celdas(1), (V{"10.00", "1.60", "11.60"}));
   EXPECT_EQ(Celdas(2), (V{"", "", ""}));
-  EXPECT_EQ(c_.pantalla.edtTotalPagar, "11.60");
+  EXPECT_EQ(util::FormatAmount(c_.estado.importes.Total), "11.60");
 }
 
 TEST_F(CalcularTotalesTest, AmountsBeyondTheLargestInvoiceAreRefused) {

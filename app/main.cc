@@ -24,7 +24,7 @@
 
 #include "app/consola.h"
 #include "app/corrida_programa.h"
-#include "app/formulario.h"
+#include "app/facturador.h"
 #include "app/programa.h"
 #include "rutas_compilacion.h"
 #include "util/locale_numerico.h"
@@ -59,7 +59,7 @@ std::filesystem::path Ventana(const std::filesystem::path& carpeta) {
 
 // A person at a terminal of a graphic session: an empty argument opens the
 // window there; anything else (an ERP, a script) keeps the report.
-bool HayPantallaGrafica() {
+bool HaySesionGrafica() {
   const char* x = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   return zorbel::app::HayTerminal() && ((x && *x) || (wayland && *wayland));
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     return kSalidaEmitida;
   }
   if (argumento == "--ventana") return AbrirVentana(argv[0]);
-  if (zorbel::util::Trim(argumento).empty() && HayPantallaGrafica() &&
+  if (zorbel::util::Trim(argumento).empty() && HaySesionGrafica() &&
       !Ventana(zorbel::app::CarpetaPrograma(argv[0])).empty()) {
     return AbrirVentana(argv[0]);
   }

@@ -78,6 +78,9 @@ struct CertificadoLlave {
   // The opened key, opaque (nothing reads its bytes back); null until
   // AbrirLlave opens it. Its memory is cleared when the last holder lets go.
   std::shared_ptr<const crypto::LlaveAbierta> LlavePrivada;
+  // The certificate as it is shown: its number and validity in the
+  // company's time zone.
+  std::string NoCertificado, VigenciaDesde, VigenciaHasta;
 };
 
 struct Timbres {
@@ -175,6 +178,12 @@ struct ResultadosEmision {
   // Said when the stamped file's usual name holds another document and this
   // one was written under a name of its own; empty otherwise.
   std::string AvisoArchivo;
+  // The last stamping request and the PAC's answer, as sent and received
+  // (the request holds the PAC's password: masked wherever it is written).
+  std::string Peticion, Respuesta;
+  // Set when a sending to the PAC ended without a stamp: the request and
+  // the answer are kept for support beside the failure log.
+  bool GuardarPeticion = false;
 };
 
 struct Contabilidad {

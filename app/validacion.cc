@@ -227,18 +227,18 @@ Resultado ValidarEncabezado(Corrida& c, Prompt& prompt) {
                  (rfc.empty() ? std::string() : "No hay un cliente con el RFC " + rfc + ". "));
   }
   if (imp.IVA > cero && cat.IDCuentaIVA <= 0) return falla("Falta la cuenta de IVA. ");
-  const std::string num = util::Trim(c.pantalla.edtNumFactura);
+  const std::string num = util::Trim(c.numero_factura);
   if (num.empty()) {
     fac.NumFactura = 0;
     return falla("Debe estar seleccionado el número de la factura. ");
   }
   std::optional<int32_t> numero = Entero(num);
   if (!numero) {
-    return falla("El número de factura \"" + c.pantalla.edtNumFactura +
+    return falla("El número de factura \"" + c.numero_factura +
                  "\" no es un número entero. ");
   }
   fac.NumFactura = *numero;
-  fac.FechaFactura = c.pantalla.dtpFecha;
+  fac.FechaFactura = c.fecha;
 
   const std::string forma = util::Trim(cat.CveFormaPago);
   const std::string metodo = util::Trim(cat.CveMetodoPago);

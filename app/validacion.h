@@ -51,12 +51,12 @@ std::string ValidarCliente(const RunState& s, Prompt& prompt);
 
 // The header validations of the save sequence, in their fixed order; the
 // first failure appends its message and returns false. Along the way they
-// set NumFactura (from edtNumFactura), FechaFactura (from dtpFecha), the
+// set NumFactura (from numero_factura), FechaFactura (from fecha), the
 // fixed values of a new invoice, FacturaEnCeros (the zero-total question,
 // asked through `prompt` and answered by the setting
 // util::setting::kRespuestaFacturaEnCeros when no one is there, default No;
 // a zero total not accepted is refused naming the rows, with their keys,
-// whose total is zero) and, when all pass, Folio and EstadoRegistro. An edtNumFactura that is not
+// whose total is zero) and, when all pass, Folio and EstadoRegistro. A numero_factura that is not
 // a whole number is refused with its own message.
 Resultado ValidarEncabezado(Corrida& c, Prompt& prompt);
 

@@ -214,8 +214,8 @@ class ValidarEncabezadoTest : public ::testing::Test {
     s.factura.Observaciones = "x";
     s.emision.UUID = "viejo";
     s.factura.CantidadPagada = Currency::FromInt(3);
-    c.pantalla.edtNumFactura = " 57 ";
-    c.pantalla.dtpFecha = {2026, 3, 9, 11, 0, 0};
+    c.numero_factura = " 57 ";
+    c.fecha = {2026, 3, 9, 11, 0, 0};
     return c;
   }
 };
@@ -257,9 +257,9 @@ TEST_F(ValidarEncabezadoTest, EachCheckRefusesWithItsMessage) {
        "No ha seleccionado correctamente al cliente. "},
       {"sin cuenta de IVA", [](C c) { c.estado.catalogos.IDCuentaIVA = 0; },
        "Falta la cuenta de IVA. "},
-      {"sin número", [](C c) { c.pantalla.edtNumFactura = "  "; },
+      {"sin número", [](C c) { c.numero_factura = "  "; },
        "Debe estar seleccionado el número de la factura. "},
-      {"número no entero", [](C c) { c.pantalla.edtNumFactura = "5x"; },
+      {"número no entero", [](C c) { c.numero_factura = "5x"; },
        "El número de factura \"5x\" no es un número entero. "},
       {"PUE con 99", [](C c) { c.estado.catalogos.CveFormaPago = " 99 "; },
        "Si es pago en una sola exhibición debe especificar la forma de pago. "},

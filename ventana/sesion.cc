@@ -21,8 +21,8 @@ std::unique_ptr<Sesion> Sesion::Abrir(const std::filesystem::path& carpeta, app:
   s->reloj_.emplace(*zona);
   s->etapas_ =
       std::make_unique<app::EtapasBD>(*s->bd_, s->ajustes_, prompt, *s->reloj_, s->cripto_, *zona);
-  s->form_ = std::make_unique<app::TfrmZORBEL>(*s->etapas_, prompt, *s->reloj_);
-  s->form_->FormCreate(s->corrida_, carpeta);
+  s->form_ = std::make_unique<app::Facturador>(*s->etapas_, prompt, *s->reloj_);
+  s->form_->Preparar(s->corrida_, carpeta);
   return s;
 }
 

@@ -11,7 +11,7 @@
 
 #include "app/criptografia_openssl.h"
 #include "app/etapas_bd.h"
-#include "app/formulario.h"
+#include "app/facturador.h"
 #include "app/prompt.h"
 #include "db/database.h"
 #include "util/settings.h"
@@ -28,7 +28,7 @@ class Sesion {
 
   app::Corrida& corrida() { return corrida_; }
   app::Etapas& etapas() { return *etapas_; }
-  app::TfrmZORBEL& form() { return *form_; }
+  app::Facturador& form() { return *form_; }
   const std::filesystem::path& carpeta() const { return carpeta_; }
 
  private:
@@ -39,7 +39,7 @@ class Sesion {
   std::optional<util::RelojZona> reloj_;
   app::CriptografiaOpenSSL cripto_;
   std::unique_ptr<app::EtapasBD> etapas_;
-  std::unique_ptr<app::TfrmZORBEL> form_;
+  std::unique_ptr<app::Facturador> form_;
   app::Corrida corrida_;
 };
 

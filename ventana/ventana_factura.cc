@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/argumento.h"
+#include "util/currency.h"
 #include "app/grid.h"
 #include "app/importes.h"
 #include "app/validacion.h"
@@ -90,7 +91,7 @@ QPushButton* Boton(const char* nombre, const char* texto) {
 
 }  // namespace
 
-VentanaFactura::VentanaFactura(app::TfrmZORBEL& form, app::Etapas& etapas, app::Corrida& corrida,
+VentanaFactura::VentanaFactura(app::Facturador& form, app::Etapas& etapas, app::Corrida& corrida,
                                app::Prompt& prompt, QWidget* padre)
     : QWidget(padre), form_(form), etapas_(etapas), c_(corrida), prompt_(prompt) {
   setObjectName("frmZORBEL");
@@ -329,7 +330,7 @@ bool VentanaFactura::eventFilter(QObject* objeto, QEvent* evento) {
 }
 
 void VentanaFactura::Iniciar() {
-  form_.FormShow(c_, "");
+  form_.Correr(c_, "");
   if (c_.estado.control.HayError) prompt_.Mostrar(c_.estado.control.Mensajes);
   Recalcular();
   MostrarPantalla();
@@ -337,7 +338,7 @@ void VentanaFactura::Iniciar() {
 }
 
 void VentanaFactura::LeerPantalla() {
-  auto& p = c_.pantalla;
+  auto& p = pantalla_;
   // The RFC as the SAT writes it, whatever case it was typed in.
   p.edtRFCCliente = app::RFCEnMayusculas(S(edtRFCCliente_->text()));
   p.edtNomCliente = S(edtNomCliente_->text());
@@ -347,13 +348,14 @@ void VentanaFactura::LeerPantalla() {
 }
 
 void VentanaFactura::MostrarPantalla() {
-  const auto& p = c_.pantalla;
-  const auto& f = p.dtpFecha;
+  const auto& p = pantalla_;
+  const auto& s = c_.estado;
+  const auto& f = c_.fecha;
   dtpFecha_->setDateTime(
       QDateTime(QDate(f.year, f.month, f.day), QTime(f.hour, f.minute, f.second)));
   // The folio as the invoice carries it: the series with the number.
   edtNumFactura_->setText(Q(pendiente_.empty()
-                                ? util::Trim(c_.estado.folio.Serie) + util::Trim(p.edtNumFactura)
+                                ? util::Trim(s.folio.Serie) + util::Trim(c_.numero_factura)
                                 : pendiente_));
   edtRFCCliente_->setText(Q(p.edtRFCCliente));
   edtNomCliente_->setText(Q(p.edtNomCliente));
@@ -361,16 +363,16 @@ void VentanaFactura::MostrarPantalla() {
   mmoDescripcion_->setPlainText(Q(p.mmoDescripcion));
   edtCantidad_->setText(Q(p.edtCantidad));
   edtPrecio_->setText(Q(p.edtPrecio));
-  edtSubtotalFac_->setText(Q(p.edtSubtotalFac));
-  edtIVAFactura_->setText(Q(p.edtIVAFactura));
-  edtTotalPagar_->setText(Q(p.edtTotalPagar));
-  pnlTotalaPagarLetra_->setText(Q(p.pnlTotalaPagarLetra).simplified());
-  edtNumCertificado_->setText(Q(p.edtNumCertificado));
-  edtIniciaVigencia_->setText(Q(p.edtIniciaVigencia));
+  edtSubtotalFac_->setText(Q(util::FormatAmount(s.importes.Subtotal)));
+  edtIVAFactura_->setText(Q(util::FormatAmount(s.importes.IVA)));
+  edtTotalPagar_->setText(Q(util::FormatAmount(s.importes.Total)));
+  pnlTotalaPagarLetra_->setText(Q(s.importes.TotalLetra).simplified());
+  edtNumCertificado_->setText(Q(s.certificado.NoCertificado));
+  edtIniciaVigencia_->setText(Q(s.certificado.VigenciaDesde));
   edtIniciaVigencia_->setCursorPosition(0);
-  edtFinVigencia_->setText(Q(p.edtFinVigencia));
+  edtFinVigencia_->setText(Q(s.certificado.VigenciaHasta));
   edtFinVigencia_->setCursorPosition(0);
-  btnGuardarError_->setVisible(p.btnGuardarErrorVisible);
+  btnGuardarError_->setVisible(s.emision.GuardarPeticion);
   MostrarGrid();
   MostrarPendiente();
 }
@@ -454,8 +456,9 @@ void VentanaFactura::BuscarCliente() {
   LeerPantalla();
   auto& k = c_.estado.cliente;
   k = app::Cliente{};
-  k.RFCCliente = util::Trim(c_.pantalla.edtRFCCliente);
-  etapas_.BuscarCliente(c_, c_.pantalla.edtRFCCliente);
+  k.RFCCliente = util::Trim(pantalla_.edtRFCCliente);
+  etapas_.BuscarCliente(c_, pantalla_.edtRFCCliente);
+  pantalla_.edtNomCliente = k.NomCliente;
   const bool hallado = k.IDCliente > 0;
   lblCliente_->setText(
       hallado || k.RFCCliente.empty()
@@ -476,9 +479,9 @@ void VentanaFactura::edtNomClienteKeyPress() {
 void VentanaFactura::edtProductoKeyPress() {
   LeerPantalla();
   c_.estado.producto = app::ProductoActual{};
-  etapas_.BuscarProducto(c_, util::Trim(c_.pantalla.edtProducto));
-  c_.pantalla.mmoDescripcion = c_.estado.producto.Descripcion;
-  mmoDescripcion_->setPlainText(Q(c_.pantalla.mmoDescripcion));
+  etapas_.BuscarProducto(c_, util::Trim(pantalla_.edtProducto));
+  pantalla_.mmoDescripcion = c_.estado.producto.Descripcion;
+  mmoDescripcion_->setPlainText(Q(pantalla_.mmoDescripcion));
   edtCantidad_->setFocus();
 }
 
@@ -498,7 +501,7 @@ void VentanaFactura::edtPrecioKeyPress() {
 
 void VentanaFactura::btnAgregarClick() {
   LeerPantalla();
-  auto& p = c_.pantalla;
+  auto& p = pantalla_;
   auto& lineas = c_.estado.lineas;
   const std::string clave = util::Trim(p.edtProducto);
   const int renglon =
@@ -576,7 +579,8 @@ void VentanaFactura::btnEliminarClick() {
 }
 
 void VentanaFactura::btnLimpiarClick() {
-  form_.btnLimpiarClick(c_);
+  form_.Limpiar(c_);
+  pantalla_ = Pantalla{};
   c_.estado.cliente = app::Cliente{};
   c_.estado.control = app::Control{};
   lblCliente_->clear();
@@ -604,16 +608,20 @@ void VentanaFactura::btnGuardarClick() {
   // Each "Guardar" is a run of its own: nothing of an earlier attempt is
   // carried into it but the screen.
   s.cliente = app::Cliente{};
-  s.cliente.RFCCliente = c_.pantalla.edtRFCCliente;
+  s.cliente.RFCCliente = pantalla_.edtRFCCliente;
+  c_.rfc_cliente = pantalla_.edtRFCCliente;
   s.producto = app::ProductoActual{};
   s.importes = app::Importes{};
   s.factura = app::Factura{};
   s.emision = app::ResultadosEmision{};
   s.contabilidad = app::Contabilidad{};
-  c_.pantalla.btnGuardarErrorVisible = false;
-  ultimo_ = form_.btnGuardarClick(c_);
-  const std::string mensaje = c_.pantalla.mmoError;
+  ultimo_ = form_.Guardar(c_);
+  const std::string mensaje = c_.texto_final;
+  // The save looked the customer up again: its name as found.
+  pantalla_.edtNomCliente = s.cliente.NomCliente;
   if (ultimo_ == app::Desenlace::emitida || ultimo_ == app::Desenlace::emitida_sin_pdf) {
+    // Issued: the window is ready for the next invoice.
+    pantalla_ = Pantalla{};
     lblCliente_->clear();
   }
   if (ultimo_ == app::Desenlace::pendiente) pendiente_ = s.factura.Folio;
@@ -624,10 +632,11 @@ void VentanaFactura::btnGuardarClick() {
 
 void VentanaFactura::btnCompletarClick() {
   if (pendiente_.empty()) return;
-  ultimo_ = form_.btnCompletarClick(c_);
-  const std::string mensaje = c_.pantalla.mmoError;
+  ultimo_ = form_.Completar(c_);
+  const std::string mensaje = c_.texto_final;
   if (ultimo_ != app::Desenlace::pendiente) {
     pendiente_.clear();
+    pantalla_ = Pantalla{};
     c_.estado.cliente = app::Cliente{};
     c_.estado.control = app::Control{};
     lblCliente_->clear();

@@ -1,8 +1,9 @@
 #pragma once
 // The manual invoicing window: the customer, the entry of one product line,
 // the product grid, the totals with the total in words, the certificate
-// panel and the buttons. Its data is the run's screen (app::Pantalla) and
-// state; the grid shows the state's invoice lines. "Guardar" runs the same
+// panel and the buttons. What is typed is the window's own (Pantalla); the
+// rest is the run's state: the grid shows its invoice lines, the totals and
+// the certificate panel its figures. "Guardar" runs the same
 // save sequence as the command line. A save left unfinished (sent to the
 // PAC or stamped) keeps the window on that invoice: its lines are never
 // saved again as a new invoice, and "Completar" finishes it as
@@ -14,7 +15,7 @@
 #include <vector>
 
 #include "app/etapas.h"
-#include "app/formulario.h"
+#include "app/facturador.h"
 #include "app/prompt.h"
 
 class QDateTimeEdit;
@@ -26,10 +27,16 @@ class QTableWidget;
 
 namespace zorbel::ventana {
 
+// The texts typed in the window's edits, read before each action.
+struct Pantalla {
+  std::string edtRFCCliente, edtNomCliente;
+  std::string edtProducto, mmoDescripcion, edtCantidad, edtPrecio;
+};
+
 class VentanaFactura final : public QWidget {
  public:
   // Every reference must outlive the window.
-  VentanaFactura(app::TfrmZORBEL& form, app::Etapas& etapas, app::Corrida& corrida,
+  VentanaFactura(app::Facturador& form, app::Etapas& etapas, app::Corrida& corrida,
                  app::Prompt& prompt, QWidget* padre = nullptr);
 
   // Loads the company, the catalogues and the certificate (the run with an
@@ -62,7 +69,8 @@ class VentanaFactura final : public QWidget {
 
  private:
   void Construir();
-  // The widgets from the screen's data, and the typed texts into it.
+  // The widgets from the typed texts and the run's state, and the typed
+  // texts read from the widgets.
   void MostrarPantalla();
   void LeerPantalla();
   void MostrarGrid();
@@ -73,10 +81,11 @@ class VentanaFactura final : public QWidget {
   // CalcularTotales for the figures shown; its messages are for "Guardar".
   void Recalcular();
 
-  app::TfrmZORBEL& form_;
+  app::Facturador& form_;
   app::Etapas& etapas_;
   app::Corrida& c_;
   app::Prompt& prompt_;
+  Pantalla pantalla_;
   app::Desenlace ultimo_ = app::Desenlace::manual;
   bool mostrando_ = false;
   std::string pendiente_;

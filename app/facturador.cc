@@ -1,4 +1,4 @@
-#include "app/formulario.h"
+#include "app/facturador.h"
 
 #include <cstdio>
 #include <exception>
@@ -25,23 +25,23 @@ bool Decir(RunState& s, const Resultado& r) {
 
 }  // namespace
 
-TfrmZORBEL::TfrmZORBEL(Etapas& etapas, Prompt& prompt, const util::Clock& clock)
+Facturador::Facturador(Etapas& etapas, Prompt& prompt, const util::Clock& clock)
     : etapas_(etapas), prompt_(prompt), clock_(clock) {}
 
-void TfrmZORBEL::FormCreate(Corrida& c, const fs::path& carpeta_programa) {
+void Facturador::Preparar(Corrida& c, const fs::path& carpeta_programa) {
   c.estado.constantes = Constantes{};
   std::string carpeta = carpeta_programa.string();
   if (carpeta.empty() || carpeta.back() != '/') carpeta += '/';
   c.estado.constantes.CarpetaPrograma = carpeta;
 }
 
-void TfrmZORBEL::Cargar(Corrida& c) {
+void Facturador::Cargar(Corrida& c) {
   etapas_.CargarEmpresa(c);
   etapas_.CargarCatalogos(c);
   etapas_.CargarCertificado(c);
 }
 
-void TfrmZORBEL::BuscarProductos(Corrida& c) {
+void Facturador::BuscarProductos(Corrida& c) {
   for (LineaFactura& linea : c.estado.lineas) {
     c.estado.producto = ProductoActual{};
     etapas_.BuscarProducto(c, util::TrimRight(linea.Clave));
@@ -49,12 +49,12 @@ void TfrmZORBEL::BuscarProductos(Corrida& c) {
   }
 }
 
-Desenlace TfrmZORBEL::FormShow(Corrida& c, const std::string& argumento) {
+Desenlace Facturador::Correr(Corrida& c, const std::string& argumento) {
   try {
     c.estado.lineas.clear();
     Argumento a = LeerArgumento(argumento);
     if (a.manual) {
-      c.pantalla.dtpFecha = clock_.Now();
+      c.fecha = clock_.Now();
       Cargar(c);
       return Desenlace::manual;
     }
@@ -63,13 +63,13 @@ Desenlace TfrmZORBEL::FormShow(Corrida& c, const std::string& argumento) {
       // upper case.
       const std::string rfc = RFCEnMayusculas(a.rfc);
       c.estado.cliente.RFCCliente = rfc;
-      c.pantalla.edtRFCCliente = rfc;
+      c.rfc_cliente = rfc;
     }
     LlenarLineas(a.segmentos, c.estado.lineas);
-    c.pantalla.dtpFecha = clock_.Now();
+    c.fecha = clock_.Now();
     Cargar(c);
     BuscarProductos(c);
-    return btnGuardarClick(c);
+    return Guardar(c);
   } catch (const std::exception& e) {
     std::string causa = util::Trim(e.what());
     if (causa.empty() || causa.back() != '.') causa += '.';
@@ -77,11 +77,11 @@ Desenlace TfrmZORBEL::FormShow(Corrida& c, const std::string& argumento) {
   }
 }
 
-Desenlace TfrmZORBEL::Interrumpida(Corrida& c, const std::string& error) {
+Desenlace Facturador::Interrumpida(Corrida& c, const std::string& error) {
   auto& s = c.estado;
   switch (s.emision.Estado) {
     case EstadoEmision::terminada:
-      // Issued and finished; what failed after it (the screen reset) is
+      // Issued and finished; what failed after it (the reset for the next invoice) is
       // only reported.
       prompt_.Mostrar(error);
       return Desenlace::emitida;
@@ -110,18 +110,18 @@ Desenlace TfrmZORBEL::Interrumpida(Corrida& c, const std::string& error) {
   } catch (const std::exception& again) {
     s.control.Mensajes += std::string("Error al eliminar la factura: ") + again.what() + ". ";
   }
-  c.pantalla.mmoError = s.control.Mensajes;
+  c.texto_final = s.control.Mensajes;
   EscribirBitacora(c);
   return Desenlace::fallo;
 }
 
-Desenlace TfrmZORBEL::btnGuardarClick(Corrida& c) {
+Desenlace Facturador::Guardar(Corrida& c) {
   auto& s = c.estado;
   s.control.HayError = false;
   s.control.Mensajes.clear();
-  c.pantalla.mmoError.clear();
+  c.texto_final.clear();
 
-  etapas_.BuscarCliente(c, c.pantalla.edtRFCCliente);
+  etapas_.BuscarCliente(c, c.rfc_cliente);
   Decir(s, etapas_.CalcularTotales(c));
 
   // All the pre-checks are always evaluated. A key no product has is named
@@ -143,25 +143,25 @@ Desenlace TfrmZORBEL::btnGuardarClick(Corrida& c) {
     s.Fallo("No está indicado el tipo de regimen. ");
   }
   if (s.control.HayError) {
-    c.pantalla.mmoError = "Hay errores en los datos: " + s.control.Mensajes;
+    c.texto_final = "Hay errores en los datos: " + s.control.Mensajes;
     EscribirBitacora(c);
     return Desenlace::fallo;
   }
   if (!Decir(s, etapas_.ValidarRFC(c, s.cliente.TipoPersonaCliente, s.cliente.RFCCliente))) {
-    c.pantalla.mmoError = s.control.Mensajes;
+    c.texto_final = s.control.Mensajes;
     EscribirBitacora(c);
     return Desenlace::fallo;
   }
   if (!s.certificado.EsCSD && !s.certificado.EsCertificadoDesconocido) {
     s.Agregar(" El certificado seleccionado no es válido, verifique. ");
-    c.pantalla.mmoError = s.control.Mensajes;
+    c.texto_final = s.control.Mensajes;
     EscribirBitacora(c);
     return Desenlace::fallo;
   }
 
-  c.pantalla.dtpFecha = clock_.Now();
-  s.contabilidad.Ejercicio = c.pantalla.dtpFecha.year;
-  s.contabilidad.Mes = c.pantalla.dtpFecha.month;
+  c.fecha = clock_.Now();
+  s.contabilidad.Ejercicio = c.fecha.year;
+  s.contabilidad.Mes = c.fecha.month;
   s.control.HayError = false;
   s.control.Mensajes.clear();
 
@@ -182,18 +182,18 @@ Desenlace TfrmZORBEL::btnGuardarClick(Corrida& c) {
     // leaves the invoice unfinished; the run says why and how to print it.
     etapas_.TerminarEmision(c);
     if (s.control.HayError) {
-      c.pantalla.mmoError = "La factura: " + s.factura.Folio + " se guardó y timbró (UUID " +
+      c.texto_final = "La factura: " + s.factura.Folio + " se guardó y timbró (UUID " +
                             s.emision.UUID + "), pero sin PDF. " + s.emision.AvisoArchivo + avisos +
                             s.control.Mensajes;
       EscribirBitacora(c);
-      btnLimpiarClick(c);
+      Limpiar(c);
       return Desenlace::emitida_sin_pdf;
     }
     // The usual text alone, unless the stamped file has a name of its own.
-    c.pantalla.mmoError =
+    c.texto_final =
         "La factura: " + s.factura.Folio + " se guardó correctamente. " + s.emision.AvisoArchivo;
     if (!util::Trim(avisos).empty()) prompt_.Mostrar(avisos);
-    btnLimpiarClick(c);
+    Limpiar(c);
     return Desenlace::emitida;
   }
   if (g == Guardado::pendiente) {
@@ -204,12 +204,12 @@ Desenlace TfrmZORBEL::btnGuardarClick(Corrida& c) {
   // Never stamped: what is left of it is removed (the PAC refused it, or
   // the transaction was rolled back and nothing is left).
   Decir(s, etapas_.EliminarFacturaError(c));
-  c.pantalla.mmoError = s.control.Mensajes;
+  c.texto_final = s.control.Mensajes;
   EscribirBitacora(c);
   return Desenlace::fallo;
 }
 
-Guardado TfrmZORBEL::GuardarFactura(Corrida& c) {
+Guardado Facturador::GuardarFactura(Corrida& c) {
   auto& s = c.estado;
   for (int intento = 1;; ++intento) {
     if (!Decir(s, etapas_.ValidarEncabezado(c))) return Guardado::fallida;
@@ -241,7 +241,7 @@ Guardado TfrmZORBEL::GuardarFactura(Corrida& c) {
   return Decir(s, etapas_.RegistrarTimbre(c)) ? Guardado::emitida : Guardado::pendiente;
 }
 
-bool TfrmZORBEL::GuardarEnTransaccion(Corrida& c, bool* numero_ocupado) {
+bool Facturador::GuardarEnTransaccion(Corrida& c, bool* numero_ocupado) {
   auto& s = c.estado;
   // A procedure's message stands alone in the messages.
   const Resultado maestro = etapas_.AltaFacturaMaestro(c);
@@ -268,7 +268,7 @@ bool TfrmZORBEL::GuardarEnTransaccion(Corrida& c, bool* numero_ocupado) {
   return Decir(s, etapas_.SellarCFDI(c));
 }
 
-void TfrmZORBEL::TextoPendiente(Corrida& c) {
+void Facturador::TextoPendiente(Corrida& c) {
   const auto& s = c.estado;
   const std::string& folio = s.factura.Folio;
   std::string texto = "La factura: " + folio;
@@ -296,55 +296,49 @@ void TfrmZORBEL::TextoPendiente(Corrida& c) {
   texto += s.control.Mensajes;
   if (!texto.empty() && texto.back() != ' ') texto += ' ';
   texto += "Para terminarla: zorbel-admin pendientes --completar " + folio + " ";
-  c.pantalla.mmoError = texto;
+  c.texto_final = texto;
 }
 
-Desenlace TfrmZORBEL::btnCompletarClick(Corrida& c) {
+Desenlace Facturador::Completar(Corrida& c) {
   const std::string folio = c.estado.factura.Folio;
   bool sin_pdf = false;
   const Resultado r = etapas_.CompletarPendiente(c, &sin_pdf);
   if (!r.ok()) {
-    c.pantalla.mmoError = "La factura: " + folio + " sigue pendiente. " + r.mensaje;
+    c.texto_final = "La factura: " + folio + " sigue pendiente. " + r.mensaje;
     EscribirBitacora(c);
     return Desenlace::pendiente;
   }
   c.estado.emision = ResultadosEmision{};
   c.estado.emision.Estado = EstadoEmision::terminada;
   if (sin_pdf) {
-    c.pantalla.mmoError = "La factura: " + folio + " se completó, pero sin PDF. " + r.mensaje;
+    c.texto_final = "La factura: " + folio + " se completó, pero sin PDF. " + r.mensaje;
     EscribirBitacora(c);
-    btnLimpiarClick(c);
+    Limpiar(c);
     return Desenlace::emitida_sin_pdf;
   }
-  c.pantalla.mmoError = "La factura: " + folio + " se completó correctamente. ";
+  c.texto_final = "La factura: " + folio + " se completó correctamente. ";
   if (!util::Trim(r.mensaje).empty()) prompt_.Mostrar(r.mensaje);
-  btnLimpiarClick(c);
+  Limpiar(c);
   return Desenlace::emitida;
 }
 
-void TfrmZORBEL::btnLimpiarClick(Corrida& c) {
+void Facturador::Limpiar(Corrida& c) {
   etapas_.CargarCatalogos(c);
-  auto& p = c.pantalla;
-  p.edtRFCCliente.clear();
-  p.edtNomCliente.clear();
-  p.edtProducto.clear();
-  p.mmoDescripcion.clear();
-  p.edtCantidad.clear();
-  p.edtPrecio.clear();
+  c.rfc_cliente.clear();
   c.estado.lineas.clear();
   Decir(c.estado, etapas_.CalcularTotales(c));
 }
 
-void TfrmZORBEL::EscribirBitacora(Corrida& c) {
+void Facturador::EscribirBitacora(Corrida& c) {
   const auto& ruta = c.estado.folio.RutaFacturas;
   std::error_code ec;
   if (ruta.empty() || !fs::is_directory(ruta, ec)) return;
-  if (!EscribirBitacoraFallo(ruta, c.estado.factura.Folio, clock_.Now(), c.pantalla.mmoError)) {
+  if (!EscribirBitacoraFallo(ruta, c.estado.factura.Folio, clock_.Now(), c.texto_final)) {
     prompt_.Mostrar("No se pudo escribir la bitácora de errores en " + ruta);
   }
   // Without a window no one can press "Guardar Error": the stamping request
   // and response it would save are kept beside the failure log.
-  if (c.pantalla.btnGuardarErrorVisible && !GuardarError(c, ruta)) {
+  if (c.estado.emision.GuardarPeticion && !GuardarError(c, ruta)) {
     prompt_.Mostrar("No se pudo guardar la petición de timbrado en " + ruta);
   }
 }
@@ -395,7 +389,7 @@ bool EscribirBitacoraFallo(const fs::path& ruta_facturas, const std::string& fol
 bool GuardarError(const Corrida& c, const fs::path& carpeta) {
   const auto& s = c.estado;
   const std::string base = s.folio.Serie + std::to_string(s.factura.NumFactura);
-  std::string peticion = c.pantalla.mmoPeticion;
+  std::string peticion = s.emision.Peticion;
   // The request carries the PAC's password: it never reaches a file.
   if (!s.folio.UserPass.empty()) {
     peticion = util::ReplaceText(peticion, s.folio.UserPass, "********");
@@ -405,7 +399,7 @@ bool GuardarError(const Corrida& c, const fs::path& carpeta) {
   // another database's invoice of the same number): the first number free
   // for both names. Bounded as the failure logs are.
   constexpr int kVeces = 100000;
-  const std::string respuesta = LineasCRLF(c.pantalla.mmoRespuesta);
+  const std::string respuesta = LineasCRLF(s.emision.Respuesta);
   peticion = LineasCRLF(peticion);
   for (int vez = 1; vez <= kVeces; ++vez) {
     const std::string n = vez > 1 ? "-" + std::to_string(vez) : std::string();

@@ -1,4 +1,4 @@
-#include "app/formulario.h"
+#include "app/facturador.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ class FakeEtapas : public Etapas {
   }
   void CargarCatalogos(Corrida& c) override {
     Paso("CargarCatalogos");
-    c.pantalla.edtNumFactura = "7";
+    c.numero_factura = "7";
   }
   void CargarCertificado(Corrida& c) override {
     c.estado.certificado.EsCSD = Paso("CargarCertificado");
@@ -167,9 +167,9 @@ class FormularioTest : public ::testing::Test {
   }
 
   Desenlace Correr(const std::string& argumento) {
-    TfrmZORBEL form(etapas, prompt, clock);
-    form.FormCreate(c, "/opt/zorbel");
-    return form.FormShow(c, argumento);
+    Facturador form(etapas, prompt, clock);
+    form.Preparar(c, "/opt/zorbel");
+    return form.Correr(c, argumento);
   }
 
   fs::path dir;
@@ -196,7 +196,7 @@ TEST_F(FormularioTest, SuccessfulRunWalksEveryStepInOrder) {
                  "SiguienteMovimiento", "AltaCargoCliente", "GuardarDetalles", "SellarCFDI",
                  "ConfirmarGuardado", "EnviarAlPac", "RegistrarTimbre", "GenerarPDF",
                  "TerminarEmision", "CargarCatalogos", "CalcularTotales"}));
-  EXPECT_EQ(c.pantalla.mmoError, "La factura: A7 se guardó correctamente. ");
+  EXPECT_EQ(c.texto_final, "La factura: A7 se guardó correctamente. ");
   EXPECT_EQ(c.estado.contabilidad.NumMovimiento, 9);
   EXPECT_EQ(c.estado.contabilidad.NumPoliza, 7);
   EXPECT_EQ(c.estado.contabilidad.DescripcionPoliza, "Factura: 7");
@@ -210,7 +210,7 @@ TEST_F(FormularioTest, EmptyArgumentLoadsAndSavesNothing) {
   EXPECT_EQ(Correr("  "), Desenlace::manual);
   EXPECT_EQ(etapas.llamadas,
             (std::vector<std::string>{"CargarEmpresa", "CargarCatalogos", "CargarCertificado"}));
-  EXPECT_EQ(c.pantalla.dtpFecha, clock.Now());
+  EXPECT_EQ(c.fecha, clock.Now());
 }
 
 // Before the stamp every failure leaves nothing: inside the transaction it
@@ -260,7 +260,7 @@ TEST_F(FormularioTest, EachFailingSaveStepStopsThereAndIsUndone) {
     c = Corrida{};
     EXPECT_EQ(Correr("R/A1;1;10"), Desenlace::fallo);
     EXPECT_EQ(etapas.llamadas, Mas(kHastaGuardar, caso.despues));
-    EXPECT_EQ(c.pantalla.mmoError, caso.mensaje);
+    EXPECT_EQ(c.texto_final, caso.mensaje);
     // The log is named after the folio composed so far and the time.
     const std::string folio = caso.paso == "ValidarEncabezado" ? "" : "A7";
     EXPECT_EQ(Bitacora(folio), caso.mensaje.empty() ? "" : caso.mensaje + "\r\n");
@@ -284,7 +284,7 @@ TEST_F(FormularioTest, ANumberTakenMeanwhileIsRetriedWithTheNext) {
   EXPECT_EQ(
       std::vector<std::string>(etapas.llamadas.begin(), etapas.llamadas.begin() + esperado.size()),
       esperado);
-  EXPECT_EQ(c.pantalla.mmoError, "La factura: A7 se guardó correctamente. ");
+  EXPECT_EQ(c.texto_final, "La factura: A7 se guardó correctamente. ");
 }
 
 // From the moment the document is sent nothing removes the invoice: each
@@ -329,9 +329,9 @@ TEST_F(FormularioTest, AfterSendingNothingIsUndone) {
     EXPECT_EQ(Correr("R/A1;1;10"), Desenlace::pendiente);
     EXPECT_EQ(std::count(etapas.llamadas.begin(), etapas.llamadas.end(), "EliminarFacturaError"),
               0);
-    EXPECT_EQ(c.pantalla.mmoError,
+    EXPECT_EQ(c.texto_final,
               caso.inicio + "Para terminarla: zorbel-admin pendientes --completar A7 ");
-    EXPECT_EQ(Bitacora("A7", vez), c.pantalla.mmoError + "\r\n");
+    EXPECT_EQ(Bitacora("A7", vez), c.texto_final + "\r\n");
   }
 }
 
@@ -340,22 +340,22 @@ TEST_F(FormularioTest, AfterSendingNothingIsUndone) {
 TEST_F(FormularioTest, CompletingAPendingInvoiceNeverSavesItsLinesAgain) {
   etapas.envio = Envio::sin_respuesta;
   ASSERT_EQ(Correr("R/A1;1;10"), Desenlace::pendiente);
-  TfrmZORBEL form(etapas, prompt, clock);
+  Facturador form(etapas, prompt, clock);
 
   etapas.llamadas.clear();
   etapas.falla = {"CompletarPendiente"};
-  EXPECT_EQ(form.btnCompletarClick(c), Desenlace::pendiente);
+  EXPECT_EQ(form.Completar(c), Desenlace::pendiente);
   EXPECT_EQ(etapas.llamadas, std::vector<std::string>{"CompletarPendiente"});
-  EXPECT_EQ(c.pantalla.mmoError, "La factura: A7 sigue pendiente. El PAC no respondió. ");
-  EXPECT_EQ(Bitacora("A7", 2), c.pantalla.mmoError + "\r\n");
+  EXPECT_EQ(c.texto_final, "La factura: A7 sigue pendiente. El PAC no respondió. ");
+  EXPECT_EQ(Bitacora("A7", 2), c.texto_final + "\r\n");
   EXPECT_EQ(c.estado.lineas.size(), 1u);
 
   etapas.llamadas.clear();
   etapas.falla.clear();
-  EXPECT_EQ(form.btnCompletarClick(c), Desenlace::emitida);
+  EXPECT_EQ(form.Completar(c), Desenlace::emitida);
   EXPECT_EQ(etapas.llamadas,
             (std::vector<std::string>{"CompletarPendiente", "CargarCatalogos", "CalcularTotales"}));
-  EXPECT_EQ(c.pantalla.mmoError, "La factura: A7 se completó correctamente. ");
+  EXPECT_EQ(c.texto_final, "La factura: A7 se completó correctamente. ");
   EXPECT_TRUE(c.estado.lineas.empty());
 }
 
@@ -384,11 +384,11 @@ TEST_F(FormularioTest, APdfThatCannotBeMadeStillFinishesTheInvoice) {
               (std::vector<std::string>{"RegistrarTimbre", "GenerarPDF", "TerminarEmision",
                                         "CargarCatalogos", "CalcularTotales"}));
     EXPECT_EQ(c.estado.emision.Estado, EstadoEmision::terminada);
-    EXPECT_EQ(c.pantalla.mmoError,
+    EXPECT_EQ(c.texto_final,
               "La factura: A7 se guardó y timbró (UUID 6F1A1F0E-1D2C-4B3A-9E8F-0123456789AB), "
               "pero sin PDF. " +
                   caso.motivo);
-    EXPECT_EQ(Bitacora("A7", vez), c.pantalla.mmoError + "\r\n");
+    EXPECT_EQ(Bitacora("A7", vez), c.texto_final + "\r\n");
   }
 }
 
@@ -404,10 +404,10 @@ TEST_F(FormularioTest, AnExceptionAfterTheFinishKeepsTheSuccess) {
     }
   } reset;
   reset.ruta = dir.string();
-  TfrmZORBEL form(reset, prompt, clock);
-  form.FormCreate(c, "/opt/zorbel");
-  EXPECT_EQ(form.FormShow(c, "R/A1;1;10"), Desenlace::emitida);
-  EXPECT_EQ(c.pantalla.mmoError, "La factura: A7 se guardó correctamente. ");
+  Facturador form(reset, prompt, clock);
+  form.Preparar(c, "/opt/zorbel");
+  EXPECT_EQ(form.Correr(c, "R/A1;1;10"), Desenlace::emitida);
+  EXPECT_EQ(c.texto_final, "La factura: A7 se guardó correctamente. ");
   EXPECT_EQ(std::count(reset.llamadas.begin(), reset.llamadas.end(), "EliminarFacturaError"), 0);
 }
 
@@ -415,7 +415,7 @@ TEST_F(FormularioTest, PreChecksAreAllEvaluatedAndLogged) {
   etapas.falla = {"HaySaldoTimbres"};
   etapas.ruta = (dir / "no-existe").string();
   EXPECT_EQ(Correr("R/A1;1;10"), Desenlace::fallo);
-  EXPECT_EQ(c.pantalla.mmoError,
+  EXPECT_EQ(c.texto_final,
             "Hay errores en los datos: No existe el directorio: " + etapas.ruta +
                 ". El saldo de timbres que tenía para facturar ya se agotó; registre los timbres "
                 "comprados al PAC con: zorbel-admin timbres agregar N. ");
@@ -425,22 +425,22 @@ TEST_F(FormularioTest, PreChecksAreAllEvaluatedAndLogged) {
   etapas.ruta = dir.string();
   c = Corrida{};
   EXPECT_EQ(Correr("R/A1;1;10"), Desenlace::fallo);
-  EXPECT_EQ(Bitacora(""), c.pantalla.mmoError + "\r\n");
+  EXPECT_EQ(Bitacora(""), c.texto_final + "\r\n");
 }
 
 TEST_F(FormularioTest, RfcAndCertificateChecksEndTheRunWithoutSaving) {
   etapas.falla = {"ValidarRFC"};
   EXPECT_EQ(Correr("R/A1;1;10"), Desenlace::fallo);
-  EXPECT_EQ(c.pantalla.mmoError, "RFC mal formado. ");
+  EXPECT_EQ(c.texto_final, "RFC mal formado. ");
   EXPECT_EQ(etapas.llamadas.back(), "ValidarRFC");
 
   etapas.falla = {"CargarCertificado"};
   etapas.llamadas.clear();
   c = Corrida{};
   EXPECT_EQ(Correr("R/A1;1;10"), Desenlace::fallo);
-  EXPECT_EQ(c.pantalla.mmoError, " El certificado seleccionado no es válido, verifique. ");
+  EXPECT_EQ(c.texto_final, " El certificado seleccionado no es válido, verifique. ");
   EXPECT_EQ(etapas.llamadas.back(), "ValidarRFC");
-  EXPECT_EQ(Bitacora("", 2), c.pantalla.mmoError + "\r\n");
+  EXPECT_EQ(Bitacora("", 2), c.texto_final + "\r\n");
 }
 
 // Runs that fail in the same second (the clock is fixed) each keep their
@@ -463,16 +463,16 @@ TEST_F(FormularioTest, ExceptionInsideTheTransactionRollsItBackAndLogs) {
   etapas.lanza = {"GuardarDetalles"};
   EXPECT_EQ(Correr("R/A1;1;10"), Desenlace::fallo);
   EXPECT_EQ(etapas.llamadas.back(), "DeshacerGuardado");
-  EXPECT_EQ(c.pantalla.mmoError, "Error: falla de GuardarDetalles. ");
-  EXPECT_EQ(Bitacora("A7"), c.pantalla.mmoError + "\r\n");
+  EXPECT_EQ(c.texto_final, "Error: falla de GuardarDetalles. ");
+  EXPECT_EQ(Bitacora("A7"), c.texto_final + "\r\n");
 }
 
 TEST_F(FormularioTest, StampingFailureKeepsRequestAndResponseBesideTheLog) {
   etapas.envio = Envio::rechazado;
   c.estado.folio.UserPass = "secreta";
-  c.pantalla.mmoPeticion = "<userPass>secreta</userPass>";
-  c.pantalla.mmoRespuesta = "<fault/>";
-  c.pantalla.btnGuardarErrorVisible = true;
+  c.estado.emision.Peticion = "<userPass>secreta</userPass>";
+  c.estado.emision.Respuesta = "<fault/>";
+  c.estado.emision.GuardarPeticion = true;
   EXPECT_EQ(Correr("R/A1;1;10"), Desenlace::fallo);
   EXPECT_TRUE(Bitacora("A7"));
   EXPECT_EQ(util::ReadFile(dir / "A7 Peticion.txt"), "<userPass>********</userPass>\r\n");
@@ -501,8 +501,8 @@ TEST(GuardarErrorTest, MasksThePacPassword) {
   c.estado.folio.Serie = "A";
   c.estado.factura.NumFactura = 12;
   c.estado.folio.UserPass = "s3<cr&t";
-  c.pantalla.mmoPeticion = "<UserPass>s3&lt;cr&amp;t</UserPass>\n<x>s3<cr&t</x>";
-  c.pantalla.mmoRespuesta = "respuesta";
+  c.estado.emision.Peticion = "<UserPass>s3&lt;cr&amp;t</UserPass>\n<x>s3<cr&t</x>";
+  c.estado.emision.Respuesta = "respuesta";
   auto dir = fs::temp_directory_path() / "zorbel-guardar-error";
   fs::create_directories(dir);
   ASSERT_TRUE(GuardarError(c, dir));
@@ -524,8 +524,8 @@ TEST(GuardarErrorTest, AnEarlierPairIsNeverReplaced) {
   fs::create_directories(dir);
   ASSERT_TRUE(util::WriteFileAtomic(dir / "A12 Response-3.txt", "ajena"));
   for (const char* respuesta : {"uno", "dos", "tres"}) {
-    c.pantalla.mmoPeticion = std::string("peticion ") + respuesta;
-    c.pantalla.mmoRespuesta = respuesta;
+    c.estado.emision.Peticion = std::string("peticion ") + respuesta;
+    c.estado.emision.Respuesta = respuesta;
     ASSERT_TRUE(GuardarError(c, dir));
   }
   EXPECT_EQ(util::ReadFile(dir / "A12 Response.txt"), "uno\r\n");

@@ -1,6 +1,7 @@
 #pragma once
-// The run without a window: the show sequence, the save run and the save
-// sequence in their fixed order, over the steps of app/etapas.h.
+// The run of one invoice: the loading of the master data, the save run and
+// the save sequence in their fixed order, over the steps of app/etapas.h.
+// The command line and the window both drive it.
 
 #include <filesystem>
 #include <string>
@@ -14,11 +15,11 @@ namespace zorbel::app {
 enum class Desenlace {
   emitida,          // the invoice was stored and issued
   manual,           // empty argument: master data loaded, nothing saved
-  fallo,            // a pre-check or the save failed and nothing is left stored; mmoError says why
+  fallo,            // a pre-check or the save failed and nothing is left stored; texto_final says why
   pendiente,        // sent to the PAC (maybe stamped) or stamped, but unfinished: kept
-                    // whole; mmoError says what is missing and how to finish it
+                    // whole; texto_final says what is missing and how to finish it
   emitida_sin_pdf,  // stored, stamped and finished, but its PDF could not be made;
-                    // mmoError says why and how to print it again
+                    // texto_final says why and how to print it again
 };
 
 // The end of the save sequence.
@@ -29,33 +30,35 @@ inline constexpr int kIntentosNumero = 20;
 // stpAltaFacturaMaestro's code for a number that already exists.
 inline constexpr int32_t kNumeroFacturaOcupado = -128;
 
-class TfrmZORBEL {
+class Facturador {
  public:
-  TfrmZORBEL(Etapas& etapas, Prompt& prompt, const util::Clock& clock);
+  Facturador(Etapas& etapas, Prompt& prompt, const util::Clock& clock);
 
-  // FormCreate: the constants of the run state; `carpeta_programa` is the
-  // program folder.
-  void FormCreate(Corrida& c, const std::filesystem::path& carpeta_programa);
+  // The constants of the run state; `carpeta_programa` is the program
+  // folder.
+  void Preparar(Corrida& c, const std::filesystem::path& carpeta_programa);
 
-  // FormShow and everything it starts, for one argument. Never throws: an
-  // exception from a step ends the run as a failure — a stored header is
-  // removed again, mmoError gets the error text and the failure log is
-  // written.
-  Desenlace FormShow(Corrida& c, const std::string& argumento);
+  // The run of one argument: an empty one loads the master data only (the
+  // window then takes the invoice's lines); otherwise the customer and the
+  // lines are taken from it and saved. Never throws: an exception from a
+  // step ends the run as a failure — a stored header is removed again,
+  // texto_final gets the error text and the failure log is written.
+  Desenlace Correr(Corrida& c, const std::string& argumento);
 
   // The save run ("Guardar").
-  Desenlace btnGuardarClick(Corrida& c);
+  Desenlace Guardar(Corrida& c);
   // The ordered save sequence: the header, lines, postings and sealed XML
   // in one transaction (a number taken meanwhile by a concurrent run is
   // retried with the next one), then the PAC, then the stamp's records.
   Guardado GuardarFactura(Corrida& c);
   // Finishes the invoice the last save left pending (estado.factura), as
   // "zorbel-admin pendientes --completar" does: emitida (or emitida_sin_pdf)
-  // with the screen reset for the next invoice, or pendiente with the
-  // reason; mmoError says which. Nothing of its lines is stored again.
-  Desenlace btnCompletarClick(Corrida& c);
-  // Resets the screen for the next invoice.
-  void btnLimpiarClick(Corrida& c);
+  // with the run reset for the next invoice, or pendiente with the
+  // reason; texto_final says which. Nothing of its lines is stored again.
+  Desenlace Completar(Corrida& c);
+  // Resets the run for the next invoice: the catalogues read again, no
+  // customer and no lines.
+  void Limpiar(Corrida& c);
 
  private:
   void Cargar(Corrida& c);
@@ -63,7 +66,7 @@ class TfrmZORBEL {
   bool GuardarEnTransaccion(Corrida& c, bool* numero_ocupado);
   // The end of a run stopped by an exception, by how far the issuance got.
   Desenlace Interrumpida(Corrida& c, const std::string& error);
-  // mmoError for an invoice kept unfinished.
+  // texto_final for an invoice kept unfinished.
   void TextoPendiente(Corrida& c);
   void EscribirBitacora(Corrida& c);
 
