@@ -13,11 +13,11 @@
 namespace zorbel::app {
 
 enum class Desenlace {
-  emitida,          // the invoice was stored and issued
-  manual,           // empty argument: master data loaded, nothing saved
-  fallo,            // a pre-check or the save failed and nothing is left stored; texto_final says why
-  pendiente,        // sent to the PAC (maybe stamped) or stamped, but unfinished: kept
-                    // whole; texto_final says what is missing and how to finish it
+  emitida,    // the invoice was stored and issued
+  manual,     // empty argument: master data loaded, nothing saved
+  fallo,      // a pre-check or the save failed and nothing is left stored; texto_final says why
+  pendiente,  // sent to the PAC (maybe stamped) or stamped, but unfinished: kept
+              // whole; texto_final says what is missing and how to finish it
   emitida_sin_pdf,  // stored, stamped and finished, but its PDF could not be made;
                     // texto_final says why and how to print it again
 };

@@ -126,7 +126,9 @@ TEST_F(CalcularTotalesTest, LineFiguresAreRoundedBeforeTheyAreSummed) {
     for (size_t r = 0; r < casos[i].celdas.size(); ++r) {
       EXPECT_EQ(Celdas(static_cast<int>(r) + 1), casos[i].celdas[r]) << "caso " << i;
     }
-    EXPECT_EQ((V{util::FormatAmount(c_.estado.importes.Subtotal), util::FormatAmount(c_.estado.importes.IVA), util::FormatAmount(c_.estado.importes.Total)}),
+    EXPECT_EQ((V{util::FormatAmount(c_.estado.importes.Subtotal),
+                 util::FormatAmount(c_.estado.importes.IVA),
+                 util::FormatAmount(c_.estado.importes.Total)}),
               casos[i].totales)
         << "caso " << i;
   }

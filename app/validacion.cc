@@ -234,8 +234,7 @@ Resultado ValidarEncabezado(Corrida& c, Prompt& prompt) {
   }
   std::optional<int32_t> numero = Entero(num);
   if (!numero) {
-    return falla("El número de factura \"" + c.numero_factura +
-                 "\" no es un número entero. ");
+    return falla("El número de factura \"" + c.numero_factura + "\" no es un número entero. ");
   }
   fac.NumFactura = *numero;
   fac.FechaFactura = c.fecha;

@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "app/argumento.h"
-#include "util/currency.h"
 #include "app/grid.h"
 #include "app/importes.h"
 #include "app/validacion.h"
+#include "util/currency.h"
 #include "util/strings.h"
 
 namespace zorbel::ventana {
@@ -354,9 +354,8 @@ void VentanaFactura::MostrarPantalla() {
   dtpFecha_->setDateTime(
       QDateTime(QDate(f.year, f.month, f.day), QTime(f.hour, f.minute, f.second)));
   // The folio as the invoice carries it: the series with the number.
-  edtNumFactura_->setText(Q(pendiente_.empty()
-                                ? util::Trim(s.folio.Serie) + util::Trim(c_.numero_factura)
-                                : pendiente_));
+  edtNumFactura_->setText(Q(
+      pendiente_.empty() ? util::Trim(s.folio.Serie) + util::Trim(c_.numero_factura) : pendiente_));
   edtRFCCliente_->setText(Q(p.edtRFCCliente));
   edtNomCliente_->setText(Q(p.edtNomCliente));
   edtProducto_->setText(Q(p.edtProducto));

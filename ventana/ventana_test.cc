@@ -334,8 +334,7 @@ void VentanaTest::lineaDeComandosYVentanaGuardanLoMismo() {
   const app::Desenlace d =
       otra->form().Correr(otra->corrida(), "XOJI740919U48/P001;2;150.50/P002;1;99");
   QVERIFY2(d == app::Desenlace::emitida, otra->corrida().texto_final.c_str());
-  QCOMPARE(otra->corrida().texto_final,
-           std::string("La factura: A2 se guardó correctamente. "));
+  QCOMPARE(otra->corrida().texto_final, std::string("La factura: A2 se guardó correctamente. "));
   auto leer = [this](const char* folio) {
     QFile f(dir_.filePath(QString("prog/Facturas/EKU9003173C9 - %1__Timbrado.xml").arg(folio)));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
