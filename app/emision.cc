@@ -502,8 +502,8 @@ bool PrepararEmision(Corrida& c, ServiciosEmision& s) {
   AbrirLlave(c, s.cripto, s.prompt);
   if (e.control.HayError || !e.certificado.LlavePrivada) return false;
   const fs::path carpeta = e.certificado.RutaCertificados;
-  const std::string problema = s.cripto.RevisarLlave(
-      carpeta / Trim(e.empresa.NomArchivoCSD), *e.certificado.LlavePrivada, c.fecha);
+  const std::string problema = s.cripto.RevisarLlave(carpeta / Trim(e.empresa.NomArchivoCSD),
+                                                     *e.certificado.LlavePrivada, c.fecha);
   if (!problema.empty()) {
     e.Fallo(problema);
     return false;

@@ -583,15 +583,13 @@ TEST(FallasBdTest, ADatabaseFailingAtAnyCallLeavesNothingHalfStored) {
     EXPECT_EQ(contar("SELECT COUNT(*) AS n FROM facturas_xml"), 1);
     EXPECT_EQ(gastados, 1);
     if (d == Desenlace::pendiente) {
-      EXPECT_TRUE(util::StartsWith(c.texto_final, "La factura: A1 quedó "))
-          << c.texto_final;
+      EXPECT_TRUE(util::StartsWith(c.texto_final, "La factura: A1 quedó ")) << c.texto_final;
       // The simulator stamps whatever it is sent: whichever later call
       // failed, the stamp is on disk and the text says so.
       const fs::path timbrado =
           carpeta / "Facturas" / (std::string(db::kRfcDemo) + " - A1__Timbrado.xml");
       EXPECT_TRUE(fs::is_regular_file(timbrado)) << c.texto_final;
-      EXPECT_EQ(c.texto_final.find("sin una respuesta válida"), std::string::npos)
-          << c.texto_final;
+      EXPECT_EQ(c.texto_final.find("sin una respuesta válida"), std::string::npos) << c.texto_final;
       const std::vector<FacturaPendiente> pendientes = ListarPendientes(*bd);
       if (pendientes.empty()) {
         // Stamped and recorded; only the finish was not marked.

@@ -239,8 +239,7 @@ TEST_F(EmisionTest, StampedByTheServiceStoresXmlAndStampAndConsumesOne) {
   EXPECT_EQ(e.emision.SerieFolio, "A17");
   EXPECT_EQ(e.emision.NombreXML, "EKU9003173C9 - A17__Timbrado");
   EXPECT_EQ(e.emision.RutaXMLSellado, Sellado().string());
-  EXPECT_TRUE(util::StartsWith(e.emision.CadenaOriginal,
-                               "||4.0|A|17|" + c_.fecha.Iso() + "|03|"));
+  EXPECT_TRUE(util::StartsWith(e.emision.CadenaOriginal, "||4.0|A|17|" + c_.fecha.Iso() + "|03|"));
 
   // The sealed file: the document as built.
   cfdi::TCFD sellado(cfdi::kCfdi40);

@@ -183,8 +183,8 @@ Desenlace Facturador::Guardar(Corrida& c) {
     etapas_.TerminarEmision(c);
     if (s.control.HayError) {
       c.texto_final = "La factura: " + s.factura.Folio + " se guardó y timbró (UUID " +
-                            s.emision.UUID + "), pero sin PDF. " + s.emision.AvisoArchivo + avisos +
-                            s.control.Mensajes;
+                      s.emision.UUID + "), pero sin PDF. " + s.emision.AvisoArchivo + avisos +
+                      s.control.Mensajes;
       EscribirBitacora(c);
       Limpiar(c);
       return Desenlace::emitida_sin_pdf;
