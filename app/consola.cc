@@ -10,6 +10,8 @@
 
 namespace zorbel::app {
 
+using facturacion::Respuesta;
+
 namespace {
 
 // Turns terminal echo off for its lifetime (password input).

@@ -6,18 +6,19 @@
 
 #include <iosfwd>
 
-#include "app/prompt.h"
+#include "facturacion/prompt.h"
 #include "util/settings.h"
 
 namespace zorbel::app {
 
-class TerminalPrompt final : public Prompt {
+class TerminalPrompt final : public facturacion::Prompt {
  public:
   // Questions are read from `in` and written to `out` (the terminal).
   TerminalPrompt(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
   void Mostrar(const std::string& mensaje) override;
-  Respuesta Preguntar(const std::string& pregunta, const std::string& titulo,
-                      const std::string& clave_ajuste, Respuesta por_omision) override;
+  facturacion::Respuesta Preguntar(const std::string& pregunta, const std::string& titulo,
+                                   const std::string& clave_ajuste,
+                                   facturacion::Respuesta por_omision) override;
   std::optional<std::string> PedirTexto(const std::string& pregunta, bool secreto) override;
 
  private:
@@ -25,13 +26,14 @@ class TerminalPrompt final : public Prompt {
   std::ostream& out_;
 };
 
-class UnattendedPrompt final : public Prompt {
+class UnattendedPrompt final : public facturacion::Prompt {
  public:
   UnattendedPrompt(const util::Settings& settings, std::ostream& mensajes)
       : settings_(settings), mensajes_(mensajes) {}
   void Mostrar(const std::string& mensaje) override;
-  Respuesta Preguntar(const std::string& pregunta, const std::string& titulo,
-                      const std::string& clave_ajuste, Respuesta por_omision) override;
+  facturacion::Respuesta Preguntar(const std::string& pregunta, const std::string& titulo,
+                                   const std::string& clave_ajuste,
+                                   facturacion::Respuesta por_omision) override;
   // No one can type: always empty.
   std::optional<std::string> PedirTexto(const std::string& pregunta, bool secreto) override;
 

@@ -4,16 +4,19 @@
 #include <memory>
 #include <optional>
 
-#include "app/argumento.h"
 #include "app/consola.h"
-#include "app/criptografia_openssl.h"
-#include "app/etapas_bd.h"
-#include "app/facturador.h"
 #include "app/programa.h"
 #include "db/database.h"
+#include "facturacion/argumento.h"
+#include "facturacion/criptografia_openssl.h"
+#include "facturacion/etapas_bd.h"
+#include "facturacion/facturador.h"
 #include "util/zona_horaria.h"
 
 namespace zorbel::app {
+
+using facturacion::Corrida;
+using facturacion::Desenlace;
 
 namespace {
 
@@ -32,7 +35,8 @@ void ReportarManual(const Corrida& c, std::ostream& out) {
 int CorrerPrograma(const char* argv0, const std::string& argumento, std::ostream& out,
                    std::ostream& err) {
   // A malformed argument is a bad call: said before anything is opened.
-  if (std::string problema = ProblemaArgumento(LeerArgumento(argumento)); !problema.empty()) {
+  if (std::string problema = facturacion::ProblemaArgumento(facturacion::LeerArgumento(argumento));
+      !problema.empty()) {
     err << "zorbel: " << problema << '\n';
     return kSalidaUso;
   }
@@ -43,7 +47,7 @@ int CorrerPrograma(const char* argv0, const std::string& argumento, std::ostream
     err << "zorbel: " << problema << '\n';
     return kSalidaFallo;
   }
-  std::unique_ptr<Prompt> prompt;
+  std::unique_ptr<facturacion::Prompt> prompt;
   if (HayTerminal()) {
     prompt = std::make_unique<TerminalPrompt>(std::cin, std::cerr);
   } else {
@@ -64,9 +68,9 @@ int CorrerPrograma(const char* argv0, const std::string& argumento, std::ostream
     return kSalidaFallo;
   }
   util::RelojZona clock(*zona);
-  CriptografiaOpenSSL cripto;
-  EtapasBD etapas(*bd, settings, *prompt, clock, cripto, *zona);
-  Facturador form(etapas, *prompt, clock);
+  facturacion::CriptografiaOpenSSL cripto;
+  facturacion::EtapasBD etapas(*bd, settings, *prompt, clock, cripto, *zona);
+  facturacion::Facturador form(etapas, *prompt, clock);
   Corrida c;
   form.Preparar(c, carpeta);
   Desenlace d = form.Correr(c, argumento);

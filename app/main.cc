@@ -24,8 +24,8 @@
 
 #include "app/consola.h"
 #include "app/corrida_programa.h"
-#include "app/facturador.h"
 #include "app/programa.h"
+#include "facturacion/facturador.h"
 #include "rutas_compilacion.h"
 #include "util/locale_numerico.h"
 #include "util/strings.h"

@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/argumento.h"
-#include "app/importes.h"
+#include "facturacion/argumento.h"
+#include "facturacion/importes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace zorbel::app;
+  using namespace zorbel::facturacion;
   using zorbel::util::Currency;
   const std::string_view texto(reinterpret_cast<const char*>(data), size);
   const Argumento a = LeerArgumento(texto);

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "app/admin/csv.h"
-#include "app/admin/importar.h"
+#include "admin/csv.h"
+#include "admin/importar.h"
 #include "fuzz/archivo_temporal.h"
 #include "util/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace zorbel::app::admin;
+  using namespace zorbel::admin;
   const std::string contenido(reinterpret_cast<const char*>(data), size);
   (void)EsUtf8(contenido);
   std::string error;

@@ -18,15 +18,16 @@ void PromptQt::Mostrar(const std::string& mensaje) {
   QMessageBox::information(padre_, QStringLiteral("Facturación"), Q(mensaje));
 }
 
-app::Respuesta PromptQt::Preguntar(const std::string& pregunta, const std::string& titulo,
-                                   const std::string& /*clave_ajuste*/,
-                                   app::Respuesta por_omision) {
+facturacion::Respuesta PromptQt::Preguntar(const std::string& pregunta, const std::string& titulo,
+                                           const std::string& /*clave_ajuste*/,
+                                           facturacion::Respuesta por_omision) {
   QMessageBox caja(QMessageBox::Question, Q(titulo), Q(pregunta),
                    QMessageBox::Yes | QMessageBox::No, padre_);
   caja.button(QMessageBox::Yes)->setText(QStringLiteral("Sí"));
   caja.button(QMessageBox::No)->setText(QStringLiteral("No"));
-  caja.setDefaultButton(por_omision == app::Respuesta::si ? QMessageBox::Yes : QMessageBox::No);
-  return caja.exec() == QMessageBox::Yes ? app::Respuesta::si : app::Respuesta::no;
+  caja.setDefaultButton(por_omision == facturacion::Respuesta::si ? QMessageBox::Yes
+                                                                  : QMessageBox::No);
+  return caja.exec() == QMessageBox::Yes ? facturacion::Respuesta::si : facturacion::Respuesta::no;
 }
 
 std::optional<std::string> PromptQt::PedirTexto(const std::string& pregunta, bool secreto) {

@@ -4,21 +4,22 @@
 #include <optional>
 #include <string>
 
-#include "app/prompt.h"
+#include "facturacion/prompt.h"
 
 class QWidget;
 
 namespace zorbel::ventana {
 
-class PromptQt final : public app::Prompt {
+class PromptQt final : public facturacion::Prompt {
  public:
   // `padre` may be null; it must outlive this object otherwise.
   explicit PromptQt(QWidget* padre = nullptr) : padre_(padre) {}
   void set_padre(QWidget* padre) { padre_ = padre; }
 
   void Mostrar(const std::string& mensaje) override;
-  app::Respuesta Preguntar(const std::string& pregunta, const std::string& titulo,
-                           const std::string& clave_ajuste, app::Respuesta por_omision) override;
+  facturacion::Respuesta Preguntar(const std::string& pregunta, const std::string& titulo,
+                                   const std::string& clave_ajuste,
+                                   facturacion::Respuesta por_omision) override;
   std::optional<std::string> PedirTexto(const std::string& pregunta, bool secreto) override;
 
  private:

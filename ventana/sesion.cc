@@ -4,8 +4,8 @@
 
 namespace zorbel::ventana {
 
-std::unique_ptr<Sesion> Sesion::Abrir(const std::filesystem::path& carpeta, app::Prompt& prompt,
-                                      std::string* error) {
+std::unique_ptr<Sesion> Sesion::Abrir(const std::filesystem::path& carpeta,
+                                      facturacion::Prompt& prompt, std::string* error) {
   std::unique_ptr<Sesion> s(new Sesion);
   s->carpeta_ = carpeta;
   if (!app::CargarAjustes(carpeta, s->ajustes_, error)) return nullptr;
@@ -19,9 +19,9 @@ std::unique_ptr<Sesion> Sesion::Abrir(const std::filesystem::path& carpeta, app:
       s->ajustes_.Get(util::setting::kCfdiZonaHoraria, util::kZonaHorariaPredeterminada), error);
   if (!zona) return nullptr;
   s->reloj_.emplace(*zona);
-  s->etapas_ =
-      std::make_unique<app::EtapasBD>(*s->bd_, s->ajustes_, prompt, *s->reloj_, s->cripto_, *zona);
-  s->form_ = std::make_unique<app::Facturador>(*s->etapas_, prompt, *s->reloj_);
+  s->etapas_ = std::make_unique<facturacion::EtapasBD>(*s->bd_, s->ajustes_, prompt, *s->reloj_,
+                                                       s->cripto_, *zona);
+  s->form_ = std::make_unique<facturacion::Facturador>(*s->etapas_, prompt, *s->reloj_);
   s->form_->Preparar(s->corrida_, carpeta);
   return s;
 }

@@ -9,11 +9,11 @@
 #include <optional>
 #include <string>
 
-#include "app/criptografia_openssl.h"
-#include "app/etapas_bd.h"
-#include "app/facturador.h"
-#include "app/prompt.h"
 #include "db/database.h"
+#include "facturacion/criptografia_openssl.h"
+#include "facturacion/etapas_bd.h"
+#include "facturacion/facturador.h"
+#include "facturacion/prompt.h"
 #include "util/settings.h"
 #include "util/zona_horaria.h"
 
@@ -23,12 +23,12 @@ class Sesion {
  public:
   // Opens the settings and the database of `carpeta`; on failure returns
   // nothing and says why in `error`.
-  static std::unique_ptr<Sesion> Abrir(const std::filesystem::path& carpeta, app::Prompt& prompt,
-                                       std::string* error);
+  static std::unique_ptr<Sesion> Abrir(const std::filesystem::path& carpeta,
+                                       facturacion::Prompt& prompt, std::string* error);
 
-  app::Corrida& corrida() { return corrida_; }
-  app::Etapas& etapas() { return *etapas_; }
-  app::Facturador& form() { return *form_; }
+  facturacion::Corrida& corrida() { return corrida_; }
+  facturacion::Etapas& etapas() { return *etapas_; }
+  facturacion::Facturador& form() { return *form_; }
   const std::filesystem::path& carpeta() const { return carpeta_; }
 
  private:
@@ -37,10 +37,10 @@ class Sesion {
   util::Settings ajustes_;
   std::unique_ptr<db::Database> bd_;
   std::optional<util::RelojZona> reloj_;
-  app::CriptografiaOpenSSL cripto_;
-  std::unique_ptr<app::EtapasBD> etapas_;
-  std::unique_ptr<app::Facturador> form_;
-  app::Corrida corrida_;
+  facturacion::CriptografiaOpenSSL cripto_;
+  std::unique_ptr<facturacion::EtapasBD> etapas_;
+  std::unique_ptr<facturacion::Facturador> form_;
+  facturacion::Corrida corrida_;
 };
 
 }  // namespace zorbel::ventana

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "app/argumento.h"
-#include "app/grid.h"
-#include "app/importes.h"
-#include "app/validacion.h"
+#include "facturacion/argumento.h"
+#include "facturacion/grid.h"
+#include "facturacion/importes.h"
+#include "facturacion/validacion.h"
 #include "util/currency.h"
 #include "util/strings.h"
 
@@ -91,8 +91,9 @@ QPushButton* Boton(const char* nombre, const char* texto) {
 
 }  // namespace
 
-VentanaFactura::VentanaFactura(app::Facturador& form, app::Etapas& etapas, app::Corrida& corrida,
-                               app::Prompt& prompt, QWidget* padre)
+VentanaFactura::VentanaFactura(facturacion::Facturador& form, facturacion::Etapas& etapas,
+                               facturacion::Corrida& corrida, facturacion::Prompt& prompt,
+                               QWidget* padre)
     : QWidget(padre), form_(form), etapas_(etapas), c_(corrida), prompt_(prompt) {
   setObjectName("frmZORBEL");
   setWindowTitle(QStringLiteral("Facturación electrónica"));
@@ -171,21 +172,21 @@ void VentanaFactura::Construir() {
 
   // The grid: the fixed header row is the table's header, data row n is
   // table row n - 1; columns 8 to 14 hidden.
-  grdProductos_ = new QTableWidget(0, app::kColumnasGrid);
+  grdProductos_ = new QTableWidget(0, facturacion::kColumnasGrid);
   grdProductos_->setObjectName("grdProductos");
   QStringList encabezados;
-  for (const char* e : app::kEncabezadosGrid) encabezados << QString::fromUtf8(e);
+  for (const char* e : facturacion::kEncabezadosGrid) encabezados << QString::fromUtf8(e);
   grdProductos_->setHorizontalHeaderLabels(encabezados);
   grdProductos_->verticalHeader()->setVisible(false);
-  grdProductos_->horizontalHeader()->setFixedHeight(app::kAltoEncabezadoGrid);
+  grdProductos_->horizontalHeader()->setFixedHeight(facturacion::kAltoEncabezadoGrid);
   grdProductos_->horizontalHeader()->setStretchLastSection(false);
-  for (int col = 0; col < app::kColumnasGrid; ++col) {
-    if (col < static_cast<int>(app::kAnchosGrid.size())) {
-      grdProductos_->setColumnWidth(col, app::kAnchosGrid[static_cast<size_t>(col)]);
+  for (int col = 0; col < facturacion::kColumnasGrid; ++col) {
+    if (col < static_cast<int>(facturacion::kAnchosGrid.size())) {
+      grdProductos_->setColumnWidth(col, facturacion::kAnchosGrid[static_cast<size_t>(col)]);
     }
     grdProductos_->setColumnHidden(col, col >= 8);
   }
-  grdProductos_->horizontalHeader()->setSectionResizeMode(app::kColDescripcion,
+  grdProductos_->horizontalHeader()->setSectionResizeMode(facturacion::kColDescripcion,
                                                           QHeaderView::Stretch);
   grdProductos_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grdProductos_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -310,7 +311,7 @@ void VentanaFactura::Construir() {
   connect(btnGuardarError_, &QPushButton::clicked, this, [this] { btnGuardarErrorClick(); });
   connect(btnCompletar_, &QPushButton::clicked, this, [this] { btnCompletarClick(); });
   connect(grdProductos_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-    if (mostrando_ || item->column() != app::kColCheck) return;
+    if (mostrando_ || item->column() != facturacion::kColCheck) return;
     const auto row = static_cast<size_t>(item->row());
     if (row < marcadas_.size()) marcadas_[row] = item->checkState() == Qt::Checked;
   });
@@ -340,7 +341,7 @@ void VentanaFactura::Iniciar() {
 void VentanaFactura::LeerPantalla() {
   auto& p = pantalla_;
   // The RFC as the SAT writes it, whatever case it was typed in.
-  p.edtRFCCliente = app::RFCEnMayusculas(S(edtRFCCliente_->text()));
+  p.edtRFCCliente = facturacion::RFCEnMayusculas(S(edtRFCCliente_->text()));
   p.edtNomCliente = S(edtNomCliente_->text());
   p.edtProducto = S(edtProducto_->text());
   p.edtCantidad = S(edtCantidad_->text());
@@ -379,12 +380,12 @@ void VentanaFactura::MostrarPantalla() {
 void VentanaFactura::MostrarPendiente() {
   const bool pendiente = !pendiente_.empty();
   if (pendiente) {
-    const app::ResultadosEmision& e = c_.estado.emision;
+    const facturacion::ResultadosEmision& e = c_.estado.emision;
     const char* falta = "enviada al PAC, puede estar timbrada";
-    if (e.Estado == app::EstadoEmision::timbrada ||
-        (e.Estado == app::EstadoEmision::enviada && !e.RutaXMLTimbrado.empty())) {
+    if (e.Estado == facturacion::EstadoEmision::timbrada ||
+        (e.Estado == facturacion::EstadoEmision::enviada && !e.RutaXMLTimbrado.empty())) {
       falta = "timbrada, falta registrar el timbre";
-    } else if (e.Estado == app::EstadoEmision::registrada) {
+    } else if (e.Estado == facturacion::EstadoEmision::registrada) {
       falta = "timbrada, falta terminarla";
     }
     lblPendiente_->setText(
@@ -402,41 +403,41 @@ void VentanaFactura::MostrarPendiente() {
 }
 
 void VentanaFactura::MostrarGrid() {
-  const std::vector<app::LineaFactura>& lineas = c_.estado.lineas;
+  const std::vector<facturacion::LineaFactura>& lineas = c_.estado.lineas;
   marcadas_.resize(lineas.size(), false);
   mostrando_ = true;
   // Without lines the grid shows one empty row, ready for the first.
   const int filas = lineas.empty() ? 1 : static_cast<int>(lineas.size());
   grdProductos_->setRowCount(filas);
   for (int row = 0; row < filas; ++row) {
-    std::array<std::string, app::kColumnasGrid> celdas;
+    std::array<std::string, facturacion::kColumnasGrid> celdas;
     const bool marcada = !lineas.empty() && marcadas_[static_cast<size_t>(row)];
     if (!lineas.empty()) {
-      const app::LineaFactura& l = lineas[static_cast<size_t>(row)];
-      celdas[app::kColClave] = l.Clave;
-      celdas[app::kColDescripcion] = l.Descripcion;
-      celdas[app::kColCantidad] = l.Cantidad;
-      celdas[app::kColPrecio] = l.Precio;
-      celdas[app::kColSubtotal] = app::TextoCelda(l.importes.Subtotal);
-      celdas[app::kColIVA] = app::TextoCelda(l.importes.IVA);
-      celdas[app::kColTotal] = app::TextoCelda(l.importes.Total);
-      celdas[app::kColIDProducto] = std::to_string(l.IDProducto);
-      celdas[app::kColIDCuentaContable] = std::to_string(l.IDCuentaVentas);
-      celdas[app::kColIDClaveProdServ] = std::to_string(l.IDCatProdServ);
-      celdas[app::kColIDClaveUnidad] = std::to_string(l.IDCatClaveUnidad);
-      celdas[app::kColUnidadMed] = l.NomUnidad;
-      celdas[app::kColCveUnidadMed] = l.ClaveUnidad;
-      celdas[app::kColCveProdServ] = l.ClaveProdServ;
+      const facturacion::LineaFactura& l = lineas[static_cast<size_t>(row)];
+      celdas[facturacion::kColClave] = l.Clave;
+      celdas[facturacion::kColDescripcion] = l.Descripcion;
+      celdas[facturacion::kColCantidad] = l.Cantidad;
+      celdas[facturacion::kColPrecio] = l.Precio;
+      celdas[facturacion::kColSubtotal] = facturacion::TextoCelda(l.importes.Subtotal);
+      celdas[facturacion::kColIVA] = facturacion::TextoCelda(l.importes.IVA);
+      celdas[facturacion::kColTotal] = facturacion::TextoCelda(l.importes.Total);
+      celdas[facturacion::kColIDProducto] = std::to_string(l.IDProducto);
+      celdas[facturacion::kColIDCuentaContable] = std::to_string(l.IDCuentaVentas);
+      celdas[facturacion::kColIDClaveProdServ] = std::to_string(l.IDCatProdServ);
+      celdas[facturacion::kColIDClaveUnidad] = std::to_string(l.IDCatClaveUnidad);
+      celdas[facturacion::kColUnidadMed] = l.NomUnidad;
+      celdas[facturacion::kColCveUnidadMed] = l.ClaveUnidad;
+      celdas[facturacion::kColCveProdServ] = l.ClaveProdServ;
     }
-    for (int col = 0; col < app::kColumnasGrid; ++col) {
+    for (int col = 0; col < facturacion::kColumnasGrid; ++col) {
       auto* item = new QTableWidgetItem(Q(celdas[static_cast<size_t>(col)]));
-      if (col == app::kColCheck) {
+      if (col == facturacion::kColCheck) {
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(marcada ? Qt::Checked : Qt::Unchecked);
       } else {
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
       }
-      if (col >= app::kColCantidad && col <= app::kColTotal) {
+      if (col >= facturacion::kColCantidad && col <= facturacion::kColTotal) {
         item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
       }
       grdProductos_->setItem(row, col, item);
@@ -454,7 +455,7 @@ void VentanaFactura::Recalcular() {
 void VentanaFactura::BuscarCliente() {
   LeerPantalla();
   auto& k = c_.estado.cliente;
-  k = app::Cliente{};
+  k = facturacion::Cliente{};
   k.RFCCliente = util::Trim(pantalla_.edtRFCCliente);
   etapas_.BuscarCliente(c_, pantalla_.edtRFCCliente);
   pantalla_.edtNomCliente = k.NomCliente;
@@ -477,7 +478,7 @@ void VentanaFactura::edtNomClienteKeyPress() {
 
 void VentanaFactura::edtProductoKeyPress() {
   LeerPantalla();
-  c_.estado.producto = app::ProductoActual{};
+  c_.estado.producto = facturacion::ProductoActual{};
   etapas_.BuscarProducto(c_, util::Trim(pantalla_.edtProducto));
   pantalla_.mmoDescripcion = c_.estado.producto.Descripcion;
   mmoDescripcion_->setPlainText(Q(pantalla_.mmoDescripcion));
@@ -503,8 +504,9 @@ void VentanaFactura::btnAgregarClick() {
   auto& p = pantalla_;
   auto& lineas = c_.estado.lineas;
   const std::string clave = util::Trim(p.edtProducto);
-  const int renglon =
-      lineas.size() == 1 && app::LineaEnBlanco(lineas[0]) ? 1 : static_cast<int>(lineas.size()) + 1;
+  const int renglon = lineas.size() == 1 && facturacion::LineaEnBlanco(lineas[0])
+                          ? 1
+                          : static_cast<int>(lineas.size()) + 1;
   // A value that is typed but cannot be read is named; a missing or negative
   // one asks for it.
   auto leer = [&](const std::string& texto, bool cantidad, double* valor) {
@@ -512,7 +514,7 @@ void VentanaFactura::btnAgregarClick() {
     const std::string t = util::Trim(texto);
     if (t.empty() || t[0] == '-') return true;
     std::string mensaje;
-    std::optional<double> v = app::LeerValorTexto(t, cantidad, renglon, &mensaje);
+    std::optional<double> v = facturacion::LeerValorTexto(t, cantidad, renglon, &mensaje);
     if (!v) {
       prompt_.Mostrar(mensaje);
       (cantidad ? edtCantidad_ : edtPrecio_)->setFocus();
@@ -523,7 +525,7 @@ void VentanaFactura::btnAgregarClick() {
   };
   double cantidad = 0, precio = 0;
   if (!leer(p.edtCantidad, true, &cantidad) || !leer(p.edtPrecio, false, &precio)) return;
-  c_.estado.producto = app::ProductoActual{};
+  c_.estado.producto = facturacion::ProductoActual{};
   etapas_.BuscarProducto(c_, clave);
   const auto& prod = c_.estado.producto;
   if (clave.empty()) {
@@ -546,12 +548,12 @@ void VentanaFactura::btnAgregarClick() {
     edtProducto_->setFocus();
     return;
   }
-  app::LineaFactura linea;
+  facturacion::LineaFactura linea;
   linea.Clave = clave;
   linea.Cantidad = FormatoCaptura(p.edtCantidad);
   linea.Precio = FormatoCaptura(p.edtPrecio);
-  app::PonerProducto(linea, prod);
-  app::AgregarLinea(lineas, std::move(linea));
+  facturacion::PonerProducto(linea, prod);
+  facturacion::AgregarLinea(lineas, std::move(linea));
   marcadas_.resize(lineas.size(), false);
   Recalcular();
   // Ready for the next line.
@@ -567,7 +569,7 @@ void VentanaFactura::btnEliminarClick() {
   LeerPantalla();
   auto& lineas = c_.estado.lineas;
   marcadas_.resize(lineas.size(), false);
-  std::vector<app::LineaFactura> quedan;
+  std::vector<facturacion::LineaFactura> quedan;
   for (size_t i = 0; i < lineas.size(); ++i) {
     if (!marcadas_[i]) quedan.push_back(std::move(lineas[i]));
   }
@@ -580,8 +582,8 @@ void VentanaFactura::btnEliminarClick() {
 void VentanaFactura::btnLimpiarClick() {
   form_.Limpiar(c_);
   pantalla_ = Pantalla{};
-  c_.estado.cliente = app::Cliente{};
-  c_.estado.control = app::Control{};
+  c_.estado.cliente = facturacion::Cliente{};
+  c_.estado.control = facturacion::Control{};
   lblCliente_->clear();
   MostrarPantalla();
   edtRFCCliente_->setFocus();
@@ -606,24 +608,25 @@ void VentanaFactura::btnGuardarClick() {
   auto& s = c_.estado;
   // Each "Guardar" is a run of its own: nothing of an earlier attempt is
   // carried into it but the screen.
-  s.cliente = app::Cliente{};
+  s.cliente = facturacion::Cliente{};
   s.cliente.RFCCliente = pantalla_.edtRFCCliente;
   c_.rfc_cliente = pantalla_.edtRFCCliente;
-  s.producto = app::ProductoActual{};
-  s.importes = app::Importes{};
-  s.factura = app::Factura{};
-  s.emision = app::ResultadosEmision{};
-  s.contabilidad = app::Contabilidad{};
+  s.producto = facturacion::ProductoActual{};
+  s.importes = facturacion::Importes{};
+  s.factura = facturacion::Factura{};
+  s.emision = facturacion::ResultadosEmision{};
+  s.contabilidad = facturacion::Contabilidad{};
   ultimo_ = form_.Guardar(c_);
   const std::string mensaje = c_.texto_final;
   // The save looked the customer up again: its name as found.
   pantalla_.edtNomCliente = s.cliente.NomCliente;
-  if (ultimo_ == app::Desenlace::emitida || ultimo_ == app::Desenlace::emitida_sin_pdf) {
+  if (ultimo_ == facturacion::Desenlace::emitida ||
+      ultimo_ == facturacion::Desenlace::emitida_sin_pdf) {
     // Issued: the window is ready for the next invoice.
     pantalla_ = Pantalla{};
     lblCliente_->clear();
   }
-  if (ultimo_ == app::Desenlace::pendiente) pendiente_ = s.factura.Folio;
+  if (ultimo_ == facturacion::Desenlace::pendiente) pendiente_ = s.factura.Folio;
   MostrarPantalla();
   prompt_.Mostrar(mensaje);
   if (!pendiente_.empty()) btnCompletar_->setFocus();
@@ -633,11 +636,11 @@ void VentanaFactura::btnCompletarClick() {
   if (pendiente_.empty()) return;
   ultimo_ = form_.Completar(c_);
   const std::string mensaje = c_.texto_final;
-  if (ultimo_ != app::Desenlace::pendiente) {
+  if (ultimo_ != facturacion::Desenlace::pendiente) {
     pendiente_.clear();
     pantalla_ = Pantalla{};
-    c_.estado.cliente = app::Cliente{};
-    c_.estado.control = app::Control{};
+    c_.estado.cliente = facturacion::Cliente{};
+    c_.estado.control = facturacion::Control{};
     lblCliente_->clear();
   }
   MostrarPantalla();
@@ -654,7 +657,7 @@ void VentanaFactura::btnGuardarErrorClick() {
                                    inicio);
   if (elegido.isEmpty()) return;
   const std::string carpeta = S(QFileInfo(elegido).absolutePath());
-  if (!app::GuardarError(c_, carpeta)) {
+  if (!facturacion::GuardarError(c_, carpeta)) {
     prompt_.Mostrar("No se pudo guardar la petición de timbrado en " + carpeta);
   }
 }

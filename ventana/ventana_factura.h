@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "app/etapas.h"
-#include "app/facturador.h"
-#include "app/prompt.h"
+#include "facturacion/etapas.h"
+#include "facturacion/facturador.h"
+#include "facturacion/prompt.h"
 
 class QDateTimeEdit;
 class QLabel;
@@ -36,8 +36,9 @@ struct Pantalla {
 class VentanaFactura final : public QWidget {
  public:
   // Every reference must outlive the window.
-  VentanaFactura(app::Facturador& form, app::Etapas& etapas, app::Corrida& corrida,
-                 app::Prompt& prompt, QWidget* padre = nullptr);
+  VentanaFactura(facturacion::Facturador& form, facturacion::Etapas& etapas,
+                 facturacion::Corrida& corrida, facturacion::Prompt& prompt,
+                 QWidget* padre = nullptr);
 
   // Loads the company, the catalogues and the certificate (the run with an
   // empty argument) and shows them.
@@ -60,7 +61,7 @@ class VentanaFactura final : public QWidget {
   void btnCompletarClick();
 
   // The outcome of the last "Guardar" or "Completar".
-  app::Desenlace ultimo() const { return ultimo_; }
+  facturacion::Desenlace ultimo() const { return ultimo_; }
   // The folio of the invoice the last save left pending ("A12"), or "".
   const std::string& pendiente() const { return pendiente_; }
 
@@ -81,12 +82,12 @@ class VentanaFactura final : public QWidget {
   // CalcularTotales for the figures shown; its messages are for "Guardar".
   void Recalcular();
 
-  app::Facturador& form_;
-  app::Etapas& etapas_;
-  app::Corrida& c_;
-  app::Prompt& prompt_;
+  facturacion::Facturador& form_;
+  facturacion::Etapas& etapas_;
+  facturacion::Corrida& c_;
+  facturacion::Prompt& prompt_;
   Pantalla pantalla_;
-  app::Desenlace ultimo_ = app::Desenlace::manual;
+  facturacion::Desenlace ultimo_ = facturacion::Desenlace::manual;
   bool mostrando_ = false;
   std::string pendiente_;
   // The check boxes of the grid, one per invoice line.

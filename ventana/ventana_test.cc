@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/grid.h"
+#include "facturacion/grid.h"
 #include "rutas_compilacion.h"
 #include "util/locale_numerico.h"
 #include "ventana/prompt_qt.h"
@@ -29,13 +29,13 @@ namespace zorbel::ventana {
 namespace {
 
 // Answers as a clerk who reads every message and declines every question.
-class PromptGrabado final : public app::Prompt {
+class PromptGrabado final : public facturacion::Prompt {
  public:
   void Mostrar(const std::string& mensaje) override { mostrados.push_back(mensaje); }
-  app::Respuesta Preguntar(const std::string& pregunta, const std::string&, const std::string&,
-                           app::Respuesta) override {
+  facturacion::Respuesta Preguntar(const std::string& pregunta, const std::string&,
+                                   const std::string&, facturacion::Respuesta) override {
     mostrados.push_back(pregunta);
-    return app::Respuesta::no;
+    return facturacion::Respuesta::no;
   }
   std::optional<std::string> PedirTexto(const std::string&, bool) override { return std::nullopt; }
   std::string Ultimo() const { return mostrados.empty() ? "" : mostrados.back(); }
@@ -211,7 +211,7 @@ void VentanaTest::rfcYEnterLlenanElNombre() {
   QCOMPARE(ventana_->focusWidget(), Boton("btnAgregar"));
   QTest::keyClick(Boton("btnAgregar"), Qt::Key_Return);  // Enter presses it
   QCOMPARE(Grid()->rowCount(), 1);
-  QCOMPARE(Grid()->item(0, app::kColPrecio)->text(), QString("150.50"));
+  QCOMPARE(Grid()->item(0, facturacion::kColPrecio)->text(), QString("150.50"));
   QCOMPARE(Edit("edtTotalPagar")->text(), QString("349.16"));
   QCOMPARE(ventana_->focusWidget(), Edit("edtProducto"));
 }
@@ -219,7 +219,7 @@ void VentanaTest::rfcYEnterLlenanElNombre() {
 void VentanaTest::dosLineasDanTotalesYLetra() {
   Agregar("P002", "1", "99");
   QCOMPARE(Grid()->rowCount(), 2);
-  QCOMPARE(Grid()->item(1, app::kColTotal)->text(), QString("114.84"));
+  QCOMPARE(Grid()->item(1, facturacion::kColTotal)->text(), QString("114.84"));
   QCOMPARE(Edit("edtSubtotalFac")->text(), QString("400.00"));
   QCOMPARE(Edit("edtIVAFactura")->text(), QString("64.00"));
   QCOMPARE(Edit("edtTotalPagar")->text(), QString("464.00"));
@@ -260,10 +260,10 @@ void VentanaTest::capturasMalEscritasSeNombran() {
 void VentanaTest::quitarLineasMarcadas() {
   Agregar("P002", "3", "1");
   QCOMPARE(Grid()->rowCount(), 3);
-  Grid()->item(2, app::kColCheck)->setCheckState(Qt::Checked);
+  Grid()->item(2, facturacion::kColCheck)->setCheckState(Qt::Checked);
   QTest::mouseClick(Boton("btnEliminar"), Qt::LeftButton);
   QCOMPARE(Grid()->rowCount(), 2);
-  QCOMPARE(Grid()->item(1, app::kColClave)->text(), QString("P002"));
+  QCOMPARE(Grid()->item(1, facturacion::kColClave)->text(), QString("P002"));
   QCOMPARE(Edit("edtTotalPagar")->text(), QString("464.00"));
 }
 
@@ -271,7 +271,7 @@ void VentanaTest::guardarAlmacenaYTimbra() {
   prompt_.mostrados.clear();
   QTest::mouseClick(Boton("btnGuardar"), Qt::LeftButton);
   QCOMPARE(prompt_.Ultimo(), std::string("La factura: A1 se guardó correctamente. "));
-  QVERIFY(ventana_->ultimo() == app::Desenlace::emitida);
+  QVERIFY(ventana_->ultimo() == facturacion::Desenlace::emitida);
   const QString facturas = dir_.filePath("prog/Facturas");
   QVERIFY(QFile::exists(facturas + "/EKU9003173C9 - A1__Timbrado.xml"));
   QFile xml(facturas + "/EKU9003173C9 - A1__Timbrado.xml");
@@ -281,7 +281,7 @@ void VentanaTest::guardarAlmacenaYTimbra() {
   QCOMPARE(Edit("edtNumFactura")->text(), QString("A2"));
   QCOMPARE(Edit("edtRFCCliente")->text(), QString());
   QCOMPARE(Grid()->rowCount(), 1);
-  QCOMPARE(Grid()->item(0, app::kColClave)->text(), QString());
+  QCOMPARE(Grid()->item(0, facturacion::kColClave)->text(), QString());
 }
 
 // A save that fails asks its question as a dialog, says why in a dialog and
@@ -291,7 +291,7 @@ void VentanaTest::guardarFallidoPreguntaYDejaBitacora() {
   QTest::keyClick(Edit("edtRFCCliente"), Qt::Key_Return);
   prompt_.mostrados.clear();
   QTest::mouseClick(Boton("btnGuardar"), Qt::LeftButton);
-  QVERIFY(ventana_->ultimo() == app::Desenlace::fallo);
+  QVERIFY(ventana_->ultimo() == facturacion::Desenlace::fallo);
   QCOMPARE(prompt_.mostrados.size(), size_t{2});
   QCOMPARE(prompt_.mostrados[0],
            std::string("El Total de la factura está en ceros, ¿Desea continuar?"));
@@ -331,9 +331,9 @@ void VentanaTest::lineaDeComandosYVentanaGuardanLoMismo() {
   std::unique_ptr<Sesion> otra =
       Sesion::Abrir(dir_.filePath("prog").toStdString(), silencioso, &error);
   QVERIFY2(otra, error.c_str());
-  const app::Desenlace d =
+  const facturacion::Desenlace d =
       otra->form().Correr(otra->corrida(), "XOJI740919U48/P001;2;150.50/P002;1;99");
-  QVERIFY2(d == app::Desenlace::emitida, otra->corrida().texto_final.c_str());
+  QVERIFY2(d == facturacion::Desenlace::emitida, otra->corrida().texto_final.c_str());
   QCOMPARE(otra->corrida().texto_final, std::string("La factura: A2 se guardó correctamente. "));
   auto leer = [this](const char* folio) {
     QFile f(dir_.filePath(QString("prog/Facturas/EKU9003173C9 - %1__Timbrado.xml").arg(folio)));
@@ -369,12 +369,13 @@ void VentanaTest::dialogosPreguntanYMuestran() {
   };
   responder(QMessageBox::Yes);
   QVERIFY(dialogos.Preguntar("El Total de la factura está en ceros, ¿Desea continuar?",
-                             "Confirmación", "", app::Respuesta::no) == app::Respuesta::si);
+                             "Confirmación", "",
+                             facturacion::Respuesta::no) == facturacion::Respuesta::si);
   QCOMPARE(texto, QString::fromUtf8("El Total de la factura está en ceros, ¿Desea continuar?"));
   QCOMPARE(predeterminado, QString("No"));  // Enter alone does not say yes
   responder(QMessageBox::No);
-  QVERIFY(dialogos.Preguntar("¿Otra?", "Confirmación", "", app::Respuesta::si) ==
-          app::Respuesta::no);
+  QVERIFY(dialogos.Preguntar("¿Otra?", "Confirmación", "", facturacion::Respuesta::si) ==
+          facturacion::Respuesta::no);
   QCOMPARE(predeterminado, QString::fromUtf8("Sí"));
   responder(QMessageBox::Ok);
   dialogos.Mostrar("La factura: A1 se guardó correctamente. ");
@@ -406,13 +407,13 @@ void VentanaTest::pacInalcanzableDejaGuardarDeNuevo() {
   Agregar("P001", "1", "100");
   prompt_.mostrados.clear();
   QTest::mouseClick(Boton("btnGuardar"), Qt::LeftButton);
-  QVERIFY(ventana_->ultimo() == app::Desenlace::fallo);
+  QVERIFY(ventana_->ultimo() == facturacion::Desenlace::fallo);
   QVERIFY2(prompt_.Ultimo().find("puede estar timbrada") == std::string::npos,
            prompt_.Ultimo().c_str());
   QCOMPARE(ventana_->pendiente(), std::string());
   QVERIFY(Boton("btnGuardar")->isEnabled());
   QVERIFY(Boton("btnCompletar")->isHidden());
-  QCOMPARE(Grid()->item(0, app::kColClave)->text(), QString("P001"));
+  QCOMPARE(Grid()->item(0, facturacion::kColClave)->text(), QString("P001"));
   QCOMPARE(Edit("edtNumFactura")->text(), QString("A3"));
 
   QVERIFY(!ArrancarPac(puerto_).isEmpty());
@@ -434,7 +435,7 @@ void VentanaTest::guardadoPendienteNoSeGuardaDosVecesYSeCompleta() {
   Agregar("P002", "2", "50");
   prompt_.mostrados.clear();
   QTest::mouseClick(Boton("btnGuardar"), Qt::LeftButton);
-  QVERIFY(ventana_->ultimo() == app::Desenlace::pendiente);
+  QVERIFY(ventana_->ultimo() == facturacion::Desenlace::pendiente);
   QCOMPARE(ventana_->pendiente(), std::string("A4"));
   QCOMPARE(Edit("edtNumFactura")->text(), QString("A4"));
   auto* aviso = ventana_->findChild<QLabel*>("lblPendiente");
@@ -461,7 +462,7 @@ void VentanaTest::guardadoPendienteNoSeGuardaDosVecesYSeCompleta() {
   QTest::mouseClick(Boton("btnCompletar"), Qt::LeftButton);
   QVERIFY2(prompt_.Ultimo().starts_with("La factura: A4 sigue pendiente. "),
            prompt_.Ultimo().c_str());
-  QVERIFY(ventana_->ultimo() == app::Desenlace::pendiente);
+  QVERIFY(ventana_->ultimo() == facturacion::Desenlace::pendiente);
   QCOMPARE(ventana_->pendiente(), std::string("A4"));
   QVERIFY(!Boton("btnGuardar")->isEnabled());
   QCOMPARE(Admin({"pendientes"}), QString("A4 sellada\n"));
@@ -469,7 +470,7 @@ void VentanaTest::guardadoPendienteNoSeGuardaDosVecesYSeCompleta() {
   QVERIFY(!ArrancarPac(puerto_, {"--memoria", memoria}).isEmpty());
   QTest::mouseClick(Boton("btnCompletar"), Qt::LeftButton);
   QCOMPARE(prompt_.Ultimo(), std::string("La factura: A4 se completó correctamente. "));
-  QVERIFY(ventana_->ultimo() == app::Desenlace::emitida);
+  QVERIFY(ventana_->ultimo() == facturacion::Desenlace::emitida);
   QCOMPARE(ventana_->pendiente(), std::string());
   QCOMPARE(Admin({"pendientes"}), QString());
   int auditoria = -1;
@@ -501,7 +502,7 @@ void VentanaTest::guardadoPendienteNoSeGuardaDosVecesYSeCompleta() {
   QVERIFY(Boton("btnCompletar")->isHidden());
   QVERIFY(Boton("btnGuardar")->isEnabled());
   QCOMPARE(Edit("edtNumFactura")->text(), QString("A5"));
-  QCOMPARE(Grid()->item(0, app::kColClave)->text(), QString());
+  QCOMPARE(Grid()->item(0, facturacion::kColClave)->text(), QString());
   CambiarPac({});
   Cliente();
   Agregar("P001", "3", "10");

@@ -80,6 +80,6 @@ binarios() {
     return 4
   fi
   build "$ROOT/build/ci" -DCMAKE_BUILD_TYPE=RelWithDebInfo -- zorbel zorbel-admin zorbel-pac-simulador >/dev/null
-  BIN=("$ROOT/build/ci/app/zorbel" "$ROOT/build/ci/app/admin/zorbel-admin" "$ROOT/build/ci/tools/zorbel-pac-simulador")
+  BIN=("$ROOT/build/ci/app/zorbel" "$ROOT/build/ci/admin/zorbel-admin" "$ROOT/build/ci/tools/zorbel-pac-simulador")
   return 0
 }

@@ -1,0 +1,91 @@
+// zorbel-admin: the operators' and integrators' tool.
+#include <filesystem>
+#include <iostream>
+#include <string_view>
+
+#include "admin/comandos.h"
+#include "app/programa.h"
+#include "rutas_compilacion.h"
+#include "util/locale_numerico.h"
+
+namespace {
+
+using zorbel::admin::Args;
+using zorbel::admin::Contexto;
+
+struct Comando {
+  std::string_view nombre;
+  int (*fn)(const Args&, Contexto&);
+  std::string_view uso;
+};
+
+constexpr Comando kComandos[] = {
+    {"letras", zorbel::admin::CmdLetras,
+     "letras [--tletras [--femenino] [--moneda M] [--centavos C]] IMPORTE"},
+    {"certificado", zorbel::admin::CmdCertificado,
+     "certificado [--base64] ARCHIVO.cer | certificado instalar ARCHIVO.cer ARCHIVO.key  (la "
+     "clave en la entrada)"},
+    {"llave", zorbel::admin::CmdLlave, "llave ARCHIVO.key [--certificado ARCHIVO.cer]"},
+    {"sellar", zorbel::admin::CmdSellar,
+     "sellar --certificado CER --llave KEY ENTRADA.xml SALIDA.xml"},
+    {"cadena", zorbel::admin::CmdCadena, "cadena [--timbre] ARCHIVO.xml"},
+    {"qr", zorbel::admin::CmdQr, "qr TEXTO SALIDA.png | qr --cfdi ARCHIVO.xml SALIDA.png"},
+    {"bd", zorbel::admin::CmdBd, "bd crear [--demo] | bd version | bd migrar"},
+    {"cifrar-clave", zorbel::admin::CmdCifrarClave, "cifrar-clave  (la clave en la entrada)"},
+    {"empresa", zorbel::admin::CmdEmpresa,
+     "empresa | empresa fijar --rfc RFC --razon-social NOMBRE --regimen CLAVE "
+     "--lugar-expedicion CP [...] | empresa logo ARCHIVO.png"},
+    {"serie", zorbel::admin::CmdSerie,
+     "serie | serie agregar SERIE --pac NOMBRE --url URL --usuario U [...]  (la clave del PAC "
+     "en la entrada)"},
+    {"timbres", zorbel::admin::CmdTimbres, "timbres agregar N | timbres saldo"},
+    {"clientes", zorbel::admin::CmdClientes,
+     "clientes | clientes ver RFC | clientes importar ARCHIVO.csv"},
+    {"productos", zorbel::admin::CmdProductos,
+     "productos | productos ver CLAVE | productos importar ARCHIVO.csv"},
+    {"pdf", zorbel::admin::CmdPdf,
+     "pdf ARCHIVO.xml SALIDA.pdf [--plantilla DISEÑO] [--factura IDFACTURA]"},
+    {"validar", zorbel::admin::CmdValidar, "validar [--sin-sello] ARCHIVO.xml"},
+    {"pendientes", zorbel::admin::CmdPendientes,
+     "pendientes [--completar FOLIO | --descartar FOLIO]"},
+    {"auditar", zorbel::admin::CmdAuditar, "auditar  (revisa las facturas guardadas)"},
+};
+
+void Uso(std::ostream& out) {
+  out << "uso: zorbel-admin COMANDO [ARGUMENTOS]\n\ncomandos:\n";
+  for (const auto& c : kComandos) out << "  " << c.uso << '\n';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  zorbel::util::FijarLocaleNumerico();
+  if (argc < 2) {
+    Uso(std::cerr);
+    return 2;
+  }
+  std::string_view nombre = argv[1];
+  if (nombre == "--help" || nombre == "-h" || nombre == "ayuda") {
+    Uso(std::cout);
+    return 0;
+  }
+  if (nombre == "--version") {
+    std::cout << "zorbel-admin " << ZORBEL_VERSION << '\n';
+    return 0;
+  }
+  for (const auto& c : kComandos) {
+    if (c.nombre != nombre) continue;
+    auto carpeta = zorbel::app::CarpetaPrograma(argv[0]);
+    zorbel::util::Settings settings;
+    std::string err;
+    if (!zorbel::app::CargarAjustes(carpeta, settings, &err)) {
+      std::cerr << "zorbel-admin: " << err << '\n';
+      return 1;
+    }
+    Contexto ctx{settings, carpeta, std::cin, std::cout, std::cerr};
+    return c.fn(Args(argv + 2, argv + argc), ctx);
+  }
+  std::cerr << "zorbel-admin: comando desconocido: " << nombre << '\n';
+  Uso(std::cerr);
+  return 2;
+}

@@ -1,0 +1,219 @@
+// zorbel-admin bd crear [--demo]: creates the administrative database on the
+// engine the settings name: empty, with the SAT catalogues the run reads, or,
+// with --demo, with the demo company and a demo certificate and key in the
+// program folder's "Cert" (made once per folder: a demo on a second engine
+// uses the same ones). An existing database is never
+// overwritten.
+// zorbel-admin bd version: the schema version of the database and of the
+// program. zorbel-admin bd migrar: brings the database to the program's.
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <random>
+
+#include "admin/comandos.h"
+#include "crypto/demo_certificado.h"
+#include "crypto/llave_abierta.h"
+#include "crypto/x509_certificate.h"
+#include "db/database.h"
+#include "db/demo.h"
+#include "db/esquema.h"
+#include "db/instalacion.h"
+#include "db/migracion.h"
+#include "facturacion/clave_guardada.h"
+#include "printing/disenos.h"
+#include "util/clock.h"
+#include "util/file.h"
+#include "util/strings.h"
+
+namespace zorbel::admin {
+
+namespace {
+
+// Settings of the demo load (name=value in zorbel.ini, or ZORBEL_DEMO_...).
+constexpr const char* kDemoRutaFacturas = "demo.ruta_facturas";
+constexpr const char* kDemoUrlTimbrado = "demo.url_timbrado";
+constexpr const char* kDemoUrlTimbradoResp = "demo.url_timbrado_resp";
+constexpr const char* kDemoUsuarioPac = "demo.usuario_pac";
+constexpr const char* kDemoClavePac = "demo.clave_pac";
+constexpr const char* kDemoClaveLlave = "demo.clave_llave";
+
+constexpr const char* kNumeroCertificadoDemo = "30001000000500003999";
+
+// A password nobody has to type: the run reads it, enciphered, from the
+// database.
+std::string ClaveAlAzar() {
+  static constexpr char kLetras[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnpqrstuvwxyz23456789";
+  std::random_device azar;
+  std::uniform_int_distribution<size_t> d(0, sizeof kLetras - 2);
+  std::string out;
+  for (int i = 0; i < 16; ++i) out += kLetras[d(azar)];
+  return out;
+}
+
+// True when the program folder already holds a demo certificate and key
+// that open with `clave`, belong together and stay valid for a month: the
+// demo of a second database (another engine) then uses them too, and the
+// first keeps working.
+bool CertificadoDemoUtil(const std::filesystem::path& cer, const std::filesystem::path& key,
+                         const std::string& clave, const util::DateTime& hoy) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(cer, ec) || !std::filesystem::is_regular_file(key, ec)) {
+    return false;
+  }
+  try {
+    crypto::TX509Certificate certificado;
+    certificado.LoadFromFile(cer);
+    const crypto::LlaveAbierta llave = crypto::LlaveAbierta::Abrir(key, clave);
+    const util::DateTime hasta = certificado.ValidTo();
+    const auto fecha = [](const util::DateTime& d) {
+      return d.year * 10000 + d.month * 100 + d.day;
+    };
+    const int un_mes = fecha({hoy.year + (hoy.month == 12 ? 1 : 0), hoy.month % 12 + 1, hoy.day});
+    return llave.CorrespondeA(certificado) &&
+           certificado.SerialNumberText() == kNumeroCertificadoDemo && fecha(hasta) > un_mes;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+int CargarDemo(db::Database& bd, Contexto& ctx) {
+  const auto& s = ctx.settings;
+  // The key password comes from the installation's cipher key, so the same
+  // program folder always gives the same one (see CertificadoDemoUtil).
+  std::string clave_llave = s.Get(kDemoClaveLlave);
+  if (clave_llave.empty()) {
+    const std::string secreto = s.Get(util::setting::kClaveCifrado);
+    clave_llave = secreto.empty() ? ClaveAlAzar() : crypto::ClaveDemoDerivada(secreto);
+  }
+
+  db::DatosDemo datos;
+  datos.clavecsd = facturacion::CifrarClave(clave_llave, s.Get(util::setting::kClaveCifrado));
+  datos.url_timbrado = s.Get(kDemoUrlTimbrado, "http://127.0.0.1:8089/timbrado");
+  datos.url_timbrado_resp = s.Get(kDemoUrlTimbradoResp, datos.url_timbrado);
+  datos.usuario_pac = s.Get(kDemoUsuarioPac, "demo");
+  datos.clave_pac = s.Get(kDemoClavePac, "demo");
+  datos.ruta_facturas = s.Get(kDemoRutaFacturas);
+  datos.hoy = util::RealClock().Now();
+
+  const auto carpeta = ctx.carpeta_programa / "Cert";
+  std::filesystem::create_directories(carpeta);
+  const auto cer = carpeta / datos.nomarchivocsd;
+  const auto key = std::filesystem::path(cer).replace_extension(".key");
+  const bool reutilizado = CertificadoDemoUtil(cer, key, clave_llave, datos.hoy);
+  if (!reutilizado) {
+    auto certificado = crypto::GenerarCertificadoDemo(db::kRfcDemo, db::kRazonSocialDemo,
+                                                      kNumeroCertificadoDemo, clave_llave, 4 * 365);
+    if (!util::WriteFileAtomic(cer, certificado.cer) ||
+        !util::WriteFileAtomic(key, certificado.key)) {
+      ctx.err << "zorbel-admin: no se pudo escribir el certificado en " << carpeta.string() << '\n';
+      return 1;
+    }
+    std::filesystem::permissions(
+        key, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  }
+  db::CargarDemo(bd, datos);
+  std::string error;
+  if (!printing::InstalarDisenos(ctx.carpeta_programa, /*reemplazar=*/false, &error,
+                                 printing::LogoDemo::instalar)) {
+    ctx.err << "zorbel-admin: " << error << '\n';
+    return 1;
+  }
+  ctx.out << "empresa: " << db::kRfcDemo << ' ' << db::kRazonSocialDemo << '\n'
+          << "certificado: " << cer.string() << (reutilizado ? " (el que ya estaba)" : "") << '\n'
+          << "numero de certificado: " << kNumeroCertificadoDemo << '\n'
+          << "llave: " << key.string() << '\n'
+          << "pac: Facturación Moderna " << datos.url_timbrado << '\n'
+          << "disenos: " << ctx.carpeta_programa.string() << '\n';
+  return 0;
+}
+
+// The SQLite file the settings name, when that is the engine.
+std::optional<std::filesystem::path> ArchivoSqlite(const Contexto& ctx) {
+  const std::string motor =
+      util::ToLowerAscii(util::Trim(ctx.settings.Get(util::setting::kBdMotor, "sqlite")));
+  if (!motor.empty() && motor != "sqlite") return std::nullopt;
+  std::filesystem::path archivo = ctx.settings.Get(util::setting::kBdArchivo, "zorbel.db");
+  if (archivo.is_relative()) archivo = ctx.carpeta_programa / archivo;
+  return archivo;
+}
+
+int Crear(bool demo, Contexto& ctx) {
+  if (demo && ctx.settings.Get(util::setting::kClaveCifrado).empty()) {
+    ctx.err << "zorbel-admin: falta el ajuste " << util::setting::kClaveCifrado
+            << " (la clave con que se guarda la contraseña de la llave)\n";
+    return 1;
+  }
+  if (!demo) {
+    auto archivo = ArchivoSqlite(ctx);
+    std::error_code ec;
+    if (archivo && std::filesystem::exists(*archivo) &&
+        std::filesystem::file_size(*archivo, ec) > 0) {
+      ctx.err << "zorbel-admin: ya existe la base de datos " << archivo->string()
+              << "; no se sobrescribe\n";
+      return 1;
+    }
+  }
+  auto bd = db::Open(ctx.settings, ctx.carpeta_programa.string(), db::Apertura::kCrear);
+  // The database keeps the PAC password and the enciphered key password.
+  if (auto archivo = ArchivoSqlite(ctx)) {
+    std::error_code ec;
+    std::filesystem::permissions(
+        *archivo, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);
+  }
+  if (demo) {
+    db::CrearEsquema(*bd);
+  } else {
+    db::CrearBaseVacia(*bd);
+  }
+  ctx.out << "motor: " << bd->Engine() << '\n' << "esquema: creado\n";
+  if (demo) return CargarDemo(*bd, ctx);
+  ctx.out << "version: " << db::VersionEsquema(*bd) << '\n' << "catalogos: SAT CFDI 4.0\n";
+  // The series print with the shipped layouts unless the company brings its own.
+  std::string error;
+  if (!printing::InstalarDisenos(ctx.carpeta_programa, /*reemplazar=*/false, &error)) {
+    ctx.err << "zorbel-admin: " << error << '\n';
+    return 1;
+  }
+  ctx.out << "disenos: " << ctx.carpeta_programa.string() << '\n';
+  return 0;
+}
+
+}  // namespace
+
+int CmdBd(const Args& args, Contexto& ctx) {
+  const bool demo = args.size() == 2 && args[0] == "crear" && args[1] == "--demo";
+  const bool crear = args.size() == 1 && args[0] == "crear";
+  const bool version = args.size() == 1 && args[0] == "version";
+  const bool migrar = args.size() == 1 && args[0] == "migrar";
+  if (!demo && !crear && !version && !migrar) {
+    ctx.err << "uso: zorbel-admin bd crear [--demo] | bd version | bd migrar\n";
+    return 2;
+  }
+  try {
+    if (demo || crear) return Crear(demo, ctx);
+    auto bd = db::Open(ctx.settings, ctx.carpeta_programa.string());
+    if (version) {
+      ctx.out << "motor: " << bd->Engine() << '\n'
+              << "version: " << db::VersionEsquema(*bd) << '\n'
+              << "version_programa: " << db::VersionActual() << '\n';
+      return 0;
+    }
+    auto r = db::MigrarEsquema(*bd);
+    ctx.out << "motor: " << bd->Engine() << '\n' << "version_anterior: " << r.desde << '\n';
+    for (const auto* paso : r.aplicados) {
+      ctx.out << "paso: " << paso->version << ' ' << paso->descripcion << '\n';
+    }
+    ctx.out << "version: " << r.hasta << '\n';
+    return 0;
+  } catch (const db::DbError& e) {
+    ctx.err << "zorbel-admin: " << e.what() << '\n';
+  } catch (const facturacion::ClaveGuardadaError& e) {
+    ctx.err << "zorbel-admin: " << e.what() << '\n';
+  } catch (const std::exception& e) {
+    ctx.err << "zorbel-admin: " << e.what() << '\n';
+  }
+  return 1;
+}
+
+}  // namespace zorbel::admin

@@ -1,0 +1,45 @@
+#pragma once
+// Subcommands of zorbel-admin. Each lives in its own file of this folder and
+// is listed once in the table of admin_main.cc. Output is plain text, stable
+// for scripts: one "name: value" per line where a command reports facts.
+// Exit codes: 0 success, 1 the operation failed, 2 the call's words are off.
+
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "util/settings.h"
+
+namespace zorbel::admin {
+
+struct Contexto {
+  util::Settings& settings;
+  std::filesystem::path carpeta_programa;  // program folder
+  std::istream& in;
+  std::ostream& out;
+  std::ostream& err;
+};
+
+using Args = std::vector<std::string>;
+
+int CmdLetras(const Args& args, Contexto& ctx);
+int CmdCertificado(const Args& args, Contexto& ctx);
+int CmdLlave(const Args& args, Contexto& ctx);
+int CmdSellar(const Args& args, Contexto& ctx);
+int CmdCadena(const Args& args, Contexto& ctx);
+int CmdQr(const Args& args, Contexto& ctx);
+int CmdBd(const Args& args, Contexto& ctx);
+int CmdCifrarClave(const Args& args, Contexto& ctx);
+int CmdCertificadoInstalar(const Args& args, Contexto& ctx);
+int CmdEmpresa(const Args& args, Contexto& ctx);
+int CmdSerie(const Args& args, Contexto& ctx);
+int CmdTimbres(const Args& args, Contexto& ctx);
+int CmdClientes(const Args& args, Contexto& ctx);
+int CmdProductos(const Args& args, Contexto& ctx);
+int CmdPdf(const Args& args, Contexto& ctx);
+int CmdValidar(const Args& args, Contexto& ctx);
+int CmdPendientes(const Args& args, Contexto& ctx);
+int CmdAuditar(const Args& args, Contexto& ctx);
+
+}  // namespace zorbel::admin

@@ -1,0 +1,698 @@
+// The set-up commands of zorbel-admin on every engine, called as an operator
+// calls them: the empty database, its version and migration, the company,
+// the certificate (and the certificates refused), series, stamps and the
+// customer and product imports with good and bad rows.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <tuple>
+
+#include "admin/comandos.h"
+#include "admin/prueba_comando.h"
+#include "crypto/demo_certificado.h"
+#include "db/contrato_bd_test.h"
+#include "db/esquema.h"
+#include "db/migracion.h"
+#include "db/soci_database.h"
+#include "facturacion/clave_guardada.h"
+#include "printing/raster.h"
+#include "rutas_compilacion.h"
+#include "util/file.h"
+#include "util/strings.h"
+
+namespace zorbel::admin {
+namespace {
+
+namespace fs = std::filesystem;
+
+using prueba::Salida;
+
+fs::path Csd() {
+  const char* f = std::getenv("ZORBEL_FIXTURES");
+  return fs::path(f != nullptr && *f != '\0' ? f : ZORBEL_FIXTURES_DIR) / "sat" / "csd";
+}
+
+std::string Leer(const fs::path& p) {
+  return util::Trim(util::ReadFile(p).value_or(""));
+}
+
+class AdminInstalacion : public db::prueba::ContratoBd {
+ protected:
+  void SetUp() override {
+    Conectar();
+    if (IsSkipped()) return;
+    db_.reset();
+    programa_ = fs::temp_directory_path() / (nombre_ + "_programa");
+    fs::create_directories(programa_);
+    if (GetParam() == "sqlite") {
+      ajustes_.Set(util::setting::kBdArchivo, (carpeta_ / "admin.db").string());
+    }
+    ajustes_.Set(util::setting::kClaveCifrado, "Qw7Er9Ty2U");
+  }
+  void TearDown() override {
+    fs::remove_all(programa_);
+    ContratoBd::TearDown();
+  }
+
+  Salida Correr(prueba::Comando cmd, Args args, const std::string& entrada = "") {
+    return prueba::Correr(cmd, args, ajustes_, programa_, entrada);
+  }
+
+  // An empty database with the company EKU9003173C9.
+  void ConEmpresa() {
+    ASSERT_EQ(Correr(CmdBd, {"crear"}).codigo, 0);
+    auto e = Correr(CmdEmpresa,
+                    {"fijar", "--rfc", "EKU9003173C9", "--razon-social", "ESCUELA KEMPER URGATE",
+                     "--regimen", "601", "--lugar-expedicion", "42501"});
+    ASSERT_EQ(e.codigo, 0) << e.err;
+    db_ = Abrir();
+  }
+
+  fs::path programa_;
+};
+
+TEST_P(AdminInstalacion, BdCrearVersionYMigrar) {
+  auto c = Correr(CmdBd, {"crear"});
+  ASSERT_EQ(c.codigo, 0) << c.err;
+  const std::string actual = std::to_string(db::VersionActual());
+  EXPECT_NE(c.out.find("version: " + actual + "\n"), std::string::npos) << c.out;
+  if (GetParam() == "sqlite") {
+    EXPECT_EQ(fs::status(carpeta_ / "admin.db").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+  }
+  auto otra = Correr(CmdBd, {"crear"});
+  EXPECT_EQ(otra.codigo, 1);
+  EXPECT_NE(otra.err.find("no se"), std::string::npos) << otra.err;
+  auto v = Correr(CmdBd, {"version"});
+  EXPECT_EQ(v.out, "motor: " + GetParam() + "\nversion: " + actual +
+                       "\nversion_programa: " + actual + "\n");
+  auto m = Correr(CmdBd, {"migrar"});
+  EXPECT_EQ(m.codigo, 0) << m.err;
+  EXPECT_EQ(m.out, "motor: " + GetParam() + "\nversion_anterior: " + actual +
+                       "\nversion: " + actual + "\n");
+  EXPECT_EQ(Correr(CmdBd, {"borrar"}).codigo, 2);
+  EXPECT_TRUE(db::TieneMarca(*Abrir()));
+}
+
+TEST_P(AdminInstalacion, BdMigrarLeavesAnotherProgramsDatabaseAlone) {
+  {
+    auto bd = Abrir(db::Apertura::kCrear);
+    bd->Execute("CREATE TABLE facturas (uuid TEXT, total NUMERIC(19,4))");
+    bd->Execute("INSERT INTO facturas (uuid, total) VALUES ('ajeno', 10)");
+  }
+  auto m = Correr(CmdBd, {"migrar"});
+  EXPECT_EQ(m.codigo, 1);
+  EXPECT_NE(m.err.find("no es de este programa"), std::string::npos) << m.err;
+  auto bd = Abrir();
+  EXPECT_FALSE(db::TieneMarca(*bd));
+  auto fila = bd->QueryOne("SELECT * FROM facturas");
+  ASSERT_TRUE(fila);
+  EXPECT_FALSE(fila->Has("estadoemision"));
+  EXPECT_EQ(fila->Strict("uuid"), "ajeno");
+  EXPECT_FALSE(bd->QueryOne(GetParam() == "sqlite"
+                                ? "SELECT 1 FROM sqlite_master WHERE name = 'esquema_version'"
+                                : "SELECT 1 FROM information_schema.tables WHERE table_schema = "
+                                  "current_schema() AND table_name = 'esquema_version'"));
+}
+
+TEST_P(AdminInstalacion, UnaBaseAnteriorSeMigraAntesDeUsarla) {
+  std::string esquema;
+  for (const char* f :
+       GetParam() == "sqlite"
+           ? std::vector<const char*>{"sqlite.sql"}
+           : std::vector<const char*>{"postgresql.sql", "postgresql_procedimientos.sql"}) {
+    esquema +=
+        util::ReadFile(fs::path(ZORBEL_SOURCE_DIR) / "db/pruebas/esquema_1" / f).value_or("") +
+        "\n";
+  }
+  {
+    auto bd = Abrir(db::Apertura::kCrear);
+    dynamic_cast<db::SociDatabase&>(*bd).ExecuteScript("BEGIN;\n" + esquema + "\nCOMMIT;\n");
+  }
+  auto viejo = Correr(CmdEmpresa, {});
+  EXPECT_EQ(viejo.codigo, 1);
+  EXPECT_NE(viejo.err.find("zorbel-admin bd migrar"), std::string::npos) << viejo.err;
+  const std::string actual = std::to_string(db::VersionActual());
+  EXPECT_EQ(Correr(CmdBd, {"version"}).out,
+            "motor: " + GetParam() + "\nversion: 1\nversion_programa: " + actual + "\n");
+  EXPECT_EQ(Correr(CmdBd, {"crear"}).codigo, 1);
+  EXPECT_FALSE(db::TieneMarca(*Abrir()));
+  auto m = Correr(CmdBd, {"migrar"});
+  ASSERT_EQ(m.codigo, 0) << m.err;
+  EXPECT_TRUE(db::TieneMarca(*Abrir()));  // recognised as ours by its tables and procedures
+  std::string pasos;
+  for (const auto& p : db::PasosMigracion()) {
+    pasos += "paso: " + std::to_string(p.version) + " " + p.descripcion + "\n";
+  }
+  EXPECT_EQ(m.out, "motor: " + GetParam() + "\nversion_anterior: 1\n" + pasos +
+                       "version: " + actual + "\n");
+  EXPECT_EQ(Correr(CmdEmpresa, {"fijar", "--rfc", "EKU9003173C9", "--razon-social", "E",
+                                "--regimen", "601", "--lugar-expedicion", "42501"})
+                .codigo,
+            1);  // the old database carries no SAT catalogues of its own
+  EXPECT_EQ(Correr(CmdBd, {"migrar"}).out, "motor: " + GetParam() + "\nversion_anterior: " +
+                                               actual + "\nversion: " + actual + "\n");
+}
+
+TEST_P(AdminInstalacion, EmpresaFijarYMostrar) {
+  ASSERT_EQ(Correr(CmdBd, {"crear"}).codigo, 0);
+  EXPECT_EQ(Correr(CmdEmpresa, {}).codigo, 1);
+  EXPECT_EQ(Correr(CmdEmpresa, {"fijar", "--rfc", "EKU9003173C9"}).codigo, 2);
+  struct Caso {
+    const char* rfc;
+    const char* regimen;
+    const char* cp;
+    const char* motivo;
+  } casos[] = {
+      {"EKU9003173C", "601", "42501", "no tiene 12 caracteres"},
+      {"EKU9013173C9", "601", "42501", "forma del SAT"},
+      {"EKU9002303C9", "601", "42501", "fecha que no existe"},
+      {"EKU9003173C9", "605", "42501", "no es para personas morales"},
+      {"EKU9003173C9", "601", "4250", "cinco dígitos"},
+  };
+  for (const auto& c : casos) {
+    auto s = Correr(CmdEmpresa, {"fijar", "--rfc", c.rfc, "--razon-social", "X", "--regimen",
+                                 c.regimen, "--lugar-expedicion", c.cp});
+    EXPECT_EQ(s.codigo, 1) << c.rfc;
+    EXPECT_NE(s.err.find(c.motivo), std::string::npos) << s.err;
+  }
+  auto s = Correr(CmdEmpresa,
+                  {"fijar", "--rfc", "eku9003173c9", "--razon-social", "ESCUELA KEMPER URGATE",
+                   "--regimen", "601", "--lugar-expedicion", "01000", "--calle", "AV. UNO"});
+  ASSERT_EQ(s.codigo, 0) << s.err;
+  EXPECT_NE(s.out.find("rfc: EKU9003173C9\n"), std::string::npos);
+  EXPECT_NE(s.out.find("lugar_expedicion: 01000\n"), std::string::npos);
+  EXPECT_NE(s.out.find("certificado: (no instalado)\n"), std::string::npos);
+  ASSERT_EQ(Correr(CmdEmpresa, {"fijar", "--calle", "AV. DOS"}).codigo, 0);
+  auto m = Correr(CmdEmpresa, {});
+  EXPECT_NE(m.out.find("calle: AV. DOS\nnumero_exterior"), std::string::npos) << m.out;
+  EXPECT_NE(m.out.find("razon_social: ESCUELA KEMPER URGATE\n"), std::string::npos);
+}
+
+TEST_P(AdminInstalacion, CertificadoInstalarRefusesWhatTheRunCannotSealWith) {
+  if (!fs::exists(Csd() / "EKU9003173C9_CSD.cer")) GTEST_SKIP() << "no SAT fixtures at " << Csd();
+  ConEmpresa();
+  const std::string csd_clave = Leer(Csd() / "EKU9003173C9_CSD.password.txt");
+  struct Caso {
+    const char* cer;
+    const char* key;
+    const char* clave;  // file with the password, or the password itself
+    const char* motivo;
+  } casos[] = {
+      {"EKU9003173C9_CSD.cer", "EKU9003173C9_CSD.key", "=otra", "no abre con la clave"},
+      {"EKU9003173C9_CSD.cer", "XIQB891116QE4_CSD.key", "XIQB891116QE4_CSD.password.txt",
+       "no corresponde al certificado"},
+      {"EKU9003173C9_FIEL.cer", "EKU9003173C9_FIEL.key", "EKU9003173C9_FIEL.password.txt", "FIEL"},
+      {"XIQB891116QE4_CSD.cer", "XIQB891116QE4_CSD.key", "XIQB891116QE4_CSD.password.txt",
+       "es del RFC XIQB891116QE4, no del de la empresa, EKU9003173C9"},
+  };
+  for (const auto& c : casos) {
+    const std::string clave = c.clave[0] == '=' ? c.clave + 1 : Leer(Csd() / c.clave);
+    auto s = Correr(CmdCertificadoInstalar,
+                    {"instalar", (Csd() / c.cer).string(), (Csd() / c.key).string()}, clave);
+    EXPECT_EQ(s.codigo, 1) << c.cer << " " << c.key;
+    EXPECT_NE(s.err.find(c.motivo), std::string::npos) << s.err;
+    EXPECT_NE(s.err.find("no se instaló nada"), std::string::npos) << s.err;
+  }
+  EXPECT_FALSE(fs::exists(programa_ / "Cert"));
+
+  // Expired: a generated certificate of the company's RFC that ended yesterday.
+  auto vencido = crypto::GenerarCertificadoDemo("EKU9003173C9", "ESCUELA KEMPER URGATE",
+                                                "30001000000500003999", "clave1234", -1);
+  ASSERT_TRUE(util::WriteFileAtomic(programa_ / "v.cer", vencido.cer));
+  ASSERT_TRUE(util::WriteFileAtomic(programa_ / "v.key", vencido.key));
+  auto v = Correr(CmdCertificadoInstalar,
+                  {"instalar", (programa_ / "v.cer").string(), (programa_ / "v.key").string()},
+                  "clave1234\n");
+  EXPECT_EQ(v.codigo, 1);
+  EXPECT_NE(v.err.find("venció"), std::string::npos) << v.err;
+
+  auto ok = Correr(CmdCertificadoInstalar,
+                   {"instalar", (Csd() / "EKU9003173C9_CSD.cer").string(),
+                    (Csd() / "EKU9003173C9_CSD.key").string()},
+                   csd_clave + "\n");
+  ASSERT_EQ(ok.codigo, 0) << ok.err;
+  EXPECT_EQ(ok.out.find(csd_clave), std::string::npos);
+  EXPECT_NE(ok.out.find("numero: 30001000000500003416\n"), std::string::npos) << ok.out;
+  // The certificate's UTC times (2023-05-18 11:43:51Z to 2027-05-18 11:43:51Z)
+  // in the company's zone, named; they were shown an hour late with none.
+  EXPECT_NE(ok.out.find("vigencia_desde: 18/05/2023 05:43:51 (America/Mexico_City)\n"
+                        "vigencia_hasta: 18/05/2027 05:43:51 (America/Mexico_City)\n"),
+            std::string::npos)
+      << ok.out;
+  ajustes_.Set(util::setting::kCfdiZonaHoraria, "America/Tijuana");
+  EXPECT_EQ(Correr(CmdCertificado, {(Csd() / "EKU9003173C9_CSD.cer").string()}).out,
+            "numero: 30001000000500003416\n"
+            "vigencia_desde: 18/05/2023 04:43:51 (America/Tijuana)\n"
+            "vigencia_hasta: 18/05/2027 04:43:51 (America/Tijuana)\n"
+            "tipo: Certificado de Sello Digital\n");
+  ajustes_.Set(util::setting::kCfdiZonaHoraria, "America/Mexico_City");
+  const fs::path key = programa_ / "Cert" / "30001000000500003416.key";
+  ASSERT_TRUE(fs::exists(key));
+  EXPECT_EQ(fs::status(key).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  auto e = db_->QueryOne("SELECT nomarchivocsd, clavecsd FROM empresas");
+  EXPECT_EQ(e->Strict("nomarchivocsd"), "30001000000500003416.cer");
+  EXPECT_NE(e->Strict("clavecsd"), csd_clave);
+  EXPECT_EQ(facturacion::DescifrarClave(e->Strict("clavecsd"), "Qw7Er9Ty2U"), csd_clave);
+
+  ajustes_.Set(util::setting::kClaveCifrado, "");
+  auto sin = Correr(CmdCertificadoInstalar,
+                    {"instalar", (Csd() / "EKU9003173C9_CSD.cer").string(),
+                     (Csd() / "EKU9003173C9_CSD.key").string()},
+                    csd_clave);
+  EXPECT_EQ(sin.codigo, 1);
+  EXPECT_NE(sin.err.find("clave.cifrado"), std::string::npos);
+}
+
+// A certificate of the company's RFC, valid from 2024 to 2099, and its key
+// encrypted with "clave1234", made with the openssl command line: `llave` is
+// the key's genpkey options, `serie` the serial in hex, `extensiones` the
+// certificate's extension lines; `pem` writes both files as PEM.
+struct ParGenerado {
+  fs::path cer, key;
+};
+
+ParGenerado GenerarPar(const fs::path& dir, const std::string& nombre, const std::string& llave,
+                       const std::string& serie, const std::string& extensiones, bool pem) {
+  const fs::path d = dir / nombre;
+  fs::create_directories(d);
+  std::ofstream(d / "c.cnf")
+      << "[ca]\ndefault_ca = c\n[c]\ndatabase = index.txt\nnew_certs_dir = .\nserial = serial\n"
+         "policy = p\ndefault_md = sha256\nunique_subject = no\nx509_extensions = ext\n"
+         "[p]\ncommonName = supplied\n[req]\ndistinguished_name = dn\nprompt = no\n"
+         "[dn]\nCN = ESCUELA KEMPER URGATE\nx500UniqueIdentifier = EKU9003173C9\n[ext]\n"
+      << extensiones << '\n';
+  std::ofstream(d / "serial") << serie << '\n';
+  std::ofstream(d / "index.txt");
+  const std::string forma = pem ? "PEM" : "DER";
+  const std::string cmd =
+      "cd '" + d.string() + "' && openssl genpkey " + llave +
+      " -out k.pem && openssl req -new -config c.cnf -key k.pem -out r.csr && openssl ca -batch "
+      "-config c.cnf -selfsign -keyfile k.pem -in r.csr -startdate 20240101000000Z -enddate "
+      "20991231000000Z -preserveDN -notext -outdir . -out c.pem && openssl x509 -in c.pem "
+      "-outform " +
+      forma + " -out c.cer && openssl pkcs8 -topk8 -v2 des3 -in k.pem -outform " + forma +
+      " -passout pass:clave1234 -out c.key";
+  EXPECT_EQ(std::system((cmd + " >/dev/null 2>&1").c_str()), 0) << cmd;
+  return {d / "c.cer", d / "c.key"};
+}
+
+TEST_P(AdminInstalacion, CertificadoInstalarTakesOnlyWhatTheRunWillUse) {
+  ConEmpresa();
+  const fs::path dir = programa_ / "generados";
+  const std::string rsa2048 = "-algorithm RSA -pkeyopt rsa_keygen_bits:2048";
+  const std::string serie = "3330303031303030303030353030303033393939";  // 30001000000500003999
+  const std::string csd =
+      "basicConstraints = critical,CA:FALSE\nkeyUsage = critical,digitalSignature,nonRepudiation";
+  struct Caso {
+    const char* nombre;
+    std::string llave, serie, extensiones;
+    const char* motivo;
+  } casos[] = {
+      // The serial's bytes read "../../zzpw": they must not name a file.
+      {"serie_ruta", rsa2048, "2E2E2F2E2E2F7A7A7077", csd, "no son 20 dígitos"},
+      {"ec", "-algorithm EC -pkeyopt ec_paramgen_curve:P-256", serie, csd, "no es una llave RSA"},
+      {"rsa1024", "-algorithm RSA -pkeyopt rsa_keygen_bits:1024", serie, csd,
+       "es RSA de 1024 bits; la de un CSD tiene al menos 2048"},
+      {"sin_uso", rsa2048, serie, "basicConstraints = critical,CA:FALSE",
+       "no tiene el uso de llave de un CSD"},
+      {"ca", rsa2048, serie,
+       "basicConstraints = critical,CA:TRUE\nkeyUsage = critical,digitalSignature,nonRepudiation",
+       "autoridad certificadora"},
+  };
+  for (const auto& c : casos) {
+    const ParGenerado par = GenerarPar(dir, c.nombre, c.llave, c.serie, c.extensiones, false);
+    auto s = Correr(CmdCertificadoInstalar, {"instalar", par.cer.string(), par.key.string()},
+                    "clave1234\n");
+    EXPECT_EQ(s.codigo, 1) << c.nombre;
+    EXPECT_NE(s.err.find(c.motivo), std::string::npos) << c.nombre << ": " << s.err;
+    EXPECT_NE(s.err.find("no se instaló nada"), std::string::npos) << s.err;
+  }
+  EXPECT_FALSE(fs::exists(programa_ / "Cert"));
+  EXPECT_FALSE(fs::exists(programa_.parent_path() / "zzpw.cer"));
+  EXPECT_EQ(db_->QueryOne("SELECT nomarchivocsd FROM empresas")->Text("nomarchivocsd"), "");
+
+  // Not a certificate or not a key: said in Spanish, never the library's codes.
+  const ParGenerado bueno = GenerarPar(dir, "bueno", rsa2048, serie, csd, false);
+  for (const auto& [cer, key, motivo] :
+       {std::tuple{bueno.key, bueno.key, "no es un certificado legible (X.509 en DER o PEM)"},
+        std::tuple{bueno.cer, bueno.cer, "no es una llave privada cifrada legible"}}) {
+    auto s =
+        Correr(CmdCertificadoInstalar, {"instalar", cer.string(), key.string()}, "clave1234\n");
+    EXPECT_EQ(s.codigo, 1);
+    EXPECT_NE(s.err.find(motivo), std::string::npos) << s.err;
+    EXPECT_EQ(s.err.find("error:"), std::string::npos) << s.err;
+    EXPECT_EQ(s.err.find("Unable"), std::string::npos) << s.err;
+  }
+
+  // PEM files are read as the DER ones; the certificate is installed as DER.
+  const ParGenerado pem = GenerarPar(dir, "pem", rsa2048, serie, csd, true);
+  auto ok = Correr(CmdCertificadoInstalar, {"instalar", pem.cer.string(), pem.key.string()},
+                   "clave1234\n");
+  ASSERT_EQ(ok.codigo, 0) << ok.err;
+  EXPECT_NE(ok.out.find("numero: 30001000000500003999\n"), std::string::npos) << ok.out;
+  const fs::path instalado = programa_ / "Cert" / "30001000000500003999.cer";
+  ASSERT_TRUE(fs::exists(instalado));
+  EXPECT_EQ(util::ReadFile(instalado).value_or("").substr(0, 1), "\x30");  // DER, not PEM
+  EXPECT_EQ(db_->QueryOne("SELECT nomarchivocsd FROM empresas")->Strict("nomarchivocsd"),
+            "30001000000500003999.cer");
+}
+
+TEST_P(AdminInstalacion, SerieYTimbres) {
+  ConEmpresa();
+  const Args serie = {"agregar",   "A",        "--url",     "https://pac.example/timbrado",
+                      "--usuario", "usuario1", "--carpeta", "Facturas"};
+  auto s = Correr(CmdSerie, serie, "secreto-pac\n");
+  ASSERT_EQ(s.codigo, 0) << s.err;
+  EXPECT_EQ(Correr(CmdSerie, serie, "secreto-pac\n").codigo, 1);  // already there
+  EXPECT_EQ(Correr(CmdSerie, {"agregar", "B", "--url", "ftp://x", "--usuario", "u"}, "x\n").codigo,
+            1);
+  EXPECT_EQ(
+      Correr(CmdSerie,
+             {"agregar", "B", "--url", "https://x.example", "--usuario", "u", "--pac", "Otro PAC"},
+             "x\n")
+          .codigo,
+      1);
+  EXPECT_EQ(Correr(CmdSerie, {"agregar", "B", "--url", "https://x.example"}).codigo, 2);
+  EXPECT_EQ(
+      Correr(CmdSerie, {"agregar", "B", "--url", "https://x.example", "--usuario", "u"}).codigo,
+      1);  // no password on the input
+  auto lista = Correr(CmdSerie, {});
+  ASSERT_EQ(lista.codigo, 0);
+  EXPECT_EQ(lista.out.find("secreto-pac"), std::string::npos);
+  EXPECT_NE(lista.out.find("pac: Facturación Moderna\n"), std::string::npos) << lista.out;
+  EXPECT_NE(lista.out.find("carpeta: " + (programa_ / "Facturas").string() + "\n"),
+            std::string::npos)
+      << lista.out;
+  EXPECT_EQ(db_->QueryOne("SELECT userpass FROM empresas_folios")->Strict("userpass"),
+            "secreto-pac");
+
+  for (const char* malo : {"0", "-3", "x", "1e3", "9999999999"}) {
+    EXPECT_EQ(Correr(CmdTimbres, {"agregar", malo}).codigo, 2) << malo;
+  }
+  EXPECT_EQ(Correr(CmdTimbres, {"agregar", "100"}).codigo, 0);
+  EXPECT_EQ(Correr(CmdTimbres, {"agregar", "50", "--autorizo", "CONTADOR"}).codigo, 0);
+  EXPECT_EQ(Correr(CmdTimbres, {"saldo"}).out, "paquetes: 2\ncomprados: 150\nsaldo: 150\n");
+}
+
+TEST_P(AdminInstalacion, SerieRefusesAmbiguousNamesAndPasswordsInClear) {
+  ConEmpresa();
+  struct Caso {
+    const char* serie;
+    const char* url;
+    const char* respaldo;  // nullptr: the same as url
+    bool sin_tls;
+    int codigo;
+    const char* err;  // expected in stderr ("" when it must be empty)
+  } casos[] = {
+      {"A1", "https://pac.example/t", nullptr, false, 1, "no puede terminar en número"},
+      {"B", "http://pac.example/t", nullptr, false, 1, "sin cifrar"},
+      {"B", "https://pac.example/t", "http://10.0.0.1/t", false, 1, "sin cifrar"},
+      {"B", "http://127.0.0.1.pac.example/t", nullptr, false, 1, "sin cifrar"},
+      {"B", "http://u@127.0.0.1@pac.example/t", nullptr, false, 1, "sin cifrar"},
+      {"B", "http://127.0.0.1:8080/t", nullptr, false, 0, ""},
+      {"C", "http://[::1]:8080/t", nullptr, false, 0, ""},
+      {"D", "http://LocalHost/t", nullptr, false, 0, ""},
+      {"E", "http://pac.example/t", nullptr, true, 0, "aviso: la serie E envía la clave del PAC"},
+  };
+  for (const auto& c : casos) {
+    Args args = {"agregar", c.serie, "--url", c.url, "--usuario", "u"};
+    if (c.respaldo != nullptr) args.insert(args.end(), {"--url-respaldo", c.respaldo});
+    if (c.sin_tls) args.insert(args.begin() + 2, "--sin-tls");
+    auto s = Correr(CmdSerie, args, "clave-pac\n");
+    EXPECT_EQ(s.codigo, c.codigo) << c.serie << " " << c.url << ": " << s.err;
+    if (*c.err == '\0') {
+      EXPECT_EQ(s.err, "") << c.url;
+    } else {
+      EXPECT_NE(s.err.find(c.err), std::string::npos) << c.url << ": " << s.err;
+    }
+    EXPECT_EQ(s.err.find("clave-pac"), std::string::npos);
+  }
+}
+
+TEST_P(AdminInstalacion, ImportarClientesYProductos) {
+  ConEmpresa();
+  // Windows-1252, ";" separated, a quoted field with the separator.
+  const std::string clientes =
+      "RFC;Nombre;Regimen;Codigo_Postal;Tipo_Persona;Calle;\r\n"
+      "XOJI740919U48;INGRID XODAR JIM\xC9NEZ;612;88965;F;CALLE PINO;;\r\n"
+      "EWE1709045U0;\"ESCUELA WILSON; SC\";601;65000;;\r\n"
+      "\r\n"
+      "MASO451221PM4;MARIA OLIVIA;612;1000;;\r\n"
+      "XAXX010101000;PUBLICO EN GENERAL;616;42501;;\r\n"
+      "EWE1709045U;CORTO;601;65000;;\r\n"
+      "EWE1709045U0;ESCUELA WILSON;601;65000;F\xEDsica;\r\n"
+      "AAA010101AAA;SIN REGIMEN;999;65000;;\r\n"
+      "AAA010101AAA;FISICO;612;65000;;\r\n"
+      "XOJI740919U48;OTRA VEZ;612;88965;;\r\n"
+      "BBB010101BB1;MALA CP;601;6500A;;\r\n"
+      "BBB010101BB1;DE MAS;601;65000;;;X\r\n";
+  ASSERT_TRUE(util::WriteFileAtomic(programa_ / "c.csv", clientes));
+  auto s = Correr(CmdClientes, {"importar", (programa_ / "c.csv").string()});
+  EXPECT_EQ(s.codigo, 1);
+  EXPECT_EQ(s.out,
+            "renglones: 11\naltas: 3\ncambios: 0\nrechazados: 8\n"
+            "rechazo: renglón 6: el régimen fiscal 616 no admite el uso de CFDI G03, el uso con "
+            "que se emiten las facturas\n"
+            "rechazo: renglón 7: el RFC \"EWE1709045U\" no tiene 12 caracteres (persona moral) "
+            "ni 13 (persona física)\n"
+            "rechazo: renglón 8: el tipo de persona \"Física\" no corresponde al RFC "
+            "EWE1709045U0 (persona moral)\n"
+            "rechazo: renglón 9: el régimen fiscal \"999\" no está en el catálogo del SAT\n"
+            "rechazo: renglón 10: el régimen fiscal 612 no es para personas morales\n"
+            "rechazo: renglón 11: el RFC XOJI740919U48 ya viene en el renglón 2\n"
+            "rechazo: renglón 12: el código postal \"6500A\" no tiene cinco dígitos\n"
+            "rechazo: renglón 13: tiene valores fuera de las columnas del encabezado\n")
+      << s.err;
+  auto ver = Correr(CmdClientes, {"ver", "ewe1709045u0"});
+  EXPECT_NE(ver.out.find("nombre: ESCUELA WILSON; SC\n"), std::string::npos) << ver.out;
+  EXPECT_EQ(db_->QueryOne("SELECT rfc FROM clientes WHERE nomcliente = 'ESCUELA WILSON; SC'")
+                ->Strict("rfc"),
+            " EWE1709045U0");
+  EXPECT_NE(Correr(CmdClientes, {"ver", "XOJI740919U48"}).out.find("JIMÉNEZ"), std::string::npos);
+  EXPECT_NE(Correr(CmdClientes, {"ver", "MASO451221PM4"}).out.find("codigo_postal: 01000\n"),
+            std::string::npos);
+
+  // UTF-8 with a byte order mark, "," separated; the second import updates.
+  const std::string productos =
+      "\xEF\xBB\xBF"
+      "clave,descripcion,clave_prodserv,clave_unidad,precio\n"
+      "P001,CONSULTORÍA,81111500,E48,150.50\n"
+      "P002,\"SOPORTE\nMENSUAL\",81112300,h87,99\n"
+      "P/3,X,81112300,E48,1\n"
+      "P4,X,8111150,E48,1\n"
+      "P5,X,81112300,ZZZ,1\n"
+      "P6,X,81112300,E48,-1\n"
+      "P7,X,81112300,E48,1.5.5\n"
+      "P8,,81112300,E48,1\n"
+      "P9,TUBO 1/2\",81112300,E48,\"1,234.50\"\n"
+      "P10,\"CODO,81112300,E48,1\n"
+      "P11,X,81112300,E48,1.23456\n"
+      "P12,X,81112300,E48,2\n";
+  ASSERT_TRUE(util::WriteFileAtomic(programa_ / "p.csv", productos));
+  auto p = Correr(CmdProductos, {"importar", (programa_ / "p.csv").string()});
+  EXPECT_EQ(p.codigo, 1);
+  EXPECT_EQ(p.out,
+            "renglones: 12\naltas: 4\ncambios: 0\nrechazados: 8\n"
+            "rechazo: renglón 5: la clave \"P/3\" lleva \"/\" o \";\", que separan los productos "
+            "al facturar\n"
+            "rechazo: renglón 6: la clave de producto o servicio del SAT \"8111150\" no tiene "
+            "ocho dígitos\n"
+            "rechazo: renglón 7: la clave de unidad \"ZZZ\" no está en el catálogo del SAT\n"
+            "rechazo: renglón 8: el precio \"-1\" es negativo\n"
+            "rechazo: renglón 9: el precio \"1.5.5\" no es un número: la coma sólo separa miles y "
+            "los decimales van después del punto (1,234.50)\n"
+            "rechazo: renglón 10: falta la descripción\n"
+            "rechazo: renglón 12: unas comillas no se cierran: un campo entre comillas termina "
+            "con comillas seguidas de \",\" o del fin del renglón, y una comilla dentro de él se "
+            "escribe doble (\"\")\n"
+            "rechazo: renglón 13: el precio \"1.23456\" tiene más de cuatro decimales, los que "
+            "guarda el catálogo de productos\n");
+  auto tubo = Correr(CmdProductos, {"ver", "P9"});
+  EXPECT_NE(tubo.out.find("descripcion: TUBO 1/2\"\nclave_prodserv"), std::string::npos)
+      << tubo.out;
+  EXPECT_NE(tubo.out.find("precio: 1234.5000\n"), std::string::npos) << tubo.out;
+  ASSERT_TRUE(util::WriteFileAtomic(programa_ / "p2.csv",
+                                    "clave;descripcion;clave_prodserv;clave_unidad;precio\n"
+                                    "P001;CONSULTORÍA (HORA);81111500;E48;160\n"));
+  auto p2 = Correr(CmdProductos, {"importar", (programa_ / "p2.csv").string()});
+  EXPECT_EQ(p2.codigo, 0) << p2.err;
+  EXPECT_EQ(p2.out, "renglones: 1\naltas: 0\ncambios: 1\nrechazados: 0\n");
+  EXPECT_EQ(Correr(CmdProductos, {}).out,
+            "producto: P001 CONSULTORÍA (HORA)\nproducto: P002 SOPORTE MENSUAL\n"
+            "producto: P9 TUBO 1/2\"\nproducto: P12 X\n");
+  auto v = Correr(CmdProductos, {"ver", "P002"});
+  EXPECT_NE(v.out.find("clave_unidad: H87\n"), std::string::npos) << v.out;
+
+  // A file whose header is wrong is refused whole.
+  ASSERT_TRUE(util::WriteFileAtomic(programa_ / "m.csv", "clave,descripcion,color\nP9,X,R\n"));
+  auto m = Correr(CmdProductos, {"importar", (programa_ / "m.csv").string()});
+  EXPECT_EQ(m.codigo, 1);
+  EXPECT_NE(m.err.find("columna desconocida \"color\""), std::string::npos) << m.err;
+  EXPECT_EQ(Correr(CmdProductos, {"importar", (programa_ / "no.csv").string()}).codigo, 1);
+}
+
+// Names of 301 characters, "|" in a name or description, keys over 100
+// characters and descriptions over 1,000 were once stored, and every
+// invoice with them then failed the schema check.
+TEST_P(AdminInstalacion, ImportarRechazaLoQueElCfdiNoAdmite) {
+  ConEmpresa();
+  const std::string clientes =
+      "rfc,nombre,regimen,codigo_postal\n"
+      "XOJI740919U48," +
+      std::string(301, 'N') +
+      ",612,88965\n"
+      "EWE1709045U0,ESCUELA | WILSON,601,65000\n"
+      "MASO451221PM4," +
+      std::string(300, 'M') + ",612,01000\n";
+  ASSERT_TRUE(util::WriteFileAtomic(programa_ / "c.csv", clientes));
+  auto c = Correr(CmdClientes, {"importar", (programa_ / "c.csv").string()});
+  EXPECT_EQ(c.codigo, 1);
+  EXPECT_EQ(c.out,
+            "renglones: 3\naltas: 1\ncambios: 0\nrechazados: 2\n"
+            "rechazo: renglón 2: el nombre tiene 301 caracteres; el CFDI admite hasta 300\n"
+            "rechazo: renglón 3: el nombre lleva \"|\", que el CFDI no admite (separa los datos "
+            "de la cadena original)\n")
+      << c.err;
+  const std::string productos = "clave,descripcion,clave_prodserv,clave_unidad,precio\n" +
+                                std::string(101, 'K') +
+                                ",X,81111500,E48,1\n"
+                                "P2," +
+                                std::string(1001, 'D') +
+                                ",81111500,E48,1\n"
+                                "P3,HORA | EXTRA,81111500,E48,1\n"
+                                "P|4,X,81111500,E48,1\n"
+                                "P5," +
+                                std::string(1000, 'D') + ",81111500,E48,1\n";
+  ASSERT_TRUE(util::WriteFileAtomic(programa_ / "p.csv", productos));
+  auto p = Correr(CmdProductos, {"importar", (programa_ / "p.csv").string()});
+  EXPECT_EQ(p.codigo, 1);
+  EXPECT_EQ(p.out,
+            "renglones: 5\naltas: 1\ncambios: 0\nrechazados: 4\n"
+            "rechazo: renglón 2: la clave tiene 101 caracteres; el CFDI admite hasta 100\n"
+            "rechazo: renglón 3: la descripción tiene 1001 caracteres; el CFDI admite hasta "
+            "1000\n"
+            "rechazo: renglón 4: la descripción lleva \"|\", que el CFDI no admite (separa los "
+            "datos de la cadena original)\n"
+            "rechazo: renglón 5: la clave lleva \"|\", que el CFDI no admite (separa los datos "
+            "de la cadena original)\n")
+      << p.err;
+
+  // A UTF-8 file with one line pasted from Windows-1252 is refused whole.
+  ASSERT_TRUE(util::WriteFileAtomic(programa_ / "m.csv",
+                                    "rfc,nombre,regimen,codigo_postal\n"
+                                    "XOJI740919U48,MAR\xC3\x8D"
+                                    "A,612,88965\n"
+                                    "EWE1709045U0,G\xD3MEZ,601,65000\n"));
+  auto m = Correr(CmdClientes, {"importar", (programa_ / "m.csv").string()});
+  EXPECT_EQ(m.codigo, 1);
+  EXPECT_EQ(m.out, "");
+  EXPECT_EQ(m.err, "zorbel-admin: " + (programa_ / "m.csv").string() +
+                       ": el archivo está en UTF-8 salvo el renglón 3, que no es UTF-8; "
+                       "guárdelo todo como UTF-8\n");
+  EXPECT_EQ(db_->QueryOne("SELECT COUNT(*) AS n FROM clientes WHERE rfc = 'XOJI740919U48'")
+                ->StrictInt("n"),
+            0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, AdminInstalacion, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& caso) { return caso.param; });
+
+}  // namespace
+}  // namespace zorbel::admin
+
+namespace zorbel::admin {
+namespace {
+
+// A program folder on SQLite for the commands that lay files out in it.
+class CarpetaPrograma : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    carpeta_ = fs::temp_directory_path() /
+               ("zorbel_carpeta_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(carpeta_);
+    fs::create_directories(carpeta_);
+    ajustes_.set_use_environment(false);
+    ajustes_.Set(util::setting::kBdMotor, "sqlite");
+    ajustes_.Set(util::setting::kClaveCifrado, "Qw7Er9Ty2U");
+  }
+  void TearDown() override { fs::remove_all(carpeta_); }
+
+  Salida Correr(prueba::Comando cmd, Args args) {
+    return prueba::Correr(cmd, args, ajustes_, carpeta_);
+  }
+
+  util::Settings ajustes_;
+  fs::path carpeta_;
+};
+
+// A demo made on a second database of the same folder (the other engine,
+// in the README's steps) must not replace the certificate the first one
+// stores the password of.
+TEST_F(CarpetaPrograma, DemoCertificateIsMadeOncePerFolder) {
+  ajustes_.Set(util::setting::kBdArchivo, "uno.db");
+  auto uno = Correr(CmdBd, {"crear", "--demo"});
+  ASSERT_EQ(uno.codigo, 0) << uno.err;
+  const fs::path cer = carpeta_ / "Cert" / "demo.cer";
+  ASSERT_TRUE(fs::exists(cer)) << uno.out;
+  const std::string antes = util::ReadFile(cer).value_or("");
+  const std::string llave = util::ReadFile(fs::path(cer).replace_extension(".key")).value_or("");
+
+  ajustes_.Set(util::setting::kBdArchivo, "dos.db");
+  auto dos = Correr(CmdBd, {"crear", "--demo"});
+  ASSERT_EQ(dos.codigo, 0) << dos.err;
+  EXPECT_NE(dos.out.find("(el que ya estaba)"), std::string::npos) << dos.out;
+  EXPECT_EQ(util::ReadFile(cer).value_or(""), antes);
+  EXPECT_EQ(util::ReadFile(fs::path(cer).replace_extension(".key")).value_or(""), llave);
+
+  // Another folder's cipher key cannot open it: a fresh one is made there.
+  ajustes_.Set(util::setting::kClaveCifrado, "Zx8Cv6Bn4M");
+  ajustes_.Set(util::setting::kBdArchivo, "tres.db");
+  auto tres = Correr(CmdBd, {"crear", "--demo"});
+  ASSERT_EQ(tres.codigo, 0) << tres.err;
+  EXPECT_EQ(tres.out.find("(el que ya estaba)"), std::string::npos) << tres.out;
+  EXPECT_NE(util::ReadFile(cer).value_or(""), antes);
+}
+
+// A company's own installation prints its own logo or none, never the
+// demo's mark.
+TEST_F(CarpetaPrograma, OwnInstallationGetsNoDemoLogoAndTakesItsOwn) {
+  ajustes_.Set(util::setting::kBdArchivo, "propia.db");
+  ASSERT_EQ(Correr(CmdBd, {"crear"}).codigo, 0);
+  EXPECT_TRUE(fs::exists(carpeta_ / "FacturaV40.zrl"));
+  EXPECT_FALSE(fs::exists(carpeta_ / "logo.png"));
+
+  const fs::path texto = carpeta_ / "logo.txt";
+  ASSERT_TRUE(util::WriteFileAtomic(texto, "no soy una imagen, pero soy bastante largo para ella"));
+  auto mal = Correr(CmdEmpresa, {"logo", texto.string()});
+  EXPECT_EQ(mal.codigo, 1);
+  EXPECT_NE(mal.err.find("no es una imagen PNG; no se cambió el logo"), std::string::npos)
+      << mal.err;
+  EXPECT_EQ(Correr(CmdEmpresa, {"logo", (carpeta_ / "no-existe.png").string()}).codigo, 1);
+  EXPECT_EQ(Correr(CmdEmpresa, {"logo"}).codigo, 2);
+  EXPECT_FALSE(fs::exists(carpeta_ / "logo.png"));
+
+  printing::Raster r(30, 20);
+  r.Fill({200, 0, 0});
+  const fs::path png = carpeta_ / "mio.png";
+  std::string error;
+  ASSERT_TRUE(r.WritePng(png, &error)) << error;
+  auto bien = Correr(CmdEmpresa, {"logo", png.string()});
+  ASSERT_EQ(bien.codigo, 0) << bien.err;
+  EXPECT_EQ(util::ReadFile(carpeta_ / "logo.png"), util::ReadFile(png));
+
+  // A damaged header is refused before it can reach a printed invoice.
+  std::string danado = util::ReadFile(png).value_or("");
+  danado[12] = 'X';
+  ASSERT_TRUE(util::WriteFileAtomic(png, danado));
+  EXPECT_EQ(Correr(CmdEmpresa, {"logo", png.string()}).codigo, 1);
+}
+
+}  // namespace
+}  // namespace zorbel::admin

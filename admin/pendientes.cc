@@ -1,0 +1,95 @@
+// zorbel-admin pendientes [--completar FOLIO | --descartar FOLIO]: the
+// invoices a run left sealed or stamped but unfinished, one line each (the
+// folio, then its state, then its UUID when it has one); finishing one;
+// removing one that was never stamped.
+#include "facturacion/pendientes.h"
+
+#include <iostream>
+#include <memory>
+
+#include "admin/comandos.h"
+#include "app/consola.h"
+#include "app/corrida_programa.h"
+#include "db/database.h"
+#include "facturacion/criptografia_openssl.h"
+#include "facturacion/etapas_bd.h"
+#include "stamping/curl_transport.h"
+#include "util/zona_horaria.h"
+
+namespace zorbel::admin {
+
+int CmdPendientes(const Args& args, Contexto& ctx) {
+  const bool completar = args.size() == 2 && args[0] == "--completar";
+  const bool descartar = args.size() == 2 && args[0] == "--descartar";
+  if (!args.empty() && !completar && !descartar) {
+    ctx.err << "uso: zorbel-admin pendientes [--completar FOLIO | --descartar FOLIO]\n";
+    return 2;
+  }
+  try {
+    std::unique_ptr<db::Database> bd = db::Open(ctx.settings, ctx.carpeta_programa.string());
+    if (args.empty()) {
+      for (const facturacion::FacturaPendiente& f : facturacion::ListarPendientes(*bd)) {
+        ctx.out << f.Folio << ' ' << f.Estado;
+        if (!f.UUID.empty()) ctx.out << ' ' << f.UUID;
+        ctx.out << '\n';
+      }
+      return 0;
+    }
+    std::optional<facturacion::FacturaPendiente> f = facturacion::BuscarFactura(*bd, args[1]);
+    if (!f) {
+      ctx.err << "zorbel-admin: no existe la factura " << args[1] << '\n';
+      return 1;
+    }
+    std::string mensaje;
+    if (descartar) {
+      if (!facturacion::DescartarFactura(*bd, *f, ctx.carpeta_programa, &mensaje)) {
+        ctx.err << "zorbel-admin: " << mensaje << '\n';
+        return 1;
+      }
+      ctx.out << f->Folio << " descartada\n";
+      return 0;
+    }
+    app::UnattendedPrompt prompt(ctx.settings, ctx.err);
+    std::string error_zona;
+    std::optional<util::ZonaHoraria> zona = util::ZonaHoraria::Cargar(
+        ctx.settings.Get(util::setting::kCfdiZonaHoraria, util::kZonaHorariaPredeterminada),
+        &error_zona);
+    if (!zona) {
+      ctx.err << "zorbel-admin: " << error_zona << '\n';
+      return 1;
+    }
+    util::RelojZona reloj(*zona);
+    facturacion::CriptografiaOpenSSL cripto;
+    facturacion::EtapasBD etapas(*bd, ctx.settings, prompt, reloj, cripto, *zona);
+    stamping::CurlTransport transporte(stamping::TiempoEsperaTimbrado(ctx.settings));
+    facturacion::EsperaReal espera;
+    facturacion::ArranqueReal arranque;
+    facturacion::ServiciosEmision s{*bd,
+                                    cripto,
+                                    prompt,
+                                    transporte,
+                                    espera,
+                                    arranque,
+                                    facturacion::LeerProgramaTimbrado(ctx.settings)};
+    s.reloj = &reloj;
+    bool sin_pdf = false;
+    if (!facturacion::CompletarFactura(*f, s, etapas, ctx.carpeta_programa, &mensaje, &sin_pdf)) {
+      ctx.err << "zorbel-admin: " << db::OcultarClaves(mensaje) << '\n';
+      ctx.out << f->Folio << " pendiente\n";
+      return 1;
+    }
+    if (sin_pdf) {
+      ctx.err << "zorbel-admin: " << db::OcultarClaves(mensaje) << '\n';
+      ctx.out << f->Folio << " terminada sin PDF\n";
+      return app::kSalidaSinPdf;
+    }
+    if (!mensaje.empty()) ctx.err << "zorbel-admin: " << db::OcultarClaves(mensaje) << '\n';
+    ctx.out << f->Folio << " terminada\n";
+    return 0;
+  } catch (const std::exception& e) {
+    ctx.err << "zorbel-admin: " << db::OcultarClaves(e.what()) << '\n';
+    return 1;
+  }
+}
+
+}  // namespace zorbel::admin

@@ -1,0 +1,203 @@
+// zorbel-admin serie: the company's folio series with their PAC accounts,
+// one block of "name: value" lines per series (the PAC password is never
+// shown). zorbel-admin serie agregar SERIE --url URL --usuario U
+// [--pac NOMBRE] [--url-respaldo URL] [--carpeta RUTA] [--formato ARCHIVO]
+// [--tipo Ingreso] [--folio-inicial N] [--sin-tls]: adds an active
+// "Factura CFD" 4.0 series; the PAC password comes from standard input. A
+// series name does not end in a digit (folio "A11" must name one invoice),
+// and a plain http:// PAC address would carry the PAC password in clear, so
+// it is taken only for this machine (a test PAC) or with --sin-tls, which
+// warns. The issuance stamps
+// through the PAC's web service when the PAC is named "Facturación Moderna"
+// (the default) and through the external stamping program when it is named
+// "FEL"; with any other name it would not stamp, so no other is taken.
+#include <algorithm>
+#include <filesystem>
+#include <ostream>
+
+#include "admin/clave_entrada.h"
+#include "admin/comandos.h"
+#include "admin/opciones.h"
+#include "db/maestros.h"
+#include "facturacion/emision.h"
+#include "util/clock.h"
+#include "util/strings.h"
+
+namespace zorbel::admin {
+
+namespace {
+
+bool EsUrl(const std::string& u) {
+  return (u.starts_with("https://") || u.starts_with("http://")) &&
+         u.find_first_of(" \t\r\n") == std::string::npos && u.size() > 8;
+}
+
+// The host of an http(s):// address: after any "user@", without the port;
+// an IPv6 address without its brackets. Lower case.
+std::string Anfitrion(const std::string& url) {
+  const size_t inicio = url.find("://") + 3;
+  std::string autoridad = url.substr(inicio, url.find_first_of("/?#", inicio) - inicio);
+  if (const size_t arroba = autoridad.rfind('@'); arroba != std::string::npos) {
+    autoridad.erase(0, arroba + 1);
+  }
+  if (autoridad.starts_with('[')) {
+    return util::ToLowerAscii(autoridad.substr(1, autoridad.find(']') - 1));
+  }
+  return util::ToLowerAscii(autoridad.substr(0, autoridad.find(':')));
+}
+
+// This machine: "localhost", 127.0.0.0/8 written as four numbers, or ::1.
+bool EsLocal(const std::string& host) {
+  if (host == "localhost" || host == "::1" || host == "0:0:0:0:0:0:0:1") return true;
+  if (!host.starts_with("127.")) return false;
+  int partes = 0;
+  size_t i = 0;
+  while (i <= host.size()) {
+    const size_t fin = std::min(host.find('.', i), host.size());
+    const std::string parte = host.substr(i, fin - i);
+    if (parte.empty() || parte.size() > 3 ||
+        parte.find_first_not_of("0123456789") != std::string::npos || std::stoi(parte) > 255) {
+      return false;
+    }
+    ++partes;
+    i = fin + 1;
+  }
+  return partes == 4;
+}
+
+// A plain http:// address to another machine.
+bool SinCifrar(const std::string& url) {
+  return url.starts_with("http://") && !EsLocal(Anfitrion(url));
+}
+
+int Agregar(const Args& dados, Contexto& ctx) {
+  // --sin-tls is the one option without a value.
+  Args args(dados.begin(), dados.begin() + std::min<size_t>(dados.size(), 2));
+  bool sin_tls = false;
+  for (size_t i = 2; i < dados.size(); ++i) {
+    if (dados[i] == "--sin-tls") {
+      sin_tls = true;
+      continue;
+    }
+    args.push_back(dados[i]);
+    if (i + 1 < dados.size()) args.push_back(dados[++i]);
+  }
+  auto op = args.size() >= 2 && !args[1].starts_with("--")
+                ? LeerOpciones(args, 2,
+                               {"pac", "url", "url-respaldo", "usuario", "carpeta", "formato",
+                                "tipo", "folio-inicial"},
+                               ctx)
+                : std::nullopt;
+  if (!op || !op->contains("url") || !op->contains("usuario")) {
+    ctx.err << "uso: zorbel-admin serie agregar SERIE --url URL --usuario U [--pac NOMBRE] "
+               "[--url-respaldo URL] [--carpeta RUTA] [--formato ARCHIVO] [--tipo Ingreso] "
+               "[--folio-inicial N] [--sin-tls]  (la clave del PAC en la entrada)\n";
+    return 2;
+  }
+  db::Serie s;
+  s.serie = util::Trim(args[1]);
+  s.nompac = op->contains("pac") ? util::Trim(op->at("pac")) : facturacion::kPacServicio;
+  s.urltimbrado = util::Trim(op->at("url"));
+  s.urltimbradoresp =
+      op->contains("url-respaldo") ? util::Trim(op->at("url-respaldo")) : s.urltimbrado;
+  s.userid = op->at("usuario");
+  s.nomarchivorave = op->contains("formato") ? op->at("formato") : "FacturaV40.rav";
+  s.tipocomprobante = op->contains("tipo") ? op->at("tipo") : "Ingreso";
+  if (op->contains("carpeta")) {
+    std::filesystem::path ruta = op->at("carpeta");
+    // The run takes the folder as stored, from whatever folder it is started in.
+    if (ruta.is_relative()) ruta = ctx.carpeta_programa / ruta;
+    s.ruta = ruta.lexically_normal().string();
+  }
+  std::string motivo;
+  if (s.nompac != facturacion::kPacServicio && s.nompac != facturacion::kPacPrograma) {
+    motivo = std::string("el PAC debe llamarse \"") + facturacion::kPacServicio +
+             "\" (su servicio web) o \"" + facturacion::kPacPrograma +
+             "\" (el programa de timbrado externo): la emisión no timbra con otro";
+  }
+  if (s.tipocomprobante != "Ingreso") {
+    motivo = "el tipo de comprobante debe ser \"Ingreso\": la emisión hace facturas de ingreso";
+  }
+  if (s.serie.empty() || s.serie.size() > 25) {
+    motivo = "la serie debe tener de 1 a 25 caracteres";
+  } else if (s.serie.back() >= '0' && s.serie.back() <= '9') {
+    // The folio is the series followed by the number: "A1" and 1 would give
+    // "A11", the same folio as "A" and 11.
+    motivo =
+        "la serie no puede terminar en número: su folio se confundiría con el de otra serie "
+        "(\"A1\" y el 1 darían \"A11\", como \"A\" y el 11)";
+  }
+  if (!EsUrl(s.urltimbrado) || !EsUrl(s.urltimbradoresp)) {
+    motivo = "las direcciones del PAC deben empezar con https:// o http://";
+  } else if (!sin_tls && (SinCifrar(s.urltimbrado) || SinCifrar(s.urltimbradoresp))) {
+    motivo =
+        "una dirección del PAC con http:// a otra máquina enviaría la clave del PAC sin "
+        "cifrar; use https://, o --sin-tls si de verdad lo quiere así";
+  }
+  if (op->contains("folio-inicial")) {
+    const std::string& f = op->at("folio-inicial");
+    if (f.empty() || f.size() > 9 || f.find_first_not_of("0123456789") != std::string::npos ||
+        std::stol(f) < 1) {
+      motivo = "el folio inicial debe ser un número entero positivo";
+    } else {
+      s.folioinicial = std::stol(f);
+    }
+  }
+  if (!motivo.empty()) {
+    ctx.err << "zorbel-admin: " << motivo << "; no se guardó nada\n";
+    return 1;
+  }
+  auto bd = AbrirBdActual(ctx);
+  auto clave = LeerClave(ctx, "Clave del usuario del PAC:");
+  if (!clave) return 1;
+  s.userpass = clave->str();
+  db::AgregarSerie(*bd, s, util::RealClock().Now());
+  crypto::Cleanse(s.userpass);
+  if (SinCifrar(s.urltimbrado) || SinCifrar(s.urltimbradoresp)) {
+    ctx.err << "zorbel-admin: aviso: la serie " << s.serie
+            << " envía la clave del PAC sin cifrar (http://, --sin-tls)\n";
+  }
+  ctx.out << "serie: " << s.serie << '\n' << "estado: agregada\n";
+  return 0;
+}
+
+}  // namespace
+
+int CmdSerie(const Args& args, Contexto& ctx) {
+  try {
+    if (!args.empty() && args[0] == "agregar") return Agregar(args, ctx);
+    if (!args.empty()) {
+      ctx.err << "uso: zorbel-admin serie | serie agregar SERIE ...\n";
+      return 2;
+    }
+    auto bd = AbrirBdActual(ctx);
+    const auto series = db::Series(*bd);
+    if (series.empty()) {
+      ctx.err << "zorbel-admin: no hay series; agregue una con \"zorbel-admin serie agregar\"\n";
+      return 1;
+    }
+    bool primera = true;
+    for (const auto& s : series) {
+      if (!primera) ctx.out << '\n';
+      primera = false;
+      ctx.out << "serie: " << s.serie << '\n'
+              << "tipo: " << s.tipocomprobante << '\n'
+              << "folio_inicial: " << s.folioinicial << '\n'
+              << "carpeta: " << (s.ruta.empty() ? "(FAC en la carpeta del programa)" : s.ruta)
+              << '\n'
+              << "formato: " << s.nomarchivorave << '\n'
+              << "pac: " << s.nompac << '\n'
+              << "url_timbrado: " << s.urltimbrado << '\n'
+              << "url_timbrado_respaldo: " << s.urltimbradoresp << '\n'
+              << "usuario_pac: " << s.userid << '\n'
+              << "clave_pac: (guardada)\n"
+              << "activa: " << (s.activo ? "si" : "no") << '\n';
+    }
+    return 0;
+  } catch (const std::exception& e) {
+    ctx.err << "zorbel-admin: " << e.what() << '\n';
+    return 1;
+  }
+}
+
+}  // namespace zorbel::admin

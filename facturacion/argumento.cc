@@ -1,0 +1,98 @@
+#include "facturacion/argumento.h"
+
+#include "util/strings.h"
+
+namespace zorbel::facturacion {
+
+Segmento LeerSegmento(std::string_view s) {
+  Segmento seg;
+  auto first = s.find(';');
+  seg.clave = std::string(s.substr(0, first));
+  if (first == std::string_view::npos) return seg;
+  auto second = s.find(';', first + 1);
+  seg.cantidad = std::string(s.substr(
+      first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1));
+  if (second != std::string_view::npos) seg.precio = std::string(s.substr(second + 1));
+  return seg;
+}
+
+Argumento LeerArgumento(std::string_view argumento) {
+  Argumento a;
+  if (util::Trim(argumento).empty()) {
+    a.manual = true;
+    return a;
+  }
+  auto slash = argumento.find('/');
+  if (slash == std::string_view::npos) {
+    a.segmentos.push_back(LeerSegmento(argumento));
+    return a;
+  }
+  a.tiene_rfc = true;
+  a.rfc = std::string(argumento.substr(0, slash));
+  size_t start = slash + 1;
+  while (true) {
+    auto next = argumento.find('/', start);
+    if (next == std::string_view::npos) {
+      // A closing "/" (with or without blanks after it) adds no line.
+      if (a.segmentos.empty() || !util::Trim(argumento.substr(start)).empty())
+        a.segmentos.push_back(LeerSegmento(argumento.substr(start)));
+      break;
+    }
+    a.segmentos.push_back(LeerSegmento(argumento.substr(start, next - start)));
+    start = next + 1;
+  }
+  return a;
+}
+
+std::string ProblemaArgumento(const Argumento& a) {
+  const std::string forma =
+      "se escribe RFC/CLAVE;CANTIDAD;PRECIO/... (por ejemplo XOJI740919U48/P001;2;150.50).";
+  if (a.manual) return {};
+  if (!a.tiene_rfc) {
+    return "Al argumento le falta la \"/\" entre el RFC del cliente y los productos: " + forma;
+  }
+  if (util::Trim(a.rfc).empty()) {
+    return "Falta el RFC del cliente antes de la primera \"/\": " + forma;
+  }
+  return {};
+}
+
+bool LineaEnBlanco(const LineaFactura& l) {
+  for (const std::string* t : {&l.Clave, &l.Cantidad, &l.Precio, &l.Descripcion, &l.NomUnidad,
+                               &l.ClaveUnidad, &l.ClaveProdServ}) {
+    if (!util::Trim(*t).empty()) return false;
+  }
+  return l.IDProducto == 0 && l.IDCuentaVentas == 0 && l.IDCatProdServ == 0 &&
+         l.IDCatClaveUnidad == 0;
+}
+
+void AgregarLinea(std::vector<LineaFactura>& lineas, LineaFactura linea) {
+  if (lineas.size() == 1 && LineaEnBlanco(lineas[0])) {
+    lineas[0] = std::move(linea);
+  } else {
+    lineas.push_back(std::move(linea));
+  }
+}
+
+void LlenarLineas(const std::vector<Segmento>& segmentos, std::vector<LineaFactura>& lineas) {
+  for (const auto& seg : segmentos) {
+    LineaFactura l;
+    l.Clave = seg.clave;
+    l.Cantidad = seg.cantidad;
+    l.Precio = seg.precio;
+    AgregarLinea(lineas, std::move(l));
+  }
+}
+
+void PonerProducto(LineaFactura& l, const ProductoActual& p) {
+  l.IDProducto = p.IDProducto;
+  l.Descripcion = p.Descripcion;
+  l.IDCuentaVentas = p.IDCuentaVentas;
+  l.IDCatProdServ = p.IDCatProdServ;
+  l.IDCatClaveUnidad = p.IDCatClaveUnidad;
+  l.NomUnidad = p.NomUnidad;
+  l.ClaveUnidad = p.ClaveUnidad;
+  l.ClaveProdServ = p.ClaveProdServ;
+}
+
+}  // namespace zorbel::facturacion

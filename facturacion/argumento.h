@@ -1,0 +1,56 @@
+#pragma once
+// The grammar of the run's single argument:
+//   argument     = customer-RFC *("/" line-segment), or one line-segment when
+//                  the argument holds no "/" (read so, but a bad call for the
+//                  run: see ProblemaArgumento)
+//   line-segment = product-key ";" quantity ";" price
+// Nothing is trimmed; a last segment that is blank (a closing "/") is no
+// line unless it is the only one; a part that a segment lacks is empty; further ";" stay
+// in the price.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "facturacion/run_state.h"
+
+namespace zorbel::facturacion {
+
+struct Segmento {
+  std::string clave, cantidad, precio;
+  friend bool operator==(const Segmento&, const Segmento&) = default;
+};
+
+struct Argumento {
+  bool manual = false;  // trimmed of blanks and control characters, empty
+  bool tiene_rfc = false;
+  std::string rfc;  // untrimmed
+  std::vector<Segmento> segmentos;
+};
+
+// Splits the argument; linear in its length.
+Argumento LeerArgumento(std::string_view argumento);
+
+// What keeps a split argument from being run, as a sentence the user can act
+// on: no "/" (so no customer RFC), or nothing but blanks before the first
+// "/". Empty when the argument can be run (manual mode included).
+std::string ProblemaArgumento(const Argumento& argumento);
+Segmento LeerSegmento(std::string_view segmento);
+
+// Adds one line per segment (its key, quantity and price as written) by the
+// new-line rule of AgregarLinea.
+void LlenarLineas(const std::vector<Segmento>& segmentos, std::vector<LineaFactura>& lineas);
+
+// The new-line rule of the argument and the manual entry: when the invoice
+// has exactly one line and that line is blank (LineaEnBlanco), `linea`
+// takes its place; otherwise it is added after the last.
+void AgregarLinea(std::vector<LineaFactura>& lineas, LineaFactura linea);
+
+// True when the line's key, quantity, price and product texts are all blank
+// after trimming and it has no product ids.
+bool LineaEnBlanco(const LineaFactura& linea);
+
+// The product lookup's result copied into the line.
+void PonerProducto(LineaFactura& linea, const ProductoActual& producto);
+
+}  // namespace zorbel::facturacion

@@ -1,0 +1,176 @@
+#include "facturacion/argumento.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "facturacion/grid.h"
+
+namespace zorbel::facturacion {
+namespace {
+
+struct Caso {
+  std::string argumento;
+  bool manual;
+  bool tiene_rfc;
+  std::string rfc;
+  std::vector<Segmento> segmentos;
+};
+
+TEST(ArgumentoTest, GrammarCases) {
+  const Caso casos[] = {
+      {"", true, false, "", {}},
+      {" \t\r\n ", true, false, "", {}},
+      {"AAA010101AAA/A1;2;150.5", false, true, "AAA010101AAA", {{"A1", "2", "150.5"}}},
+      {"AAA010101AAA/A1;2;150.5/B7;1;99",
+       false,
+       true,
+       "AAA010101AAA",
+       {{"A1", "2", "150.5"}, {"B7", "1", "99"}}},
+      // No "/": one segment and no RFC.
+      {"A1;2;3", false, false, "", {{"A1", "2", "3"}}},
+      // A closing "/" adds no line.
+      {"R/A1;1;10/", false, true, "R", {{"A1", "1", "10"}}},
+      {"R/A1;1;10/ ", false, true, "R", {{"A1", "1", "10"}}},
+      {"R/A1;5", false, true, "R", {{"A1", "5", ""}}},
+      {"R/A1;1;10;x", false, true, "R", {{"A1", "1", "10;x"}}},
+      {"R//A1;1;10", false, true, "R", {{"", "", ""}, {"A1", "1", "10"}}},
+      // Nothing is trimmed.
+      {" R /  A1 ; 2 ; 3 ", false, true, " R ", {{"  A1 ", " 2 ", " 3 "}}},
+      {"/", false, true, "", {{"", "", ""}}},
+      {"ÑAÑ010101AAA/Ñ1;1;1", false, true, "ÑAÑ010101AAA", {{"Ñ1", "1", "1"}}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.argumento);
+    Argumento a = LeerArgumento(c.argumento);
+    EXPECT_EQ(a.manual, c.manual);
+    EXPECT_EQ(a.tiene_rfc, c.tiene_rfc);
+    EXPECT_EQ(a.rfc, c.rfc);
+    EXPECT_EQ(a.segmentos, c.segmentos);
+  }
+}
+
+// An argument without "/" or without the customer's RFC is a bad call, not
+// a product key to look up.
+TEST(ArgumentoTest, MissingSlashOrRfcIsRefusedWithTheForm) {
+  const std::string forma =
+      "se escribe RFC/CLAVE;CANTIDAD;PRECIO/... (por ejemplo XOJI740919U48/P001;2;150.50).";
+  const std::string sin_barra =
+      "Al argumento le falta la \"/\" entre el RFC del cliente y los productos: " + forma;
+  const std::string sin_rfc = "Falta el RFC del cliente antes de la primera \"/\": " + forma;
+  const struct {
+    std::string argumento, problema;
+  } casos[] = {
+      {"XOJI740919U48", sin_barra},
+      {"A1;2;3", sin_barra},
+      {"-x", sin_barra},
+      {"/P001;1;10", sin_rfc},
+      {" \t/P001;1;10", sin_rfc},
+      {"/", sin_rfc},
+      {"", ""},
+      {"   ", ""},
+      {"XOJI740919U48/P001;1;10", ""},
+      {"xoji740919u48/", ""},  // lower case is taken in upper case later
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(ProblemaArgumento(LeerArgumento(c.argumento)), c.problema) << c.argumento;
+  }
+}
+
+TEST(ArgumentoTest, GridReusesTheSingleBlankRow) {
+  struct GridCaso {
+    std::string argumento;
+    int data_rows;
+  };
+  const GridCaso casos[] = {
+      {"R/A1;2;150.5", 1},   {"R/A1;2;150.5/B7;1;99", 2},
+      {"R//A1;1;10", 1},  // the empty segment's blank row is reused
+      {"R/A1;1;10/", 1},     {"R///", 1},
+      {"R/ ; ; /A1;1;1", 1},  // blanks only: reused
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.argumento);
+    std::vector<LineaFactura> lineas;
+    LlenarLineas(LeerArgumento(c.argumento).segmentos, lineas);
+    EXPECT_EQ(static_cast<int>(lineas.size()), c.data_rows);
+  }
+  std::vector<LineaFactura> lineas;
+  LlenarLineas(LeerArgumento("R/A1;2;150.5/B7;1;99").segmentos, lineas);
+  ASSERT_EQ(lineas.size(), 2u);
+  EXPECT_EQ(lineas[0].Clave, "A1");
+  EXPECT_EQ(lineas[0].Cantidad, "2");
+  EXPECT_EQ(lineas[0].Precio, "150.5");
+  EXPECT_EQ(lineas[1].Clave, "B7");
+  EXPECT_EQ(lineas[1].Precio, "99");
+}
+
+TEST(ArgumentoTest, HostileArgumentsSplitWithoutCrash) {
+  std::string many;
+  for (int i = 0; i < 10000; ++i) many += "/K;1;2";
+  std::string control;
+  for (int b = 1; b < 256; ++b) control += static_cast<char>(b);
+  const std::string megabyte_slashes(1 << 20, '/');
+  const std::string casos[] = {"R" + many, megabyte_slashes, std::string(1 << 20, ';'),
+                               std::string(1 << 20, 'x'), control};
+  for (const auto& arg : casos) EXPECT_FALSE(LeerArgumento(arg).manual);
+  // Every segment but the closing one.
+  EXPECT_EQ(LeerArgumento(megabyte_slashes).segmentos.size(), (size_t{1} << 20) - 1);
+
+  std::vector<LineaFactura> lineas;
+  LlenarLineas(LeerArgumento("R" + many).segmentos, lineas);
+  ASSERT_EQ(lineas.size(), 10000u);
+  EXPECT_EQ(lineas.back().Clave, "K");
+}
+
+TEST(GridTest, NumericReading) {
+  const std::pair<std::string, std::optional<double>> casos[] = {
+      {"", 0.0},
+      {"-", 0.0},
+      {"1,234.50", 1234.5},
+      {" 12 ", 12.0},
+      {"abc", std::nullopt},
+      {"1.2.3", std::nullopt},
+      {"-3", -3.0},
+      // A comma only between groups of three digits of the whole part.
+      {"1,5", std::nullopt},
+      {"1,50.00", std::nullopt},
+      {"12,345,678.9", 12345678.9},
+      {"1234,567", std::nullopt},
+      {",123", std::nullopt},
+      {"0.1,5", std::nullopt},
+      {"-1,000", -1000.0},
+      {"+2.5", 2.5},
+      {"+-5", std::nullopt},
+      {"+", std::nullopt},
+      {"0x10", std::nullopt},
+      {"inf", std::nullopt},
+      {"1e999", std::nullopt},
+  };
+  for (const auto& [texto, valor] : casos) EXPECT_EQ(LeerNumero(texto), valor) << texto;
+}
+
+// A blank only line (an argument's empty segment, or the window's empty
+// entry) is replaced by the next line; any other line stays.
+TEST(LineasTest, NewLineReplacesOnlyABlankOnlyLine) {
+  std::vector<LineaFactura> lineas(1);
+  lineas[0].Cantidad = "  ";
+  LineaFactura a;
+  a.Clave = "A";
+  AgregarLinea(lineas, a);
+  ASSERT_EQ(lineas.size(), 1u);
+  EXPECT_EQ(lineas[0].Clave, "A");
+  AgregarLinea(lineas, LineaFactura{});
+  LineaFactura b;
+  b.Clave = "B";
+  AgregarLinea(lineas, b);
+  ASSERT_EQ(lineas.size(), 3u);
+  EXPECT_EQ(lineas[2].Clave, "B");
+  LineaFactura con_producto;
+  con_producto.IDProducto = 7;
+  EXPECT_FALSE(LineaEnBlanco(con_producto));
+}
+
+}  // namespace
+}  // namespace zorbel::facturacion

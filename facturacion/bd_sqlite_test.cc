@@ -1,0 +1,227 @@
+// The lookups, records and postings against a real SQLite database holding
+// the reference schema and the demo company.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "db/database.h"
+#include "db/demo.h"
+#include "db/esquema.h"
+#include "facturacion/argumento.h"
+#include "facturacion/clave_guardada.h"
+#include "facturacion/consultas.h"
+#include "facturacion/contabilidad.h"
+#include "facturacion/dobles_prueba.h"
+#include "facturacion/etapas_bd.h"
+#include "facturacion/facturador.h"
+#include "facturacion/registros.h"
+
+namespace zorbel::facturacion {
+namespace {
+
+namespace fs = std::filesystem;
+using util::Currency;
+
+constexpr const char* kClaveCifrado = "Zk3pQ9xW2m";
+
+class BdSqliteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int n = 0;
+    carpeta_ = fs::temp_directory_path() /
+               ("zorbel_app_bd_" + std::to_string(getpid()) + "_" + std::to_string(n++));
+    fs::create_directories(carpeta_);
+    util::Settings ajustes;
+    ajustes.set_use_environment(false);
+    ajustes.Set(util::setting::kBdMotor, "sqlite");
+    ajustes.Set(util::setting::kBdArchivo, "admin.db");
+    bd_ = db::Open(ajustes, carpeta_.string(), db::Apertura::kCrear);
+    db::CrearEsquema(*bd_);
+    db::DatosDemo demo;
+    demo.clavecsd = CifrarClave("12345678a", kClaveCifrado);
+    demo.url_timbrado = "http://127.0.0.1:8089/timbrado";
+    demo.ruta_facturas = (carpeta_ / "Facturas").string();
+    demo.hoy = util::DateTime{2026, 3, 9, 10, 30, 15};
+    db::CargarDemo(*bd_, demo);
+    c_.estado.constantes.CarpetaPrograma = carpeta_.string() + "/";
+  }
+  void TearDown() override {
+    bd_.reset();
+    fs::remove_all(carpeta_);
+  }
+  int64_t Contar(const std::string& sql) { return bd_->QueryOne(sql)->StrictInt("n"); }
+
+  // The master data and one line of P001, 2 x 150.50, as the run has them
+  // when the header is stored.
+  void PrepararFactura() {
+    auto& s = c_.estado;
+    CargarEmpresa(*bd_, kClaveCifrado, s);
+    CargarCatalogos(*bd_, c_, 2026);
+    ASSERT_TRUE(HaySaldoTimbres(*bd_, s));
+    BuscarCliente(*bd_, c_, "XOJI740919U48");
+    ASSERT_GT(s.cliente.IDCliente, 0);
+    BuscarProducto(*bd_, c_, "P001");
+    ASSERT_GT(s.producto.IDProducto, 0);
+    s.factura.NumFactura = std::stoi(c_.numero_factura);
+    s.factura.FechaFactura = util::DateTime{2026, 3, 9, 11, 0, 0};
+    s.factura.EstadoRegistro = "Pendiente de pago";
+    s.contabilidad.Ejercicio = 2026;
+    s.contabilidad.Mes = 3;
+    s.importes.Importe = s.importes.Subtotal = Currency::FromInt(301);
+    s.importes.IVA = Currency::FromDouble(48.16);
+    s.importes.Total = s.importes.SubtotalAntRet = Currency::FromDouble(349.16);
+    s.importes.TotalLetra = "TRESCIENTOS CUARENTA Y NUEVE PESOS 16/100 M.N.";
+    LineaFactura l;
+    l.Clave = "P001";
+    PonerProducto(l, s.producto);
+    l.importes.Cantidad = Currency::FromInt(2);
+    l.importes.PrecioUnitario = 150.5;
+    l.importes.Importe = l.importes.Subtotal = s.importes.Subtotal;
+    l.importes.IVA = s.importes.IVA;
+    l.importes.Total = l.importes.SubtotalAntRet = s.importes.Total;
+    s.lineas = {l};
+  }
+
+  fs::path carpeta_;
+  std::unique_ptr<db::Database> bd_;
+  Corrida c_;
+};
+
+TEST_F(BdSqliteTest, MasterDataOfTheDemoCompany) {
+  auto& s = c_.estado;
+  CargarEmpresa(*bd_, kClaveCifrado, s);
+  EXPECT_EQ(s.empresa.RFCEmpresa, "EKU9003173C9");
+  EXPECT_EQ(s.empresa.ClaveLlaveGuardada, "12345678a");
+  EXPECT_EQ(s.empresa.LugarExpedicion.size(), 5u);
+  EXPECT_EQ(s.folio.Serie, "A");
+  EXPECT_EQ(s.folio.NomPac, "Facturación Moderna");
+  EXPECT_EQ(s.folio.RutaFacturas, (carpeta_ / "Facturas").string());
+  EXPECT_TRUE(fs::is_directory(carpeta_ / "Facturas"));
+
+  CargarCatalogos(*bd_, c_, 2026);
+  EXPECT_EQ(c_.numero_factura, "1");
+  EXPECT_EQ(s.catalogos.PorcentajeIVA, Currency::FromInt(16));
+  EXPECT_GT(s.catalogos.IDCatMetodoPago, 0);
+  EXPECT_EQ(s.catalogos.CveFormaPago, "03");
+  EXPECT_GT(s.catalogos.IDCatObjetoImp, 0);
+  EXPECT_GT(s.catalogos.IDCuentaIVA, 0);
+  EXPECT_EQ(PorcentajeAnual(*bd_, "IVA", 2009), Currency::FromInt(15));
+  EXPECT_EQ(PorcentajeAnual(*bd_, "IVA", 2000), Currency::FromInt(-1));
+  EXPECT_EQ(SimboloMoneda(*bd_, "Pesos"), "M.N.");
+
+  EXPECT_TRUE(HaySaldoTimbres(*bd_, s));
+  EXPECT_EQ(s.timbres.SaldoTimbres, 100);
+
+  BuscarCliente(*bd_, c_, "EWE1709045U0");
+  EXPECT_EQ(s.cliente.RFCCliente, " EWE1709045U0");
+  EXPECT_GT(s.cliente.IDRFC, 0);
+  BuscarCliente(*bd_, c_, "MASO451221PM4");
+  EXPECT_EQ(s.cliente.CodigoPostalCliente, "01000");
+  EXPECT_EQ(s.cliente.CPCliente, 1000);
+}
+
+TEST_F(BdSqliteTest, ProductKeysAreLookedUpLiterally) {
+  bd_->Execute(
+      "INSERT INTO productos (numproducto, claveproducto, descripcion, idcatalogoprodserv,"
+      " idcatclaveunidad, idcuentacontable, precio) SELECT 99, :clave, :descripcion,"
+      " idcatalogoprodserv, idcatclaveunidad, idcuentacontable, precio FROM productos"
+      " WHERE claveproducto = 'P001'",
+      {{"clave", std::string("O'X;--")}, {"descripcion", std::string("PRODUCTO O'X")}});
+  BuscarProducto(*bd_, c_, "O'X;--");
+  EXPECT_GT(c_.estado.producto.IDProducto, 0);
+  EXPECT_EQ(c_.estado.producto.Descripcion, "PRODUCTO O'X");
+
+  c_.estado.producto = ProductoActual{};
+  BuscarProducto(*bd_, c_, "x' OR '1'='1");
+  EXPECT_EQ(c_.estado.producto.IDProducto, 0);
+  EXPECT_GT(c_.estado.producto.IDCuentaVentas, 0);  // the general sales account
+
+  c_.estado.producto = ProductoActual{};
+  BuscarProducto(*bd_, c_, "P003");  // no account of its own
+  EXPECT_GT(c_.estado.producto.IDProducto, 0);
+  EXPECT_GT(c_.estado.producto.IDCuentaVentas, 0);
+}
+
+TEST_F(BdSqliteTest, StoredInvoiceWithPostingsThenRemoved) {
+  PrepararFactura();
+  auto& s = c_.estado;
+  s.factura.IDFactura = AltaFacturaMaestro(*bd_, s);
+  ASSERT_GT(s.factura.IDFactura, 0) << s.control.Mensajes;
+  EXPECT_EQ(SiguienteMovimiento(*bd_), 1);
+  s.contabilidad.NumMovimiento = 1;
+  s.contabilidad.NumPoliza = s.factura.NumFactura;
+  s.contabilidad.DescripcionPoliza = "Factura: " + std::to_string(s.factura.NumFactura);
+  EXPECT_GT(AltaCargoCliente(*bd_, s), 0) << s.control.Mensajes;
+  EXPECT_GT(AltaFacturaDetalle(*bd_, s, s.lineas[0]), 0) << s.control.Mensajes;
+  AbonosDetalle(*bd_, s, s.lineas[0]);
+  EXPECT_FALSE(s.control.HayError) << s.control.Mensajes;
+  EXPECT_EQ(SiguienteMovimiento(*bd_), 2);
+  EXPECT_EQ(Contar("SELECT COUNT(*) AS n FROM contabilidad"), 3);
+  EXPECT_EQ(Contar("SELECT numlog AS n FROM facturas"), 3);
+
+  s.emision.NombreXML = "EKU9003173C9_A1";
+  EXPECT_GT(AltaFacturaXML(*bd_, s, "<cfdi:Comprobante Folio=\"1\"/>"), 0);
+  s.emision.UUID = "6F1E7F3C-4A2B-4C1D-9E8F-0A1B2C3D4E5F";
+  s.emision.FechaTimbrado = "2026-03-09T11:00:05";
+  EXPECT_GT(ActualizarFac(*bd_, s), 0) << s.control.Mensajes;
+  EXPECT_GT(AltaEmpresasTimbresDet(*bd_, s), 0) << s.control.Mensajes;
+  EXPECT_TRUE(HaySaldoTimbres(*bd_, s));
+  EXPECT_EQ(s.timbres.SaldoTimbres, 99);
+  s.emision.Sello = s.emision.SelloSAT = "c2VsbG8=";
+  s.emision.NoCertificadoSAT = "30001000000500003456";
+  EXPECT_GT(AltaFacturaTimbrado(*bd_, s), 0) << s.control.Mensajes;
+
+  // The next number counts within the series the invoice was stored under.
+  CargarCatalogos(*bd_, c_, 2026);
+  EXPECT_EQ(c_.numero_factura, "2");
+
+  // The same number again is refused.
+  RunState otra = s;
+  EXPECT_EQ(AltaFacturaMaestro(*bd_, otra), -128);
+  EXPECT_EQ(otra.control.Mensajes, "Ya existe ese número de factura de clientes. ");
+
+  // A stamped invoice exists at the SAT: it is never removed.
+  EXPECT_FALSE(EliminarFacturaError(*bd_, s));
+  EXPECT_NE(s.control.Mensajes.find("No se puede eliminar la factura porque ya está timbrada. "),
+            std::string::npos)
+      << s.control.Mensajes;
+  EXPECT_EQ(Contar("SELECT COUNT(*) AS n FROM facturas"), 1);
+
+  // Never stamped: removed whole, and its stamp goes back to the package.
+  bd_->Execute("UPDATE facturas SET uuid = '', estadoemision = 'sellada'");
+  EXPECT_TRUE(EliminarFacturaError(*bd_, s));
+  EXPECT_EQ(s.factura.IDFactura, 0);
+  EXPECT_EQ(Contar("SELECT COUNT(*) AS n FROM facturas"), 0);
+  EXPECT_EQ(Contar("SELECT COUNT(*) AS n FROM contabilidad"), 0);
+  EXPECT_EQ(Contar("SELECT COUNT(*) AS n FROM empresas_timbres_det"), 0);
+  EXPECT_TRUE(HaySaldoTimbres(*bd_, s));
+  EXPECT_EQ(s.timbres.SaldoTimbres, 100);
+}
+
+TEST_F(BdSqliteTest, ManualModeLoadsCompanyNextNumberAndCertificate) {
+  fs::create_directories(carpeta_ / "Cert");
+  std::ofstream(carpeta_ / "Cert" / "demo.cer") << "x";
+  util::Settings ajustes;
+  ajustes.set_use_environment(false);
+  ajustes.Set(util::setting::kClaveCifrado, kClaveCifrado);
+  PromptGrabado prompt;
+  util::FixedClock reloj({2026, 3, 9, 12, 0, 0});
+  CriptoFija cripto;
+  EtapasBD etapas(*bd_, ajustes, prompt, reloj, cripto, util::ZonaHoraria::Utc());
+  Facturador form(etapas, prompt, reloj);
+  Corrida c;
+  form.Preparar(c, carpeta_);
+  EXPECT_EQ(form.Correr(c, "  "), Desenlace::manual);
+  EXPECT_FALSE(c.estado.control.HayError) << c.estado.control.Mensajes;
+  EXPECT_EQ(c.estado.empresa.RFCEmpresa, "EKU9003173C9");
+  EXPECT_EQ(c.estado.empresa.ClaveLlaveGuardada, "12345678a");
+  EXPECT_EQ(c.numero_factura, "1");
+  EXPECT_EQ(c.estado.certificado.NoCertificado, "30001000000500003416");
+  EXPECT_TRUE(c.estado.certificado.EsCSD);
+  EXPECT_TRUE(prompt.mostrados.empty());
+}
+
+}  // namespace
+}  // namespace zorbel::facturacion

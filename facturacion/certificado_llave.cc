@@ -1,0 +1,107 @@
+#include "facturacion/certificado_llave.h"
+
+#include <exception>
+#include <optional>
+#include <system_error>
+
+#include "crypto/biblioteca.h"
+#include "util/strings.h"
+
+namespace zorbel::facturacion {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Existe(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_regular_file(p, ec);
+}
+
+}  // namespace
+
+void CargarCertificado(Corrida& c, Criptografia& cripto, Prompt& prompt,
+                       const util::ZonaHoraria& zona) {
+  auto& s = c.estado;
+  auto& k = s.certificado;
+  k.EsCSD = false;
+  k.EsCertificadoDesconocido = false;
+  const std::string nombre = util::Trim(s.empresa.NomArchivoCSD);
+  if (nombre.empty()) return;
+
+  const std::string& carpeta = s.constantes.CarpetaPrograma;
+  if (Existe(fs::path(carpeta) / nombre)) {
+    k.RutaCertificados = carpeta;
+  } else {
+    k.RutaCertificados = (fs::path(carpeta) / "Cert").string() + "/";
+  }
+  const fs::path archivo = fs::path(k.RutaCertificados) / nombre;
+  if (!Existe(archivo)) {
+    prompt.Mostrar("No se localizó el certificado(.cer), verifique");
+    return;
+  }
+  CertificadoLeido cer = cripto.LeerCertificado(archivo);
+  c.estado.certificado.NoCertificado = cer.SerialNumberText;
+  // The certificate's times are UTC; the company reads them in its zone.
+  c.estado.certificado.VigenciaDesde = zona.Mostrar(cer.ValidFromUtc);
+  c.estado.certificado.VigenciaHasta = zona.Mostrar(cer.ValidToUtc);
+  switch (cer.Tipo) {
+    case 0:
+      k.EsCertificadoDesconocido = true;
+      s.control.Mensajes = "Certificado Desconocido o de Pruebas";
+      break;
+    case 1:
+      s.control.Mensajes = "Certificado FIEL";
+      break;
+    case 2:
+      k.EsCSD = true;
+      s.control.Mensajes = "Certificado de Sello Digital";
+      break;
+    default:
+      break;
+  }
+}
+
+void AbrirLlave(Corrida& c, Criptografia& cripto, Prompt& prompt) {
+  auto& s = c.estado;
+  auto& k = s.certificado;
+  k.LlavePrivada.reset();
+  crypto::Cleanse(k.ClaveLlave);
+  const fs::path archivo = fs::path(k.RutaCertificados) / util::Trim(s.empresa.NomArchivoLlave);
+  if (!Existe(archivo)) {
+    // Also into the messages: without a window the failure log must say why.
+    s.Fallo("No se localizó el archivo de la llave(.key), verifique. ");
+    prompt.Mostrar("No se localizó el archivo de la llave(.key), verifique");
+    return;
+  }
+  std::string guardada = util::Trim(s.empresa.ClaveLlaveGuardada);
+  if (!guardada.empty()) {
+    k.ClaveLlave = guardada;
+  } else {
+    // "SE REQUIERE LA CLAVE"
+    std::optional<std::string> tecleada =
+        prompt.PedirTexto("Introduzca su Clave Privada del Certificado", true);
+    if (tecleada) {
+      k.ClaveLlave = *tecleada;
+      crypto::Cleanse(*tecleada);
+    }
+  }
+  crypto::Cleanse(guardada);
+  if (k.ClaveLlave.empty()) {
+    s.Fallo("No se proporcionó la clave de la llave privada. ");
+    return;
+  }
+  try {
+    k.LlavePrivada = cripto.AbrirLlave(archivo, k.ClaveLlave);
+  } catch (const std::exception&) {
+    // The library's reason is not shown: the message names the likely cause.
+    k.LlavePrivada.reset();
+  }
+  // The key is open (or will not open): nothing reads the password again.
+  crypto::Cleanse(k.ClaveLlave);
+  if (!k.LlavePrivada) {
+    s.Fallo(" Error al abrir la Llave, es posible que la clave no sea la correcta. ");
+  }
+}
+
+}  // namespace zorbel::facturacion

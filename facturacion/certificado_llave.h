@@ -1,0 +1,73 @@
+#pragma once
+// The company's seal certificate (.cer) and private key (.key): looked for in
+// the program folder and then in its "Cert" subfolder, the certificate read
+// to show and classify it, the key opened to prove that its password works.
+// The crypto library stays behind the Criptografia seam (its adapter over
+// crypto/ lives beside this file; tests use fakes).
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "crypto/llave_abierta.h"
+#include "facturacion/etapas.h"
+#include "facturacion/prompt.h"
+#include "util/clock.h"
+#include "util/zona_horaria.h"
+
+namespace zorbel::facturacion {
+
+// What the run needs of a certificate.
+struct CertificadoLeido {
+  std::string SerialNumberText;
+  int64_t ValidFromUtc = 0, ValidToUtc = 0;  // seconds since 1970 UTC
+  int Tipo = 0;  // ClassifyCertificate: 0 unknown or test, 1 FIEL, 2 CSD
+};
+
+class Criptografia {
+ public:
+  virtual ~Criptografia() = default;
+  // Reads the certificate file in its default encoding. Raises an exception
+  // whose message is fit to show when the file cannot be read.
+  virtual CertificadoLeido LeerCertificado(const std::filesystem::path& archivo) = 0;
+  // Opens (decrypts) the encrypted key with `clave` and returns it as an
+  // opaque key. Raises an exception when the password is wrong or the key
+  // cannot be read.
+  virtual std::shared_ptr<const crypto::LlaveAbierta> AbrirLlave(
+      const std::filesystem::path& archivo, const std::string& clave) = 0;
+  // Before anything is stored, over the key opened before (the file is not
+  // decrypted again): the certificate is valid at `fecha` and passes
+  // crypto::RevisarCsd (a 20-digit number, an RSA key of at least 2048 bits
+  // that belongs to it, the key usage of a CSD, no CA), the check that
+  // "zorbel-admin certificado instalar" applies too. Returns the empty text,
+  // or the reason (a Spanish message ending in ". "). Never throws.
+  virtual std::string RevisarLlave(const std::filesystem::path& certificado,
+                                   const crypto::LlaveAbierta& llave,
+                                   const util::DateTime& fecha) = 0;
+};
+
+// Clears EsCSD and EsCertificadoDesconocido; with a certificate name, sets
+// RutaCertificados (the program folder, or its "Cert" subfolder when the file
+// is not in the program folder), sets the serial number and validity as
+// shown (NoCertificado, VigenciaDesde, VigenciaHasta; in `zona`, named:
+// "31/12/2026 17:59:59 (America/Mexico_City)")
+// and classifies the certificate: kind 0 sets
+// EsCertificadoDesconocido, kind 2 sets EsCSD, each putting its name into
+// Mensajes. A missing file shows "No se localizó el certificado(.cer),
+// verifique" and sets no flag. A file that cannot be read raises.
+void CargarCertificado(Corrida& c, Criptografia& cripto, Prompt& prompt,
+                       const util::ZonaHoraria& zona);
+
+// Opens the private key once: takes the password (the stored one, or asked
+// for when none is stored) into ClaveLlave, sets LlavePrivada to the opened
+// key and cleanses ClaveLlave, which nothing needs after the opening.
+// LlavePrivada is emptied first, so it is set only by a key that opened now.
+// A missing key file sets HayError and shows "No se localizó el archivo de la
+// llave(.key), verifique"; no password sets HayError with "No se proporcionó
+// la clave de la llave privada. "; a key that does not open sets HayError and
+// appends " Error al abrir la Llave, es posible que la clave no sea la
+// correcta. ".
+void AbrirLlave(Corrida& c, Criptografia& cripto, Prompt& prompt);
+
+}  // namespace zorbel::facturacion

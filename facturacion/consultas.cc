@@ -1,0 +1,299 @@
+#include "facturacion/consultas.h"
+
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include "db/consultas.h"
+#include "facturacion/clave_guardada.h"
+#include "facturacion/procedimiento.h"
+#include "util/strings.h"
+
+// The SQL below is the same on every engine: no first-row limit (QueryOne
+// reads the first row) and no bracketed names; values are always bound.
+
+namespace zorbel::facturacion {
+
+namespace {
+
+// Strict reads of one row that name the column and where it came from.
+class Lectura {
+ public:
+  Lectura(const db::Row& fila, const char* origen) : fila_(fila), origen_(origen) {}
+
+  std::string Texto(const std::string& col) const {
+    Exigir(col);
+    return fila_.Strict(col);
+  }
+  int32_t Entero(const std::string& col) const {
+    Exigir(col);
+    return fila_.StrictInt(col);
+  }
+  void Exigir(const std::string& col) const {
+    if (fila_.IsNull(col)) {
+      throw db::DbError("Falta el valor de la columna " + col + " en " + origen_ + ". ");
+    }
+  }
+
+ private:
+  const db::Row& fila_;
+  std::string origen_;
+};
+
+// The first row, or an error saying what is missing.
+db::Row Exigir(std::optional<db::Row> fila, const std::string& falta) {
+  if (!fila) throw db::DbError(falta);
+  return std::move(*fila);
+}
+
+// A postal code stored in a numeric column loses its leading zero.
+std::string CincoCaracteres(const std::string& cp) {
+  std::string t = util::Trim(cp);
+  return util::Utf8Length(t) == 4 ? "0" + t : t;
+}
+
+std::string ConExtension(const std::string& nombre, const std::string& ext) {
+  std::filesystem::path p(nombre);
+  p.replace_extension(ext);
+  return p.string();
+}
+
+db::Value Txt(const std::string& v) {
+  return v;
+}
+
+}  // namespace
+
+void CargarEmpresa(db::Database& bd, const std::string& clave_cifrado, RunState& s) {
+  auto& e = s.empresa;
+  {
+    static constexpr const char* kVista = "vista_empresas_datos_completos";
+    const db::Row fila =
+        Exigir(bd.QueryOne(db::sql::kEmpresa),
+               "No hay ninguna empresa registrada (vista_empresas_datos_completos). ");
+    Lectura l(fila, kVista);
+    e.IDEmpresa = l.Entero("idempresa");
+    e.IDCatRegimenFiscal = l.Entero("idcatregimenfiscal");
+    e.RFCEmpresa = l.Texto("rfcempresa");
+    e.RazonSocial = l.Texto("razonsocial");
+    e.CveRegimenEmpresa = l.Texto("cveregimen");
+    for (const char* col : {"codigopostal", "tipopersona", "nomregimen", "calle", "numexterior",
+                            "numinterior", "colonia", "localidad", "estado"}) {
+      l.Exigir(col);
+    }
+    e.LugarExpedicion = CincoCaracteres(fila.Text("codigopostal"));
+    e.NomArchivoCSD = fila.Text("nomarchivocsd");
+    std::string guardada = util::Trim(fila.Text("clavecsd"));
+    e.ClaveLlaveGuardada = guardada.empty() ? "" : DescifrarClave(guardada, clave_cifrado);
+    e.NomArchivoLlave = ConExtension(e.NomArchivoCSD, ".key");
+  }
+
+  static constexpr const char* kVista = "vista_empresas_folios";
+  const db::Row fila = Exigir(
+      bd.QueryOne(db::sql::kEmpresaFolio, {{"idempresa", Entero(e.IDEmpresa)},
+                                           {"nomcomprobante", Txt(s.constantes.NomComprobante)},
+                                           {"version", Txt(s.constantes.Version)}}),
+      "No hay una serie de folios activa de \"" + s.constantes.NomComprobante + "\" versión " +
+          s.constantes.Version + " para la empresa " + std::to_string(e.IDEmpresa) +
+          " (vista_empresas_folios). ");
+  Lectura l(fila, kVista);
+  auto& f = s.folio;
+  f.IDEmpresaFolio = l.Entero("idempresafolio");
+  l.Exigir("cveregimen");
+  std::string rave = fila.Text("nomarchivorave");
+  if (!util::Trim(rave).empty()) f.NomArchivoRave = rave;
+  f.TipoComprobante = fila.Text("tipocomprobante");
+  f.NomCedula = fila.Text("nomcedula");
+  f.NumAprobacion = std::to_string(fila.IntOr("numaprobacion", 0));
+  f.EjercicioAprobacion = std::to_string(fila.IntOr("ejercicioaprobacion", 0));
+  f.Serie = fila.Text("serie");
+  f.IDPac = fila.IntOr("idpac", 0);
+  f.NomPac = fila.Text("nompac");
+  if (util::Trim(f.NomPac).empty()) f.NomPac = "FEL";
+  f.UserID = fila.Text("userid");
+  f.UserPass = fila.Text("userpass");
+  f.URLTimbrado = fila.Text("urltimbrado");
+  f.URLTimbradoResp = fila.Text("urltimbradoresp");
+  f.RutaFacturas = fila.Text("ruta");
+  if (util::Trim(f.RutaFacturas).empty()) {
+    f.RutaFacturas = (std::filesystem::path(s.constantes.CarpetaPrograma) / "FAC").string();
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_directory(f.RutaFacturas, ec)) {
+    // A failure shows later as the "No existe el directorio" pre-check.
+    std::filesystem::create_directory(f.RutaFacturas, ec);
+  }
+  l.Exigir("nomarchivocbb");
+}
+
+int32_t UltimoNumeroFactura(db::Database& bd, const RunState& s, const std::string& serie) {
+  auto fila =
+      bd.QueryOne(db::sql::kUltimoNumeroFactura, {{"idempresa", Entero(s.empresa.IDEmpresa)},
+                                                  {"serie", Txt(serie)},
+                                                  {"tipofactura", Txt("Cliente")}});
+  if (!fila || fila->IsNull("numfactura")) return 0;
+  int32_t n = fila->StrictInt("numfactura");
+  return n > 0 ? n : 0;
+}
+
+void TomarNumeroFactura(db::Database& bd, Corrida& c) {
+  auto& s = c.estado;
+  if (bd.Engine() == "postgresql") {
+    bd.QueryOne(db::sql::kBloquearNumeracion, {{"clase", int64_t{db::sql::kClaseBloqueoNumeracion}},
+                                               {"idempresa", Entero(s.empresa.IDEmpresa)}});
+  }
+  const int32_t ultimo = UltimoNumeroFactura(bd, s, s.folio.Serie);
+  if (s.factura.NumFactura > ultimo) return;
+  s.factura.NumFactura = ultimo + 1;
+  s.factura.Folio = util::Trim(s.folio.Serie) + std::to_string(s.factura.NumFactura);
+  c.numero_factura = std::to_string(s.factura.NumFactura);
+}
+
+util::Currency PorcentajeAnual(db::Database& bd, const std::string& tipo, int ejercicio) {
+  auto fila = bd.QueryOne(db::sql::kPorcentajeAnual,
+                          {{"ejercicio", Entero(ejercicio)}, {"tipoporcentaje", Txt(tipo)}});
+  if (!fila || fila->IsNull("porcentaje")) return util::Currency::FromInt(-1);
+  return util::Currency::FromDouble(fila->StrictDouble("porcentaje"));
+}
+
+namespace {
+
+// One catalogue row by its key: the id tested, the texts strict.
+struct Catalogo {
+  const char* sql;
+  const char* vista;
+  const char* clave;
+  const char* id;
+  const char* cve;
+  const char* descripcion;  // nullptr when not kept
+};
+
+void LeerCatalogo(db::Database& bd, const Catalogo& k, int32_t* id, std::string* cve,
+                  std::string* descripcion) {
+  auto fila = bd.QueryOne(k.sql, {{"clave", Txt(k.clave)}});
+  if (!fila || fila->IsNull(k.id)) {
+    *id = 0;
+    cve->clear();
+    if (descripcion) descripcion->clear();
+    return;
+  }
+  Lectura l(*fila, k.vista);
+  *id = l.Entero(k.id);
+  *cve = l.Texto(k.cve);
+  if (descripcion) *descripcion = l.Texto(k.descripcion);
+}
+
+}  // namespace
+
+void CargarCatalogos(db::Database& bd, Corrida& c, int ejercicio) {
+  auto& s = c.estado;
+  auto& k = s.catalogos;
+  k.IDTipoFac = 1;
+  k.PorcentajeIVA = PorcentajeAnual(bd, "IVA", ejercicio);
+  // Numbers are counted within the series the invoices are stored under.
+  int64_t siguiente = static_cast<int64_t>(UltimoNumeroFactura(bd, s, s.folio.Serie)) + 1;
+  c.numero_factura = std::to_string(siguiente);
+
+  LeerCatalogo(bd,
+               {db::sql::kMetodoPago, "vista_cat_metodopago", "PUE", "idcatmetodopago",
+                "cvemetodopago", "descripcion"},
+               &k.IDCatMetodoPago, &k.CveMetodoPago, &k.DescMetodoPago);
+  LeerCatalogo(bd,
+               {db::sql::kFormaPago, "vista_cat_formapago", "03", "idcatformapago", "cveformapago",
+                "descripcion"},
+               &k.IDCatFormaPago, &k.CveFormaPago, &k.DescFormaPago);
+  k.CondicionesPago.clear();
+  k.ClaveTipoDeComprobante = "I";
+  k.MotivoDescuento.clear();
+  LeerCatalogo(
+      bd, {db::sql::kUsoCFDI, "vista_cat_usocfdi", "G03", "idcatusocfdi", "cveusocfdi", nullptr},
+      &k.IDCatUsoCFDI, &k.CveUsoCFDI, nullptr);
+  LeerCatalogo(bd,
+               {db::sql::kExportacion, "vista_cat_exportacion", "01", "idcatexportacion",
+                "cveexportacion", nullptr},
+               &k.IDCatExportacion, &k.CveExportacion, nullptr);
+  LeerCatalogo(
+      bd,
+      {db::sql::kObjetoImp, "vista_cat_objetoimp", "02", "idcatobjetoimp", "cveobjetoimp", nullptr},
+      &k.IDCatObjetoImp, &k.CveObjetoImp, nullptr);
+
+  auto iva =
+      bd.QueryOne(db::sql::kCuentaIVA, {{"mayor", Txt("IVA POR COBRAR")}, {"cuenta", Txt("16")}});
+  k.IDCuentaIVA = iva ? iva->IntOr("idcuentacontable", 0) : 0;
+}
+
+bool HaySaldoTimbres(db::Database& bd, RunState& s) {
+  auto fila = bd.QueryOne(db::sql::kTimbres);
+  auto& t = s.timbres;
+  if (!fila || fila->IsNull("idempresatimbre")) {
+    t.IDEmpresaTimbre = 0;
+    t.SaldoTimbres = 0;
+  } else {
+    Lectura l(*fila, "vista_empresas_timbres");
+    t.IDEmpresaTimbre = l.Entero("idempresatimbre");
+    t.SaldoTimbres = l.Entero("saldo");
+  }
+  return t.IDEmpresaTimbre > 0 && t.SaldoTimbres > 0;
+}
+
+void BuscarCliente(db::Database& bd, Corrida& c, const std::string& rfc) {
+  auto& s = c.estado;
+  auto& k = s.cliente;
+  auto fila = bd.QueryOne(db::sql::kCliente, {{"rfc", Txt(util::Trim(rfc))}});
+  if (fila && !fila->IsNull("idcliente")) {
+    Lectura l(*fila, "vista_clientes_datos_completos");
+    k.IDCliente = l.Entero("idcliente");
+    k.NumCliente = l.Texto("numcliente");
+    k.NomCliente = l.Texto("nomcliente");
+    k.IDCuentaCliente = l.Entero("idcuentacontable");
+    l.Exigir("idcuentafluctuacion");
+    k.RFCCliente = l.Texto("rfc");
+    k.TipoPersonaCliente = l.Texto("tipopersona");
+    k.CodigoPostalCliente = l.Texto("codigopostalstr");
+    k.CveRegimenCliente = l.Texto("cveregimen");
+    k.IDRegimenCliente = l.Entero("idregimen");
+    s.catalogos.CveUsoCFDI = "G03";
+    k.DomicilioCliente = l.Texto("domicilio");
+    k.ColoniaCliente = l.Texto("colonia");
+    k.LocalidadCliente = l.Texto("localidad");
+    k.DelegacionCliente = l.Texto("delegacion");
+    k.EstadoCliente = l.Texto("estado");
+    l.Exigir("pais");
+    k.CPCliente = l.Entero("codigopostal");
+    k.CodigoPostalCliente = CincoCaracteres(k.CodigoPostalCliente);
+  }
+  auto registro = bd.QueryOne(db::sql::kRfc, {{"rfc", Txt(util::Trim(k.RFCCliente))}});
+  k.IDRFC = registro ? registro->IntOr("idrfc", 0) : 0;
+}
+
+bool BuscarProducto(db::Database& bd, Corrida& c, const std::string& clave) {
+  auto& p = c.estado.producto;
+  p.Descripcion.clear();
+  auto fila = bd.QueryOne(db::sql::kProducto, {{"clave", Txt(util::Trim(clave))}});
+  if (fila && !fila->IsNull("idproducto")) {
+    Lectura l(*fila, "vista_productos_datos_completos");
+    p.IDProducto = l.Entero("idproducto");
+    l.Exigir("numproducto");
+    p.ClaveProducto = l.Texto("claveproducto");
+    p.Descripcion = l.Texto("descripcion");
+    p.IDCatProdServ = l.Entero("idcatalogoprodserv");
+    p.ClaveProdServ = l.Texto("claveprodserv");
+    p.IDCatClaveUnidad = l.Entero("idcatclaveunidad");
+    p.ClaveUnidad = l.Texto("claveunidad");
+    p.NomUnidad = l.Texto("nomunidad");
+    p.IDCuentaVentas = l.Entero("idcuentacontable");
+  }
+  if (p.IDCuentaVentas <= 0) {
+    auto ventas = bd.QueryOne(db::sql::kCuentaVentasGeneral, {{"mayor", Txt("VENTAS")}});
+    p.IDCuentaVentas = ventas ? ventas->IntOr("idcuentacontable", 0) : 0;
+  }
+  return true;
+}
+
+std::string SimboloMoneda(db::Database& bd, const std::string& tipo) {
+  auto fila = bd.QueryOne(db::sql::kMoneda, {{"tipomoneda", Txt(tipo)}});
+  return fila ? fila->TextOr("simbolo", "") : std::string();
+}
+
+}  // namespace zorbel::facturacion

@@ -1,0 +1,58 @@
+#include "facturacion/detalles.h"
+
+#include <string>
+
+#include "facturacion/contabilidad.h"
+#include "facturacion/registros.h"
+#include "util/strings.h"
+
+namespace zorbel::facturacion {
+
+namespace {
+
+using util::Currency;
+
+// The checks of line `row`: "" when it passes, else why not.
+std::string RevisarLinea(const RunState& s, const LineaFactura& linea, int row) {
+  const ImportesLinea& imp = linea.importes;
+  const Currency cero;
+  if (linea.IDProducto <= 0) {
+    const std::string clave = util::Trim(linea.Clave);
+    // A key was given but no product has it: name the key.
+    return clave.empty() ? "No está seleccionado el producto. Fila: " + std::to_string(row) + ". "
+                         : "No existe el producto con la clave \"" + clave +
+                               "\". Fila: " + std::to_string(row) + ". ";
+  }
+  if (linea.IDCuentaVentas <= 0) {
+    return "No está seleccionada la subcuenta de ventas. Fila: " + std::to_string(row) + ". ";
+  }
+  if (imp.Total <= cero) return {};
+  if (s.cliente.RFCCliente == s.constantes.RFCExtranjero) {
+    return imp.IVA > cero ? "Este producto debe estar exento de IVA, verifique. " : "";
+  }
+  if (imp.IVA <= cero) return "Este producto debe tener IVA, verifique. ";
+  if (s.catalogos.IDCuentaIVA <= 0) return "No está seleccionada la subcuenta de IVA, verifique. ";
+  return {};
+}
+
+}  // namespace
+
+Resultado GuardarDetalles(db::Database& bd, const RunState& s) {
+  std::string dicho;  // what the lines whose postings failed said, in order
+  bool fallo_abonos = false;
+  for (size_t i = 0; i < s.lineas.size(); ++i) {
+    const LineaFactura& linea = s.lineas[i];
+    const std::string revision = RevisarLinea(s, linea, static_cast<int>(i) + 1);
+    if (!revision.empty()) return Resultado{0, dicho + revision};
+    Resultado d = Llamar(bd, LlamadaAltaFacturaDetalle(s, linea));
+    if (!d.ok()) return Resultado{d.codigo, dicho + d.mensaje};
+    Resultado a = AbonosDetalle(bd, s, linea);
+    if (!a.ok()) {
+      fallo_abonos = true;
+      dicho += a.mensaje;
+    }
+  }
+  return Resultado{fallo_abonos ? 0 : 1, dicho};
+}
+
+}  // namespace zorbel::facturacion

@@ -1,0 +1,610 @@
+#include "facturacion/emision.h"
+
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cfdi/cfd.h"
+#include "cfdi/holders.h"
+#include "cfdi/xml.h"
+#include "db/consultas.h"
+#include "facturacion/consultas.h"
+#include "facturacion/emision_texto.h"
+#include "facturacion/registros.h"
+#include "facturacion/respuesta_pac.h"
+#include "facturacion/sellado.h"
+#include "stamping/ws.h"
+#include "util/file.h"
+#include "util/strings.h"
+#include "util/texto.h"
+#include "util/zona_horaria.h"
+
+namespace zorbel::facturacion {
+
+namespace {
+
+namespace fs = std::filesystem;
+using util::Currency;
+using util::Trim;
+
+// The generic RFC of sales to the general public.
+constexpr const char kRfcPublicoEnGeneral[] = "XAXX010101000";
+
+// A message closed by ". ", or by " " alone when its text already ends in a
+// period (the PAC's and the library's texts often do).
+std::string Cerrado(const std::string& texto) {
+  return texto + (!texto.empty() && texto.back() == '.' ? " " : ". ");
+}
+
+// The currency code and exchange-rate text of the document.
+void Moneda(const RunState& e, std::string* codigo, std::string* tipo_cambio) {
+  const std::string m = util::ReplaceText(util::ToUpperAscii(Trim(e.constantes.Moneda)), "ó", "Ó");
+  if (m == "PESOS") {
+    *codigo = "MXN";
+  } else if (m == "DÓLARES" || m == "DOLARES") {
+    *codigo = "USD";
+    *tipo_cambio = NumeroSeisDecimales(e.constantes.TipoCambio.ToDouble());
+  }
+}
+
+std::string TasaOCuota(double porcentaje) {
+  return NumeroSeisDecimales(porcentaje / 100);
+}
+
+// One Concepto per invoice line, with its IVA transfer. Sets
+// `*objeto_impuesto` when some line is a tax object.
+void AgregarConceptos(const RunState& e, const cfdi::IXMLComprobante& root, bool* objeto_impuesto) {
+  cfdi::IXMLConceptos conceptos = root.Conceptos();
+  *objeto_impuesto = false;
+  for (const LineaFactura& l : e.lineas) {
+    const ImportesLinea& im = l.importes;
+    const std::string descripcion = LimpiarRetornos(LimpiarTexto(Trim(l.Descripcion)));
+    const std::string& objeto = e.catalogos.CveObjetoImp;
+    if (objeto != "01") *objeto_impuesto = true;
+
+    cfdi::IXMLConcepto concepto = conceptos.Add();
+    concepto.Set_ClaveProdServ(Trim(l.ClaveProdServ));
+    concepto.Set_NoIdentificacion(Trim(l.Clave));
+    concepto.Set_Cantidad(NumeroGeneral(im.Cantidad));
+    concepto.Set_ClaveUnidad(Trim(l.ClaveUnidad));
+    concepto.Set_Unidad(Trim(l.NomUnidad));
+    concepto.Set_Descripcion(LimpiarTexto(Trim(descripcion)));
+    concepto.Set_ValorUnitario(NumeroGeneral(im.PrecioUnitario));
+    concepto.Set_Importe(util::FormatTwoDecimals(im.Importe));
+    concepto.Set_Descuento(NumeroGeneral(Currency()));
+    concepto.Set_ObjetoImp(objeto);
+    if (im.IVA > Currency() || objeto == "02") {
+      cfdi::IXMLTrasladoC t = concepto.Impuestos().Traslados().Add();
+      t.Set_Base(NumeroGeneral(im.Subtotal));
+      t.Set_Impuesto("002");
+      t.Set_TipoFactor("Tasa");
+      t.Set_TasaOCuota(TasaOCuota(e.catalogos.PorcentajeIVA.ToDouble()));
+      t.Set_Importe(NumeroGeneral(im.IVA));
+    }
+  }
+}
+
+// The document's taxes: the total and one transfer per IVA rate of the
+// stored lines; the last rate takes what is left of the invoice IVA, so the
+// transfers add up to it exactly.
+void AgregarImpuestos(db::Database& bd, RunState& e, const cfdi::IXMLComprobante& root) {
+  cfdi::IXMLImpuestos impuestos = root.Impuestos();
+  impuestos.Set_TotalImpuestosTrasladados(NumeroGeneral(e.importes.TotalTraslados));
+  Currency restante = e.importes.IVA;
+  if (e.factura.IDFactura <= 0) return;
+  const std::vector<db::Row> filas =
+      bd.Query(db::sql::kTasasIVAFac, {{"pIDFactura", int64_t{e.factura.IDFactura}}});
+  if (e.importes.IVA > Currency() && filas.empty()) {
+    e.control.Mensajes = " Hay errores en el iva de la factura. ";
+    e.control.HayError = true;
+  }
+  for (size_t i = 0; i < filas.size(); ++i) {
+    const db::Row& f = filas[i];
+    const double iva = f.DoubleOr("iva", 0);
+    cfdi::IXMLTraslado t = impuestos.Traslados().Add();
+    t.Set_Base(util::FormatTwoDecimals(f.DoubleOr("subtotal", 0)));
+    t.Set_Impuesto("002");
+    t.Set_TipoFactor("Tasa");
+    t.Set_TasaOCuota(TasaOCuota(f.DoubleOr("porcentajeiva", 0)));
+    t.Set_Importe(i + 1 == filas.size() ? NumeroGeneral(restante) : NumeroGeneral(iva));
+    restante -= Currency::FromDouble(iva);
+  }
+}
+
+// The Comprobante with its attributes, issuer, receiver, concepts and
+// taxes. False when the run must stop (the reason is in Mensajes).
+bool ConstruirComprobante(Corrida& c, db::Database& bd, const cfdi::IXMLComprobante& root) {
+  RunState& e = c.estado;
+  std::string moneda, tipo_cambio;
+  Moneda(e, &moneda, &tipo_cambio);
+  root.Set_Serie(e.folio.Serie);
+  root.Set_Folio(std::to_string(e.factura.NumFactura));
+  root.Set_Fecha(c.fecha.Iso());
+  root.Set_FormaPago(LimpiarTexto(Trim(e.catalogos.CveFormaPago)));
+  root.Set_CondicionesDePago(LimpiarTexto(Trim(e.catalogos.CondicionesPago)));
+  root.Set_SubTotal(NumeroGeneral(e.importes.Importe));
+  root.Set_Descuento(NumeroGeneral(e.importes.Descuento));
+  root.Set_Moneda(moneda);
+  root.Set_TipoCambio(tipo_cambio);
+  root.Set_Total(NumeroGeneral(e.importes.Total));
+  root.Set_TipoDeComprobante(e.catalogos.ClaveTipoDeComprobante);
+  root.Set_Exportacion(e.catalogos.CveExportacion);
+  root.Set_MetodoPago(LimpiarTexto(Trim(e.catalogos.CveMetodoPago)));
+  root.Set_LugarExpedicion(Trim(e.empresa.LugarExpedicion));
+
+  cfdi::IXMLEmisor emisor = root.Emisor();
+  emisor.Set_Rfc(e.empresa.RFCEmpresa);
+  emisor.Set_Nombre(LimpiarTexto(e.empresa.RazonSocial));
+  emisor.Set_RegimenFiscal(Trim(e.empresa.CveRegimenEmpresa));
+
+  cfdi::IXMLReceptor receptor = root.Receptor();
+  const std::string rfc_receptor = LimpiarTexto(Trim(e.cliente.RFCCliente));
+  receptor.Set_Rfc(rfc_receptor);
+  receptor.Set_Nombre(LimpiarTexto(Trim(e.cliente.NomCliente)));
+  if (rfc_receptor == kRfcPublicoEnGeneral) {
+    // The SAT admits the generic RFC only with these values, whatever the
+    // customer's record says.
+    receptor.Set_DomicilioFiscalReceptor(Trim(e.empresa.LugarExpedicion));
+    receptor.Set_RegimenFiscalReceptor("616");
+    receptor.Set_UsoCFDI("S01");
+  } else {
+    receptor.Set_DomicilioFiscalReceptor(e.cliente.CodigoPostalCliente);
+    receptor.Set_RegimenFiscalReceptor(Trim(e.cliente.CveRegimenCliente));
+    receptor.Set_UsoCFDI(e.catalogos.CveUsoCFDI);
+  }
+
+  bool objeto_impuesto = false;
+  AgregarConceptos(e, root, &objeto_impuesto);
+  if (e.importes.TotalTraslados > Currency() || objeto_impuesto) AgregarImpuestos(bd, e, root);
+  return !e.control.HayError;
+}
+
+// The sealed file: the XML declaration and the root element, with a
+// CartaPorte 2.0 start tag's own repeated namespace declaration taken out.
+// The text written is kept in XMLSellado.
+bool EscribirSellado(RunState& e, const cfdi::IXMLComprobante& root) {
+  std::string texto = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + root.Element().Xml();
+  texto = util::ReplaceText(texto,
+                            std::string("cartaporte20:CartaPorte xmlns:cartaporte20=\"") +
+                                std::string(stamping::kNamespaceCartaPorte20) + "\" ",
+                            "cartaporte20:CartaPorte ");
+  cfdi::xml::Document doc;
+  std::string error;
+  if (!doc.LoadXml(texto, &error)) {
+    e.Fallo(Cerrado("No se pudo formar el XML sellado: " + error));
+    return false;
+  }
+  e.emision.XMLSellado = doc.Xml();
+  if (!util::WriteFileAtomic(e.emision.RutaXMLSellado, e.emision.XMLSellado)) {
+    e.Fallo("No se pudo escribir el archivo: " + e.emision.RutaXMLSellado + ". ");
+    return false;
+  }
+  return true;
+}
+
+stamping::ListaValores AjustesTimbrado(const RunState& e, const std::string& url) {
+  stamping::ListaValores l;
+  l.Agregar("emisorRFC", Trim(e.empresa.RFCEmpresa));
+  l.Agregar("userPass", Trim(e.folio.UserPass));
+  l.Agregar("userId", Trim(e.folio.UserID));
+  l.Agregar("urlTimbrado", Trim(url));
+  l.Agregar("generarPDF", "false");
+  l.Agregar("generarTXT", "false");
+  l.Agregar("generarCBB", "false");
+  return l;
+}
+
+// The base name of the stamped file and record: the sealed base name with
+// "__Timbrado", or the name already chosen for the stamped document.
+std::string NombreTimbrado(const RunState& e) {
+  const std::string& n = e.emision.NombreXML;
+  return n.find(kSufijoTimbrado) != std::string::npos ? n : n + kSufijoTimbrado;
+}
+
+bool TerminaEn(const std::string& s, const std::string& fin) {
+  return s.size() >= fin.size() && s.compare(s.size() - fin.size(), fin.size(), fin) == 0;
+}
+
+// Whether `archivo` is a stamped document carrying `uuid`.
+bool EsDocumentoConUUID(const fs::path& archivo, const std::string& uuid) {
+  try {
+    cfdi::TCFD cfd(cfdi::kCfdi40);
+    if (!cfd.LoadFile(archivo)) return false;
+    const std::optional<cfdi::DatosTimbre> t = cfd.LeerTimbre();
+    return t && util::ToUpperAscii(Trim(t->UUID)) == util::ToUpperAscii(Trim(uuid));
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// The base name the document stamped with `uuid` is written under: the
+// usual one when its XML is free, or holds this very document (a retry),
+// and no PDF stands there without it; else the usual one + "_" + UUID, a
+// name no other document can take. The choice is said in AvisoArchivo.
+std::string ElegirNombreTimbrado(RunState& e, const std::string& uuid) {
+  const std::string nombre = NombreTimbrado(e);
+  if (TerminaEn(nombre, "_" + uuid)) return nombre;  // chosen before, for this stamp
+  const fs::path carpeta = e.folio.RutaFacturas;
+  const fs::path xml = carpeta / (nombre + ".xml");
+  std::error_code ec;
+  const bool hay_xml = fs::exists(fs::symlink_status(xml, ec));
+  const fs::path pdf = carpeta / (nombre + ".pdf");
+  const bool hay_pdf = fs::exists(fs::symlink_status(pdf, ec));
+  if (hay_xml ? EsDocumentoConUUID(xml, uuid) : !hay_pdf) return nombre;
+  const std::string otro = nombre + "_" + uuid;
+  e.emision.AvisoArchivo = "El archivo " + (hay_xml ? xml : pdf).string() +
+                           " es de otro documento y no se reemplazó: esta factura timbrada se "
+                           "guarda como " +
+                           (carpeta / (otro + ".xml")).string() + " y " +
+                           (carpeta / (otro + ".pdf")).string() + ". ";
+  return otro;
+}
+
+// One answer of the service, classified. Only the PAC's refusal of the
+// document (stamping::EsRechazo) is a refusal; an address that could not be
+// reached is not sent to; anything else (a server fault, no answer, an
+// unreadable one, one whose stamp does not pass the checks) leaves the
+// outcome unknown.
+Envio Clasificar(Corrida& c, ServiciosEmision& s, const stamping::ResultadoTimbrado& r) {
+  RunState& e = c.estado;
+  const stamping::ListaValores& v = r.respuesta;
+  if (!v.Tiene("code") || (v.Valor("code") == "307" && v.Tiene("xmlb64"))) {
+    const std::vector<uint8_t> bytes = util::Base64ToBytes(v.Valor("xmlb64"));
+    if (AceptarTimbrado(c, s, std::string(bytes.begin(), bytes.end()))) return Envio::timbrado;
+    return Envio::sin_respuesta;
+  }
+  const std::string codigo = v.Valor("code");
+  e.Fallo(Cerrado(codigo + " " + v.Valor("message")));
+  if (codigo == stamping::kCodigoNoEnviado) return Envio::no_enviado;
+  return stamping::EsRechazo(codigo) ? Envio::rechazado : Envio::sin_respuesta;
+}
+
+// The PAC's stamping service. Its second address is tried, with the same
+// document, only when the first could not be reached: once a request may
+// have gone out, a second one could stamp the document twice.
+Envio TimbrarConServicio(Corrida& c, ServiciosEmision& s) {
+  RunState& e = c.estado;
+  Envio resultado = Envio::no_enviado;
+  std::string no_alcanzadas;
+  for (const std::string* url : {&e.folio.URLTimbrado, &e.folio.URLTimbradoResp}) {
+    if (url == &e.folio.URLTimbradoResp && Trim(*url).empty()) break;
+    e.control.Mensajes.clear();
+    e.control.HayError = false;
+    stamping::ResultadoTimbrado r =
+        stamping::TimbrarCFDI(e.emision.XMLSellado, AjustesTimbrado(e, *url), s.transporte);
+    e.emision.Peticion = r.texto_peticion;
+    e.emision.Respuesta = r.texto_respuesta;
+    resultado = Clasificar(c, s, r);
+    if (resultado != Envio::no_enviado) break;
+    no_alcanzadas += e.control.Mensajes;
+  }
+  if (resultado == Envio::timbrado) return resultado;
+  if (resultado == Envio::no_enviado) {
+    e.control.Mensajes = no_alcanzadas +
+                         "No se pudo comunicar con el servicio de timbrado; no se le envió nada. "
+                         "Revise la conexión a internet y la dirección del PAC de la serie, y "
+                         "vuelva a intentar. ";
+  }
+  e.emision.GuardarPeticion = true;
+  return resultado;
+}
+
+// The external stamping program: run on the sealed file (no shell) and
+// waited for; stamped only when it leaves the stamped file and that file
+// passes the checks.
+Envio TimbrarConPrograma(Corrida& c, ServiciosEmision& s) {
+  RunState& e = c.estado;
+  if (!AgregarBOM(e.emision.RutaXMLSellado)) {
+    e.Fallo("No se pudo escribir el archivo: " + e.emision.RutaXMLSellado + ". ");
+    return Envio::rechazado;
+  }
+  const std::string nombre = NombreTimbrado(e);
+  std::vector<std::string> argumentos;
+  for (std::string a : s.programa.argumentos) {
+    a = util::ReplaceText(a, "{sellado}", e.emision.RutaXMLSellado);
+    a = util::ReplaceText(a, "{carpeta}", (fs::path(e.folio.RutaFacturas) / "").string());
+    a = util::ReplaceText(a, "{nombre}", nombre);
+    argumentos.push_back(a);
+  }
+  const fs::path archivo = fs::path(e.folio.RutaFacturas) / (nombre + ".xml");
+  std::error_code ec;
+  // Only what this run's program writes counts, and it must not write over
+  // another document: a name already taken is left alone and nothing is
+  // started.
+  if (fs::exists(fs::symlink_status(archivo, ec))) {
+    e.Fallo("El archivo " + archivo.string() +
+            " ya existe y el programa de timbrado lo reemplazaría; no se envió nada. Muévalo a "
+            "otra carpeta y vuelva a intentar. ");
+    return Envio::no_enviado;
+  }
+  std::string error;
+  if (!s.arranque.Ejecutar(s.programa.ruta, argumentos, s.programa.limite_ms, &error)) {
+    e.Fallo(Cerrado("El programa de timbrado " + s.programa.ruta.string() + " falló: " + error));
+    // Started: it may have stamped before failing.
+    if (!fs::exists(archivo, ec)) return Envio::sin_respuesta;
+  }
+  std::optional<std::string> timbrado = util::ReadFile(archivo);
+  if (!timbrado) {
+    e.Fallo("El programa de timbrado no dejó el archivo timbrado " + archivo.string() + ". ");
+    return Envio::sin_respuesta;
+  }
+  e.control.Mensajes.clear();
+  e.control.HayError = false;
+  return AceptarTimbrado(c, s, *timbrado) ? Envio::timbrado : Envio::sin_respuesta;
+}
+
+// The PAC's stamped answer, on disk before the database is touched: a
+// failure of the database from here on loses nothing, since the stamp
+// exists at the SAT already. A file that cannot be written is left to
+// RegistrarTimbre, which tries again and says so.
+void GuardarRespuestaPac(RunState& e, const std::string& nombre, const std::string& timbrado) {
+  const fs::path archivo = fs::path(e.folio.RutaFacturas) / (nombre + ".xml");
+  e.emision.RutaXMLTimbrado.clear();
+  if (util::WriteFileDurable(archivo, timbrado + "\r\n")) {
+    e.emision.RutaXMLTimbrado = archivo.string();
+  }
+}
+
+// The invoice was no longer "sellada" when its stamp came to be registered.
+// The same stamp already registered is done; another stamp is never written
+// over it: it is kept in a file of its own and reported.
+bool TimbreYaRegistrado(db::Database& bd, RunState& e) {
+  const std::optional<db::Row> f =
+      bd.QueryOne(db::sql::kEstadoEmisionFactura, {{"idfactura", int64_t{e.factura.IDFactura}}});
+  const std::string estado = f ? f->Text("estadoemision") : std::string();
+  const std::string uuid = f ? Trim(f->Text("uuid")) : std::string();
+  if ((estado == "timbrada" || estado == "terminada") && !uuid.empty() &&
+      util::ToUpperAscii(uuid) == util::ToUpperAscii(Trim(e.emision.UUID))) {
+    e.emision.ResultadoTimbreUsado = 1;
+    return true;
+  }
+  if (!f) {
+    e.Fallo("La factura " + e.factura.Folio + " ya no está en la base de datos; su timbre (UUID " +
+            e.emision.UUID + ") no se registró. ");
+  } else if (uuid.empty()) {
+    e.Fallo("La factura " + e.factura.Folio + " no está sellada (estado \"" + estado +
+            "\"); su timbre (UUID " + e.emision.UUID + ") no se registró. ");
+  } else {
+    e.Fallo("La factura " + e.factura.Folio + " ya tiene registrado el timbre con UUID " + uuid +
+            "; el timbre con UUID " + e.emision.UUID + " no se registró. ");
+  }
+  // Usually written under a name of its own already (ElegirNombreTimbrado).
+  const std::string propio = "_" + Trim(e.emision.UUID);
+  std::string nombre = e.emision.NombreXML;
+  if (!TerminaEn(nombre, propio)) nombre += propio;
+  const fs::path aparte = fs::path(e.folio.RutaFacturas) / (nombre + ".xml");
+  if (util::WriteFileAtomic(aparte, e.emision.XMLTimbrado + "\r\n")) {
+    e.Agregar("El documento timbrado quedó en el archivo: " + aparte.string() + ". ");
+  } else {
+    e.Agregar("No se pudo escribir el archivo: " + aparte.string() + ". ");
+  }
+  return false;
+}
+
+// The current time in the issuer's zone and in the PAC's.
+HoraActual Ahora(const ServiciosEmision& s) {
+  const util::RealClock maquina;
+  const util::Clock& emisor = s.reloj != nullptr ? *s.reloj : maquina;
+  HoraActual ahora{emisor.Now(), {}};
+  if (s.reloj_pac != nullptr) {
+    ahora.pac = s.reloj_pac->Now();
+    return ahora;
+  }
+  std::string error;
+  if (std::optional<util::ZonaHoraria> centro =
+          util::ZonaHoraria::Cargar(util::kZonaHorariaPredeterminada, &error)) {
+    ahora.pac = util::RelojZona(*centro).Now();
+  } else {
+    ahora.pac = ahora.emisor;
+  }
+  return ahora;
+}
+
+}  // namespace
+
+bool ReservarTimbre(db::Database& bd, RunState& e) {
+  // The package looked up before the transaction may have been emptied by
+  // a concurrent run since: the stamp then comes from the first package that
+  // still has one, in the lookup's order. Each failed attempt means another
+  // run took a stamp, so this ends; the bound only guards a broken database.
+  for (int intento = 0; intento < 1000; ++intento) {
+    const int32_t r = AltaEmpresasTimbresDet(bd, e);
+    if (r > 0) return true;
+    if (r != kPaqueteSinSaldo && r != kPaqueteInexistente) return false;
+    if (!HaySaldoTimbres(bd, e)) return false;
+  }
+  return false;
+}
+
+ProgramaTimbrado LeerProgramaTimbrado(const util::Settings& ajustes) {
+  ProgramaTimbrado p;
+  p.ruta = Trim(ajustes.Get(util::setting::kTimbradoPrograma));
+  const std::string args = ajustes.Get(util::setting::kTimbradoProgramaArgumentos);
+  if (!Trim(args).empty()) {
+    p.argumentos.clear();
+    size_t inicio = 0;
+    while (true) {
+      const size_t fin = args.find(';', inicio);
+      p.argumentos.push_back(args.substr(inicio, fin - inicio));
+      if (fin == std::string::npos) break;
+      inicio = fin + 1;
+    }
+  }
+  const int segundos = ajustes.GetInt(util::setting::kTimbradoProgramaTiempo, 120);
+  p.limite_ms = (segundos > 0 ? segundos : 120) * 1000;
+  return p;
+}
+
+bool AceptarTimbrado(Corrida& c, ServiciosEmision& s, const std::string& timbrado) {
+  RunState& e = c.estado;
+  const HoraActual ahora = Ahora(s);
+  TimbreRecibido t;
+  const std::string problema = VerificarTimbrado(e.emision.XMLSellado, timbrado, ahora, &t);
+  if (!problema.empty()) {
+    e.Fallo(problema);
+    return false;
+  }
+  // Fiscal folios are kept in upper case: one folio, one way to write it.
+  t.UUID = util::ToUpperAscii(t.UUID);
+  e.emision.AvisoArchivo.clear();
+  const std::string nombre = ElegirNombreTimbrado(e, t.UUID);
+  GuardarRespuestaPac(e, nombre, timbrado);
+  if (s.bd.QueryOne(db::sql::kUuidDeOtraFactura,
+                    {{"uuid", t.UUID}, {"idfactura", int64_t{e.factura.IDFactura}}})) {
+    e.Fallo("El UUID " + t.UUID + " que devolvió el PAC ya está registrado en otra factura. ");
+    return false;
+  }
+  e.emision.NombreXML = nombre;
+  e.emision.XMLTimbrado = timbrado;
+  e.emision.UUID = t.UUID;
+  e.emision.FechaTimbrado = t.FechaTimbrado;
+  e.emision.Sello = t.SelloCFD;
+  e.emision.NoCertificadoSAT = t.NoCertificadoSAT;
+  e.emision.SelloSAT = t.SelloSAT;
+  e.emision.FechaTimbre = util::DateTime{};
+  LeerFechaTimbrado(e.emision.FechaTimbrado, &e.emision.FechaTimbre);
+  e.emision.Estado = EstadoEmision::timbrada;
+  return true;
+}
+
+void QuitarSellado(const RunState& e) {
+  const fs::path archivo = e.emision.RutaXMLSellado;
+  if (archivo.empty() || e.emision.XMLSellado.empty()) return;
+  const std::optional<std::string> texto = util::ReadFile(archivo);
+  if (!texto) return;
+  const std::string bom = "\xEF\xBB\xBF";
+  if (*texto == e.emision.XMLSellado || *texto == bom + e.emision.XMLSellado) {
+    std::error_code ec;
+    fs::remove(archivo, ec);
+  }
+}
+
+void MarcarEstado(db::Database& bd, const RunState& e, const char* estado) {
+  bd.Execute(db::sql::kMarcarEstadoEmision,
+             {{"estado", std::string(estado)}, {"idfactura", int64_t{e.factura.IDFactura}}});
+}
+
+bool PrepararEmision(Corrida& c, ServiciosEmision& s) {
+  RunState& e = c.estado;
+  if (e.constantes.Version != "4.0") return true;
+  if (e.folio.NomPac != kPacServicio && e.folio.NomPac != kPacPrograma) {
+    e.Fallo("El PAC \"" + e.folio.NomPac + "\" de la serie no se conoce; se admiten \"" +
+            kPacServicio + "\" y \"" + kPacPrograma + "\". ");
+    return false;
+  }
+  if (e.folio.NomPac == kPacPrograma && s.programa.ruta.empty()) {
+    e.Fallo(std::string("Falta el ajuste ") + util::setting::kTimbradoPrograma +
+            " con el programa de timbrado de la serie. ");
+    return false;
+  }
+  AbrirLlave(c, s.cripto, s.prompt);
+  if (e.control.HayError || !e.certificado.LlavePrivada) return false;
+  const fs::path carpeta = e.certificado.RutaCertificados;
+  const std::string problema = s.cripto.RevisarLlave(carpeta / Trim(e.empresa.NomArchivoCSD),
+                                                     *e.certificado.LlavePrivada, c.fecha);
+  if (!problema.empty()) {
+    e.Fallo(problema);
+    return false;
+  }
+  return true;
+}
+
+bool SellarCFDI(Corrida& c, ServiciosEmision& s) {
+  RunState& e = c.estado;
+  if (e.constantes.Version != "4.0") return true;
+  const fs::path certificado =
+      fs::path(e.certificado.RutaCertificados) / Trim(e.empresa.NomArchivoCSD);
+
+  cfdi::TCFD cfd(cfdi::kCfdi40);
+  e.emision.SerieFolio = e.folio.Serie + std::to_string(e.factura.NumFactura);
+  if (!ConstruirComprobante(c, s.bd, cfd.Root())) return false;
+
+  // Sealed with the key opened by PrepararEmision: the key file is not
+  // decrypted again.
+  if (e.certificado.LlavePrivada) {
+    const std::string estado = SealDocument(cfd, certificado, *e.certificado.LlavePrivada);
+    if (estado != "OK") {
+      e.Fallo(Cerrado("Hubo un error en el sellado\r\n" + estado));
+      return false;
+    }
+  }
+  try {
+    e.emision.CadenaOriginal = cfd.CadenaOriginal();
+  } catch (const std::exception& ex) {
+    e.Fallo(Cerrado(std::string("No se pudo formar la cadena original: ") + ex.what()));
+    return false;
+  }
+  e.emision.Sello = cfd.Root().Element().FindAttribute("Sello").value_or("");
+
+  e.emision.NombreXML = cfd.Root().Emisor().Rfc() + " - " + e.emision.SerieFolio;
+  e.emision.RutaXMLSellado =
+      (fs::path(e.folio.RutaFacturas) / (e.emision.NombreXML + "_.xml")).string();
+  if (!EscribirSellado(e, cfd.Root())) return false;
+
+  // The sealed document is kept with the invoice: a later run can send the
+  // very same bytes again.
+  if (AltaFacturaXML(s.bd, e, e.emision.XMLSellado) <= 0) return false;
+  // One stamp reserved now, in the transaction that stores the invoice, so
+  // that concurrent runs never spend more stamps than the package holds.
+  e.emision.FechaTimbrado = c.fecha.Iso();
+  const bool reservado = ReservarTimbre(s.bd, e);
+  e.emision.FechaTimbrado.clear();
+  if (!reservado) {
+    e.Fallo(kMensajeTimbresAgotados);
+    return false;
+  }
+  MarcarEstado(s.bd, e, "sellada");
+  return true;
+}
+
+Envio EnviarAlPac(Corrida& c, ServiciosEmision& s) {
+  RunState& e = c.estado;
+  if (e.constantes.Version != "4.0") return Envio::timbrado;
+  // From here on the PAC may hold the document: nothing undoes the invoice
+  // unless the PAC says it refused it or could not be reached at all.
+  e.emision.Estado = EstadoEmision::enviada;
+  const Envio envio =
+      e.folio.NomPac == kPacPrograma ? TimbrarConPrograma(c, s) : TimbrarConServicio(c, s);
+  if (envio == Envio::no_enviado) e.emision.Estado = EstadoEmision::sellada;
+  return envio;
+}
+
+bool RegistrarTimbre(Corrida& c, ServiciosEmision& s) {
+  RunState& e = c.estado;
+  if (e.constantes.Version != "4.0") return true;
+  e.emision.NombreXML = NombreTimbrado(e);
+  // Two runs may hold the same stamp (the run and `pendientes --completar`,
+  // both answered with it): the first to move the invoice out of "sellada"
+  // registers it; the other waits for it here and registers nothing.
+  if (s.bd.Execute(db::sql::kTomarRegistroTimbre, {{"idfactura", int64_t{e.factura.IDFactura}}}) ==
+      0) {
+    return TimbreYaRegistrado(s.bd, e);
+  }
+  const fs::path archivo = fs::path(e.folio.RutaFacturas) / (e.emision.NombreXML + ".xml");
+  if (e.emision.RutaXMLTimbrado != archivo.string() &&
+      !util::WriteFileAtomic(archivo, e.emision.XMLTimbrado + "\r\n")) {
+    // The database keeps the stamped document; the file can be written later.
+    e.Agregar("No se pudo escribir el archivo: " + archivo.string() + ". ");
+  }
+  const std::string avisos = e.control.Mensajes;
+  if (AltaFacturaXML(s.bd, e, e.emision.XMLTimbrado) <= 0) return false;
+  if (ActualizarFac(s.bd, e) <= 0) return false;
+  if (AltaFacturaTimbrado(s.bd, e) <= 0) return false;
+  if (FechaValida(e.emision.FechaTimbre)) {
+    s.bd.Execute(db::sql::kFechaTimbreReservado, {{"fechatimbre", e.emision.FechaTimbre},
+                                                  {"idfactura", int64_t{e.factura.IDFactura}}});
+  }
+  e.emision.ResultadoTimbreUsado = 1;
+  e.control.Mensajes = avisos;
+  return true;
+}
+
+bool EmitirCFDI(Corrida& c, ServiciosEmision& s) {
+  if (!PrepararEmision(c, s) || !SellarCFDI(c, s)) return false;
+  if (EnviarAlPac(c, s) != Envio::timbrado) return false;
+  return RegistrarTimbre(c, s);
+}
+
+}  // namespace zorbel::facturacion

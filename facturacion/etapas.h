@@ -1,0 +1,120 @@
+#pragma once
+// The steps that the run driver walks, behind one interface so that the
+// order of the run is tested with fakes and each step lives in its own file.
+// A step that can fail returns a Resultado: its code and its Spanish message
+// as the run shows it. The driver (Facturador) puts the messages together;
+// a step leaves the run's `Mensajes` and `HayError` as it found them. The
+// loads of the master data and the lookups report through the state they
+// fill (ids 0, texts empty).
+
+#include <cstdint>
+#include <string>
+
+#include "facturacion/resultado.h"
+#include "facturacion/run_state.h"
+
+namespace zorbel::facturacion {
+
+// How the PAC's answer to the sealed document ended.
+enum class Envio {
+  timbrado,       // a stamp that passed every check
+  rechazado,      // the PAC refused the document: nothing was stamped
+  sin_respuesta,  // no usable answer: it may have been stamped; the invoice stays sealed
+  no_enviado,     // no address of the PAC could be reached: nothing left the machine
+};
+
+// No package of stamps has a balance left.
+inline constexpr const char kMensajeTimbresAgotados[] =
+    "El saldo de timbres que tenía para facturar ya se agotó; registre los timbres comprados al "
+    "PAC con: zorbel-admin timbres agregar N. ";
+
+// The end of the sending to the PAC and what it said.
+struct ResultadoEnvio {
+  Envio fin = Envio::timbrado;
+  std::string mensaje;
+};
+
+// One run: its state and what it was asked and ends with.
+struct Corrida {
+  RunState estado;
+  // The date and time the invoice carries (the clock's, taken at the save).
+  util::DateTime fecha;
+  // The invoice number proposed (the next free one of the series, as text);
+  // the number the save validates.
+  std::string numero_factura;
+  // The RFC of the customer asked for, upper case.
+  std::string rfc_cliente;
+  // The text the run ends with: the success text, the reasons of a failure,
+  // or what is missing of an unfinished invoice and how to finish it.
+  std::string texto_final;
+};
+
+class Etapas {
+ public:
+  virtual ~Etapas() = default;
+
+  // Master data.
+  virtual void CargarEmpresa(Corrida& c) = 0;
+  virtual void CargarCatalogos(Corrida& c) = 0;  // also sets numero_factura
+  virtual void CargarCertificado(Corrida& c) = 0;
+  // Fills estado.producto; a product not found leaves ids 0 and texts empty.
+  virtual void BuscarProducto(Corrida& c, const std::string& clave) = 0;
+  virtual void BuscarCliente(Corrida& c, const std::string& rfc) = 0;
+  // True when some package of stamps has a balance (kMensajeTimbresAgotados
+  // says what to do when none has).
+  virtual bool HaySaldoTimbres(Corrida& c) = 0;
+
+  // Amounts and validation.
+  virtual Resultado CalcularTotales(Corrida& c) = 0;
+  virtual Resultado ValidarRFC(Corrida& c, const std::string& tipo_persona,
+                               const std::string& rfc) = 0;
+  // The header validations of the save sequence; they also set NumFactura,
+  // FechaFactura, the fixed invoice values and Folio.
+  virtual Resultado ValidarEncabezado(Corrida& c) = 0;
+
+  // Records and accounting.
+  // The new invoice id, or the procedure's code with its message.
+  virtual Resultado AltaFacturaMaestro(Corrida& c) = 0;
+  virtual int32_t SiguienteMovimiento(Corrida& c) = 0;
+  // Posts the charge ("Cargo") of the invoice total to the customer.
+  virtual Resultado AltaCargoCliente(Corrida& c) = 0;
+  // Each grid row: line checks, the line record and its postings.
+  virtual Resultado GuardarDetalles(Corrida& c) = 0;
+
+  // Issuance. Before anything is stored: the key opened and checked, the
+  // series' PAC known.
+  virtual Resultado PrepararEmision(Corrida& c) = 0;
+  // The one transaction that stores the header, lines, postings and the
+  // sealed XML: Iniciar sets Estado guardando and, inside it, takes the
+  // next free invoice number when the one validated was taken meanwhile
+  // (NumFactura, Folio, numero_factura), Confirmar commits (Estado
+  // sellada), Deshacer rolls back (IDFactura 0, Estado ninguna; never
+  // throws).
+  virtual void IniciarGuardado(Corrida& c) = 0;
+  virtual void ConfirmarGuardado(Corrida& c) = 0;
+  virtual void DeshacerGuardado(Corrida& c) = 0;
+  // Inside that transaction: builds and seals the CFDI, stores the sealed
+  // XML, reserves one stamp, marks the invoice sealed.
+  virtual Resultado SellarCFDI(Corrida& c) = 0;
+  // Sends the sealed document to the PAC and checks its answer.
+  virtual ResultadoEnvio EnviarAlPac(Corrida& c) = 0;
+  // Stores the stamp (XML, UUID, stpAltaFacturaTimbrado) in its own
+  // transaction; fails when it was rolled back (Estado stays timbrada).
+  virtual Resultado RegistrarTimbre(Corrida& c) = 0;
+  // Marks the invoice finished (Estado terminada).
+  virtual void TerminarEmision(Corrida& c) = 0;
+
+  // Removes what was stored of a failed invoice that was never stamped.
+  virtual Resultado EliminarFacturaError(Corrida& c) = 0;
+
+  // The PDF of the stored XML.
+  virtual Resultado GenerarPDF(Corrida& c) = 0;
+  // Finishes the run's invoice left unfinished (estado.factura) as
+  // "zorbel-admin pendientes --completar" does, after letting go of the
+  // run's own hold on it. ok() when finished; `*sin_pdf` set when finished
+  // without its PDF (the message says why and how to print it); otherwise
+  // it is still pending and the message says why.
+  virtual Resultado CompletarPendiente(Corrida& c, bool* sin_pdf) = 0;
+};
+
+}  // namespace zorbel::facturacion

@@ -1,0 +1,213 @@
+#include "facturacion/etapas_bd.h"
+
+#include <chrono>
+#include <thread>
+
+#include "facturacion/aparte.h"
+#include "facturacion/consultas.h"
+#include "facturacion/contabilidad.h"
+#include "facturacion/detalles.h"
+#include "facturacion/emision.h"
+#include "facturacion/importes.h"
+#include "facturacion/pendientes.h"
+#include "facturacion/registros.h"
+#include "facturacion/revision_local.h"
+#include "facturacion/validacion.h"
+#include "stamping/curl_transport.h"
+
+namespace zorbel::facturacion {
+
+void EtapasBD::CargarEmpresa(Corrida& c) {
+  facturacion::CargarEmpresa(bd_, ajustes_.Get(util::setting::kClaveCifrado), c.estado);
+}
+
+void EtapasBD::CargarCatalogos(Corrida& c) {
+  facturacion::CargarCatalogos(bd_, c, reloj_.Now().year);
+}
+
+void EtapasBD::CargarCertificado(Corrida& c) {
+  facturacion::CargarCertificado(c, cripto_, prompt_, zona_);
+}
+
+void EtapasBD::BuscarProducto(Corrida& c, const std::string& clave) {
+  facturacion::BuscarProducto(bd_, c, clave);
+}
+
+void EtapasBD::BuscarCliente(Corrida& c, const std::string& rfc) {
+  facturacion::BuscarCliente(bd_, c, rfc);
+}
+
+bool EtapasBD::HaySaldoTimbres(Corrida& c) {
+  return facturacion::HaySaldoTimbres(bd_, c.estado);
+}
+
+Resultado EtapasBD::CalcularTotales(Corrida& c) {
+  const std::string simbolo = SimboloMoneda(bd_, c.estado.constantes.Moneda);
+  return facturacion::CalcularTotales(c, simbolo);
+}
+
+Resultado EtapasBD::ValidarRFC(Corrida&, const std::string& tipo_persona, const std::string& rfc) {
+  return facturacion::ValidarRFC(tipo_persona, rfc, reloj_.Now().year);
+}
+
+Resultado EtapasBD::ValidarEncabezado(Corrida& c) {
+  return facturacion::ValidarEncabezado(c, prompt_);
+}
+
+Resultado EtapasBD::AltaFacturaMaestro(Corrida& c) {
+  return Aparte(c.estado, [&] { return facturacion::AltaFacturaMaestro(bd_, c.estado); });
+}
+
+int32_t EtapasBD::SiguienteMovimiento(Corrida&) {
+  return facturacion::SiguienteMovimiento(bd_);
+}
+
+Resultado EtapasBD::AltaCargoCliente(Corrida& c) {
+  return Aparte(c.estado, [&] { return facturacion::AltaCargoCliente(bd_, c.estado); });
+}
+
+Resultado EtapasBD::GuardarDetalles(Corrida& c) {
+  return facturacion::GuardarDetalles(bd_, c.estado);
+}
+
+namespace {
+
+// The issuance's services over the real network, clock and processes.
+struct ServiciosReales {
+  ServiciosReales(db::Database& bd, const util::Settings& ajustes, Criptografia& cripto,
+                  Prompt& prompt)
+      : transporte(stamping::TiempoEsperaTimbrado(ajustes)), servicios{bd,     cripto,
+                                                                       prompt, transporte,
+                                                                       espera, arranque} {}
+  stamping::CurlTransport transporte;
+  EsperaReal espera;
+  ArranqueReal arranque;
+  ServiciosEmision servicios;
+};
+
+}  // namespace
+
+Resultado EtapasBD::PrepararEmision(Corrida& c) {
+  ServiciosReales r(bd_, ajustes_, cripto_, prompt_);
+  return Aparte(c.estado, [&] { return facturacion::PrepararEmision(c, r.servicios); });
+}
+
+void EtapasBD::IniciarGuardado(Corrida& c) {
+  bloqueo_.reset();  // a session's previous invoice is no longer this run's
+  transaccion_ = std::make_unique<db::Transaccion>(bd_);
+  c.estado.emision.Estado = EstadoEmision::guardando;
+  TomarNumeroFactura(bd_, c);
+}
+
+void EtapasBD::ConfirmarGuardado(Corrida& c) {
+  // Nobody sees the invoice before the commit, so nobody else holds it;
+  // but an SQLite id freed by a removed invoice comes back, and the process
+  // that removed it may still hold it for a moment.
+  const int32_t id = c.estado.factura.IDFactura;
+  db::TomaFactura toma = bd_.TomarFactura(id);
+  for (int intento = 0; !toma.bloqueo && intento < 100; ++intento) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    toma = bd_.TomarFactura(id);
+  }
+  if (!toma.bloqueo) {
+    throw db::DbError("La factura " + c.estado.factura.Folio + " no se guardó: otro proceso (pid " +
+                      std::to_string(toma.pid_dueno) + ") tiene su registro");
+  }
+  bloqueo_ = std::move(toma.bloqueo);
+  transaccion_->Commit();
+  transaccion_.reset();
+  c.estado.emision.Estado = EstadoEmision::sellada;
+}
+
+void EtapasBD::DeshacerGuardado(Corrida& c) {
+  transaccion_.reset();  // rolls back
+  bloqueo_.reset();
+  // Nothing stored is left, so nothing in the folder either.
+  QuitarSellado(c.estado);
+  c.estado.factura.IDFactura = 0;
+  c.estado.emision.Estado = EstadoEmision::ninguna;
+}
+
+Resultado EtapasBD::SellarCFDI(Corrida& c) {
+  ServiciosReales r(bd_, ajustes_, cripto_, prompt_);
+  return Aparte(c.estado, [&] { return facturacion::SellarCFDI(c, r.servicios); });
+}
+
+ResultadoEnvio EtapasBD::EnviarAlPac(Corrida& c) {
+  ResultadoEnvio envio;
+  const Resultado r = Aparte(c.estado, [&] {
+    // Only the run's first sending is checked: a document sent before may
+    // already be stamped, and its answer must be fetched whatever its age.
+    if (!RevisarAntesDelPac(c, reloj_)) {
+      envio.fin = Envio::rechazado;
+      return;
+    }
+    ServiciosReales servicios(bd_, ajustes_, cripto_, prompt_);
+    servicios.servicios.reloj = &reloj_;
+    envio.fin = facturacion::EnviarAlPac(c, servicios.servicios);
+  });
+  envio.mensaje = r.mensaje;
+  return envio;
+}
+
+Resultado EtapasBD::RegistrarTimbre(Corrida& c) {
+  ServiciosReales r(bd_, ajustes_, cripto_, prompt_);
+  Resultado hecho = Aparte(c.estado, [&] {
+    try {
+      db::Transaccion t(bd_);
+      if (!facturacion::RegistrarTimbre(c, r.servicios)) return false;
+      t.Commit();
+    } catch (const db::DbError& e) {
+      c.estado.Fallo(std::string(e.what()) + " ");
+      return false;
+    }
+    return true;
+  });
+  if (hecho.ok()) c.estado.emision.Estado = EstadoEmision::registrada;
+  return hecho;
+}
+
+void EtapasBD::TerminarEmision(Corrida& c) {
+  MarcarEstado(bd_, c.estado, "terminada");
+  c.estado.emision.Estado = EstadoEmision::terminada;
+  bloqueo_.reset();
+}
+
+Resultado EtapasBD::EliminarFacturaError(Corrida& c) {
+  const Resultado r =
+      Aparte(c.estado, [&] { return facturacion::EliminarFacturaError(bd_, c.estado); });
+  // Gone: its id is free for the next invoice, and its sealed file goes.
+  if (r.ok()) {
+    QuitarSellado(c.estado);
+    bloqueo_.reset();
+  }
+  return r;
+}
+
+Resultado EtapasBD::CompletarPendiente(Corrida& c, bool* sin_pdf) {
+  *sin_pdf = false;
+  const Factura& factura = c.estado.factura;
+  try {
+    const std::optional<FacturaPendiente> f = BuscarFactura(bd_, factura.Folio);
+    if (!f || f->IDFactura != factura.IDFactura) {
+      bloqueo_.reset();
+      return {0, "La factura " + factura.Folio + " ya no existe. "};
+    }
+    // Whoever finishes an invoice takes it first; this run's own hold
+    // would be taken for another process's.
+    bloqueo_.reset();
+    ServiciosReales r(bd_, ajustes_, cripto_, prompt_);
+    r.servicios.reloj = &reloj_;
+    std::string mensaje;
+    if (CompletarFactura(*f, r.servicios, *this, c.estado.constantes.CarpetaPrograma, &mensaje,
+                         sin_pdf)) {
+      return {1, db::OcultarClaves(mensaje)};
+    }
+    bloqueo_ = bd_.TomarFactura(factura.IDFactura).bloqueo;
+    return {0, db::OcultarClaves(mensaje)};
+  } catch (const std::exception& e) {
+    return {0, db::OcultarClaves(e.what()) + std::string(". ")};
+  }
+}
+
+}  // namespace zorbel::facturacion

@@ -1,0 +1,92 @@
+#include "facturacion/pdf_factura.h"
+
+#include <exception>
+
+#include "cfdi/cfd.h"
+#include "facturacion/aparte.h"
+#include "facturacion/etapas_bd.h"
+#include "printing/cfdpdf.h"
+#include "printing/cfdqrcode.h"
+#include "printing/disenos.h"
+#include "util/strings.h"
+
+namespace zorbel::facturacion {
+
+namespace fs = std::filesystem;
+
+fs::path PlantillaSerie(const RunState& e) {
+  std::string nombre = util::ReplaceText(e.folio.NomArchivoRave, "2.rav", "3.rav");
+  nombre = util::ReplaceText(nombre, "V32", "V33");
+  return printing::RutaDiseno(fs::path(e.constantes.CarpetaPrograma) / nombre);
+}
+
+namespace {
+
+std::string Comillas(const std::string& s) {
+  return "\"" + s + "\"";
+}
+
+}  // namespace
+
+bool GenerarPDFFactura(Corrida& c, db::Database& bd, const util::Settings& ajustes,
+                       Prompt& prompt) {
+  RunState& e = c.estado;
+  if (util::Trim(e.emision.NombreXML).empty()) {
+    prompt.Mostrar("No está seleccionado ningún Archivo XML");
+    return true;
+  }
+  const fs::path carpeta = e.folio.RutaFacturas;
+  const fs::path xml = carpeta / (e.emision.NombreXML + ".xml");
+  const fs::path pdf = carpeta / (e.emision.NombreXML + ".pdf");
+  uint8_t codigo;
+  if (e.constantes.Version == "4.0") {
+    codigo = cfdi::kCfdi40;
+  } else if (e.constantes.Version == "3.3") {
+    codigo = cfdi::kCfdi33;
+  } else {
+    return true;
+  }
+  // The sealed file before stamping is no longer needed once the stamped
+  // one stands.
+  std::error_code ec;
+  const fs::path sellado = e.emision.RutaXMLSellado;
+  if (!sellado.empty() && sellado != xml && fs::is_regular_file(xml, ec) &&
+      fs::is_regular_file(sellado, ec)) {
+    fs::remove(sellado, ec);
+  }
+
+  std::string motivo;
+  try {
+    cfdi::TCFD cfd(codigo);
+    if (!cfd.LoadFile(xml)) {
+      motivo = "no se pudo leer el XML timbrado " + xml.string() + ": " + cfd.LastError();
+    } else if (cfd.VersionCode() >= cfdi::kCfdi30 && cfd.VersionCode() <= cfdi::kCfdi40) {
+      printing::TPDFEngine engine;
+      engine.cnnAdministrativo = &bd;
+      engine.HostQR = printing::HostVerificacion(ajustes);
+      engine.VersionCFDI = e.constantes.Version;
+      const fs::path programa = e.constantes.CarpetaPrograma;
+      engine.CrearPDF(cfd, pdf, PlantillaSerie(e), programa, printing::kDestinoArchivo,
+                      programa / e.folio.NomCedula, e.factura.IDFactura, 1, e.factura.FechaFactura);
+    }
+  } catch (const std::exception& ex) {
+    motivo = ex.what();
+  }
+  if (motivo.empty()) return true;
+  std::string mensaje = "No se generó el PDF de la factura " + e.factura.Folio + ": " + motivo +
+                        ". La factura quedó timbrada y guardada; el PDF se puede generar de nuevo "
+                        "con: zorbel-admin pdf " +
+                        Comillas(xml.string()) + " " + Comillas(pdf.string()) + " --plantilla " +
+                        Comillas(PlantillaSerie(e).string());
+  if (e.factura.IDFactura > 0) mensaje += " --factura " + std::to_string(e.factura.IDFactura);
+  mensaje += ". ";
+  e.Fallo(mensaje);
+  prompt.Mostrar(mensaje);
+  return false;
+}
+
+Resultado EtapasBD::GenerarPDF(Corrida& c) {
+  return Aparte(c.estado, [&] { return GenerarPDFFactura(c, bd_, ajustes_, prompt_); });
+}
+
+}  // namespace zorbel::facturacion

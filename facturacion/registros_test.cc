@@ -1,0 +1,382 @@
+// The invoice records: the common call pattern (null checks in order, −5
+// without running, return codes to messages) and each wrapper's exchange.
+#include "facturacion/registros.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "facturacion/bd_falsa.h"
+#include "facturacion/procedimiento.h"
+
+namespace zorbel::facturacion {
+namespace {
+
+using util::Currency;
+using util::DateTime;
+
+// A run state in which every value the header needs is set.
+RunState EstadoCompleto() {
+  RunState s;
+  s.empresa.IDEmpresa = 1;
+  s.empresa.IDCatRegimenFiscal = 7;
+  s.empresa.LugarExpedicion = "06600";
+  s.cliente.IDCliente = 12;
+  s.cliente.NumCliente = "34";
+  s.cliente.NomCliente = "Cliente";
+  s.cliente.RFCCliente = "XAXX010101000";
+  s.cliente.CPCliente = 6600;
+  s.cliente.IDRFC = 3;
+  s.catalogos.DescMetodoPago = "Pago en una sola exhibición";
+  s.catalogos.DescFormaPago = "Transferencia electrónica de fondos";
+  s.catalogos.PorcentajeIVA = Currency::FromInt(16);
+  s.factura.NumFactura = 57;
+  s.factura.FechaFactura = DateTime{2026, 12, 12, 10, 30, 0};
+  s.factura.EstadoRegistro = "Pendiente de pago";
+  s.folio.Serie = "A";
+  s.folio.NumAprobacion = "0";
+  s.folio.EjercicioAprobacion = "0";
+  s.importes.Total = Currency::FromInt(116);
+  s.factura.IDFactura = 57;
+  s.emision.FechaTimbrado = "2026-12-12T10:31:05";
+  s.timbres.IDEmpresaTimbre = 4;
+  return s;
+}
+
+std::vector<std::string> Nombres(const db::Params& ps) {
+  std::vector<std::string> out;
+  for (const auto& p : ps) out.push_back(p.name);
+  return out;
+}
+
+TEST(LlamarProcedimientoTest, NullsAreReportedInCheckOrderAndNothingRuns) {
+  BdFalsa bd;
+  LlamadaProcedimiento l;
+  l.procedimiento = "stpPrueba;1";
+  l.Poner("pA", std::monostate{});
+  l.Poner("pB", Entero(1));
+  l.Poner("pC", std::monostate{}, Verificar::no);
+  l.Poner("pD", std::monostate{});
+  std::string mensajes = "anterior ";
+  EXPECT_EQ(LlamarProcedimiento(bd, l, mensajes), kParametroVacio);
+  EXPECT_EQ(mensajes, "El parámetro pA está vacío. El parámetro pD está vacío. ");
+  EXPECT_TRUE(bd.Llamadas().empty());
+
+  // The check order is its own, not the binding order.
+  l.verificados = {"pD", "pA"};
+  EXPECT_EQ(LlamarProcedimiento(bd, l, mensajes), kParametroVacio);
+  EXPECT_EQ(mensajes, "El parámetro pD está vacío. El parámetro pA está vacío. ");
+}
+
+TEST(LlamarProcedimientoTest, PositiveResultClearsMessagesAndBindsInOrder) {
+  BdFalsa bd;
+  bd.Retornar("stpPrueba;1", 99);
+  LlamadaProcedimiento l;
+  l.procedimiento = "stpPrueba;1";
+  l.Poner("pB", Texto(""));
+  l.Poner("pA", Entero(0));
+  std::string mensajes = "de otro paso ";
+  EXPECT_EQ(LlamarProcedimiento(bd, l, mensajes), 99);
+  EXPECT_EQ(mensajes, "");
+  ASSERT_EQ(bd.Llamadas().size(), 1u);
+  EXPECT_EQ(Nombres(bd.Llamadas()[0].params), (std::vector<std::string>{"pB", "pA"}));
+}
+
+TEST(ValoresNulosTest, WhatCountsAsNull) {
+  auto nulo = [](const db::Value& v) { return std::holds_alternative<std::monostate>(v); };
+  EXPECT_FALSE(nulo(Entero(0)));
+  EXPECT_FALSE(nulo(Texto("")));
+  EXPECT_FALSE(nulo(Dinero(Currency{})));
+  EXPECT_FALSE(nulo(Logico(false)));
+  EXPECT_FALSE(nulo(Doble(0.0)));
+  EXPECT_TRUE(nulo(Doble(std::numeric_limits<double>::quiet_NaN())));
+  EXPECT_TRUE(nulo(Doble(HUGE_VAL)));
+  EXPECT_EQ(std::get<int64_t>(EnteroDeTexto(" 34 ")), 34);
+  EXPECT_EQ(std::get<int64_t>(EnteroDeTexto("-2")), -2);
+  for (const char* t : {"", "  ", "3a", "1.5", "99999999999"}) {
+    EXPECT_TRUE(nulo(EnteroDeTexto(t))) << t;
+  }
+  EXPECT_TRUE(nulo(FechaHora(DateTime{})));  // never set
+  EXPECT_TRUE(nulo(FechaHora(DateTime{2025, 2, 29, 0, 0, 0})));
+  EXPECT_TRUE(nulo(FechaHora(DateTime{2026, 1, 1, 24, 0, 0})));
+  EXPECT_FALSE(nulo(FechaHora(DateTime{2024, 2, 29, 23, 59, 59})));
+}
+
+TEST(ValoresNulosTest, StampDateReadsOnlyInItsOwnForm) {
+  DateTime d;
+  ASSERT_TRUE(LeerFechaTimbrado("2026-12-12T10:31:05", &d));
+  EXPECT_EQ(d, (DateTime{2026, 12, 12, 10, 31, 5}));
+  for (const char* t : {"", "2026-12-12", "2026-13-12T10:31:05", "2026-12-12T10:31:5x",
+                        "12/12/2026 10:31:05", "2026-12-12T10:31:05Z"}) {
+    EXPECT_FALSE(LeerFechaTimbrado(t, &d)) << t;
+  }
+}
+
+TEST(AltaFacturaMaestroTest, SendsEveryParameterInTableOrderWithTheCompanyRowReadAgain) {
+  BdFalsa bd;
+  bd.Responder("FROM vista_empresas_datos_completos", Fila({{"razonsocial", "Empresa"},
+                                                            {"rfcempresa", "EKU9003173C9"},
+                                                            {"calle", "Calle"},
+                                                            {"numexterior", std::nullopt},
+                                                            {"numinterior", ""},
+                                                            {"delegacion", std::nullopt},
+                                                            {"colonia", "Centro"},
+                                                            {"localidad", "CDMX"},
+                                                            {"estado", "CDMX"},
+                                                            {"codigopostal", std::nullopt}}));
+  bd.Retornar("stpAltaFacturaMaestro;1", 501);
+  RunState s = EstadoCompleto();
+  s.control.Mensajes = "previo ";
+  EXPECT_EQ(AltaFacturaMaestro(bd, s), 501);
+  EXPECT_EQ(s.control.Mensajes, "");
+
+  auto q = bd.Consultas("vista_empresas_datos_completos");
+  ASSERT_EQ(q.size(), 1u);
+  EXPECT_EQ(std::get<int64_t>(q[0].Param("pIDEmpresa")), 1);
+
+  auto llamadas = bd.Llamadas();
+  ASSERT_EQ(llamadas.size(), 1u);
+  const auto& c = llamadas[0];
+  EXPECT_EQ(c.texto, "stpAltaFacturaMaestro;1");
+  auto nombres = Nombres(c.params);
+  ASSERT_EQ(nombres.size(), 109u);
+  EXPECT_EQ(nombres[0], "pIDEmpresa");
+  EXPECT_EQ(nombres[8], "pCPEmpresa");
+  EXPECT_EQ(nombres[19], "pIDCliente");
+  EXPECT_EQ(nombres[46], "pFechaFactura");
+  EXPECT_EQ(nombres[70], "pCantidadPagada");
+  EXPECT_EQ(nombres[92], "pMetodoPago");
+  EXPECT_EQ(nombres[108], "pIDCatExportacion");
+  // Nulls of the company row read as empty and 0.
+  EXPECT_EQ(std::get<std::string>(c.Param("pNumExtEmpresa")), "");
+  EXPECT_EQ(std::get<int64_t>(c.Param("pCPEmpresa")), 0);
+  EXPECT_EQ(std::get<std::string>(c.Param("pRazonSocial")), "Empresa");
+  EXPECT_EQ(std::get<int64_t>(c.Param("pNumCliente")), 34);
+  // The payment form and method go where the system sends them.
+  EXPECT_EQ(std::get<std::string>(c.Param("pTipoPago")), s.catalogos.DescMetodoPago);
+  EXPECT_EQ(std::get<std::string>(c.Param("pFormaPagoFac")), s.catalogos.DescMetodoPago);
+  EXPECT_EQ(std::get<std::string>(c.Param("pFormaPago")), s.catalogos.DescFormaPago);
+  EXPECT_EQ(std::get<std::string>(c.Param("pMetodoPago")), s.catalogos.DescFormaPago);
+  EXPECT_EQ(std::get<Currency>(c.Param("pPorcIVA")), Currency::FromInt(16));
+  EXPECT_EQ(std::get<DateTime>(c.Param("pFechaFactura")), s.factura.FechaFactura);
+  EXPECT_EQ(std::get<bool>(c.Param("pEsElectronica")), true);
+}
+
+TEST(AltaFacturaMaestroTest, WithoutCustomerTheCustomerParametersAreZeroAndEmpty) {
+  RunState s = EstadoCompleto();
+  s.cliente.IDCliente = 0;
+  s.cliente.NumCliente = "no es número";
+  auto l = LlamadaAltaFacturaMaestro(s, std::nullopt);
+  BdFalsa bd;
+  std::string mensajes;
+  EXPECT_EQ(LlamarProcedimiento(bd, l, mensajes), 1);
+  auto c = bd.Llamadas().at(0);
+  EXPECT_EQ(std::get<int64_t>(c.Param("pIDCliente")), 0);
+  EXPECT_EQ(std::get<int64_t>(c.Param("pNumCliente")), 0);
+  EXPECT_EQ(std::get<std::string>(c.Param("pNomCliente")), "");
+  EXPECT_EQ(std::get<std::string>(c.Param("pRFCCliente")), "");
+  EXPECT_EQ(std::get<int64_t>(c.Param("pCPCliente")), 0);
+  // No company row: its texts are empty, not null.
+  EXPECT_EQ(std::get<std::string>(c.Param("pRazonSocial")), "");
+}
+
+TEST(AltaFacturaMaestroTest, NullParametersStopTheCallWithTheirMessagesInTableOrder) {
+  BdFalsa bd;
+  RunState s = EstadoCompleto();
+  s.cliente.NumCliente = "3x";
+  s.factura.FechaFactura = DateTime{};  // never set
+  EXPECT_EQ(AltaFacturaMaestro(bd, s), kParametroVacio);
+  EXPECT_EQ(s.control.Mensajes,
+            "El parámetro pNumCliente está vacío. El parámetro pFechaFactura está vacío. ");
+  EXPECT_TRUE(bd.Llamadas().empty());
+}
+
+TEST(AltaFacturaMaestroTest, CantidadPagadaIsCheckedTwice) {
+  auto l = LlamadaAltaFacturaMaestro(EstadoCompleto(), std::nullopt);
+  EXPECT_EQ(std::count(l.verificados.begin(), l.verificados.end(), "pCantidadPagada"), 2);
+  // Unchecked ones of the table.
+  for (const char* n :
+       {"pNumExtEmpresa", "pNumIntEmpresa", "pDelEmpresa", "pDelCliente", "pFormaPago",
+        "pAjusteCantidad", "pMermas", "pFletes", "pVersion", "pSerie", "pLugarExp", "pUUID"}) {
+    EXPECT_EQ(std::count(l.verificados.begin(), l.verificados.end(), n), 0) << n;
+  }
+  EXPECT_EQ(l.verificados.size(), 109u - 26u + 1u);
+}
+
+struct CasoCodigo {
+  const char* procedimiento;
+  int32_t codigo;
+  const char* mensaje;
+};
+
+class CodigosTest : public ::testing::TestWithParam<CasoCodigo> {};
+
+TEST_P(CodigosTest, NonPositiveCodeReplacesMessages) {
+  const CasoCodigo& k = GetParam();
+  BdFalsa bd;
+  bd.Responder("vista_empresas", std::nullopt);
+  bd.Retornar(k.procedimiento, k.codigo);
+  RunState s = EstadoCompleto();
+  s.control.Mensajes = "previo ";
+  std::string p = k.procedimiento;
+  int32_t r = 0;
+  if (p == "stpAltaFacturaMaestro;1") r = AltaFacturaMaestro(bd, s);
+  if (p == "stpAltaFacturaDetalle;1") r = AltaFacturaDetalle(bd, s, LineaFactura{});
+  if (p == "stpAltaFacturaTimbrado;1") r = AltaFacturaTimbrado(bd, s);
+  if (p == "stpActualizarFac;1") r = ActualizarFac(bd, s);
+  if (p == "stpAltaEmpresasTimbresDet;1") r = AltaEmpresasTimbresDet(bd, s);
+  EXPECT_EQ(r, k.codigo);
+  EXPECT_EQ(s.control.Mensajes, k.mensaje);
+  EXPECT_EQ(bd.Llamadas().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tablas, CodigosTest,
+    ::testing::Values(
+        CasoCodigo{"stpAltaFacturaMaestro;1", -109, "Debe seleccionar el tipo de moneda. "},
+        CasoCodigo{"stpAltaFacturaMaestro;1", -128,
+                   "Ya existe ese número de factura de clientes. "},
+        CasoCodigo{"stpAltaFacturaMaestro;1", -129,
+                   "Ya existe ese número de factura para ese proveedor. "},
+        CasoCodigo{"stpAltaFacturaMaestro;1", -130, "No es válido ese tipo de factura. "},
+        CasoCodigo{"stpAltaFacturaMaestro;1", -131,
+                   "No se pudo insertar el nuevo registro en la tabla [facturas]. "},
+        CasoCodigo{"stpAltaFacturaMaestro;1", -132,
+                   "No se pudo registrar el nuevo registro en la tabla [facturas registro]. "},
+        CasoCodigo{"stpAltaFacturaMaestro;1", -133,
+                   "No se pudo registrar el detalle de la factura en la tabla [facturas "
+                   "detalles]. "},
+        CasoCodigo{"stpAltaFacturaMaestro;1", -134,
+                   "No se pudo registrar la devolución de la factura en la tabla [facturas "
+                   "devolucion]. "},
+        CasoCodigo{"stpAltaFacturaMaestro;1", 0, "Error desconocido. No se registró la factura. "},
+        CasoCodigo{"stpAltaFacturaMaestro;1", -5, "Error desconocido. No se registró la factura. "},
+        CasoCodigo{"stpAltaFacturaDetalle;1", -133,
+                   "No se pudo registrar el detalle de la factura en la tabla [facturas "
+                   "detalles]. "},
+        CasoCodigo{"stpAltaFacturaDetalle;1", -128,
+                   "Error desconocido. No se registró el detalle de la factura. "},
+        CasoCodigo{"stpAltaFacturaTimbrado;1", -133,
+                   "No se pudo registrar el detalle de la factura de arrendamiento. "},
+        CasoCodigo{"stpAltaFacturaTimbrado;1", -1,
+                   "Error desconocido. No se registró el detalle de la factura. "},
+        CasoCodigo{"stpActualizarFac;1", -101, "No está seleccionada la factura. "},
+        CasoCodigo{"stpActualizarFac;1", 0,
+                   "Error desconocido. No se registró la actualización de la factura. "},
+        CasoCodigo{"stpAltaEmpresasTimbresDet;1", -3, ""}));
+
+TEST(AltaFacturaDetalleTest, LineValuesAndTheUncheckedUnit) {
+  BdFalsa bd;
+  RunState s = EstadoCompleto();
+  LineaFactura l;
+  l.IDProducto = 8;
+  l.IDCuentaVentas = 21;
+  l.Descripcion = "Producto ";
+  l.importes.PrecioUnitario = 150.5;
+  l.importes.Cantidad = Currency::FromInt(2);
+  EXPECT_EQ(AltaFacturaDetalle(bd, s, l), 1);
+  auto c = bd.Llamadas().at(0);
+  EXPECT_EQ(c.params.size(), 37u);
+  EXPECT_EQ(c.params.front().name, "pIDFactura");
+  EXPECT_EQ(c.params.back().name, "pIDCatObjImp");
+  EXPECT_EQ(std::get<double>(c.Param("pPrecioUnitario")), 150.5);
+  EXPECT_EQ(std::get<std::string>(c.Param("pTipoMovimiento")), "Salida");
+  EXPECT_EQ(std::get<std::string>(c.Param("pUniMedProducto")), "");
+  EXPECT_EQ(std::get<std::string>(c.Param("pDescripcion")), "Producto");
+  EXPECT_EQ(std::get<int64_t>(c.Param("pIDCuentaContable")), 21);
+}
+
+TEST(AltaFacturaDetalleTest, PriceThatIsNotANumberIsNull) {
+  BdFalsa bd;
+  RunState s = EstadoCompleto();
+  LineaFactura l;
+  l.importes.PrecioUnitario = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(AltaFacturaDetalle(bd, s, l), kParametroVacio);
+  EXPECT_EQ(s.control.Mensajes, "El parámetro pPrecioUnitario está vacío. ");
+  EXPECT_TRUE(bd.Llamadas().empty());
+}
+
+TEST(AltaFacturaXMLTest, FailureAppendsAndSetsHayError) {
+  BdFalsa bd;
+  RunState s = EstadoCompleto();
+  s.emision.NombreXML = "A57";
+  s.control.Mensajes = "antes ";
+  EXPECT_EQ(AltaFacturaXML(bd, s, "<cfdi:Comprobante/>"), 1);
+  EXPECT_EQ(s.control.Mensajes, "antes ");
+  EXPECT_FALSE(s.control.HayError);
+  auto c = bd.Llamadas().at(0);
+  EXPECT_EQ(Nombres(c.params), (std::vector<std::string>{"pIDFactura", "pNomArchivoXML", "pXML"}));
+  EXPECT_EQ(std::get<std::string>(c.Param("pXML")), "<cfdi:Comprobante/>");
+
+  bd.Retornar("stpAltaFacturaXML;1", 0);
+  EXPECT_EQ(AltaFacturaXML(bd, s, "x"), 0);
+  EXPECT_EQ(s.control.Mensajes, "antes Error al almacenar el XML en la Base de datos. ");
+  EXPECT_TRUE(s.control.HayError);
+}
+
+TEST(AltaEmpresasTimbresDetTest, StampDateBoundAsDateOrNullWhenItDoesNotRead) {
+  BdFalsa bd;
+  RunState s = EstadoCompleto();
+  EXPECT_EQ(AltaEmpresasTimbresDet(bd, s), 1);
+  auto c = bd.Llamadas().at(0);
+  EXPECT_EQ(std::get<DateTime>(c.Param("pFechaTimbre")), (DateTime{2026, 12, 12, 10, 31, 5}));
+  EXPECT_EQ(std::get<std::string>(c.Param("pDocumento")), "Fac");
+  EXPECT_EQ(std::get<int64_t>(c.Param("pIDEmpresaTimbre")), 4);
+
+  s.emision.FechaTimbrado = "";
+  EXPECT_EQ(AltaEmpresasTimbresDet(bd, s), kParametroVacio);
+  EXPECT_EQ(s.control.Mensajes, "El parámetro pFechaTimbre está vacío. ");
+  EXPECT_EQ(bd.Llamadas().size(), 1u);
+}
+
+TEST(EliminarFacturaErrorTest, NothingStoredIsNothingToRemove) {
+  BdFalsa bd;
+  RunState s;
+  s.factura.IDFactura = -128;
+  EXPECT_TRUE(EliminarFacturaError(bd, s));
+  EXPECT_EQ(s.factura.IDFactura, 0);
+  EXPECT_TRUE(bd.eventos.empty());
+}
+
+TEST(EliminarFacturaErrorTest, RemovesAndResetsOrAppendsItsReason) {
+  struct Caso {
+    int32_t codigo;
+    bool ok;
+    const char* agregado;
+  } casos[] = {
+      {57, true, ""},
+      {-800, false, "No se puede eliminar la factura porque tiene cheques relacionados a ella. "},
+      {-799, false, "No se puede eliminar la factura porque tiene depósitos relacionados a ella. "},
+      {-5, false, "Error desconocido. No se eliminó la factura"},
+  };
+  for (const auto& k : casos) {
+    BdFalsa bd;
+    bd.Retornar("stpEliminarFacturaError;1", k.codigo);
+    RunState s;
+    s.factura.IDFactura = 57;
+    s.control.Mensajes = "Fila 2. ";
+    EXPECT_EQ(EliminarFacturaError(bd, s), k.ok) << k.codigo;
+    EXPECT_EQ(s.control.Mensajes, std::string("Fila 2. ") + k.agregado);
+    EXPECT_EQ(s.factura.IDFactura, k.ok ? 0 : 57);
+    auto c = bd.Llamadas().at(0);
+    EXPECT_EQ(std::get<int64_t>(c.Param("pIDFactura")), 57);
+  }
+}
+
+TEST(ActualizarNumLogTest, BindsTheValueAndTheInvoice) {
+  BdFalsa bd;
+  RunState s;
+  s.factura.IDFactura = 57;
+  ActualizarNumLog(bd, s, 3);
+  ASSERT_EQ(bd.eventos.size(), 1u);
+  const auto& e = bd.eventos[0];
+  EXPECT_EQ(e.clase, BdFalsa::Evento::Clase::sentencia);
+  EXPECT_EQ(e.texto, "UPDATE facturas SET numlog = :numlog WHERE idfactura = :idfactura");
+  EXPECT_EQ(std::get<int64_t>(e.Param("numlog")), 3);
+  EXPECT_EQ(std::get<int64_t>(e.Param("idfactura")), 57);
+}
+
+}  // namespace
+}  // namespace zorbel::facturacion

@@ -1,0 +1,228 @@
+#pragma once
+// The state of one run, grouped as the system groups it. Field names are the
+// system's own; every step of the run reads and writes them by these names.
+// Money marked "fixed" is util::Currency; ids are 32-bit integers.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "util/clock.h"
+#include "util/currency.h"
+
+namespace zorbel::crypto {
+class LlaveAbierta;  // crypto/llave_abierta.h
+}
+
+namespace zorbel::facturacion {
+
+using util::Currency;
+
+struct Constantes {
+  std::string NomComprobante = "Factura CFD";
+  std::string Version = "4.0";
+  std::string RFCExtranjero = "XEXX010101000";
+  int32_t IDMoneda = 1;
+  std::string TipoFactura = "Cliente";
+  std::string ClasificacionFac = "Servicios";
+  std::string Moneda = "Pesos";
+  bool MonedaExtranjera = false;
+  Currency TipoCambio;
+  // Folder of the executable, ending in the path separator.
+  std::string CarpetaPrograma;
+};
+
+struct Empresa {
+  int32_t IDEmpresa = 0;
+  std::string RFCEmpresa, RazonSocial;
+  int32_t IDCatRegimenFiscal = 0;
+  std::string CveRegimenEmpresa;
+  std::string LugarExpedicion;  // 5-character postal code
+  std::string NomArchivoCSD, NomArchivoLlave, ClaveLlaveGuardada;
+};
+
+struct FolioTimbrado {
+  int32_t IDEmpresaFolio = 0;
+  std::string TipoComprobante, Serie, NumAprobacion, EjercicioAprobacion;
+  std::string NomArchivoRave, NomCedula;
+  int32_t IDPac = 0;
+  std::string NomPac, UserID, UserPass, URLTimbrado, URLTimbradoResp, RutaFacturas;
+};
+
+struct Catalogos {
+  Currency PorcentajeIVA;
+  int32_t IDTipoFac = 1;
+  int32_t IDCatMetodoPago = 0;
+  std::string CveMetodoPago, DescMetodoPago;
+  int32_t IDCatFormaPago = 0;
+  std::string CveFormaPago, DescFormaPago;
+  std::string CondicionesPago;
+  std::string ClaveTipoDeComprobante = "I";
+  std::string MotivoDescuento;
+  int32_t IDCatUsoCFDI = 0;
+  std::string CveUsoCFDI;
+  int32_t IDCatExportacion = 0;
+  std::string CveExportacion;
+  int32_t IDCatObjetoImp = 0;
+  std::string CveObjetoImp;
+  int32_t IDCuentaIVA = 0;
+};
+
+struct CertificadoLlave {
+  std::string RutaCertificados;
+  bool EsCSD = false;
+  bool EsCertificadoDesconocido = false;
+  // Secret: never printed or logged; cleansed as soon as the key is opened.
+  std::string ClaveLlave;
+  // The opened key, opaque (nothing reads its bytes back); null until
+  // AbrirLlave opens it. Its memory is cleared when the last holder lets go.
+  std::shared_ptr<const crypto::LlaveAbierta> LlavePrivada;
+  // The certificate as it is shown: its number and validity in the
+  // company's time zone.
+  std::string NoCertificado, VigenciaDesde, VigenciaHasta;
+};
+
+struct Timbres {
+  int32_t IDEmpresaTimbre = 0;
+  int32_t SaldoTimbres = 0;
+};
+
+struct Cliente {
+  int32_t IDCliente = 0;
+  std::string NumCliente, NomCliente, RFCCliente, TipoPersonaCliente;
+  int32_t IDCuentaCliente = 0;
+  std::string CodigoPostalCliente;  // 5-character text
+  int32_t CPCliente = 0;
+  std::string CveRegimenCliente;
+  int32_t IDRegimenCliente = 0;
+  std::string DomicilioCliente, ColoniaCliente, LocalidadCliente, DelegacionCliente, EstadoCliente;
+  int32_t IDRFC = 0;
+};
+
+struct ProductoActual {
+  std::string ClaveProducto;
+  int32_t IDProducto = 0;
+  std::string Descripcion;
+  int32_t IDCatProdServ = 0;
+  std::string ClaveProdServ;
+  int32_t IDCatClaveUnidad = 0;
+  std::string ClaveUnidad, NomUnidad;
+  int32_t IDCuentaVentas = 0;
+};
+
+// The invoice's figures (the sums of its lines' two-decimal figures) and
+// its total in words.
+struct Importes {
+  Currency Importe, Descuento, Subtotal, IVA, SubtotalAntRet, RetIVA, RetISR, IEPS, Total;
+  Currency TotalRetenciones, TotalTraslados;
+  std::string CentavosTexto, TotalLetra;
+};
+
+// The figures of one invoice line, two-decimal as shown and stored (the
+// quantity to four decimals, the price as entered). Retentions, IEPS,
+// exemption and zero rate are not issued: they stay zero.
+struct ImportesLinea {
+  Currency Cantidad;
+  double PrecioUnitario = 0;
+  Currency Importe, Descuento, Subtotal, IVA, SubtotalAntRet, RetIVA, RetISR, IEPS, Total;
+  double PorcentajeRetIVA = 0, PorcentajeRetISR = 0, PorcentajeIEPS = 0;
+  bool TieneRetenciones = false, EsExenta = false, EsTasaCero = false;
+};
+
+// One line of the invoice: what was entered, what the product lookup found
+// for its key (ids 0 and texts empty when no product has it) and its
+// figures (CalcularTotales).
+struct LineaFactura {
+  std::string Clave, Cantidad, Precio;  // as entered
+  int32_t IDProducto = 0, IDCuentaVentas = 0, IDCatProdServ = 0, IDCatClaveUnidad = 0;
+  std::string Descripcion, NomUnidad, ClaveUnidad, ClaveProdServ;
+  ImportesLinea importes;
+};
+
+struct Factura {
+  int32_t NumFactura = 0;
+  std::string Folio;  // trimmed Serie followed by the trimmed number
+  util::DateTime FechaFactura;
+  std::string EstadoRegistro;
+  Currency CantidadPagada;
+  std::string NumCtaPago, Observaciones;
+  bool FacturaEnCeros = false;
+  int32_t IDFactura = 0;
+};
+
+// Where the issuance of the run's invoice stands. The stored column
+// `estadoemision` holds the durable ones (sellada, timbrada, terminada).
+enum class EstadoEmision {
+  ninguna,     // nothing stored
+  guardando,   // inside the transaction that stores the invoice; a stop leaves nothing
+  sellada,     // stored whole with its sealed XML, not sent yet
+  enviada,     // sent to the PAC: it may have been stamped; never undone from here on
+  timbrada,    // a checked stamp received, not stored yet
+  registrada,  // stamped XML, UUID and stamp data stored
+  terminada,   // every step done
+};
+
+struct ResultadosEmision {
+  std::string NombreXML, Sello, CadenaOriginal, UUID, FechaTimbrado, NoCertificadoSAT, SelloSAT;
+  std::string SerieFolio, RutaXMLSellado;  // Serie + number; the sealed file
+  util::DateTime FechaTimbre;              // FechaTimbrado read as a date and time
+  int32_t ResultadoTimbreUsado = 0;        // result of consuming one stamp
+  EstadoEmision Estado = EstadoEmision::ninguna;
+  std::string XMLSellado;   // the sealed document, as stored and sent
+  std::string XMLTimbrado;  // the PAC's stamped document, once checked
+  // The stamped file as written the moment the PAC's answer passed its
+  // checks, before the database saw it; empty until then or when it could
+  // not be written.
+  std::string RutaXMLTimbrado;
+  // Said when the stamped file's usual name holds another document and this
+  // one was written under a name of its own; empty otherwise.
+  std::string AvisoArchivo;
+  // The last stamping request and the PAC's answer, as sent and received
+  // (the request holds the PAC's password: masked wherever it is written).
+  std::string Peticion, Respuesta;
+  // Set when a sending to the PAC ended without a stamp: the request and
+  // the answer are kept for support beside the failure log.
+  bool GuardarPeticion = false;
+};
+
+struct Contabilidad {
+  int32_t NumMovimiento = 0;
+  std::string TipoPoliza = "CDO";
+  int32_t NumPoliza = 0;
+  int32_t Ejercicio = 0, Mes = 0;
+  std::string DescripcionPoliza;
+};
+
+// The message accumulator and the run's flags.
+struct Control {
+  bool HayError = false;
+  std::string Mensajes;
+  std::string Usuario;  // never set: always empty
+};
+
+struct RunState {
+  Constantes constantes;
+  Empresa empresa;
+  FolioTimbrado folio;
+  Catalogos catalogos;
+  CertificadoLlave certificado;
+  Timbres timbres;
+  Cliente cliente;
+  ProductoActual producto;  // the last product looked up
+  std::vector<LineaFactura> lineas;
+  Importes importes;
+  Factura factura;
+  ResultadosEmision emision;
+  Contabilidad contabilidad;
+  Control control;
+
+  // Appends one message (messages end in a blank by convention).
+  void Agregar(const std::string& mensaje) { control.Mensajes += mensaje; }
+  void Fallo(const std::string& mensaje) {
+    control.HayError = true;
+    control.Mensajes += mensaje;
+  }
+};
+
+}  // namespace zorbel::facturacion
