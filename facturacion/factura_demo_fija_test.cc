@@ -1,4 +1,4 @@
-// The demo invoice issued through the whole run (TfrmZORBEL::FormShow over
+// The demo invoice issued through the whole run (Facturador::Correr over
 // EtapasBD, a fresh demo database, the SAT's test CSD, the local PAC
 // simulator) and compared byte for byte with the files of testdata/fija/:
 // the sealed file, its cadena original, the rows the run writes, the stamped
@@ -31,15 +31,15 @@
 #include <string>
 #include <vector>
 
-#include "app/clave_guardada.h"
-#include "app/criptografia_openssl.h"
-#include "app/dobles_prueba.h"
-#include "app/etapas_bd.h"
-#include "app/formulario.h"
 #include "cfdi/cfd.h"
 #include "db/database.h"
 #include "db/demo.h"
 #include "db/esquema.h"
+#include "facturacion/clave_guardada.h"
+#include "facturacion/criptografia_openssl.h"
+#include "facturacion/dobles_prueba.h"
+#include "facturacion/etapas_bd.h"
+#include "facturacion/facturador.h"
 #include "printing/disenos.h"
 #include "rutas_compilacion.h"
 #include "util/file.h"
@@ -48,7 +48,7 @@
 
 extern char** environ;
 
-namespace zorbel::app {
+namespace zorbel::facturacion {
 namespace {
 
 namespace fs = std::filesystem;
@@ -359,12 +359,12 @@ class FacturaDemoFija : public ::testing::Test {
     Capturado visto;
     {
       EtapasFijas etapas(*bd_, ajustes_, prompt, reloj, cripto, *centro_);
-      TfrmZORBEL form(etapas, prompt, reloj);
-      form.FormCreate(c, carpeta_);
-      d = form.FormShow(c, argumento);
+      Facturador form(etapas, prompt, reloj);
+      form.Preparar(c, carpeta_);
+      d = form.Correr(c, argumento);
       visto = etapas.visto;
     }
-    ASSERT_EQ(d, Desenlace::emitida) << c.pantalla.mmoError;
+    ASSERT_EQ(d, Desenlace::emitida) << c.texto_final;
     ASSERT_FALSE(visto.uuid.empty());
     ASSERT_FALSE(visto.fecha_timbrado.empty());
     ASSERT_FALSE(visto.sello_sat.empty());
@@ -412,8 +412,8 @@ class FacturaDemoFija : public ::testing::Test {
     const std::optional<std::string> timbrado = util::ReadFile(visto.ruta_timbrado);
     ASSERT_TRUE(timbrado) << visto.ruta_timbrado;
     Fija(prefijo + "_timbrado.xml", enmascarar(*timbrado));
-    std::string salida = "archivo timbrado: " + visto.ruta_timbrado + "\n" +
-                         "mmoError: " + c.pantalla.mmoError + "\n";
+    std::string salida =
+        "archivo timbrado: " + visto.ruta_timbrado + "\n" + "texto_final: " + c.texto_final + "\n";
     for (const std::string& m : prompt.mostrados) salida += "mostrado: " + m + "\n";
     for (const std::string& p : prompt.preguntas) salida += "preguntado: " + p + "\n";
     std::vector<std::string> archivos;
@@ -449,4 +449,4 @@ TEST_F(FacturaDemoFija, ARicherInvoiceIsIssuedByteForByteAsBefore) {
 }
 
 }  // namespace
-}  // namespace zorbel::app
+}  // namespace zorbel::facturacion
