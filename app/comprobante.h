@@ -74,12 +74,19 @@ struct ImpuestoCfdi {
   std::optional<util::Currency> Importe;
 };
 
-// What a line's records and postings need besides its fiscal values.
+// What a line's record and postings need besides its fiscal values: the
+// master-data ids of its product and the line's own figures as the stored
+// line keeps them (withholdings, IEPS, exemption and zero rate are not
+// issued yet: they stay zero).
 struct RegistroConcepto {
   int32_t IDProducto = 0, IDCuentaVentas = 0, IDCatProdServ = 0, IDCatClaveUnidad = 0;
-  std::string Descripcion;  // as looked up, for the stored line
-  util::Currency Subtotal, IVA, Total;
-  util::Currency PorcentajeIVA;
+  std::string Descripcion;  // as looked up, before the document's cleaning
+  util::Currency Subtotal, IVA, SubtotalAntRet, RetIVA, RetISR, IEPS, Total;
+  util::Currency PorcentajeIVA, PorcentajeRetIVA, PorcentajeRetISR, PorcentajeIEPS;
+  bool TieneRetenciones = false, EsExenta = false, EsTasaCero = false;
+  // False when the line's price was no number the document can carry (the
+  // totals refuse such a line); its record then sends no price.
+  bool PrecioLeido = true;
 };
 
 struct ConceptoCfdi {
@@ -108,15 +115,28 @@ struct PagoCfdi {
   std::vector<DocumentoPagado> documentos;
 };
 
+// What every posting of the invoice carries: its movement and policy.
+struct PolizaCfdi {
+  int32_t IDEmpresa = 0, IDFactura = 0, IDRFC = 0;
+  util::DateTime FechaFactura;
+  int32_t NumMovimiento = 0;
+  std::string TipoPoliza;
+  int32_t NumPoliza = 0, Ejercicio = 0, Mes = 0;
+  std::string DescripcionPoliza;
+  std::string Usuario;
+};
+
 // What the invoice's records and postings need besides its fiscal values.
 struct RegistroComprobante {
   int32_t IDEmpresa = 0, IDFactura = 0;
+  util::DateTime FechaFactura;
   int32_t IDCliente = 0, IDCuentaCliente = 0;
   int32_t IDCatMetodoPago = 0, IDCatFormaPago = 0, IDCatUsoCFDI = 0, IDCatExportacion = 0;
   int32_t IDCatObjetoImp = 0, IDCatRegimenFiscal = 0;
   int32_t IDCuentaIVA = 0;
-  util::Currency PorcentajeIVA;
-  util::Currency IVA, Total;
+  util::Currency TipoCambio;  // of the postings: the constants' whatever the currency
+  std::string Usuario;
+  PolizaCfdi poliza;
 };
 
 struct Comprobante {

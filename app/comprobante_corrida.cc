@@ -1,5 +1,6 @@
 #include "app/comprobante_corrida.h"
 
+#include <optional>
 #include <string>
 
 #include "app/emision_texto.h"
@@ -43,7 +44,9 @@ ReceptorCfdi Receptor(const RunState& e) {
   return r;
 }
 
-ConceptoCfdi Concepto(const RunState& e, const LineaFactura& l) {
+}  // namespace
+
+ConceptoCfdi ConceptoDeLaLinea(const RunState& e, const LineaFactura& l) {
   const ImportesLinea& im = l.importes;
   ConceptoCfdi c;
   c.ClaveProdServ = Trim(l.ClaveProdServ);
@@ -52,8 +55,10 @@ ConceptoCfdi Concepto(const RunState& e, const LineaFactura& l) {
   c.ClaveUnidad = Trim(l.ClaveUnidad);
   c.Unidad = Trim(l.NomUnidad);
   c.Descripcion = LimpiarTexto(Trim(LimpiarRetornos(LimpiarTexto(Trim(l.Descripcion)))));
-  // The price was read with at most six decimals (LeerValor).
-  c.ValorUnitario = Decimal::FromDouble(im.PrecioUnitario).value_or(Decimal());
+  // The price was read with at most six decimals (LeerValor) and its range
+  // checked (CalcularTotales).
+  const std::optional<Decimal> precio = Decimal::FromDouble(im.PrecioUnitario);
+  c.ValorUnitario = precio.value_or(Decimal());
   c.Importe = im.Importe;
   c.Descuento = Currency();
   c.ObjetoImp = e.catalogos.CveObjetoImp;
@@ -75,12 +80,37 @@ ConceptoCfdi Concepto(const RunState& e, const LineaFactura& l) {
   r.Descripcion = l.Descripcion;
   r.Subtotal = im.Subtotal;
   r.IVA = im.IVA;
+  r.SubtotalAntRet = im.SubtotalAntRet;
+  r.RetIVA = im.RetIVA;
+  r.RetISR = im.RetISR;
+  r.IEPS = im.IEPS;
   r.Total = im.Total;
   r.PorcentajeIVA = e.catalogos.PorcentajeIVA;
+  r.PorcentajeRetIVA = Currency::FromDouble(im.PorcentajeRetIVA);
+  r.PorcentajeRetISR = Currency::FromDouble(im.PorcentajeRetISR);
+  r.PorcentajeIEPS = Currency::FromDouble(im.PorcentajeIEPS);
+  r.TieneRetenciones = im.TieneRetenciones;
+  r.EsExenta = im.EsExenta;
+  r.EsTasaCero = im.EsTasaCero;
+  r.PrecioLeido = precio.has_value();
   return c;
 }
 
-}  // namespace
+PolizaCfdi PolizaDeLaCorrida(const RunState& e) {
+  PolizaCfdi p;
+  p.IDEmpresa = e.empresa.IDEmpresa;
+  p.IDFactura = e.factura.IDFactura;
+  p.IDRFC = e.cliente.IDRFC;
+  p.FechaFactura = e.factura.FechaFactura;
+  p.NumMovimiento = e.contabilidad.NumMovimiento;
+  p.TipoPoliza = e.contabilidad.TipoPoliza;
+  p.NumPoliza = e.contabilidad.NumPoliza;
+  p.Ejercicio = e.contabilidad.Ejercicio;
+  p.Mes = e.contabilidad.Mes;
+  p.DescripcionPoliza = e.contabilidad.DescripcionPoliza;
+  p.Usuario = e.control.Usuario;
+  return p;
+}
 
 Comprobante ComprobanteDeLaCorrida(const RunState& e, const util::DateTime& fecha) {
   Comprobante c;
@@ -102,7 +132,7 @@ Comprobante ComprobanteDeLaCorrida(const RunState& e, const util::DateTime& fech
   k.Exportacion = e.catalogos.CveExportacion;
   PonerMoneda(e.constantes, &k);
 
-  for (const LineaFactura& l : e.lineas) c.conceptos.push_back(Concepto(e, l));
+  for (const LineaFactura& l : e.lineas) c.conceptos.push_back(ConceptoDeLaLinea(e, l));
   c.SubTotal = e.importes.Importe;
   c.Descuento = e.importes.Descuento;
   c.Total = e.importes.Total;
@@ -110,6 +140,7 @@ Comprobante ComprobanteDeLaCorrida(const RunState& e, const util::DateTime& fech
   RegistroComprobante& r = c.registro;
   r.IDEmpresa = e.empresa.IDEmpresa;
   r.IDFactura = e.factura.IDFactura;
+  r.FechaFactura = e.factura.FechaFactura;
   r.IDCliente = e.cliente.IDCliente;
   r.IDCuentaCliente = e.cliente.IDCuentaCliente;
   r.IDCatMetodoPago = e.catalogos.IDCatMetodoPago;
@@ -119,9 +150,9 @@ Comprobante ComprobanteDeLaCorrida(const RunState& e, const util::DateTime& fech
   r.IDCatObjetoImp = e.catalogos.IDCatObjetoImp;
   r.IDCatRegimenFiscal = e.empresa.IDCatRegimenFiscal;
   r.IDCuentaIVA = e.catalogos.IDCuentaIVA;
-  r.PorcentajeIVA = e.catalogos.PorcentajeIVA;
-  r.IVA = e.importes.IVA;
-  r.Total = e.importes.Total;
+  r.TipoCambio = e.constantes.TipoCambio;
+  r.Usuario = e.control.Usuario;
+  r.poliza = PolizaDeLaCorrida(e);
   return c;
 }
 

@@ -20,4 +20,10 @@ namespace zorbel::app {
 // carries them.
 Comprobante ComprobanteDeLaCorrida(const RunState& e, const util::DateTime& fecha);
 
+// The concept of one line of the run, as ComprobanteDeLaCorrida writes it.
+ConceptoCfdi ConceptoDeLaLinea(const RunState& e, const LineaFactura& linea);
+
+// The policy of the run's postings.
+PolizaCfdi PolizaDeLaCorrida(const RunState& e);
+
 }  // namespace zorbel::app
