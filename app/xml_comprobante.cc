@@ -66,7 +66,7 @@ void Conceptos(const std::vector<ConceptoCfdi>& cs, const cfdi::IXMLComprobante&
 
 bool LlevaImpuestos(const std::vector<ConceptoCfdi>& cs) {
   for (const ConceptoCfdi& c : cs) {
-    if (!c.impuestos.empty() || c.ObjetoImp != "01") return true;
+    if (!c.impuestos.empty()) return true;
   }
   return false;
 }
