@@ -11,6 +11,7 @@
 #include "db/esquema.h"
 #include "facturacion/argumento.h"
 #include "facturacion/clave_guardada.h"
+#include "facturacion/comprobante_corrida.h"
 #include "facturacion/consultas.h"
 #include "facturacion/contabilidad.h"
 #include "facturacion/dobles_prueba.h"
@@ -155,7 +156,8 @@ TEST_F(BdSqliteTest, StoredInvoiceWithPostingsThenRemoved) {
   s.contabilidad.DescripcionPoliza = "Factura: " + std::to_string(s.factura.NumFactura);
   EXPECT_GT(AltaCargoCliente(*bd_, s), 0) << s.control.Mensajes;
   EXPECT_GT(AltaFacturaDetalle(*bd_, s, s.lineas[0]), 0) << s.control.Mensajes;
-  AbonosDetalle(*bd_, s, s.lineas[0]);
+  AbonosDetalle(*bd_, ComprobanteDeLaCorrida(s, s.factura.FechaFactura),
+                ConceptoDeLaLinea(s, s.lineas[0]));
   EXPECT_FALSE(s.control.HayError) << s.control.Mensajes;
   EXPECT_EQ(SiguienteMovimiento(*bd_), 2);
   EXPECT_EQ(Contar("SELECT COUNT(*) AS n FROM contabilidad"), 3);

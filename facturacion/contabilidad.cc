@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "db/consultas.h"
+#include "facturacion/comprobante_corrida.h"
 #include "facturacion/registros.h"
 
 namespace zorbel::facturacion {
@@ -18,25 +19,24 @@ int32_t SiguienteMovimiento(db::Database& bd) {
   return ultimo + 1;
 }
 
-LlamadaProcedimiento LlamadaAltaContabilidad(const RunState& s, const Asiento& a) {
-  const auto& k = s.contabilidad;
+LlamadaProcedimiento LlamadaAltaContabilidad(const PolizaCfdi& k, const Asiento& a) {
   LlamadaProcedimiento l;
   l.procedimiento = "stpAltaContabilidad;1";
-  l.Poner("pIDEmpresa", Entero(s.empresa.IDEmpresa));
+  l.Poner("pIDEmpresa", Entero(k.IDEmpresa));
   l.Poner("pNumMovimiento", Entero(k.NumMovimiento));
   l.Poner("pTipoMovimiento", Texto(a.TipoMovimiento));
   l.Poner("pIDCuentaContable", Entero(a.IDCuentaContable));
   l.Poner("pImporte", Dinero(a.Importe));
-  l.Poner("pIDDocumento", Entero(s.factura.IDFactura));
+  l.Poner("pIDDocumento", Entero(k.IDFactura));
   l.Poner("pDocumento", Texto("Fac"));
   l.Poner("pIDDocumentoRef", Entero(0));
   l.Poner("pDocumentoRef", Texto(""));
   l.Poner("pTipoPoliza", Texto(k.TipoPoliza));
   l.Poner("pNumPoliza", Entero(k.NumPoliza));
-  l.Poner("pFecha", FechaHora(s.factura.FechaFactura));
+  l.Poner("pFecha", FechaHora(k.FechaFactura));
   l.Poner("pEjercicio", Entero(k.Ejercicio));
   l.Poner("pMes", Entero(k.Mes));
-  l.Poner("pIDRFC", Entero(s.cliente.IDRFC));
+  l.Poner("pIDRFC", Entero(k.IDRFC));
   l.Poner("pDescripcion", Texto(k.DescripcionPoliza));
   l.Poner("pPorcIVA", Dinero(a.PorcIVA));
   l.Poner("pEsExenta", Logico(false));
@@ -52,7 +52,7 @@ LlamadaProcedimiento LlamadaAltaContabilidad(const RunState& s, const Asiento& a
   l.Poner("pIDDocumentoRef2", Entero(0), Verificar::no);
   l.Poner("pDocumentoRef2", Texto(""));
   l.verificados.push_back("pIDDocumentoRef2");
-  l.Poner("pUsuario", Texto(s.control.Usuario));
+  l.Poner("pUsuario", Texto(k.Usuario));
   l.codigos = {
       {-400, "El parámetro pIDCuentaContable debe ser mayor a 0 (cero). "},
       {-401, "El parámetro pImporte debe ser mayor a 0 (cero). "},
@@ -65,7 +65,8 @@ LlamadaProcedimiento LlamadaAltaContabilidad(const RunState& s, const Asiento& a
 }
 
 int32_t AltaContabilidad(db::Database& bd, RunState& s, const Asiento& a) {
-  return LlamarProcedimiento(bd, LlamadaAltaContabilidad(s, a), s.control.Mensajes);
+  return LlamarProcedimiento(bd, LlamadaAltaContabilidad(PolizaDeLaCorrida(s), a),
+                             s.control.Mensajes);
 }
 
 int32_t AltaCargoCliente(db::Database& bd, RunState& s) {
@@ -73,24 +74,24 @@ int32_t AltaCargoCliente(db::Database& bd, RunState& s) {
   return AltaContabilidad(bd, s, cargo);
 }
 
-Resultado AbonosDetalle(db::Database& bd, const RunState& s, const LineaFactura& linea) {
-  const auto& imp = linea.importes;
-  Asiento ventas{"Abono", linea.IDCuentaVentas, imp.Subtotal, s.catalogos.PorcentajeIVA,
-                 s.constantes.TipoCambio};
-  Resultado r = Llamar(bd, LlamadaAltaContabilidad(s, ventas));
-  if (!r.ok()) {
-    r.mensaje += "No se guardó el movimiento de abono a la subcuenta de ventas. ";
-    return r;
+Resultado AbonosDetalle(db::Database& bd, const Comprobante& c, const ConceptoCfdi& concepto) {
+  const RegistroConcepto& r = concepto.registro;
+  const RegistroComprobante& f = c.registro;
+  Asiento ventas{"Abono", r.IDCuentaVentas, r.Subtotal, r.PorcentajeIVA, f.TipoCambio};
+  Resultado res = Llamar(bd, LlamadaAltaContabilidad(f.poliza, ventas));
+  if (!res.ok()) {
+    res.mensaje += "No se guardó el movimiento de abono a la subcuenta de ventas. ";
+    return res;
   }
-  if (imp.IVA > util::Currency{}) {
-    Asiento iva{"Abono", s.catalogos.IDCuentaIVA, imp.IVA, {}, s.constantes.TipoCambio};
-    r = Llamar(bd, LlamadaAltaContabilidad(s, iva));
-    if (!r.ok()) {
-      r.mensaje += "No se guardó el movimiento de abono al iva. ";
-      return r;
+  if (r.IVA > util::Currency{}) {
+    Asiento iva{"Abono", f.IDCuentaIVA, r.IVA, {}, f.TipoCambio};
+    res = Llamar(bd, LlamadaAltaContabilidad(f.poliza, iva));
+    if (!res.ok()) {
+      res.mensaje += "No se guardó el movimiento de abono al iva. ";
+      return res;
     }
   }
-  ActualizarNumLog(bd, s, 3);
+  ActualizarNumLog(bd, f.IDFactura, 3);
   return Resultado{};
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "db/database.h"
+#include "facturacion/comprobante.h"
 #include "facturacion/procedimiento.h"
 #include "facturacion/run_state.h"
 
@@ -33,7 +34,7 @@ int32_t SiguienteMovimiento(db::Database& bd);
 
 // The call as it is sent (the checks run in table order except that
 // pDocumentoRef2 is tested before pIDDocumentoRef2).
-LlamadaProcedimiento LlamadaAltaContabilidad(const RunState& s, const Asiento& a);
+LlamadaProcedimiento LlamadaAltaContabilidad(const PolizaCfdi& poliza, const Asiento& a);
 
 // One entry. Returns the entry id, −5, or the procedure's code; the message
 // of a failure replaces `Mensajes`.
@@ -43,11 +44,12 @@ int32_t AltaContabilidad(db::Database& bd, RunState& s, const Asiento& a);
 // "No se guardó el movimiento de cargo al cliente. " on failure.
 int32_t AltaCargoCliente(db::Database& bd, RunState& s);
 
-// The entries of `linea`: the sales credit to its sales account; when it
-// succeeded and the line IVA is above 0, the IVA credit; when every entry
-// made succeeded, ActualizarNumLog(3). A failed entry ends it: the result
-// carries the procedure's message followed by "No se guardó el movimiento
-// de abono a la subcuenta de ventas. " or "... al iva. ".
-Resultado AbonosDetalle(db::Database& bd, const RunState& s, const LineaFactura& linea);
+// The entries of `concepto` of `c`: the sales credit of its subtotal to its
+// sales account; when it succeeded and the line IVA is above 0, the IVA
+// credit to the invoice's IVA account; when every entry made succeeded,
+// ActualizarNumLog(3). A failed entry ends it: the result carries the
+// procedure's message followed by "No se guardó el movimiento de abono a la
+// subcuenta de ventas. " or "... al iva. ".
+Resultado AbonosDetalle(db::Database& bd, const Comprobante& c, const ConceptoCfdi& concepto);
 
 }  // namespace zorbel::facturacion

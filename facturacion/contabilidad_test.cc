@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "facturacion/bd_falsa.h"
+#include "facturacion/comprobante_corrida.h"
 
 namespace zorbel::facturacion {
 namespace {
@@ -54,6 +55,12 @@ RunState Estado() {
   return s;
 }
 
+// The postings of `linea` of the run `s`.
+Resultado Abonos(db::Database& bd, const RunState& s, const LineaFactura& linea) {
+  return AbonosDetalle(bd, ComprobanteDeLaCorrida(s, s.factura.FechaFactura),
+                       ConceptoDeLaLinea(s, linea));
+}
+
 // A line of sales account 50 with those figures.
 LineaFactura Linea(Currency subtotal, Currency iva = {}) {
   LineaFactura l;
@@ -64,7 +71,8 @@ LineaFactura Linea(Currency subtotal, Currency iva = {}) {
 }
 
 TEST(AltaContabilidadTest, ParametersInOrderAndDocumentoRef2CheckedFirst) {
-  auto l = LlamadaAltaContabilidad(Estado(), Asiento{"Cargo", 30, Currency::FromInt(116), {}, {}});
+  auto l = LlamadaAltaContabilidad(PolizaDeLaCorrida(Estado()),
+                                   Asiento{"Cargo", 30, Currency::FromInt(116), {}, {}});
   ASSERT_EQ(l.parametros.size(), 30u);
   EXPECT_EQ(l.parametros[27].name, "pIDDocumentoRef2");
   EXPECT_EQ(l.parametros[28].name, "pDocumentoRef2");
@@ -126,8 +134,8 @@ TEST(AbonosDetalleTest, TwoLinesGiveChargeThenEachLinesCreditsAndMark) {
   RunState s = Estado();
   s.importes.Total = Currency::FromDouble(290.58);
   EXPECT_GT(AltaCargoCliente(bd, s), 0);
-  EXPECT_TRUE(AbonosDetalle(bd, s, Linea(Currency::FromInt(200), Currency::FromInt(32))).ok());
-  EXPECT_TRUE(AbonosDetalle(bd, s, Linea(Currency::FromInt(50), Currency::FromInt(8))).ok());
+  EXPECT_TRUE(Abonos(bd, s, Linea(Currency::FromInt(200), Currency::FromInt(32))).ok());
+  EXPECT_TRUE(Abonos(bd, s, Linea(Currency::FromInt(50), Currency::FromInt(8))).ok());
   EXPECT_EQ(Asientos(bd), (std::vector<std::string>{
                               "Cargo 30 290.5800 0.0000",
                               "Abono 50 200.0000 16.0000",
@@ -147,7 +155,7 @@ TEST(AbonosDetalleTest, TwoLinesGiveChargeThenEachLinesCreditsAndMark) {
 TEST(AbonosDetalleTest, LineWithoutIvaGetsOnlyTheSalesCredit) {
   BdFalsa bd;
   RunState s = Estado();
-  EXPECT_TRUE(AbonosDetalle(bd, s, Linea(Currency::FromInt(10))).ok());
+  EXPECT_TRUE(Abonos(bd, s, Linea(Currency::FromInt(10))).ok());
   EXPECT_EQ(Asientos(bd), (std::vector<std::string>{"Abono 50 10.0000 16.0000", "numlog 3"}));
 }
 
@@ -155,7 +163,7 @@ TEST(AbonosDetalleTest, FailedSalesCreditSkipsTheRestOfTheLine) {
   BdFalsa bd;
   bd.Retornar("stpAltaContabilidad;1", -400);
   RunState s = Estado();
-  const Resultado r = AbonosDetalle(bd, s, Linea(Currency::FromInt(10), Currency::FromDouble(1.6)));
+  const Resultado r = Abonos(bd, s, Linea(Currency::FromInt(10), Currency::FromDouble(1.6)));
   EXPECT_FALSE(r.ok());
   EXPECT_EQ(r.mensaje,
             "El parámetro pIDCuentaContable debe ser mayor a 0 (cero). "
@@ -168,7 +176,7 @@ TEST(AbonosDetalleTest, FailedIvaCreditLeavesTheInvoiceUnmarked) {
   bd.Retornar("stpAltaContabilidad;1", 5);
   bd.Retornar("stpAltaContabilidad;1", -404);
   RunState s = Estado();
-  const Resultado r = AbonosDetalle(bd, s, Linea(Currency::FromInt(10), Currency::FromDouble(1.6)));
+  const Resultado r = Abonos(bd, s, Linea(Currency::FromInt(10), Currency::FromDouble(1.6)));
   EXPECT_FALSE(r.ok());
   EXPECT_EQ(r.mensaje,
             "No se pudo registrar el movimiento de contabilidad en la BD. "

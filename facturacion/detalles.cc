@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "facturacion/comprobante_corrida.h"
 #include "facturacion/contabilidad.h"
 #include "facturacion/registros.h"
 #include "util/strings.h"
@@ -38,15 +39,19 @@ std::string RevisarLinea(const RunState& s, const LineaFactura& linea, int row) 
 }  // namespace
 
 Resultado GuardarDetalles(db::Database& bd, const RunState& s) {
+  // The records and postings take the lines' figures and ids from the
+  // comprobante; the checks look at the lines as the run looked them up.
+  const Comprobante c = ComprobanteDeLaCorrida(s, s.factura.FechaFactura);
   std::string dicho;  // what the lines whose postings failed said, in order
   bool fallo_abonos = false;
   for (size_t i = 0; i < s.lineas.size(); ++i) {
     const LineaFactura& linea = s.lineas[i];
     const std::string revision = RevisarLinea(s, linea, static_cast<int>(i) + 1);
     if (!revision.empty()) return Resultado{0, dicho + revision};
-    Resultado d = Llamar(bd, LlamadaAltaFacturaDetalle(s, linea));
+    const ConceptoCfdi& concepto = c.conceptos[i];
+    Resultado d = Llamar(bd, LlamadaAltaFacturaDetalle(c, concepto));
     if (!d.ok()) return Resultado{d.codigo, dicho + d.mensaje};
-    Resultado a = AbonosDetalle(bd, s, linea);
+    Resultado a = AbonosDetalle(bd, c, concepto);
     if (!a.ok()) {
       fallo_abonos = true;
       dicho += a.mensaje;

@@ -10,11 +10,13 @@
 #include "cfdi/holders.h"
 #include "cfdi/xml.h"
 #include "db/consultas.h"
+#include "facturacion/comprobante_corrida.h"
 #include "facturacion/consultas.h"
 #include "facturacion/emision_texto.h"
 #include "facturacion/registros.h"
 #include "facturacion/respuesta_pac.h"
 #include "facturacion/sellado.h"
+#include "facturacion/xml_comprobante.h"
 #include "stamping/ws.h"
 #include "util/file.h"
 #include "util/strings.h"
@@ -29,136 +31,25 @@ namespace fs = std::filesystem;
 using util::Currency;
 using util::Trim;
 
-// The generic RFC of sales to the general public.
-constexpr const char kRfcPublicoEnGeneral[] = "XAXX010101000";
-
 // A message closed by ". ", or by " " alone when its text already ends in a
 // period (the PAC's and the library's texts often do).
 std::string Cerrado(const std::string& texto) {
   return texto + (!texto.empty() && texto.back() == '.' ? " " : ". ");
 }
 
-// The currency code and exchange-rate text of the document.
-void Moneda(const RunState& e, std::string* codigo, std::string* tipo_cambio) {
-  const std::string m = util::ReplaceText(util::ToUpperAscii(Trim(e.constantes.Moneda)), "ó", "Ó");
-  if (m == "PESOS") {
-    *codigo = "MXN";
-  } else if (m == "DÓLARES" || m == "DOLARES") {
-    *codigo = "USD";
-    *tipo_cambio = NumeroSeisDecimales(e.constantes.TipoCambio.ToDouble());
-  }
-}
-
-std::string TasaOCuota(double porcentaje) {
-  return NumeroSeisDecimales(porcentaje / 100);
-}
-
-// One Concepto per invoice line, with its IVA transfer. Sets
-// `*objeto_impuesto` when some line is a tax object.
-void AgregarConceptos(const RunState& e, const cfdi::IXMLComprobante& root, bool* objeto_impuesto) {
-  cfdi::IXMLConceptos conceptos = root.Conceptos();
-  *objeto_impuesto = false;
-  for (const LineaFactura& l : e.lineas) {
-    const ImportesLinea& im = l.importes;
-    const std::string descripcion = LimpiarRetornos(LimpiarTexto(Trim(l.Descripcion)));
-    const std::string& objeto = e.catalogos.CveObjetoImp;
-    if (objeto != "01") *objeto_impuesto = true;
-
-    cfdi::IXMLConcepto concepto = conceptos.Add();
-    concepto.Set_ClaveProdServ(Trim(l.ClaveProdServ));
-    concepto.Set_NoIdentificacion(Trim(l.Clave));
-    concepto.Set_Cantidad(NumeroGeneral(im.Cantidad));
-    concepto.Set_ClaveUnidad(Trim(l.ClaveUnidad));
-    concepto.Set_Unidad(Trim(l.NomUnidad));
-    concepto.Set_Descripcion(LimpiarTexto(Trim(descripcion)));
-    concepto.Set_ValorUnitario(NumeroGeneral(im.PrecioUnitario));
-    concepto.Set_Importe(util::FormatTwoDecimals(im.Importe));
-    concepto.Set_Descuento(NumeroGeneral(Currency()));
-    concepto.Set_ObjetoImp(objeto);
-    if (im.IVA > Currency() || objeto == "02") {
-      cfdi::IXMLTrasladoC t = concepto.Impuestos().Traslados().Add();
-      t.Set_Base(NumeroGeneral(im.Subtotal));
-      t.Set_Impuesto("002");
-      t.Set_TipoFactor("Tasa");
-      t.Set_TasaOCuota(TasaOCuota(e.catalogos.PorcentajeIVA.ToDouble()));
-      t.Set_Importe(NumeroGeneral(im.IVA));
-    }
-  }
-}
-
-// The document's taxes: the total and one transfer per IVA rate of the
-// stored lines; the last rate takes what is left of the invoice IVA, so the
-// transfers add up to it exactly.
-void AgregarImpuestos(db::Database& bd, RunState& e, const cfdi::IXMLComprobante& root) {
-  cfdi::IXMLImpuestos impuestos = root.Impuestos();
-  impuestos.Set_TotalImpuestosTrasladados(NumeroGeneral(e.importes.TotalTraslados));
-  Currency restante = e.importes.IVA;
-  if (e.factura.IDFactura <= 0) return;
-  const std::vector<db::Row> filas =
-      bd.Query(db::sql::kTasasIVAFac, {{"pIDFactura", int64_t{e.factura.IDFactura}}});
-  if (e.importes.IVA > Currency() && filas.empty()) {
+// The run's comprobante written into `root`. False when its transfers do
+// not add up to the invoice's stored figure (the reason is in Mensajes).
+bool ConstruirDocumento(Corrida& c, const cfdi::IXMLComprobante& root) {
+  RunState& e = c.estado;
+  const Comprobante comprobante = ComprobanteDeLaCorrida(e, c.fecha);
+  const ImpuestosComprobante impuestos = ImpuestosDelComprobante(comprobante.conceptos);
+  if (impuestos.TotalImpuestosTrasladados.value_or(Currency()) != e.importes.TotalTraslados) {
     e.control.Mensajes = " Hay errores en el iva de la factura. ";
     e.control.HayError = true;
+    return false;
   }
-  for (size_t i = 0; i < filas.size(); ++i) {
-    const db::Row& f = filas[i];
-    const double iva = f.DoubleOr("iva", 0);
-    cfdi::IXMLTraslado t = impuestos.Traslados().Add();
-    t.Set_Base(util::FormatTwoDecimals(f.DoubleOr("subtotal", 0)));
-    t.Set_Impuesto("002");
-    t.Set_TipoFactor("Tasa");
-    t.Set_TasaOCuota(TasaOCuota(f.DoubleOr("porcentajeiva", 0)));
-    t.Set_Importe(i + 1 == filas.size() ? NumeroGeneral(restante) : NumeroGeneral(iva));
-    restante -= Currency::FromDouble(iva);
-  }
-}
-
-// The Comprobante with its attributes, issuer, receiver, concepts and
-// taxes. False when the run must stop (the reason is in Mensajes).
-bool ConstruirComprobante(Corrida& c, db::Database& bd, const cfdi::IXMLComprobante& root) {
-  RunState& e = c.estado;
-  std::string moneda, tipo_cambio;
-  Moneda(e, &moneda, &tipo_cambio);
-  root.Set_Serie(e.folio.Serie);
-  root.Set_Folio(std::to_string(e.factura.NumFactura));
-  root.Set_Fecha(c.fecha.Iso());
-  root.Set_FormaPago(LimpiarTexto(Trim(e.catalogos.CveFormaPago)));
-  root.Set_CondicionesDePago(LimpiarTexto(Trim(e.catalogos.CondicionesPago)));
-  root.Set_SubTotal(NumeroGeneral(e.importes.Importe));
-  root.Set_Descuento(NumeroGeneral(e.importes.Descuento));
-  root.Set_Moneda(moneda);
-  root.Set_TipoCambio(tipo_cambio);
-  root.Set_Total(NumeroGeneral(e.importes.Total));
-  root.Set_TipoDeComprobante(e.catalogos.ClaveTipoDeComprobante);
-  root.Set_Exportacion(e.catalogos.CveExportacion);
-  root.Set_MetodoPago(LimpiarTexto(Trim(e.catalogos.CveMetodoPago)));
-  root.Set_LugarExpedicion(Trim(e.empresa.LugarExpedicion));
-
-  cfdi::IXMLEmisor emisor = root.Emisor();
-  emisor.Set_Rfc(e.empresa.RFCEmpresa);
-  emisor.Set_Nombre(LimpiarTexto(e.empresa.RazonSocial));
-  emisor.Set_RegimenFiscal(Trim(e.empresa.CveRegimenEmpresa));
-
-  cfdi::IXMLReceptor receptor = root.Receptor();
-  const std::string rfc_receptor = LimpiarTexto(Trim(e.cliente.RFCCliente));
-  receptor.Set_Rfc(rfc_receptor);
-  receptor.Set_Nombre(LimpiarTexto(Trim(e.cliente.NomCliente)));
-  if (rfc_receptor == kRfcPublicoEnGeneral) {
-    // The SAT admits the generic RFC only with these values, whatever the
-    // customer's record says.
-    receptor.Set_DomicilioFiscalReceptor(Trim(e.empresa.LugarExpedicion));
-    receptor.Set_RegimenFiscalReceptor("616");
-    receptor.Set_UsoCFDI("S01");
-  } else {
-    receptor.Set_DomicilioFiscalReceptor(e.cliente.CodigoPostalCliente);
-    receptor.Set_RegimenFiscalReceptor(Trim(e.cliente.CveRegimenCliente));
-    receptor.Set_UsoCFDI(e.catalogos.CveUsoCFDI);
-  }
-
-  bool objeto_impuesto = false;
-  AgregarConceptos(e, root, &objeto_impuesto);
-  if (e.importes.TotalTraslados > Currency() || objeto_impuesto) AgregarImpuestos(bd, e, root);
-  return !e.control.HayError;
+  ConstruirComprobante(comprobante, root);
+  return true;
 }
 
 // The sealed file: the XML declaration and the root element, with a
@@ -519,7 +410,7 @@ bool SellarCFDI(Corrida& c, ServiciosEmision& s) {
 
   cfdi::TCFD cfd(cfdi::kCfdi40);
   e.emision.SerieFolio = e.folio.Serie + std::to_string(e.factura.NumFactura);
-  if (!ConstruirComprobante(c, s.bd, cfd.Root())) return false;
+  if (!ConstruirDocumento(c, cfd.Root())) return false;
 
   // Sealed with the key opened by PrepararEmision: the key file is not
   // decrypted again.

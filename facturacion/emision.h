@@ -77,7 +77,7 @@ bool PrepararEmision(Corrida& c, ServiciosEmision& s);
 // comes) and marks the invoice "sellada". With a Version other than "4.0"
 // nothing is issued and the result is true. False, with the reason in
 // Mensajes, when the transaction must be rolled back: a grid cell that is
-// not a number, IVA without rate rows, a failed seal or cadena, a sealed
+// not a number, transfers that do not add up to the invoice IVA, a failed seal or cadena, a sealed
 // file that cannot be written, no stamp left, a record that fails.
 bool SellarCFDI(Corrida& c, ServiciosEmision& s);
 

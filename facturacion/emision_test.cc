@@ -160,14 +160,6 @@ class EmisionTest : public ::testing::Test {
     e.importes.Importe = e.importes.Subtotal = Currency::FromInt(400);
     e.importes.IVA = e.importes.TotalTraslados = Currency::FromInt(64);
     e.importes.Total = Currency::FromInt(464);
-    ResponderTasas(bd_);
-  }
-  static void ResponderTasas(BdFalsa& bd) {
-    bd.Responder("facturas_detalles", Fila({{"porcentajeiva", "16"},
-                                            {"iva", "63.99"},
-                                            {"subtotal", "400"},
-                                            {"estasacero", "0"},
-                                            {"esexenta", "0"}}));
   }
   void TearDown() override { fs::remove_all(carpeta_); }
 
@@ -274,7 +266,7 @@ TEST_F(EmisionTest, StampedByTheServiceStoresXmlAndStampAndConsumesOne) {
   EXPECT_EQ(root.Conceptos().Get(1).Impuestos().Traslados().Get(0).Base(), "99");
   EXPECT_EQ(root.Impuestos().TotalImpuestosTrasladados(), "64");
   ASSERT_EQ(root.Impuestos().Traslados().Count(), 1);
-  // The last rate takes what is left of IVAFactura, not the sum of its rows.
+  // The lines' transfers summed: bases to two decimals, amounts as they are.
   EXPECT_EQ(root.Impuestos().Traslados().Get(0).Importe(), "64");
   EXPECT_EQ(root.Impuestos().Traslados().Get(0).Base(), "400.00");
   // Building the document changes neither the lines nor the invoice figures.
@@ -311,7 +303,8 @@ TEST_F(EmisionTest, StampedByTheServiceStoresXmlAndStampAndConsumesOne) {
   const std::string guardado = std::get<std::string>(xml.Param("pXML"));
   EXPECT_NE(guardado.find("TimbreFiscalDigital"), std::string::npos);
   EXPECT_EQ(std::get<std::string>(bd_.Llamadas()[3].Param("pUUID")), kUuid);
-  EXPECT_EQ(bd_.Consultas("facturas_detalles").size(), 1u);
+  // The document's taxes come from its lines: the stored lines are not read back.
+  EXPECT_TRUE(bd_.Consultas("facturas_detalles").empty());
 }
 
 // Only the PAC's refusal of the document is a refusal; a server error or an
@@ -397,7 +390,6 @@ TEST_F(EmisionTest, ServerErrorsAreNotRefusalsAndOnlyAnUnreachedAddressIsRetried
     FakeTransport transporte;
     caso.preparar(transporte);
     BdFalsa bd;
-    ResponderTasas(bd);
     ServiciosEmision s{bd, cripto_, prompt_, transporte, espera_, arranque_};
     ASSERT_TRUE(PrepararEmision(c_, s) && SellarCFDI(c_, s)) << c_.estado.control.Mensajes;
     EXPECT_EQ(EnviarAlPac(c_, s), caso.envio);
@@ -435,11 +427,11 @@ TEST_F(EmisionTest, WithoutTaxObjectOrIvaNoTaxesAreWritten) {
   EXPECT_EQ(e.emision.NombreXML, "EKU9003173C9 - A17");
 }
 
-TEST_F(EmisionTest, IvaWithoutRateRowsFailsBeforeSealing) {
-  BdFalsa bd;  // no rows for the rate query
-  ServiciosEmision s{bd, cripto_, prompt_, transporte_, espera_, arranque_};
+TEST_F(EmisionTest, TransfersThatMissTheInvoiceIvaFailBeforeSealing) {
+  // The lines carry 63.99 of IVA; the invoice stored 64.
+  c_.estado.lineas[1].importes.IVA = Currency::FromDouble(15.83);
   c_.estado.control.Mensajes = "previo ";
-  EXPECT_FALSE(EmitirCFDI(c_, s));
+  EXPECT_FALSE(Emitir());
   EXPECT_EQ(c_.estado.control.Mensajes, " Hay errores en el iva de la factura. ");
   EXPECT_FALSE(fs::exists(Sellado()));
   EXPECT_TRUE(transporte_.Peticiones().empty());
@@ -714,7 +706,6 @@ TEST_F(EmisionTest, AStoredUuidIsRefusedAndAPreviousStampAccepted) {
                                             "factura. ");
 
   BdFalsa limpia;
-  ResponderTasas(limpia);
   FakeTransport pac;
   pac.ResponderCon([](const std::string& cuerpo) {
     stamping::RespuestaHttp r;

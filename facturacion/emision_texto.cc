@@ -67,8 +67,14 @@ std::string NumeroGeneral(double valor) {
   return texto;
 }
 
-std::string NumeroSeisDecimales(double valor) {
-  std::string texto = util::FormatoDouble(valor, std::chars_format::fixed, 6);
+std::string NumeroGeneral(util::Decimal valor) {
+  return valor.Texto();
+}
+
+namespace {
+
+// Fixed-point text with its thousands grouped with ",".
+std::string Agrupado(std::string texto) {
   const bool negativo = !texto.empty() && texto[0] == '-';
   if (negativo) texto.erase(0, 1);
   const size_t punto = texto.find('.');
@@ -79,6 +85,16 @@ std::string NumeroSeisDecimales(double valor) {
     agrupado += entero[i];
   }
   return (negativo ? "-" : "") + agrupado + texto.substr(punto);
+}
+
+}  // namespace
+
+std::string NumeroSeisDecimales(double valor) {
+  return Agrupado(util::FormatoDouble(valor, std::chars_format::fixed, 6));
+}
+
+std::string NumeroSeisDecimales(util::Decimal valor) {
+  return Agrupado(valor.TextoSeisDecimales());
 }
 
 bool AgregarBOM(const std::filesystem::path& archivo) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "util/currency.h"
+#include "util/decimal.h"
 
 namespace zorbel::facturacion {
 
@@ -22,9 +23,11 @@ std::string LimpiarRetornos(std::string_view texto);
 // is written with up to 15 significant digits and never in exponent form.
 std::string NumeroGeneral(util::Currency valor);
 std::string NumeroGeneral(double valor);
+std::string NumeroGeneral(util::Decimal valor);
 // "###,###,##0.000000": six decimals, thousands grouped with "," (0.16
 // gives "0.160000").
 std::string NumeroSeisDecimales(double valor);
+std::string NumeroSeisDecimales(util::Decimal valor);
 
 // Puts the UTF-8 byte order mark in front of a non-empty file that does not
 // start with byte 0xEF. An empty or missing file is left alone. False when

@@ -6,6 +6,7 @@
 
 #include "facturacion/grid.h"
 #include "util/atexto.h"
+#include "util/decimal.h"
 #include "util/strings.h"
 #include "util/texto.h"
 
@@ -54,6 +55,8 @@ std::optional<ImportesLinea> CalcularLinea(const LineaFactura& linea, Currency p
 
   ImportesLinea l;
   l.PrecioUnitario = *precio;
+  // The document carries the price exactly, to six decimals (util::Decimal).
+  if (!util::Decimal::FromDouble(l.PrecioUnitario)) return fuera(kColPrecio);
   std::optional<Currency> cant = ADinero(*cantidad);
   if (!cant) return fuera(kColCantidad);
   l.Cantidad = *cant;

@@ -78,8 +78,9 @@ struct TotalesFactura {
 // quantity and price as typed (a line whose key, quantity and price are all
 // blank counts as zero), Importe = quantity × price to two decimals,
 // Subtotal, IVA and Total to two decimals as shown; the invoice figures are
-// the sums of the line figures. A value that LeerValorTexto refuses, or an
-// amount at or beyond the largest one, is a message in `errores`.
+// the sums of the line figures. A value that LeerValorTexto refuses, an
+// amount at or beyond the largest one, or a price beyond what the document
+// carries to six decimals (about 9.2 × 10^12), is a message in `errores`.
 TotalesFactura CalcularTotalesFactura(const std::vector<LineaFactura>& lineas,
                                       util::Currency porcentaje_iva);
 

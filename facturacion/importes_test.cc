@@ -163,6 +163,9 @@ TEST_F(CalcularTotalesTest, MistypedQuantitiesAndPricesAreNamed) {
            "99,999,999,999.99. "},
           {{{"1", "60000000000"}, {"1", "60000000000"}},
            "El total de la factura pasa del máximo de 99,999,999,999.99. "},
+          // A small amount, but a price the document cannot carry exactly.
+          {{{"0.0001", "10000000000000"}},
+           "El importe de la columna Precio, renglón 1, excede el máximo permitido. "},
       };
   for (const auto& [filas, mensaje] : casos) {
     SetUp();

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "db/consultas.h"
+#include "facturacion/comprobante_corrida.h"
 #include "util/strings.h"
 
 namespace zorbel::facturacion {
@@ -17,6 +18,11 @@ db::Value DineroDe(double v) {
   db::Value d = Doble(v);
   if (std::holds_alternative<std::monostate>(d)) return d;
   return Dinero(util::Currency::FromDouble(v));
+}
+
+// A quantity of four decimals (the concept's) as money, exactly.
+util::Currency MonedaDe(util::Decimal cantidad) {
+  return util::Currency::FromRaw(cantidad.raw() / 100);
 }
 
 }  // namespace
@@ -171,48 +177,50 @@ int32_t AltaFacturaMaestro(db::Database& bd, RunState& s) {
   return LlamarProcedimiento(bd, LlamadaAltaFacturaMaestro(s, empresa), s.control.Mensajes);
 }
 
-LlamadaProcedimiento LlamadaAltaFacturaDetalle(const RunState& s, const LineaFactura& p) {
-  const auto& imp = p.importes;
+LlamadaProcedimiento LlamadaAltaFacturaDetalle(const Comprobante& c, const ConceptoCfdi& p) {
+  const RegistroConcepto& r = p.registro;
+  const RegistroComprobante& f = c.registro;
   LlamadaProcedimiento l;
   l.procedimiento = "stpAltaFacturaDetalle;1";
-  l.Poner("pIDFactura", Entero(s.factura.IDFactura));
-  l.Poner("pIDProducto", Entero(p.IDProducto));
-  l.Poner("pDescripcion", Texto(util::TrimRight(p.Descripcion)));
-  l.Poner("pPrecioUnitario", Doble(imp.PrecioUnitario));
-  l.Poner("pCantidad", Dinero(imp.Cantidad));
-  l.Poner("pImporte", Dinero(imp.Importe));
-  l.Poner("pImporteDescto", Dinero(imp.Descuento));
-  l.Poner("pSubtotal", Dinero(imp.Subtotal));
-  l.Poner("pPorcentajeIVA", Dinero(s.catalogos.PorcentajeIVA));
-  l.Poner("pIVA", Dinero(imp.IVA));
-  l.Poner("pSubtotalAntRet", Dinero(imp.SubtotalAntRet));
-  l.Poner("pTieneRetenciones", Logico(imp.TieneRetenciones));
-  l.Poner("pPorcentajeRetIVA", DineroDe(imp.PorcentajeRetIVA));
-  l.Poner("pPorcentajeRetISR", DineroDe(imp.PorcentajeRetISR));
-  l.Poner("pRetIVA", Dinero(imp.RetIVA));
-  l.Poner("pRetISR", Dinero(imp.RetISR));
-  l.Poner("pPorcentajeIEPS", DineroDe(imp.PorcentajeIEPS));
-  l.Poner("pIEPS", Dinero(imp.IEPS));
-  l.Poner("pTotalPagar", Dinero(imp.Total));
+  l.Poner("pIDFactura", Entero(f.IDFactura));
+  l.Poner("pIDProducto", Entero(r.IDProducto));
+  l.Poner("pDescripcion", Texto(util::TrimRight(r.Descripcion)));
+  l.Poner("pPrecioUnitario",
+          r.PrecioLeido ? Doble(p.ValorUnitario.ToDouble()) : db::Value(std::monostate{}));
+  l.Poner("pCantidad", Dinero(MonedaDe(p.Cantidad)));
+  l.Poner("pImporte", Dinero(p.Importe));
+  l.Poner("pImporteDescto", Dinero(p.Descuento.value_or(util::Currency())));
+  l.Poner("pSubtotal", Dinero(r.Subtotal));
+  l.Poner("pPorcentajeIVA", Dinero(r.PorcentajeIVA));
+  l.Poner("pIVA", Dinero(r.IVA));
+  l.Poner("pSubtotalAntRet", Dinero(r.SubtotalAntRet));
+  l.Poner("pTieneRetenciones", Logico(r.TieneRetenciones));
+  l.Poner("pPorcentajeRetIVA", Dinero(r.PorcentajeRetIVA));
+  l.Poner("pPorcentajeRetISR", Dinero(r.PorcentajeRetISR));
+  l.Poner("pRetIVA", Dinero(r.RetIVA));
+  l.Poner("pRetISR", Dinero(r.RetISR));
+  l.Poner("pPorcentajeIEPS", Dinero(r.PorcentajeIEPS));
+  l.Poner("pIEPS", Dinero(r.IEPS));
+  l.Poner("pTotalPagar", Dinero(r.Total));
   l.Poner("pTipoMovimiento", Texto("Salida"));
-  l.Poner("pIDCuentaContable", Entero(p.IDCuentaVentas));
-  l.Poner("pFechaRegistro", FechaHora(s.factura.FechaFactura));
-  l.Poner("pUsuario", Texto(s.control.Usuario));
+  l.Poner("pIDCuentaContable", Entero(r.IDCuentaVentas));
+  l.Poner("pFechaRegistro", FechaHora(f.FechaFactura));
+  l.Poner("pUsuario", Texto(f.Usuario));
   // Not tested: a text is never null (the system set a null one to empty).
-  l.Poner("pUniMedProducto", Texto(util::Trim(p.NomUnidad)), kNo);
+  l.Poner("pUniMedProducto", Texto(p.Unidad), kNo);
   l.Poner("pIDActivo", Entero(0));
   l.Poner("pIDFacturaOrig", Entero(0));
   l.Poner("pNumProducto", Entero(0));
-  l.Poner("pIDCuentaIVA", Entero(s.catalogos.IDCuentaIVA));
+  l.Poner("pIDCuentaIVA", Entero(f.IDCuentaIVA));
   l.Poner("pIDCuentaRetIVA", Entero(0));
   l.Poner("pIDCuentaRetISR", Entero(0));
   l.Poner("pIDProveedorExt", Entero(0));
   l.Poner("pNumRecepcion", Texto(""));
-  l.Poner("pIDCatProdServ", Entero(p.IDCatProdServ));
-  l.Poner("pIDCatClaveUnidad", Entero(p.IDCatClaveUnidad));
-  l.Poner("pEsExenta", Logico(imp.EsExenta));
-  l.Poner("pEsTasaCero", Logico(imp.EsTasaCero));
-  l.Poner("pIDCatObjImp", Entero(s.catalogos.IDCatObjetoImp));
+  l.Poner("pIDCatProdServ", Entero(r.IDCatProdServ));
+  l.Poner("pIDCatClaveUnidad", Entero(r.IDCatClaveUnidad));
+  l.Poner("pEsExenta", Logico(r.EsExenta));
+  l.Poner("pEsTasaCero", Logico(r.EsTasaCero));
+  l.Poner("pIDCatObjImp", Entero(f.IDCatObjetoImp));
   l.codigos = {
       {-133, "No se pudo registrar el detalle de la factura en la tabla [facturas detalles]. "}};
   l.desconocido = "Error desconocido. No se registró el detalle de la factura. ";
@@ -220,7 +228,9 @@ LlamadaProcedimiento LlamadaAltaFacturaDetalle(const RunState& s, const LineaFac
 }
 
 int32_t AltaFacturaDetalle(db::Database& bd, RunState& s, const LineaFactura& linea) {
-  return LlamarProcedimiento(bd, LlamadaAltaFacturaDetalle(s, linea), s.control.Mensajes);
+  const Comprobante c = ComprobanteDeLaCorrida(s, s.factura.FechaFactura);
+  return LlamarProcedimiento(bd, LlamadaAltaFacturaDetalle(c, ConceptoDeLaLinea(s, linea)),
+                             s.control.Mensajes);
 }
 
 LlamadaProcedimiento LlamadaAltaFacturaTimbrado(const RunState& s) {
@@ -315,8 +325,12 @@ bool EliminarFacturaError(db::Database& bd, RunState& s) {
 }
 
 void ActualizarNumLog(db::Database& bd, const RunState& s, int32_t valor) {
+  ActualizarNumLog(bd, s.factura.IDFactura, valor);
+}
+
+void ActualizarNumLog(db::Database& bd, int32_t id_factura, int32_t valor) {
   bd.Execute(db::sql::kActualizarNumLog,
-             {{"numlog", Entero(valor)}, {"idfactura", Entero(s.factura.IDFactura)}});
+             {{"numlog", Entero(valor)}, {"idfactura", Entero(id_factura)}});
 }
 
 }  // namespace zorbel::facturacion

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "db/database.h"
+#include "facturacion/comprobante.h"
 #include "facturacion/procedimiento.h"
 #include "facturacion/run_state.h"
 
@@ -23,7 +24,8 @@ namespace zorbel::facturacion {
 // a null postal code as 0), absent when the company has no row.
 LlamadaProcedimiento LlamadaAltaFacturaMaestro(const RunState& s,
                                                const std::optional<db::Row>& empresa);
-LlamadaProcedimiento LlamadaAltaFacturaDetalle(const RunState& s, const LineaFactura& linea);
+// The line record of concept `concepto` of `c`: its figures and ids.
+LlamadaProcedimiento LlamadaAltaFacturaDetalle(const Comprobante& c, const ConceptoCfdi& concepto);
 LlamadaProcedimiento LlamadaAltaFacturaTimbrado(const RunState& s);
 LlamadaProcedimiento LlamadaActualizarFac(const RunState& s);
 LlamadaProcedimiento LlamadaAltaEmpresasTimbresDet(const RunState& s);
@@ -63,5 +65,7 @@ bool EliminarFacturaError(db::Database& bd, RunState& s);
 // Marks the invoice: "UPDATE facturas SET numlog = :numlog WHERE idfactura =
 // :idfactura" with `valor` and IDFactura.
 void ActualizarNumLog(db::Database& bd, const RunState& s, int32_t valor);
+// The same for the invoice `id_factura`.
+void ActualizarNumLog(db::Database& bd, int32_t id_factura, int32_t valor);
 
 }  // namespace zorbel::facturacion

@@ -380,3 +380,50 @@ TEST(ActualizarNumLogTest, BindsTheValueAndTheInvoice) {
 
 }  // namespace
 }  // namespace zorbel::facturacion
+
+namespace zorbel::facturacion {
+namespace {
+
+// The line record is a function of the comprobante: its figures and ids,
+// whatever run (if any) it came from; a discount and a price of six
+// decimals reach the record as the document carries them.
+TEST(AltaFacturaDetalleTest, TheRecordTakesTheConceptsFiguresAndIds) {
+  Comprobante c;
+  c.registro.IDFactura = 91;
+  c.registro.FechaFactura = DateTime{2026, 12, 13, 9, 0, 0};
+  c.registro.IDCuentaIVA = 44;
+  c.registro.IDCatObjetoImp = 2;
+  ConceptoCfdi k;
+  k.Unidad = "Pieza";
+  k.Cantidad = *util::Decimal::Parse("2.5");
+  k.ValorUnitario = *util::Decimal::Parse("10.123456");
+  k.Importe = Currency::FromDouble(25.31);
+  k.Descuento = Currency::FromInt(5);
+  k.registro.IDProducto = 8;
+  k.registro.IDCuentaVentas = 21;
+  k.registro.Descripcion = "Producto  ";
+  k.registro.Subtotal = Currency::FromDouble(20.31);
+  k.registro.IVA = Currency::FromDouble(3.25);
+  k.registro.PorcentajeIVA = Currency::FromInt(16);
+  BdFalsa bd;
+  ASSERT_TRUE(Llamar(bd, LlamadaAltaFacturaDetalle(c, k)).ok());
+  const auto llamada = bd.Llamadas().at(0);
+  auto valor = [&llamada](const char* nombre) { return llamada.Param(nombre); };
+  EXPECT_EQ(std::get<int64_t>(valor("pIDFactura")), 91);
+  EXPECT_EQ(std::get<int64_t>(valor("pIDProducto")), 8);
+  EXPECT_EQ(std::get<std::string>(valor("pDescripcion")), "Producto");
+  EXPECT_EQ(std::get<double>(valor("pPrecioUnitario")), 10.123456);
+  EXPECT_EQ(std::get<Currency>(valor("pCantidad")), Currency::FromDouble(2.5));
+  EXPECT_EQ(std::get<Currency>(valor("pImporte")), Currency::FromDouble(25.31));
+  EXPECT_EQ(std::get<Currency>(valor("pImporteDescto")), Currency::FromInt(5));
+  EXPECT_EQ(std::get<Currency>(valor("pSubtotal")), Currency::FromDouble(20.31));
+  EXPECT_EQ(std::get<Currency>(valor("pIVA")), Currency::FromDouble(3.25));
+  EXPECT_EQ(std::get<Currency>(valor("pPorcentajeIVA")), Currency::FromInt(16));
+  EXPECT_EQ(std::get<std::string>(valor("pUniMedProducto")), "Pieza");
+  EXPECT_EQ(std::get<int64_t>(valor("pIDCuentaContable")), 21);
+  EXPECT_EQ(std::get<int64_t>(valor("pIDCuentaIVA")), 44);
+  EXPECT_EQ(std::get<int64_t>(valor("pIDCatObjImp")), 2);
+}
+
+}  // namespace
+}  // namespace zorbel::facturacion

@@ -1,0 +1,173 @@
+#pragma once
+// The comprobante: everything the issuance of one CFDI needs, as one typed
+// value. Its fiscal part holds the document's values as they are written
+// (keys, cleaned texts, exact figures); what the records and postings need
+// besides (master-data ids) is kept apart in the `registro` sub-structs.
+// Filled from the run (app/comprobante_corrida.h); the XML, the document's
+// taxes, the records and the postings are functions of it.
+//
+// Money is util::Currency (four decimals); quantities, unit prices, rates
+// and exchange rates are util::Decimal (six). An optional figure or an empty
+// text is a value the document leaves out.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "util/clock.h"
+#include "util/currency.h"
+#include "util/decimal.h"
+
+namespace zorbel::facturacion {
+
+// c_TipoDeComprobante.
+enum class TipoDeComprobante { ingreso, egreso, pago };
+// "I", "E", "P".
+const char* Clave(TipoDeComprobante tipo);
+
+struct EmisorCfdi {
+  std::string Rfc, Nombre, RegimenFiscal;
+  std::string LugarExpedicion;  // postal code of the place of issue
+};
+
+struct ReceptorCfdi {
+  std::string Rfc, Nombre;
+  std::string DomicilioFiscalReceptor;  // postal code
+  std::string RegimenFiscalReceptor, UsoCFDI;
+  // Foreign receivers only.
+  std::string ResidenciaFiscal, NumRegIdTrib;
+};
+
+struct CondicionesCfdi {
+  std::string FormaPago, MetodoPago;
+  std::string Moneda;  // c_Moneda ("MXN"); empty when it has no code
+  std::optional<util::Decimal> TipoCambio;
+  std::string CondicionesDePago;
+  std::string Exportacion;
+};
+
+// One CfdiRelacionados node.
+struct RelacionadosCfdi {
+  std::string TipoRelacion;
+  std::vector<std::string> UUIDs;
+};
+
+// The InformacionGlobal of an invoice to the general public.
+struct InformacionGlobalCfdi {
+  std::string Periodicidad, Meses;
+  int Anio = 0;
+};
+
+enum class TipoFactor { tasa, cuota, exento };
+// "Tasa", "Cuota", "Exento".
+const char* Clave(TipoFactor factor);
+
+// One tax of a line, or of the document once summed.
+struct ImpuestoCfdi {
+  bool retencion = false;  // a withholding; a transfer otherwise
+  std::string Impuesto;    // c_Impuesto: "001" ISR, "002" IVA, "003" IEPS
+  TipoFactor factor = TipoFactor::tasa;
+  // Neither is written for an exempt transfer.
+  util::Decimal TasaOCuota;
+  util::Currency Base;
+  std::optional<util::Currency> Importe;
+};
+
+// What a line's record and postings need besides its fiscal values: the
+// master-data ids of its product and the line's own figures as the stored
+// line keeps them (withholdings, IEPS, exemption and zero rate are not
+// issued yet: they stay zero).
+struct RegistroConcepto {
+  int32_t IDProducto = 0, IDCuentaVentas = 0, IDCatProdServ = 0, IDCatClaveUnidad = 0;
+  std::string Descripcion;  // as looked up, before the document's cleaning
+  util::Currency Subtotal, IVA, SubtotalAntRet, RetIVA, RetISR, IEPS, Total;
+  util::Currency PorcentajeIVA, PorcentajeRetIVA, PorcentajeRetISR, PorcentajeIEPS;
+  bool TieneRetenciones = false, EsExenta = false, EsTasaCero = false;
+  // False when the line's price was no number the document can carry (the
+  // totals refuse such a line); its record then sends no price.
+  bool PrecioLeido = true;
+};
+
+struct ConceptoCfdi {
+  std::string ClaveProdServ, NoIdentificacion, ClaveUnidad, Unidad, Descripcion;
+  util::Decimal Cantidad, ValorUnitario;
+  util::Currency Importe;
+  std::optional<util::Currency> Descuento;
+  std::string ObjetoImp;
+  std::vector<ImpuestoCfdi> impuestos;  // with their line amounts rounded already
+  RegistroConcepto registro;
+};
+
+// One document paid by a payment (a payment receipt's DoctoRelacionado).
+struct DocumentoPagado {
+  std::string IdDocumento, Serie, Folio, MonedaDR, ObjetoImpDR;
+  int NumParcialidad = 0;
+  util::Currency ImpSaldoAnt, ImpPagado, ImpSaldoInsoluto;
+};
+
+// One payment of a payment receipt.
+struct PagoCfdi {
+  util::DateTime FechaPago;
+  std::string FormaDePagoP, MonedaP;
+  std::optional<util::Decimal> TipoCambioP;
+  util::Currency Monto;
+  std::vector<DocumentoPagado> documentos;
+};
+
+// What every posting of the invoice carries: its movement and policy.
+struct PolizaCfdi {
+  int32_t IDEmpresa = 0, IDFactura = 0, IDRFC = 0;
+  util::DateTime FechaFactura;
+  int32_t NumMovimiento = 0;
+  std::string TipoPoliza;
+  int32_t NumPoliza = 0, Ejercicio = 0, Mes = 0;
+  std::string DescripcionPoliza;
+  std::string Usuario;
+};
+
+// What the invoice's records and postings need besides its fiscal values.
+struct RegistroComprobante {
+  int32_t IDEmpresa = 0, IDFactura = 0;
+  util::DateTime FechaFactura;
+  int32_t IDCliente = 0, IDCuentaCliente = 0;
+  int32_t IDCatMetodoPago = 0, IDCatFormaPago = 0, IDCatUsoCFDI = 0, IDCatExportacion = 0;
+  int32_t IDCatObjetoImp = 0, IDCatRegimenFiscal = 0;
+  int32_t IDCuentaIVA = 0;
+  util::Currency TipoCambio;  // of the postings: the constants' whatever the currency
+  std::string Usuario;
+  PolizaCfdi poliza;
+};
+
+struct Comprobante {
+  TipoDeComprobante tipo = TipoDeComprobante::ingreso;
+  std::string Serie, Folio;
+  util::DateTime Fecha;
+  EmisorCfdi emisor;
+  ReceptorCfdi receptor;
+  CondicionesCfdi condiciones;
+  std::vector<RelacionadosCfdi> relacionados;
+  std::optional<InformacionGlobalCfdi> informacion_global;
+  std::vector<ConceptoCfdi> conceptos;
+  util::Currency SubTotal;
+  std::optional<util::Currency> Descuento;
+  util::Currency Total;
+  std::vector<PagoCfdi> pagos;  // payment receipts only
+  RegistroComprobante registro;
+};
+
+// The document's taxes, summed from its lines the SAT's way: one entry per
+// transfer's tax, factor and rate or quota, and per withholding's tax (its
+// factor and rate are those of its first line and are not written), in the
+// order the lines first show them; its Base the sum of the lines' bases and
+// its Importe the sum of their amounts, each already rounded (absent only
+// when every line of it is exempt). The totals add up the
+// amounts of transfers and withholdings; each is absent when there is none
+// with an amount.
+struct ImpuestosComprobante {
+  std::vector<ImpuestoCfdi> lineas;
+  std::optional<util::Currency> TotalImpuestosTrasladados, TotalImpuestosRetenidos;
+};
+ImpuestosComprobante ImpuestosDelComprobante(const std::vector<ConceptoCfdi>& conceptos);
+
+}  // namespace zorbel::facturacion

@@ -1,0 +1,159 @@
+#include "facturacion/comprobante_corrida.h"
+
+#include <optional>
+#include <string>
+
+#include "facturacion/emision_texto.h"
+#include "util/strings.h"
+
+namespace zorbel::facturacion {
+
+namespace {
+
+using util::Currency;
+using util::Decimal;
+using util::Trim;
+
+// The generic RFC of sales to the general public.
+constexpr const char kRfcPublicoEnGeneral[] = "XAXX010101000";
+
+void PonerMoneda(const Constantes& k, CondicionesCfdi* c) {
+  const std::string m = util::ReplaceText(util::ToUpperAscii(Trim(k.Moneda)), "ó", "Ó");
+  if (m == "PESOS") {
+    c->Moneda = "MXN";
+  } else if (m == "DÓLARES" || m == "DOLARES") {
+    c->Moneda = "USD";
+    c->TipoCambio = Decimal::FromCurrency(k.TipoCambio);
+  }
+}
+
+ReceptorCfdi Receptor(const RunState& e) {
+  ReceptorCfdi r;
+  r.Rfc = LimpiarTexto(Trim(e.cliente.RFCCliente));
+  r.Nombre = LimpiarTexto(Trim(e.cliente.NomCliente));
+  if (r.Rfc == kRfcPublicoEnGeneral) {
+    // The SAT admits the generic RFC only with these values.
+    r.DomicilioFiscalReceptor = Trim(e.empresa.LugarExpedicion);
+    r.RegimenFiscalReceptor = "616";
+    r.UsoCFDI = "S01";
+  } else {
+    r.DomicilioFiscalReceptor = e.cliente.CodigoPostalCliente;
+    r.RegimenFiscalReceptor = Trim(e.cliente.CveRegimenCliente);
+    r.UsoCFDI = e.catalogos.CveUsoCFDI;
+  }
+  return r;
+}
+
+}  // namespace
+
+ConceptoCfdi ConceptoDeLaLinea(const RunState& e, const LineaFactura& l) {
+  const ImportesLinea& im = l.importes;
+  ConceptoCfdi c;
+  c.ClaveProdServ = Trim(l.ClaveProdServ);
+  c.NoIdentificacion = Trim(l.Clave);
+  c.Cantidad = Decimal::FromCurrency(im.Cantidad);
+  c.ClaveUnidad = Trim(l.ClaveUnidad);
+  c.Unidad = Trim(l.NomUnidad);
+  c.Descripcion = LimpiarTexto(Trim(LimpiarRetornos(LimpiarTexto(Trim(l.Descripcion)))));
+  // The price was read with at most six decimals (LeerValor) and its range
+  // checked (CalcularTotales).
+  const std::optional<Decimal> precio = Decimal::FromDouble(im.PrecioUnitario);
+  c.ValorUnitario = precio.value_or(Decimal());
+  c.Importe = im.Importe;
+  c.Descuento = Currency();
+  c.ObjetoImp = e.catalogos.CveObjetoImp;
+  if (im.IVA > Currency() || c.ObjetoImp == "02") {
+    ImpuestoCfdi iva;
+    iva.Impuesto = "002";
+    iva.factor = TipoFactor::tasa;
+    // A percentage of four decimals is a rate of six, exactly.
+    iva.TasaOCuota = Decimal::FromRaw(e.catalogos.PorcentajeIVA.raw());
+    iva.Base = im.Subtotal;
+    iva.Importe = im.IVA;
+    c.impuestos.push_back(iva);
+  }
+  RegistroConcepto& r = c.registro;
+  r.IDProducto = l.IDProducto;
+  r.IDCuentaVentas = l.IDCuentaVentas;
+  r.IDCatProdServ = l.IDCatProdServ;
+  r.IDCatClaveUnidad = l.IDCatClaveUnidad;
+  r.Descripcion = l.Descripcion;
+  r.Subtotal = im.Subtotal;
+  r.IVA = im.IVA;
+  r.SubtotalAntRet = im.SubtotalAntRet;
+  r.RetIVA = im.RetIVA;
+  r.RetISR = im.RetISR;
+  r.IEPS = im.IEPS;
+  r.Total = im.Total;
+  r.PorcentajeIVA = e.catalogos.PorcentajeIVA;
+  r.PorcentajeRetIVA = Currency::FromDouble(im.PorcentajeRetIVA);
+  r.PorcentajeRetISR = Currency::FromDouble(im.PorcentajeRetISR);
+  r.PorcentajeIEPS = Currency::FromDouble(im.PorcentajeIEPS);
+  r.TieneRetenciones = im.TieneRetenciones;
+  r.EsExenta = im.EsExenta;
+  r.EsTasaCero = im.EsTasaCero;
+  r.PrecioLeido = precio.has_value();
+  return c;
+}
+
+PolizaCfdi PolizaDeLaCorrida(const RunState& e) {
+  PolizaCfdi p;
+  p.IDEmpresa = e.empresa.IDEmpresa;
+  p.IDFactura = e.factura.IDFactura;
+  p.IDRFC = e.cliente.IDRFC;
+  p.FechaFactura = e.factura.FechaFactura;
+  p.NumMovimiento = e.contabilidad.NumMovimiento;
+  p.TipoPoliza = e.contabilidad.TipoPoliza;
+  p.NumPoliza = e.contabilidad.NumPoliza;
+  p.Ejercicio = e.contabilidad.Ejercicio;
+  p.Mes = e.contabilidad.Mes;
+  p.DescripcionPoliza = e.contabilidad.DescripcionPoliza;
+  p.Usuario = e.control.Usuario;
+  return p;
+}
+
+Comprobante ComprobanteDeLaCorrida(const RunState& e, const util::DateTime& fecha) {
+  Comprobante c;
+  c.tipo = TipoDeComprobante::ingreso;
+  c.Serie = e.folio.Serie;
+  c.Folio = std::to_string(e.factura.NumFactura);
+  c.Fecha = fecha;
+
+  c.emisor.Rfc = e.empresa.RFCEmpresa;
+  c.emisor.Nombre = LimpiarTexto(e.empresa.RazonSocial);
+  c.emisor.RegimenFiscal = Trim(e.empresa.CveRegimenEmpresa);
+  c.emisor.LugarExpedicion = Trim(e.empresa.LugarExpedicion);
+  c.receptor = Receptor(e);
+
+  CondicionesCfdi& k = c.condiciones;
+  k.FormaPago = LimpiarTexto(Trim(e.catalogos.CveFormaPago));
+  k.MetodoPago = LimpiarTexto(Trim(e.catalogos.CveMetodoPago));
+  k.CondicionesDePago = LimpiarTexto(Trim(e.catalogos.CondicionesPago));
+  k.Exportacion = e.catalogos.CveExportacion;
+  PonerMoneda(e.constantes, &k);
+
+  for (const LineaFactura& l : e.lineas) c.conceptos.push_back(ConceptoDeLaLinea(e, l));
+  c.SubTotal = e.importes.Importe;
+  c.Descuento = e.importes.Descuento;
+  c.Total = e.importes.Total;
+
+  RegistroComprobante& r = c.registro;
+  r.IDEmpresa = e.empresa.IDEmpresa;
+  r.IDFactura = e.factura.IDFactura;
+  r.FechaFactura = e.factura.FechaFactura;
+  r.IDCliente = e.cliente.IDCliente;
+  r.IDCuentaCliente = e.cliente.IDCuentaCliente;
+  r.IDCatMetodoPago = e.catalogos.IDCatMetodoPago;
+  r.IDCatFormaPago = e.catalogos.IDCatFormaPago;
+  r.IDCatUsoCFDI = e.catalogos.IDCatUsoCFDI;
+  r.IDCatExportacion = e.catalogos.IDCatExportacion;
+  r.IDCatObjetoImp = e.catalogos.IDCatObjetoImp;
+  r.IDCatRegimenFiscal = e.empresa.IDCatRegimenFiscal;
+  r.IDCuentaIVA = e.catalogos.IDCuentaIVA;
+  r.TipoCambio = e.constantes.TipoCambio;
+  r.Usuario = e.control.Usuario;
+  r.poliza = PolizaDeLaCorrida(e);
+  return c;
+}
+
+}  // namespace zorbel::facturacion

@@ -1,0 +1,29 @@
+#pragma once
+// The comprobante of the run's invoice, filled from the run state once its
+// amounts are computed and its header stored.
+
+#include "facturacion/comprobante.h"
+#include "facturacion/run_state.h"
+#include "util/clock.h"
+
+namespace zorbel::facturacion {
+
+// The Ingreso of the run, dated `fecha`: the series and number, the company
+// as issuer, the customer as receiver (the generic RFC of the general
+// public takes the issuer's postal code, regime 616 and use S01, whatever
+// the customer's record says), the catalogues' payment method and form,
+// use, export key and tax object, the currency of the constants ("Pesos"
+// MXN, "Dólares" USD with its exchange rate, any other without a code), one
+// concept per line with its IVA transfer at the catalogue's rate (written
+// when the line has IVA or its tax object is "02"), and the invoice's
+// figures. Texts are trimmed and cleaned of line breaks as the document
+// carries them.
+Comprobante ComprobanteDeLaCorrida(const RunState& e, const util::DateTime& fecha);
+
+// The concept of one line of the run, as ComprobanteDeLaCorrida writes it.
+ConceptoCfdi ConceptoDeLaLinea(const RunState& e, const LineaFactura& linea);
+
+// The policy of the run's postings.
+PolizaCfdi PolizaDeLaCorrida(const RunState& e);
+
+}  // namespace zorbel::facturacion

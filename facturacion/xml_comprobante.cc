@@ -1,0 +1,137 @@
+#include "facturacion/xml_comprobante.h"
+
+#include <string>
+
+#include "facturacion/emision_texto.h"
+
+namespace zorbel::facturacion {
+
+namespace {
+
+using util::Currency;
+
+std::string Opcional(const std::optional<Currency>& v) {
+  return v ? NumeroGeneral(*v) : std::string();
+}
+
+void InformacionGlobal(const InformacionGlobalCfdi& g, const cfdi::IXMLComprobante& root) {
+  cfdi::IXMLInformacionGlobal n = root.InformacionGlobal();
+  n.Set_Periodicidad(g.Periodicidad);
+  n.Set_Meses(g.Meses);
+  n.Set_Ano(g.Anio);
+}
+
+void Relacionados(const std::vector<RelacionadosCfdi>& rs, const cfdi::IXMLComprobante& root) {
+  for (const RelacionadosCfdi& r : rs) {
+    cfdi::IXMLCfdiRelacionados n = root.CfdiRelacionadosList().Add();
+    n.Set_TipoRelacion(r.TipoRelacion);
+    for (const std::string& uuid : r.UUIDs) n.Add().Set_UUID(uuid);
+  }
+}
+
+// A tax of a concept: Base, Impuesto, TipoFactor, then the rate and amount
+// unless exempt.
+void ImpuestoConcepto(const ImpuestoCfdi& i, const cfdi::TXMLImpuestoCBase& n) {
+  n.Set_Base(NumeroGeneral(i.Base));
+  n.Set_Impuesto(i.Impuesto);
+  n.Set_TipoFactor(Clave(i.factor));
+  if (i.factor == TipoFactor::exento) return;
+  n.Set_TasaOCuota(NumeroSeisDecimales(i.TasaOCuota));
+  n.Set_Importe(Opcional(i.Importe));
+}
+
+void Conceptos(const std::vector<ConceptoCfdi>& cs, const cfdi::IXMLComprobante& root) {
+  cfdi::IXMLConceptos conceptos = root.Conceptos();
+  for (const ConceptoCfdi& c : cs) {
+    cfdi::IXMLConcepto n = conceptos.Add();
+    n.Set_ClaveProdServ(c.ClaveProdServ);
+    n.Set_NoIdentificacion(c.NoIdentificacion);
+    n.Set_Cantidad(NumeroGeneral(c.Cantidad));
+    n.Set_ClaveUnidad(c.ClaveUnidad);
+    n.Set_Unidad(c.Unidad);
+    n.Set_Descripcion(c.Descripcion);
+    n.Set_ValorUnitario(NumeroGeneral(c.ValorUnitario));
+    n.Set_Importe(util::FormatTwoDecimals(c.Importe));
+    n.Set_Descuento(Opcional(c.Descuento));
+    n.Set_ObjetoImp(c.ObjetoImp);
+    // The schema puts the transfers before the withholdings.
+    for (const ImpuestoCfdi& i : c.impuestos) {
+      if (!i.retencion) ImpuestoConcepto(i, n.Impuestos().Traslados().Add());
+    }
+    for (const ImpuestoCfdi& i : c.impuestos) {
+      if (i.retencion) ImpuestoConcepto(i, n.Impuestos().Retenciones().Add());
+    }
+  }
+}
+
+bool LlevaImpuestos(const std::vector<ConceptoCfdi>& cs) {
+  for (const ConceptoCfdi& c : cs) {
+    if (!c.impuestos.empty()) return true;
+  }
+  return false;
+}
+
+void Impuestos(const ImpuestosComprobante& t, const cfdi::IXMLComprobante& root) {
+  cfdi::IXMLImpuestos n = root.Impuestos();
+  n.Set_TotalImpuestosRetenidos(Opcional(t.TotalImpuestosRetenidos));
+  n.Set_TotalImpuestosTrasladados(Opcional(t.TotalImpuestosTrasladados));
+  for (const ImpuestoCfdi& i : t.lineas) {
+    if (!i.retencion) continue;
+    cfdi::IXMLRetencion r = n.Retenciones().Add();
+    r.Set_Impuesto(i.Impuesto);
+    r.Set_Importe(Opcional(i.Importe));
+  }
+  for (const ImpuestoCfdi& i : t.lineas) {
+    if (i.retencion) continue;
+    cfdi::IXMLTraslado r = n.Traslados().Add();
+    r.Set_Base(util::FormatTwoDecimals(i.Base));
+    r.Set_Impuesto(i.Impuesto);
+    r.Set_TipoFactor(Clave(i.factor));
+    if (i.factor == TipoFactor::exento) continue;
+    r.Set_TasaOCuota(NumeroSeisDecimales(i.TasaOCuota));
+    r.Set_Importe(Opcional(i.Importe));
+  }
+}
+
+}  // namespace
+
+void ConstruirComprobante(const Comprobante& c, const cfdi::IXMLComprobante& root) {
+  const CondicionesCfdi& k = c.condiciones;
+  root.Set_Serie(c.Serie);
+  root.Set_Folio(c.Folio);
+  root.Set_Fecha(c.Fecha.Iso());
+  root.Set_FormaPago(k.FormaPago);
+  root.Set_CondicionesDePago(k.CondicionesDePago);
+  root.Set_SubTotal(NumeroGeneral(c.SubTotal));
+  root.Set_Descuento(Opcional(c.Descuento));
+  root.Set_Moneda(k.Moneda);
+  root.Set_TipoCambio(k.TipoCambio ? NumeroSeisDecimales(*k.TipoCambio) : std::string());
+  root.Set_Total(NumeroGeneral(c.Total));
+  root.Set_TipoDeComprobante(Clave(c.tipo));
+  root.Set_Exportacion(k.Exportacion);
+  root.Set_MetodoPago(k.MetodoPago);
+  root.Set_LugarExpedicion(c.emisor.LugarExpedicion);
+
+  if (c.informacion_global) InformacionGlobal(*c.informacion_global, root);
+  if (!c.relacionados.empty()) Relacionados(c.relacionados, root);
+
+  cfdi::IXMLEmisor emisor = root.Emisor();
+  emisor.Set_Rfc(c.emisor.Rfc);
+  emisor.Set_Nombre(c.emisor.Nombre);
+  emisor.Set_RegimenFiscal(c.emisor.RegimenFiscal);
+
+  const ReceptorCfdi& r = c.receptor;
+  cfdi::IXMLReceptor receptor = root.Receptor();
+  receptor.Set_Rfc(r.Rfc);
+  receptor.Set_Nombre(r.Nombre);
+  receptor.Set_DomicilioFiscalReceptor(r.DomicilioFiscalReceptor);
+  receptor.Set_ResidenciaFiscal(r.ResidenciaFiscal);
+  receptor.Set_NumRegIdTrib(r.NumRegIdTrib);
+  receptor.Set_RegimenFiscalReceptor(r.RegimenFiscalReceptor);
+  receptor.Set_UsoCFDI(r.UsoCFDI);
+
+  Conceptos(c.conceptos, root);
+  if (LlevaImpuestos(c.conceptos)) Impuestos(ImpuestosDelComprobante(c.conceptos), root);
+}
+
+}  // namespace zorbel::facturacion
