@@ -71,8 +71,9 @@ Resultado AbrirLlave(Corrida& c, Criptografia& cripto, Prompt& prompt) {
   if (!Existe(archivo)) {
     // Also in the result: without a window the failure log must say why.
     Resultado r{0, "No se localizó el archivo de la llave(.key), verifique. "};
-    SinPerderDicho(r.mensaje,
-                   [&] { prompt.Mostrar("No se localizó el archivo de la llave(.key), verifique"); });
+    SinPerderDicho(r.mensaje, [&] {
+      prompt.Mostrar("No se localizó el archivo de la llave(.key), verifique");
+    });
     return r;
   }
   std::string guardada = util::Trim(s.empresa.ClaveLlaveGuardada);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "app/criptografia_openssl.h"
 #include "app/dobles_prueba.h"
 #include "app/emision_texto.h"
+#include "app/etapas_bd.h"
 #include "app/grid.h"
 #include "app/respuesta_pac.h"
 #include "app/sellado.h"
@@ -417,8 +419,7 @@ TEST_F(EmisionTest, ServerErrorsAreNotRefusalsAndOnlyAnUnreachedAddressIsRetried
       EXPECT_EQ(Enviado(transporte.Peticiones()[0].cuerpo),
                 Enviado(transporte.Peticiones()[1].cuerpo));
     }
-    EXPECT_TRUE(util::StartsWith(dicho_, caso.inicio_mensaje))
-        << dicho_;
+    EXPECT_TRUE(util::StartsWith(dicho_, caso.inicio_mensaje)) << dicho_;
     // Nothing left the machine: the run may undo the invoice as never sent.
     EXPECT_EQ(c_.estado.emision.Estado, caso.envio == Envio::timbrado     ? EstadoEmision::timbrada
                                         : caso.envio == Envio::no_enviado ? EstadoEmision::sellada
@@ -467,15 +468,13 @@ TEST_F(EmisionTest, WithoutAnOpenedKeyTheDocumentIsLeftUnsealed) {
 TEST_F(EmisionTest, KeyOrSealFailuresStopBeforeAnyFile) {
   c_.estado.empresa.ClaveLlaveGuardada = "equivocada";
   EXPECT_FALSE(Emitir());
-  EXPECT_EQ(dicho_,
-            " Error al abrir la Llave, es posible que la clave no sea la correcta. ");
+  EXPECT_EQ(dicho_, " Error al abrir la Llave, es posible que la clave no sea la correcta. ");
 
   dicho_.clear();
   // A key object that holds no key: the seal itself fails.
   c_.estado.certificado.LlavePrivada = std::make_shared<const crypto::LlaveAbierta>();
   EXPECT_FALSE(Sellar());
-  EXPECT_TRUE(util::StartsWith(dicho_, "Hubo un error en el sellado\r\n"))
-      << dicho_;
+  EXPECT_TRUE(util::StartsWith(dicho_, "Hubo un error en el sellado\r\n")) << dicho_;
   EXPECT_FALSE(fs::exists(Sellado()));
   EXPECT_TRUE(transporte_.Peticiones().empty());
 }
@@ -627,6 +626,43 @@ TEST_F(EmisionTest, AFailedRecordFailsTheStep) {
   EXPECT_EQ(dicho_, "Error al almacenar el XML en la Base de datos. ");
 }
 
+// The stamped file could not be written and then a record threw: the step
+// still says that, ahead of a database error it reports, or hands it on with
+// any other exception for the failure log.
+TEST_F(EmisionTest, AWarningSaidBeforeARecordThrowsIsNotLost) {
+  PacTimbra();
+  ASSERT_TRUE(Sellar()) << dicho_;
+  ASSERT_EQ(Enviar(), Envio::timbrado) << dicho_;
+  // A folder in the stamped file's place: the file cannot be written.
+  const fs::path archivo = carpeta_ / "Facturas" / "EKU9003173C9 - A17__Timbrado.xml";
+  fs::remove(archivo);
+  fs::create_directories(archivo);
+  c_.estado.emision.RutaXMLTimbrado.clear();
+  const std::string aviso = "No se pudo escribir el archivo: " + archivo.string() + ". ";
+  util::Settings ajustes;
+  ajustes.set_use_environment(false);
+  util::RealClock reloj;
+  EtapasBD etapas(bd_, ajustes, prompt_, reloj, cripto_, util::ZonaHoraria::Utc());
+  const Corrida timbrada = c_;
+
+  bd_.Lanzar("stpAltaFacturaXML;1",
+             std::make_exception_ptr(db::DbError("Error de la base de datos: disk I/O error")));
+  const Resultado r = etapas.RegistrarTimbre(c_);
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(r.mensaje, aviso + "Error de la base de datos: disk I/O error ");
+  EXPECT_EQ(c_.estado.emision.Estado, EstadoEmision::timbrada);
+
+  c_ = timbrada;
+  bd_.Lanzar("stpActualizarFac;1", std::make_exception_ptr(std::runtime_error("sin memoria")));
+  try {
+    etapas.RegistrarTimbre(c_);
+    ADD_FAILURE() << "sin excepción";
+  } catch (const TrabajoInterrumpido& e) {
+    EXPECT_EQ(e.dicho(), aviso);
+    EXPECT_STREQ(e.what(), "sin memoria");
+  }
+}
+
 // What the PAC returns must be what was sent plus a stamp; anything else
 // leaves the outcome unknown (the invoice is kept sealed).
 TEST_F(EmisionTest, AnAnswerThatIsNotOurStampedDocumentIsRefused) {
@@ -720,8 +756,8 @@ TEST_F(EmisionTest, AStoredUuidIsRefusedAndAPreviousStampAccepted) {
   ASSERT_TRUE(Sellar());
   EXPECT_EQ(Enviar(), Envio::sin_respuesta);
   EXPECT_EQ(dicho_, std::string("El UUID ") + kUuid +
-                                            " que devolvió el PAC ya está registrado en otra "
-                                            "factura. ");
+                        " que devolvió el PAC ya está registrado en otra "
+                        "factura. ");
 
   BdFalsa limpia;
   ResponderTasas(limpia);
@@ -870,8 +906,7 @@ TEST_F(EmisionTest, ExternalProgramStampsOnlyThroughItsStampedFile) {
 TEST_F(EmisionTest, ExternalProgramWithoutItsSettingStopsBeforeSealing) {
   c_.estado.folio.NomPac = kPacPrograma;
   EXPECT_FALSE(Emitir());
-  EXPECT_EQ(dicho_,
-            "Falta el ajuste timbrado.programa con el programa de timbrado de la serie. ");
+  EXPECT_EQ(dicho_, "Falta el ajuste timbrado.programa con el programa de timbrado de la serie. ");
   EXPECT_FALSE(fs::exists(Sellado()));
 }
 

@@ -33,6 +33,7 @@ class TrabajoInterrumpido : public std::runtime_error {
   // True when the exception that stopped the work is an `E`.
   template <class E>
   bool Es() const {
+    if (!causa_) return false;
     try {
       std::rethrow_exception(causa_);
     } catch (const E&) {
