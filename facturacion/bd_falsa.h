@@ -5,6 +5,7 @@
 // return values (1 when none is scripted).
 
 #include <deque>
+#include <exception>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -51,6 +52,10 @@ class BdFalsa final : public db::Database {
   void Retornar(const std::string& procedimiento, int32_t valor) {
     retornos_[procedimiento].push_back(valor);
   }
+  // The next call of `procedimiento` throws `error` instead.
+  void Lanzar(const std::string& procedimiento, std::exception_ptr error) {
+    lanzar_[procedimiento] = std::move(error);
+  }
 
   std::optional<db::Row> QueryOne(const std::string& sql, const db::Params& params) override {
     eventos.push_back({Evento::Clase::consulta, sql, params});
@@ -70,6 +75,11 @@ class BdFalsa final : public db::Database {
   }
   int32_t CallProcedure(const std::string& name, const db::Params& params) override {
     eventos.push_back({Evento::Clase::procedimiento, name, params});
+    if (auto l = lanzar_.find(name); l != lanzar_.end()) {
+      std::exception_ptr error = std::move(l->second);
+      lanzar_.erase(l);
+      std::rethrow_exception(error);
+    }
     auto& cola = retornos_[name];
     if (cola.empty()) return 1;
     int32_t v = cola.front();
@@ -111,6 +121,7 @@ class BdFalsa final : public db::Database {
  private:
   std::vector<std::pair<std::string, std::optional<db::Row>>> respuestas_;
   std::map<std::string, std::deque<int32_t>> retornos_;
+  std::map<std::string, std::exception_ptr> lanzar_;
 };
 
 }  // namespace zorbel::facturacion

@@ -148,32 +148,35 @@ TEST_F(BdSqliteTest, ProductKeysAreLookedUpLiterally) {
 TEST_F(BdSqliteTest, StoredInvoiceWithPostingsThenRemoved) {
   PrepararFactura();
   auto& s = c_.estado;
-  s.factura.IDFactura = AltaFacturaMaestro(*bd_, s);
-  ASSERT_GT(s.factura.IDFactura, 0) << s.control.Mensajes;
+  const Resultado maestro = AltaFacturaMaestro(*bd_, s);
+  s.factura.IDFactura = maestro.codigo;
+  ASSERT_GT(s.factura.IDFactura, 0) << maestro.mensaje;
   EXPECT_EQ(SiguienteMovimiento(*bd_), 1);
   s.contabilidad.NumMovimiento = 1;
   s.contabilidad.NumPoliza = s.factura.NumFactura;
   s.contabilidad.DescripcionPoliza = "Factura: " + std::to_string(s.factura.NumFactura);
-  EXPECT_GT(AltaCargoCliente(*bd_, s), 0) << s.control.Mensajes;
-  EXPECT_GT(AltaFacturaDetalle(*bd_, s, s.lineas[0]), 0) << s.control.Mensajes;
-  AbonosDetalle(*bd_, ComprobanteDeLaCorrida(s, s.factura.FechaFactura),
-                ConceptoDeLaLinea(s, s.lineas[0]));
-  EXPECT_FALSE(s.control.HayError) << s.control.Mensajes;
+  for (const Resultado& r : {AltaCargoCliente(*bd_, s), AltaFacturaDetalle(*bd_, s, s.lineas[0]),
+                             AbonosDetalle(*bd_, ComprobanteDeLaCorrida(s, s.factura.FechaFactura),
+                                           ConceptoDeLaLinea(s, s.lineas[0]))}) {
+    EXPECT_TRUE(r.ok()) << r.mensaje;
+  }
   EXPECT_EQ(SiguienteMovimiento(*bd_), 2);
   EXPECT_EQ(Contar("SELECT COUNT(*) AS n FROM contabilidad"), 3);
   EXPECT_EQ(Contar("SELECT numlog AS n FROM facturas"), 3);
 
   s.emision.NombreXML = "EKU9003173C9_A1";
-  EXPECT_GT(AltaFacturaXML(*bd_, s, "<cfdi:Comprobante Folio=\"1\"/>"), 0);
+  EXPECT_TRUE(AltaFacturaXML(*bd_, s, "<cfdi:Comprobante Folio=\"1\"/>").ok());
   s.emision.UUID = "6F1E7F3C-4A2B-4C1D-9E8F-0A1B2C3D4E5F";
   s.emision.FechaTimbrado = "2026-03-09T11:00:05";
-  EXPECT_GT(ActualizarFac(*bd_, s), 0) << s.control.Mensajes;
-  EXPECT_GT(AltaEmpresasTimbresDet(*bd_, s), 0) << s.control.Mensajes;
+  for (const Resultado& r : {ActualizarFac(*bd_, s), AltaEmpresasTimbresDet(*bd_, s)}) {
+    EXPECT_TRUE(r.ok()) << r.mensaje;
+  }
   EXPECT_TRUE(HaySaldoTimbres(*bd_, s));
   EXPECT_EQ(s.timbres.SaldoTimbres, 99);
   s.emision.Sello = s.emision.SelloSAT = "c2VsbG8=";
   s.emision.NoCertificadoSAT = "30001000000500003456";
-  EXPECT_GT(AltaFacturaTimbrado(*bd_, s), 0) << s.control.Mensajes;
+  const Resultado timbrado = AltaFacturaTimbrado(*bd_, s);
+  EXPECT_TRUE(timbrado.ok()) << timbrado.mensaje;
 
   // The next number counts within the series the invoice was stored under.
   CargarCatalogos(*bd_, c_, 2026);
@@ -181,19 +184,19 @@ TEST_F(BdSqliteTest, StoredInvoiceWithPostingsThenRemoved) {
 
   // The same number again is refused.
   RunState otra = s;
-  EXPECT_EQ(AltaFacturaMaestro(*bd_, otra), -128);
-  EXPECT_EQ(otra.control.Mensajes, "Ya existe ese número de factura de clientes. ");
+  const Resultado repetida = AltaFacturaMaestro(*bd_, otra);
+  EXPECT_EQ(repetida.codigo, -128);
+  EXPECT_EQ(repetida.mensaje, "Ya existe ese número de factura de clientes. ");
 
   // A stamped invoice exists at the SAT: it is never removed.
-  EXPECT_FALSE(EliminarFacturaError(*bd_, s));
-  EXPECT_NE(s.control.Mensajes.find("No se puede eliminar la factura porque ya está timbrada. "),
-            std::string::npos)
-      << s.control.Mensajes;
+  const Resultado timbrada = EliminarFacturaError(*bd_, s);
+  EXPECT_FALSE(timbrada.ok());
+  EXPECT_EQ(timbrada.mensaje, "No se puede eliminar la factura porque ya está timbrada. ");
   EXPECT_EQ(Contar("SELECT COUNT(*) AS n FROM facturas"), 1);
 
   // Never stamped: removed whole, and its stamp goes back to the package.
   bd_->Execute("UPDATE facturas SET uuid = '', estadoemision = 'sellada'");
-  EXPECT_TRUE(EliminarFacturaError(*bd_, s));
+  EXPECT_TRUE(EliminarFacturaError(*bd_, s).ok());
   EXPECT_EQ(s.factura.IDFactura, 0);
   EXPECT_EQ(Contar("SELECT COUNT(*) AS n FROM facturas"), 0);
   EXPECT_EQ(Contar("SELECT COUNT(*) AS n FROM contabilidad"), 0);

@@ -62,17 +62,19 @@ void CargarCertificado(Corrida& c, Criptografia& cripto, Prompt& prompt,
   }
 }
 
-void AbrirLlave(Corrida& c, Criptografia& cripto, Prompt& prompt) {
+Resultado AbrirLlave(Corrida& c, Criptografia& cripto, Prompt& prompt) {
   auto& s = c.estado;
   auto& k = s.certificado;
   k.LlavePrivada.reset();
   crypto::Cleanse(k.ClaveLlave);
   const fs::path archivo = fs::path(k.RutaCertificados) / util::Trim(s.empresa.NomArchivoLlave);
   if (!Existe(archivo)) {
-    // Also into the messages: without a window the failure log must say why.
-    s.Fallo("No se localizó el archivo de la llave(.key), verifique. ");
-    prompt.Mostrar("No se localizó el archivo de la llave(.key), verifique");
-    return;
+    // Also in the result: without a window the failure log must say why.
+    Resultado r{0, "No se localizó el archivo de la llave(.key), verifique. "};
+    SinPerderDicho(r.mensaje, [&] {
+      prompt.Mostrar("No se localizó el archivo de la llave(.key), verifique");
+    });
+    return r;
   }
   std::string guardada = util::Trim(s.empresa.ClaveLlaveGuardada);
   if (!guardada.empty()) {
@@ -87,10 +89,7 @@ void AbrirLlave(Corrida& c, Criptografia& cripto, Prompt& prompt) {
     }
   }
   crypto::Cleanse(guardada);
-  if (k.ClaveLlave.empty()) {
-    s.Fallo("No se proporcionó la clave de la llave privada. ");
-    return;
-  }
+  if (k.ClaveLlave.empty()) return {0, "No se proporcionó la clave de la llave privada. "};
   try {
     k.LlavePrivada = cripto.AbrirLlave(archivo, k.ClaveLlave);
   } catch (const std::exception&) {
@@ -100,8 +99,9 @@ void AbrirLlave(Corrida& c, Criptografia& cripto, Prompt& prompt) {
   // The key is open (or will not open): nothing reads the password again.
   crypto::Cleanse(k.ClaveLlave);
   if (!k.LlavePrivada) {
-    s.Fallo(" Error al abrir la Llave, es posible que la clave no sea la correcta. ");
+    return {0, " Error al abrir la Llave, es posible que la clave no sea la correcta. "};
   }
+  return {};
 }
 
 }  // namespace zorbel::facturacion

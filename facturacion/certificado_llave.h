@@ -63,11 +63,11 @@ void CargarCertificado(Corrida& c, Criptografia& cripto, Prompt& prompt,
 // for when none is stored) into ClaveLlave, sets LlavePrivada to the opened
 // key and cleanses ClaveLlave, which nothing needs after the opening.
 // LlavePrivada is emptied first, so it is set only by a key that opened now.
-// A missing key file sets HayError and shows "No se localizó el archivo de la
-// llave(.key), verifique"; no password sets HayError with "No se proporcionó
-// la clave de la llave privada. "; a key that does not open sets HayError and
-// appends " Error al abrir la Llave, es posible que la clave no sea la
-// correcta. ".
-void AbrirLlave(Corrida& c, Criptografia& cripto, Prompt& prompt);
+// It fails (code 0) when the key file is missing, saying and showing "No se
+// localizó el archivo de la llave(.key), verifique"; without a password,
+// saying "No se proporcionó la clave de la llave privada. "; with a key that
+// does not open, saying " Error al abrir la Llave, es posible que la clave no
+// sea la correcta. ".
+Resultado AbrirLlave(Corrida& c, Criptografia& cripto, Prompt& prompt);
 
 }  // namespace zorbel::facturacion

@@ -126,8 +126,9 @@ TEST_F(CertificadoLlaveTest, KeyWithStoredPassword) {
   Crear(carpeta_ / "CSD.key");
   c_.estado.certificado.RutaCertificados = carpeta_.string() + "/";
   c_.estado.empresa.ClaveLlaveGuardada = " 12345678a ";
-  AbrirLlave(c_, cripto_, prompt_);
-  EXPECT_FALSE(c_.estado.control.HayError);
+  const Resultado r = AbrirLlave(c_, cripto_, prompt_);
+  EXPECT_TRUE(r.ok()) << r.mensaje;
+  EXPECT_EQ(r.mensaje, "");
   EXPECT_EQ(cripto_.claves, (std::vector<std::string>{"12345678a"}));
   EXPECT_NE(c_.estado.certificado.LlavePrivada, nullptr);
   // Nothing reads the password after the opening: it is cleansed at once.
@@ -139,14 +140,13 @@ TEST_F(CertificadoLlaveTest, KeyPasswordAskedWhenNoneIsStored) {
   Crear(carpeta_ / "CSD.key");
   c_.estado.certificado.RutaCertificados = carpeta_.string() + "/";
   prompt_.texto = " 12345678a";  // as typed: not trimmed
-  AbrirLlave(c_, cripto_, prompt_);
+  const Resultado r = AbrirLlave(c_, cripto_, prompt_);
   EXPECT_EQ(prompt_.pedidos,
             (std::vector<std::string>{"Introduzca su Clave Privada del Certificado"}));
   EXPECT_EQ(prompt_.secretos, (std::vector<bool>{true}));
   EXPECT_EQ(cripto_.claves.at(0), " 12345678a");
-  EXPECT_TRUE(c_.estado.control.HayError);
-  EXPECT_EQ(c_.estado.control.Mensajes,
-            " Error al abrir la Llave, es posible que la clave no sea la correcta. ");
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(r.mensaje, " Error al abrir la Llave, es posible que la clave no sea la correcta. ");
   EXPECT_EQ(c_.estado.certificado.LlavePrivada, nullptr);
   EXPECT_EQ(c_.estado.certificado.ClaveLlave, "");
 }
@@ -157,8 +157,7 @@ TEST_F(CertificadoLlaveTest, AKeyOpenedBeforeIsDroppedWhenTheNewOpeningFails) {
   c_.estado.certificado.RutaCertificados = carpeta_.string() + "/";
   c_.estado.certificado.LlavePrivada = std::make_shared<const crypto::LlaveAbierta>();
   c_.estado.empresa.ClaveLlaveGuardada = "otra";
-  AbrirLlave(c_, cripto_, prompt_);
-  EXPECT_TRUE(c_.estado.control.HayError);
+  EXPECT_FALSE(AbrirLlave(c_, cripto_, prompt_).ok());
   EXPECT_EQ(c_.estado.certificado.LlavePrivada, nullptr);
 }
 
@@ -166,20 +165,20 @@ TEST_F(CertificadoLlaveTest, AKeyOpenedBeforeIsDroppedWhenTheNewOpeningFails) {
 TEST_F(CertificadoLlaveTest, CancelledPasswordStopsAndSaysWhy) {
   Crear(carpeta_ / "CSD.key");
   c_.estado.certificado.RutaCertificados = carpeta_.string() + "/";
-  AbrirLlave(c_, cripto_, prompt_);
-  EXPECT_TRUE(c_.estado.control.HayError);
-  EXPECT_EQ(c_.estado.control.Mensajes, "No se proporcionó la clave de la llave privada. ");
+  const Resultado r = AbrirLlave(c_, cripto_, prompt_);
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(r.mensaje, "No se proporcionó la clave de la llave privada. ");
   EXPECT_TRUE(cripto_.llaves.empty());
 }
 
 TEST_F(CertificadoLlaveTest, MissingKeyFile) {
   c_.estado.certificado.RutaCertificados = carpeta_.string() + "/";
   c_.estado.empresa.ClaveLlaveGuardada = "12345678a";
-  AbrirLlave(c_, cripto_, prompt_);
-  EXPECT_TRUE(c_.estado.control.HayError);
+  const Resultado r = AbrirLlave(c_, cripto_, prompt_);
+  EXPECT_FALSE(r.ok());
   EXPECT_EQ(prompt_.mostrados,
             (std::vector<std::string>{"No se localizó el archivo de la llave(.key), verifique"}));
-  EXPECT_EQ(c_.estado.control.Mensajes, "No se localizó el archivo de la llave(.key), verifique. ");
+  EXPECT_EQ(r.mensaje, "No se localizó el archivo de la llave(.key), verifique. ");
   EXPECT_TRUE(cripto_.llaves.empty());
 }
 

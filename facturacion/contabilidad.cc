@@ -64,12 +64,11 @@ LlamadaProcedimiento LlamadaAltaContabilidad(const PolizaCfdi& k, const Asiento&
   return l;
 }
 
-int32_t AltaContabilidad(db::Database& bd, RunState& s, const Asiento& a) {
-  return LlamarProcedimiento(bd, LlamadaAltaContabilidad(PolizaDeLaCorrida(s), a),
-                             s.control.Mensajes);
+Resultado AltaContabilidad(db::Database& bd, const RunState& s, const Asiento& a) {
+  return Llamar(bd, LlamadaAltaContabilidad(PolizaDeLaCorrida(s), a));
 }
 
-int32_t AltaCargoCliente(db::Database& bd, RunState& s) {
+Resultado AltaCargoCliente(db::Database& bd, const RunState& s) {
   Asiento cargo{"Cargo", s.cliente.IDCuentaCliente, s.importes.Total, {}, {}};
   return AltaContabilidad(bd, s, cargo);
 }

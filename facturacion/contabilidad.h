@@ -36,13 +36,13 @@ int32_t SiguienteMovimiento(db::Database& bd);
 // pDocumentoRef2 is tested before pIDDocumentoRef2).
 LlamadaProcedimiento LlamadaAltaContabilidad(const PolizaCfdi& poliza, const Asiento& a);
 
-// One entry. Returns the entry id, −5, or the procedure's code; the message
-// of a failure replaces `Mensajes`.
-int32_t AltaContabilidad(db::Database& bd, RunState& s, const Asiento& a);
+// One entry. Its code is the entry id, −5, or the procedure's code; its
+// message that of a failure.
+Resultado AltaContabilidad(db::Database& bd, const RunState& s, const Asiento& a);
 
-// The customer charge: `Total` to `IDCuentaCliente`. The caller appends
+// The customer charge: `Total` to `IDCuentaCliente`. The caller adds
 // "No se guardó el movimiento de cargo al cliente. " on failure.
-int32_t AltaCargoCliente(db::Database& bd, RunState& s);
+Resultado AltaCargoCliente(db::Database& bd, const RunState& s);
 
 // The entries of `concepto` of `c`: the sales credit of its subtotal to its
 // sales account; when it succeeded and the line IVA is above 0, the IVA

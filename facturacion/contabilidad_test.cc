@@ -99,8 +99,9 @@ TEST(AltaContabilidadTest, ReturnCodes) {
     BdFalsa bd;
     bd.Retornar("stpAltaContabilidad;1", k.codigo);
     RunState s = Estado();
-    EXPECT_EQ(AltaCargoCliente(bd, s), k.codigo);
-    EXPECT_EQ(s.control.Mensajes, k.mensaje) << k.codigo;
+    const Resultado r = AltaCargoCliente(bd, s);
+    EXPECT_EQ(r.codigo, k.codigo);
+    EXPECT_EQ(r.mensaje, k.mensaje) << k.codigo;
   }
 }
 
@@ -108,8 +109,9 @@ TEST(AltaContabilidadTest, UnsetInvoiceDateIsNullAndNothingIsPosted) {
   BdFalsa bd;
   RunState s = Estado();
   s.factura.FechaFactura = util::DateTime{};
-  EXPECT_EQ(AltaCargoCliente(bd, s), kParametroVacio);
-  EXPECT_EQ(s.control.Mensajes, "El parámetro pFecha está vacío. ");
+  const Resultado r = AltaCargoCliente(bd, s);
+  EXPECT_EQ(r.codigo, kParametroVacio);
+  EXPECT_EQ(r.mensaje, "El parámetro pFecha está vacío. ");
   EXPECT_TRUE(bd.eventos.empty());
 }
 
@@ -133,7 +135,7 @@ TEST(AbonosDetalleTest, TwoLinesGiveChargeThenEachLinesCreditsAndMark) {
   BdFalsa bd;
   RunState s = Estado();
   s.importes.Total = Currency::FromDouble(290.58);
-  EXPECT_GT(AltaCargoCliente(bd, s), 0);
+  EXPECT_GT(AltaCargoCliente(bd, s).codigo, 0);
   EXPECT_TRUE(Abonos(bd, s, Linea(Currency::FromInt(200), Currency::FromInt(32))).ok());
   EXPECT_TRUE(Abonos(bd, s, Linea(Currency::FromInt(50), Currency::FromInt(8))).ok());
   EXPECT_EQ(Asientos(bd), (std::vector<std::string>{

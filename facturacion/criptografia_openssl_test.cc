@@ -48,8 +48,8 @@ TEST_F(CriptografiaOpenSSLTest, SatTestCsdIsASealCertificateAndItsKeyOpens) {
   // The certificate's own UTC times (notBefore 2023-05-18 11:43:51Z).
   EXPECT_EQ(c_.estado.certificado.VigenciaDesde, "18/05/2023 11:43:51 (UTC)");
   EXPECT_EQ(c_.estado.certificado.VigenciaHasta, "18/05/2027 11:43:51 (UTC)");
-  AbrirLlave(c_, cripto_, prompt_);
-  EXPECT_FALSE(c_.estado.control.HayError) << c_.estado.control.Mensajes;
+  const Resultado r = AbrirLlave(c_, cripto_, prompt_);
+  EXPECT_TRUE(r.ok()) << r.mensaje;
   ASSERT_NE(c_.estado.certificado.LlavePrivada, nullptr);
   EXPECT_TRUE(c_.estado.certificado.LlavePrivada->EsRsa());
   EXPECT_EQ(c_.estado.certificado.ClaveLlave, "");
@@ -63,11 +63,9 @@ TEST_F(CriptografiaOpenSSLTest, WrongPasswordAndFiel) {
   EXPECT_FALSE(c_.estado.certificado.EsCSD);
   EXPECT_FALSE(c_.estado.certificado.EsCertificadoDesconocido);
   EXPECT_EQ(c_.estado.control.Mensajes, "Certificado FIEL");
-  c_.estado.control.Mensajes.clear();
-  AbrirLlave(c_, cripto_, prompt_);
-  EXPECT_TRUE(c_.estado.control.HayError);
-  EXPECT_EQ(c_.estado.control.Mensajes,
-            " Error al abrir la Llave, es posible que la clave no sea la correcta. ");
+  const Resultado r = AbrirLlave(c_, cripto_, prompt_);
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(r.mensaje, " Error al abrir la Llave, es posible que la clave no sea la correcta. ");
   EXPECT_EQ(c_.estado.certificado.LlavePrivada, nullptr);
 }
 

@@ -37,25 +37,23 @@ std::string Cerrado(const std::string& texto) {
   return texto + (!texto.empty() && texto.back() == '.' ? " " : ". ");
 }
 
-// The run's comprobante written into `root`. False when its transfers do
-// not add up to the invoice's stored figure (the reason is in Mensajes).
-bool ConstruirDocumento(Corrida& c, const cfdi::IXMLComprobante& root) {
-  RunState& e = c.estado;
+// The run's comprobante written into `root`. Failed when its transfers do
+// not add up to the invoice's stored figure.
+Resultado ConstruirDocumento(const Corrida& c, const cfdi::IXMLComprobante& root) {
+  const RunState& e = c.estado;
   const Comprobante comprobante = ComprobanteDeLaCorrida(e, c.fecha);
   const ImpuestosComprobante impuestos = ImpuestosDelComprobante(comprobante.conceptos);
   if (impuestos.TotalImpuestosTrasladados.value_or(Currency()) != e.importes.TotalTraslados) {
-    e.control.Mensajes = " Hay errores en el iva de la factura. ";
-    e.control.HayError = true;
-    return false;
+    return {0, " Hay errores en el iva de la factura. "};
   }
   ConstruirComprobante(comprobante, root);
-  return true;
+  return {};
 }
 
 // The sealed file: the XML declaration and the root element, with a
 // CartaPorte 2.0 start tag's own repeated namespace declaration taken out.
 // The text written is kept in XMLSellado.
-bool EscribirSellado(RunState& e, const cfdi::IXMLComprobante& root) {
+Resultado EscribirSellado(RunState& e, const cfdi::IXMLComprobante& root) {
   std::string texto = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + root.Element().Xml();
   texto = util::ReplaceText(texto,
                             std::string("cartaporte20:CartaPorte xmlns:cartaporte20=\"") +
@@ -64,15 +62,13 @@ bool EscribirSellado(RunState& e, const cfdi::IXMLComprobante& root) {
   cfdi::xml::Document doc;
   std::string error;
   if (!doc.LoadXml(texto, &error)) {
-    e.Fallo(Cerrado("No se pudo formar el XML sellado: " + error));
-    return false;
+    return {0, Cerrado("No se pudo formar el XML sellado: " + error)};
   }
   e.emision.XMLSellado = doc.Xml();
   if (!util::WriteFileAtomic(e.emision.RutaXMLSellado, e.emision.XMLSellado)) {
-    e.Fallo("No se pudo escribir el archivo: " + e.emision.RutaXMLSellado + ". ");
-    return false;
+    return {0, "No se pudo escribir el archivo: " + e.emision.RutaXMLSellado + ". "};
   }
-  return true;
+  return {};
 }
 
 stamping::ListaValores AjustesTimbrado(const RunState& e, const std::string& url) {
@@ -138,45 +134,47 @@ std::string ElegirNombreTimbrado(RunState& e, const std::string& uuid) {
 // reached is not sent to; anything else (a server fault, no answer, an
 // unreadable one, one whose stamp does not pass the checks) leaves the
 // outcome unknown.
-Envio Clasificar(Corrida& c, ServiciosEmision& s, const stamping::ResultadoTimbrado& r) {
-  RunState& e = c.estado;
+ResultadoEnvio Clasificar(Corrida& c, ServiciosEmision& s, const stamping::ResultadoTimbrado& r) {
   const stamping::ListaValores& v = r.respuesta;
   if (!v.Tiene("code") || (v.Valor("code") == "307" && v.Tiene("xmlb64"))) {
     const std::vector<uint8_t> bytes = util::Base64ToBytes(v.Valor("xmlb64"));
-    if (AceptarTimbrado(c, s, std::string(bytes.begin(), bytes.end()))) return Envio::timbrado;
-    return Envio::sin_respuesta;
+    Resultado aceptado = AceptarTimbrado(c, s, std::string(bytes.begin(), bytes.end()));
+    return {aceptado.ok() ? Envio::timbrado : Envio::sin_respuesta, std::move(aceptado.mensaje)};
   }
   const std::string codigo = v.Valor("code");
-  e.Fallo(Cerrado(codigo + " " + v.Valor("message")));
-  if (codigo == stamping::kCodigoNoEnviado) return Envio::no_enviado;
-  return stamping::EsRechazo(codigo) ? Envio::rechazado : Envio::sin_respuesta;
+  ResultadoEnvio envio{Envio::sin_respuesta, Cerrado(codigo + " " + v.Valor("message"))};
+  if (codigo == stamping::kCodigoNoEnviado) {
+    envio.fin = Envio::no_enviado;
+  } else if (stamping::EsRechazo(codigo)) {
+    envio.fin = Envio::rechazado;
+  }
+  return envio;
 }
 
 // The PAC's stamping service. Its second address is tried, with the same
 // document, only when the first could not be reached: once a request may
 // have gone out, a second one could stamp the document twice.
-Envio TimbrarConServicio(Corrida& c, ServiciosEmision& s) {
+ResultadoEnvio TimbrarConServicio(Corrida& c, ServiciosEmision& s) {
   RunState& e = c.estado;
-  Envio resultado = Envio::no_enviado;
+  ResultadoEnvio resultado{Envio::no_enviado, {}};
   std::string no_alcanzadas;
   for (const std::string* url : {&e.folio.URLTimbrado, &e.folio.URLTimbradoResp}) {
     if (url == &e.folio.URLTimbradoResp && Trim(*url).empty()) break;
-    e.control.Mensajes.clear();
-    e.control.HayError = false;
+    resultado.mensaje.clear();
     stamping::ResultadoTimbrado r =
         stamping::TimbrarCFDI(e.emision.XMLSellado, AjustesTimbrado(e, *url), s.transporte);
     e.emision.Peticion = r.texto_peticion;
     e.emision.Respuesta = r.texto_respuesta;
     resultado = Clasificar(c, s, r);
-    if (resultado != Envio::no_enviado) break;
-    no_alcanzadas += e.control.Mensajes;
+    if (resultado.fin != Envio::no_enviado) break;
+    no_alcanzadas += resultado.mensaje;
   }
-  if (resultado == Envio::timbrado) return resultado;
-  if (resultado == Envio::no_enviado) {
-    e.control.Mensajes = no_alcanzadas +
-                         "No se pudo comunicar con el servicio de timbrado; no se le envió nada. "
-                         "Revise la conexión a internet y la dirección del PAC de la serie, y "
-                         "vuelva a intentar. ";
+  if (resultado.fin == Envio::timbrado) return resultado;
+  if (resultado.fin == Envio::no_enviado) {
+    resultado.mensaje = no_alcanzadas +
+                        "No se pudo comunicar con el servicio de timbrado; no se le envió nada. "
+                        "Revise la conexión a internet y la dirección del PAC de la serie, y "
+                        "vuelva a intentar. ";
   }
   e.emision.GuardarPeticion = true;
   return resultado;
@@ -185,11 +183,10 @@ Envio TimbrarConServicio(Corrida& c, ServiciosEmision& s) {
 // The external stamping program: run on the sealed file (no shell) and
 // waited for; stamped only when it leaves the stamped file and that file
 // passes the checks.
-Envio TimbrarConPrograma(Corrida& c, ServiciosEmision& s) {
+ResultadoEnvio TimbrarConPrograma(Corrida& c, ServiciosEmision& s) {
   RunState& e = c.estado;
   if (!AgregarBOM(e.emision.RutaXMLSellado)) {
-    e.Fallo("No se pudo escribir el archivo: " + e.emision.RutaXMLSellado + ". ");
-    return Envio::rechazado;
+    return {Envio::rechazado, "No se pudo escribir el archivo: " + e.emision.RutaXMLSellado + ". "};
   }
   const std::string nombre = NombreTimbrado(e);
   std::vector<std::string> argumentos;
@@ -205,25 +202,28 @@ Envio TimbrarConPrograma(Corrida& c, ServiciosEmision& s) {
   // another document: a name already taken is left alone and nothing is
   // started.
   if (fs::exists(fs::symlink_status(archivo, ec))) {
-    e.Fallo("El archivo " + archivo.string() +
-            " ya existe y el programa de timbrado lo reemplazaría; no se envió nada. Muévalo a "
-            "otra carpeta y vuelva a intentar. ");
-    return Envio::no_enviado;
+    return {Envio::no_enviado,
+            "El archivo " + archivo.string() +
+                " ya existe y el programa de timbrado lo reemplazaría; no se envió nada. Muévalo "
+                "a otra carpeta y vuelva a intentar. "};
   }
+  ResultadoEnvio envio{Envio::sin_respuesta, {}};
   std::string error;
   if (!s.arranque.Ejecutar(s.programa.ruta, argumentos, s.programa.limite_ms, &error)) {
-    e.Fallo(Cerrado("El programa de timbrado " + s.programa.ruta.string() + " falló: " + error));
+    envio.mensaje =
+        Cerrado("El programa de timbrado " + s.programa.ruta.string() + " falló: " + error);
     // Started: it may have stamped before failing.
-    if (!fs::exists(archivo, ec)) return Envio::sin_respuesta;
+    if (!fs::exists(archivo, ec)) return envio;
   }
   std::optional<std::string> timbrado = util::ReadFile(archivo);
   if (!timbrado) {
-    e.Fallo("El programa de timbrado no dejó el archivo timbrado " + archivo.string() + ". ");
-    return Envio::sin_respuesta;
+    envio.mensaje +=
+        "El programa de timbrado no dejó el archivo timbrado " + archivo.string() + ". ";
+    return envio;
   }
-  e.control.Mensajes.clear();
-  e.control.HayError = false;
-  return AceptarTimbrado(c, s, *timbrado) ? Envio::timbrado : Envio::sin_respuesta;
+  // What the stamped file says is all there is to say.
+  Resultado aceptado = AceptarTimbrado(c, s, *timbrado);
+  return {aceptado.ok() ? Envio::timbrado : Envio::sin_respuesta, std::move(aceptado.mensaje)};
 }
 
 // The PAC's stamped answer, on disk before the database is touched: a
@@ -241,7 +241,7 @@ void GuardarRespuestaPac(RunState& e, const std::string& nombre, const std::stri
 // The invoice was no longer "sellada" when its stamp came to be registered.
 // The same stamp already registered is done; another stamp is never written
 // over it: it is kept in a file of its own and reported.
-bool TimbreYaRegistrado(db::Database& bd, RunState& e) {
+Resultado TimbreYaRegistrado(db::Database& bd, RunState& e) {
   const std::optional<db::Row> f =
       bd.QueryOne(db::sql::kEstadoEmisionFactura, {{"idfactura", int64_t{e.factura.IDFactura}}});
   const std::string estado = f ? f->Text("estadoemision") : std::string();
@@ -249,17 +249,19 @@ bool TimbreYaRegistrado(db::Database& bd, RunState& e) {
   if ((estado == "timbrada" || estado == "terminada") && !uuid.empty() &&
       util::ToUpperAscii(uuid) == util::ToUpperAscii(Trim(e.emision.UUID))) {
     e.emision.ResultadoTimbreUsado = 1;
-    return true;
+    return {};
   }
+  Resultado r{0, {}};
   if (!f) {
-    e.Fallo("La factura " + e.factura.Folio + " ya no está en la base de datos; su timbre (UUID " +
-            e.emision.UUID + ") no se registró. ");
+    r.mensaje = "La factura " + e.factura.Folio +
+                " ya no está en la base de datos; su timbre (UUID " + e.emision.UUID +
+                ") no se registró. ";
   } else if (uuid.empty()) {
-    e.Fallo("La factura " + e.factura.Folio + " no está sellada (estado \"" + estado +
-            "\"); su timbre (UUID " + e.emision.UUID + ") no se registró. ");
+    r.mensaje = "La factura " + e.factura.Folio + " no está sellada (estado \"" + estado +
+                "\"); su timbre (UUID " + e.emision.UUID + ") no se registró. ";
   } else {
-    e.Fallo("La factura " + e.factura.Folio + " ya tiene registrado el timbre con UUID " + uuid +
-            "; el timbre con UUID " + e.emision.UUID + " no se registró. ");
+    r.mensaje = "La factura " + e.factura.Folio + " ya tiene registrado el timbre con UUID " +
+                uuid + "; el timbre con UUID " + e.emision.UUID + " no se registró. ";
   }
   // Usually written under a name of its own already (ElegirNombreTimbrado).
   const std::string propio = "_" + Trim(e.emision.UUID);
@@ -267,11 +269,11 @@ bool TimbreYaRegistrado(db::Database& bd, RunState& e) {
   if (!TerminaEn(nombre, propio)) nombre += propio;
   const fs::path aparte = fs::path(e.folio.RutaFacturas) / (nombre + ".xml");
   if (util::WriteFileAtomic(aparte, e.emision.XMLTimbrado + "\r\n")) {
-    e.Agregar("El documento timbrado quedó en el archivo: " + aparte.string() + ". ");
+    r.mensaje += "El documento timbrado quedó en el archivo: " + aparte.string() + ". ";
   } else {
-    e.Agregar("No se pudo escribir el archivo: " + aparte.string() + ". ");
+    r.mensaje += "No se pudo escribir el archivo: " + aparte.string() + ". ";
   }
-  return false;
+  return r;
 }
 
 // The current time in the issuer's zone and in the PAC's.
@@ -295,18 +297,19 @@ HoraActual Ahora(const ServiciosEmision& s) {
 
 }  // namespace
 
-bool ReservarTimbre(db::Database& bd, RunState& e) {
+Resultado ReservarTimbre(db::Database& bd, RunState& e) {
   // The package looked up before the transaction may have been emptied by
   // a concurrent run since: the stamp then comes from the first package that
   // still has one, in the lookup's order. Each failed attempt means another
   // run took a stamp, so this ends; the bound only guards a broken database.
+  Resultado r{0, {}};
   for (int intento = 0; intento < 1000; ++intento) {
-    const int32_t r = AltaEmpresasTimbresDet(bd, e);
-    if (r > 0) return true;
-    if (r != kPaqueteSinSaldo && r != kPaqueteInexistente) return false;
-    if (!HaySaldoTimbres(bd, e)) return false;
+    r = AltaEmpresasTimbresDet(bd, e);
+    if (r.ok()) return r;
+    if (r.codigo != kPaqueteSinSaldo && r.codigo != kPaqueteInexistente) return r;
+    if (!HaySaldoTimbres(bd, e)) return r;
   }
-  return false;
+  return {0, r.mensaje};
 }
 
 ProgramaTimbrado LeerProgramaTimbrado(const util::Settings& ajustes) {
@@ -328,15 +331,12 @@ ProgramaTimbrado LeerProgramaTimbrado(const util::Settings& ajustes) {
   return p;
 }
 
-bool AceptarTimbrado(Corrida& c, ServiciosEmision& s, const std::string& timbrado) {
+Resultado AceptarTimbrado(Corrida& c, ServiciosEmision& s, const std::string& timbrado) {
   RunState& e = c.estado;
   const HoraActual ahora = Ahora(s);
   TimbreRecibido t;
   const std::string problema = VerificarTimbrado(e.emision.XMLSellado, timbrado, ahora, &t);
-  if (!problema.empty()) {
-    e.Fallo(problema);
-    return false;
-  }
+  if (!problema.empty()) return {0, problema};
   // Fiscal folios are kept in upper case: one folio, one way to write it.
   t.UUID = util::ToUpperAscii(t.UUID);
   e.emision.AvisoArchivo.clear();
@@ -344,8 +344,7 @@ bool AceptarTimbrado(Corrida& c, ServiciosEmision& s, const std::string& timbrad
   GuardarRespuestaPac(e, nombre, timbrado);
   if (s.bd.QueryOne(db::sql::kUuidDeOtraFactura,
                     {{"uuid", t.UUID}, {"idfactura", int64_t{e.factura.IDFactura}}})) {
-    e.Fallo("El UUID " + t.UUID + " que devolvió el PAC ya está registrado en otra factura. ");
-    return false;
+    return {0, "El UUID " + t.UUID + " que devolvió el PAC ya está registrado en otra factura. "};
   }
   e.emision.NombreXML = nombre;
   e.emision.XMLTimbrado = timbrado;
@@ -357,7 +356,7 @@ bool AceptarTimbrado(Corrida& c, ServiciosEmision& s, const std::string& timbrad
   e.emision.FechaTimbre = util::DateTime{};
   LeerFechaTimbrado(e.emision.FechaTimbrado, &e.emision.FechaTimbre);
   e.emision.Estado = EstadoEmision::timbrada;
-  return true;
+  return {};
 }
 
 void QuitarSellado(const RunState& e) {
@@ -377,94 +376,82 @@ void MarcarEstado(db::Database& bd, const RunState& e, const char* estado) {
              {{"estado", std::string(estado)}, {"idfactura", int64_t{e.factura.IDFactura}}});
 }
 
-bool PrepararEmision(Corrida& c, ServiciosEmision& s) {
+Resultado PrepararEmision(Corrida& c, ServiciosEmision& s) {
   RunState& e = c.estado;
-  if (e.constantes.Version != "4.0") return true;
+  if (e.constantes.Version != "4.0") return {};
   if (e.folio.NomPac != kPacServicio && e.folio.NomPac != kPacPrograma) {
-    e.Fallo("El PAC \"" + e.folio.NomPac + "\" de la serie no se conoce; se admiten \"" +
-            kPacServicio + "\" y \"" + kPacPrograma + "\". ");
-    return false;
+    return {0, "El PAC \"" + e.folio.NomPac + "\" de la serie no se conoce; se admiten \"" +
+                   kPacServicio + "\" y \"" + kPacPrograma + "\". "};
   }
   if (e.folio.NomPac == kPacPrograma && s.programa.ruta.empty()) {
-    e.Fallo(std::string("Falta el ajuste ") + util::setting::kTimbradoPrograma +
-            " con el programa de timbrado de la serie. ");
-    return false;
+    return {0, std::string("Falta el ajuste ") + util::setting::kTimbradoPrograma +
+                   " con el programa de timbrado de la serie. "};
   }
-  AbrirLlave(c, s.cripto, s.prompt);
-  if (e.control.HayError || !e.certificado.LlavePrivada) return false;
+  const Resultado llave = AbrirLlave(c, s.cripto, s.prompt);
+  if (!llave.ok() || !e.certificado.LlavePrivada) return {0, llave.mensaje};
   const fs::path carpeta = e.certificado.RutaCertificados;
   const std::string problema = s.cripto.RevisarLlave(carpeta / Trim(e.empresa.NomArchivoCSD),
                                                      *e.certificado.LlavePrivada, c.fecha);
-  if (!problema.empty()) {
-    e.Fallo(problema);
-    return false;
-  }
-  return true;
+  if (!problema.empty()) return {0, problema};
+  return llave;
 }
 
-bool SellarCFDI(Corrida& c, ServiciosEmision& s) {
+Resultado SellarCFDI(Corrida& c, ServiciosEmision& s) {
   RunState& e = c.estado;
-  if (e.constantes.Version != "4.0") return true;
+  if (e.constantes.Version != "4.0") return {};
   const fs::path certificado =
       fs::path(e.certificado.RutaCertificados) / Trim(e.empresa.NomArchivoCSD);
 
   cfdi::TCFD cfd(cfdi::kCfdi40);
   e.emision.SerieFolio = e.folio.Serie + std::to_string(e.factura.NumFactura);
-  if (!ConstruirDocumento(c, cfd.Root())) return false;
+  if (Resultado r = ConstruirDocumento(c, cfd.Root()); !r.ok()) return r;
 
   // Sealed with the key opened by PrepararEmision: the key file is not
   // decrypted again.
   if (e.certificado.LlavePrivada) {
     const std::string estado = SealDocument(cfd, certificado, *e.certificado.LlavePrivada);
-    if (estado != "OK") {
-      e.Fallo(Cerrado("Hubo un error en el sellado\r\n" + estado));
-      return false;
-    }
+    if (estado != "OK") return {0, Cerrado("Hubo un error en el sellado\r\n" + estado)};
   }
   try {
     e.emision.CadenaOriginal = cfd.CadenaOriginal();
   } catch (const std::exception& ex) {
-    e.Fallo(Cerrado(std::string("No se pudo formar la cadena original: ") + ex.what()));
-    return false;
+    return {0, Cerrado(std::string("No se pudo formar la cadena original: ") + ex.what())};
   }
   e.emision.Sello = cfd.Root().Element().FindAttribute("Sello").value_or("");
 
   e.emision.NombreXML = cfd.Root().Emisor().Rfc() + " - " + e.emision.SerieFolio;
   e.emision.RutaXMLSellado =
       (fs::path(e.folio.RutaFacturas) / (e.emision.NombreXML + "_.xml")).string();
-  if (!EscribirSellado(e, cfd.Root())) return false;
+  if (Resultado r = EscribirSellado(e, cfd.Root()); !r.ok()) return r;
 
   // The sealed document is kept with the invoice: a later run can send the
   // very same bytes again.
-  if (AltaFacturaXML(s.bd, e, e.emision.XMLSellado) <= 0) return false;
+  if (Resultado r = AltaFacturaXML(s.bd, e, e.emision.XMLSellado); !r.ok()) return {0, r.mensaje};
   // One stamp reserved now, in the transaction that stores the invoice, so
   // that concurrent runs never spend more stamps than the package holds.
   e.emision.FechaTimbrado = c.fecha.Iso();
-  const bool reservado = ReservarTimbre(s.bd, e);
+  const Resultado reservado = ReservarTimbre(s.bd, e);
   e.emision.FechaTimbrado.clear();
-  if (!reservado) {
-    e.Fallo(kMensajeTimbresAgotados);
-    return false;
-  }
+  if (!reservado.ok()) return {0, reservado.mensaje + kMensajeTimbresAgotados};
   MarcarEstado(s.bd, e, "sellada");
-  return true;
+  return {};
 }
 
-Envio EnviarAlPac(Corrida& c, ServiciosEmision& s) {
+ResultadoEnvio EnviarAlPac(Corrida& c, ServiciosEmision& s) {
   RunState& e = c.estado;
-  if (e.constantes.Version != "4.0") return Envio::timbrado;
+  if (e.constantes.Version != "4.0") return {};
   // From here on the PAC may hold the document: nothing undoes the invoice
   // unless the PAC says it refused it or could not be reached at all.
   e.emision.Estado = EstadoEmision::enviada;
-  const Envio envio =
+  ResultadoEnvio envio =
       e.folio.NomPac == kPacPrograma ? TimbrarConPrograma(c, s) : TimbrarConServicio(c, s);
-  if (envio == Envio::no_enviado) e.emision.Estado = EstadoEmision::sellada;
+  if (envio.fin == Envio::no_enviado) e.emision.Estado = EstadoEmision::sellada;
   return envio;
 }
 
-bool RegistrarTimbre(Corrida& c, ServiciosEmision& s) {
+Resultado RegistrarTimbre(Corrida& c, ServiciosEmision& s) {
   RunState& e = c.estado;
-  if (e.constantes.Version != "4.0") return true;
+  if (e.constantes.Version != "4.0") return {};
   e.emision.NombreXML = NombreTimbrado(e);
   // Two runs may hold the same stamp (the run and `pendientes --completar`,
   // both answered with it): the first to move the invoice out of "sellada"
@@ -474,27 +461,35 @@ bool RegistrarTimbre(Corrida& c, ServiciosEmision& s) {
     return TimbreYaRegistrado(s.bd, e);
   }
   const fs::path archivo = fs::path(e.folio.RutaFacturas) / (e.emision.NombreXML + ".xml");
+  std::string avisos;
   if (e.emision.RutaXMLTimbrado != archivo.string() &&
       !util::WriteFileAtomic(archivo, e.emision.XMLTimbrado + "\r\n")) {
     // The database keeps the stamped document; the file can be written later.
-    e.Agregar("No se pudo escribir el archivo: " + archivo.string() + ". ");
+    avisos = "No se pudo escribir el archivo: " + archivo.string() + ". ";
   }
-  const std::string avisos = e.control.Mensajes;
-  if (AltaFacturaXML(s.bd, e, e.emision.XMLTimbrado) <= 0) return false;
-  if (ActualizarFac(s.bd, e) <= 0) return false;
-  if (AltaFacturaTimbrado(s.bd, e) <= 0) return false;
-  if (FechaValida(e.emision.FechaTimbre)) {
-    s.bd.Execute(db::sql::kFechaTimbreReservado, {{"fechatimbre", e.emision.FechaTimbre},
-                                                  {"idfactura", int64_t{e.factura.IDFactura}}});
-  }
-  e.emision.ResultadoTimbreUsado = 1;
-  e.control.Mensajes = avisos;
-  return true;
+  // A record that fails speaks alone, but for the stamped XML's, which
+  // follows the warnings.
+  return SinPerderDicho(avisos, [&]() -> Resultado {
+    if (Resultado r = AltaFacturaXML(s.bd, e, e.emision.XMLTimbrado); !r.ok()) {
+      return {0, avisos + r.mensaje};
+    }
+    if (Resultado r = ActualizarFac(s.bd, e); !r.ok()) return {0, r.mensaje};
+    if (Resultado r = AltaFacturaTimbrado(s.bd, e); !r.ok()) return {0, r.mensaje};
+    if (FechaValida(e.emision.FechaTimbre)) {
+      s.bd.Execute(db::sql::kFechaTimbreReservado, {{"fechatimbre", e.emision.FechaTimbre},
+                                                    {"idfactura", int64_t{e.factura.IDFactura}}});
+    }
+    e.emision.ResultadoTimbreUsado = 1;
+    return {1, avisos};
+  });
 }
 
-bool EmitirCFDI(Corrida& c, ServiciosEmision& s) {
-  if (!PrepararEmision(c, s) || !SellarCFDI(c, s)) return false;
-  if (EnviarAlPac(c, s) != Envio::timbrado) return false;
+Resultado EmitirCFDI(Corrida& c, ServiciosEmision& s) {
+  if (Resultado r = PrepararEmision(c, s); !r.ok()) return r;
+  if (Resultado r = SellarCFDI(c, s); !r.ok()) return r;
+  if (ResultadoEnvio envio = EnviarAlPac(c, s); envio.fin != Envio::timbrado) {
+    return {0, std::move(envio.mensaje)};
+  }
   return RegistrarTimbre(c, s);
 }
 

@@ -66,20 +66,20 @@ struct ServiciosEmision {
 
 // Before anything is stored: checks that the series names a PAC this build
 // can use, opens the private key once (AbrirLlave; SellarCFDI signs with it)
-// and checks it against the certificate (RevisarLlave). False, with the reason in
-// Mensajes (HayError set), when the run must stop.
-bool PrepararEmision(Corrida& c, ServiciosEmision& s);
+// and checks it against the certificate (RevisarLlave). Failed (code 0),
+// with the reason, when the run must stop.
+Resultado PrepararEmision(Corrida& c, ServiciosEmision& s);
 
 // Inside the transaction that stores the invoice: builds the CFDI 4.0,
 // seals it, writes the sealed file, stores the sealed XML
 // (stpAltaFacturaXML), reserves one stamp of the package
 // (stpAltaEmpresasTimbresDet, dated with the invoice's date until the stamp
 // comes) and marks the invoice "sellada". With a Version other than "4.0"
-// nothing is issued and the result is true. False, with the reason in
-// Mensajes, when the transaction must be rolled back: a grid cell that is
+// nothing is issued and the result is ok. Failed (code 0), with the
+// reason, when the transaction must be rolled back: a grid cell that is
 // not a number, transfers that do not add up to the invoice IVA, a failed seal or cadena, a sealed
 // file that cannot be written, no stamp left, a record that fails.
-bool SellarCFDI(Corrida& c, ServiciosEmision& s);
+Resultado SellarCFDI(Corrida& c, ServiciosEmision& s);
 
 // The codes of stpAltaEmpresasTimbresDet when it takes no stamp: the package
 // has no balance left, or does not exist.
@@ -89,17 +89,18 @@ inline constexpr int32_t kPaqueteInexistente = -141;
 // Reserves one stamp (stpAltaEmpresasTimbresDet) from the package of
 // `e.timbres`; when that one has none left, from the first package with a
 // balance in the order of HaySaldoTimbres (which sets `e.timbres` to it).
-// False when no package has a stamp left or the procedure fails otherwise.
-bool ReservarTimbre(db::Database& bd, RunState& e);
+// Failed when no package has a stamp left or the procedure fails otherwise,
+// with what the last call said.
+Resultado ReservarTimbre(db::Database& bd, RunState& e);
 
 // The one place where the sealed document leaves the program: sends
 // XMLSellado to the series' PAC (its second address when the first fails)
 // and checks the answer against what was sent (app/respuesta_pac.h) and
 // against the fiscal folios already stored. A repeat answered "previously
 // stamped" (307) with the original stamp counts as stamped. Sets Estado to
-// enviada before sending and to timbrada on success; the reasons of a
-// failure are in Mensajes.
-Envio EnviarAlPac(Corrida& c, ServiciosEmision& s);
+// enviada before sending and to timbrada on success; the result says how
+// it ended and, when it failed, why.
+ResultadoEnvio EnviarAlPac(Corrida& c, ServiciosEmision& s);
 
 // Inside a transaction of the caller: writes the stamped file, stores the
 // stamped XML (stpAltaFacturaXML), the UUID (stpActualizarFac) and the stamp
@@ -107,18 +108,21 @@ Envio EnviarAlPac(Corrida& c, ServiciosEmision& s);
 // invoice "timbrada". Exclusive: its first statement moves the invoice from
 // "sellada" to "timbrada", so of two runs holding the same stamp only one
 // stores it; for the other an invoice already stamped with the same UUID is
-// done (true, nothing written), one with another UUID is reported and never
-// overwritten (false; the other stamped document goes to a file of its own,
-// base name + "_" + UUID + ".xml"). False, with the reason in Mensajes, when
+// done (ok, nothing written), one with another UUID is reported and never
+// overwritten (failed; the other stamped document goes to a file of its own,
+// base name + "_" + UUID + ".xml"). Failed (code 0), with the reason, when
 // a record failed (the caller rolls back; the stamped file stays on disk).
-bool RegistrarTimbre(Corrida& c, ServiciosEmision& s);
+// Ok with a warning when the stamped file could not be written. When a
+// record throws after that warning, the exception goes on as
+// TrabajoInterrumpido carrying it.
+Resultado RegistrarTimbre(Corrida& c, ServiciosEmision& s);
 
 // Checks a stamped document against XMLSellado (app/respuesta_pac.h) and
 // against the fiscal folios stored for other invoices, whatever the case of
 // their letters; on success sets XMLTimbrado, the stamp data (the UUID in
-// upper case, as it is stored) and Estado timbrada. False with the reason in
-// Mensajes (HayError set).
-bool AceptarTimbrado(Corrida& c, ServiciosEmision& s, const std::string& timbrado);
+// upper case, as it is stored) and Estado timbrada. Failed (code 0) with
+// the reason.
+Resultado AceptarTimbrado(Corrida& c, ServiciosEmision& s, const std::string& timbrado);
 
 // Removes the sealed file (RutaXMLSellado) of an invoice that is gone (never
 // sent, or refused): only when it holds the document sealed (XMLSellado, with
@@ -131,7 +135,8 @@ void MarcarEstado(db::Database& bd, const RunState& e, const char* estado);
 
 // The whole issuance without the run's transactions, for callers that
 // store nothing else: PrepararEmision, SellarCFDI, EnviarAlPac and, once
-// stamped, RegistrarTimbre. True when stamped and recorded.
-bool EmitirCFDI(Corrida& c, ServiciosEmision& s);
+// stamped, RegistrarTimbre. Ok when stamped and recorded; otherwise the
+// result of the part that failed.
+Resultado EmitirCFDI(Corrida& c, ServiciosEmision& s);
 
 }  // namespace zorbel::facturacion

@@ -197,9 +197,11 @@ class EmisionSqliteTest : public ::testing::Test {
     im.IVA = im.TotalTraslados = Currency::FromDouble(48.16);
     im.Total = im.SubtotalAntRet = Currency::FromDouble(349.16);
     im.TotalLetra = "TRESCIENTOS CUARENTA Y NUEVE PESOS 16/100 M.N.";
-    s.factura.IDFactura = AltaFacturaMaestro(*bd_, s);
-    ASSERT_GT(s.factura.IDFactura, 0) << s.control.Mensajes;
-    ASSERT_GT(AltaFacturaDetalle(*bd_, s, s.lineas[0]), 0) << s.control.Mensajes;
+    const Resultado maestro = AltaFacturaMaestro(*bd_, s);
+    s.factura.IDFactura = maestro.codigo;
+    ASSERT_GT(s.factura.IDFactura, 0) << maestro.mensaje;
+    const Resultado detalle = AltaFacturaDetalle(*bd_, s, s.lineas[0]);
+    ASSERT_GT(detalle.codigo, 0) << detalle.mensaje;
     s.control = Control{};
   }
 
@@ -433,7 +435,8 @@ TEST_F(EmisionSqliteTest, AStampComesFromTheNextPackageWhenTheFirstRanOut) {
                {{"id", int64_t{primero}}});
   {
     db::Transaccion t(*bd_);
-    ASSERT_TRUE(ReservarTimbre(*bd_, s)) << s.control.Mensajes;
+    const Resultado reservado = ReservarTimbre(*bd_, s);
+    ASSERT_TRUE(reservado.ok()) << reservado.mensaje;
     t.Commit();
   }
   EXPECT_NE(s.timbres.IDEmpresaTimbre, primero);
@@ -445,7 +448,7 @@ TEST_F(EmisionSqliteTest, AStampComesFromTheNextPackageWhenTheFirstRanOut) {
 
   bd_->Execute("UPDATE empresas_timbres SET saldo = 0");
   db::Transaccion t(*bd_);
-  EXPECT_FALSE(ReservarTimbre(*bd_, s));
+  EXPECT_FALSE(ReservarTimbre(*bd_, s).ok());
   EXPECT_EQ(Consultar("SELECT COUNT(*) AS v FROM empresas_timbres_det"
                       " WHERE documento = 'Fac' AND iddocumento = :id"),
             "1");
@@ -462,7 +465,8 @@ TEST_F(EmisionSqliteTest, TheSaveTakesTheNextFreeNumberInsideItsTransaction) {
   EXPECT_EQ(s.factura.NumFactura, tomado + 1);
   EXPECT_EQ(s.factura.Folio, util::Trim(s.folio.Serie) + siguiente);
   EXPECT_EQ(c_.numero_factura, siguiente);
-  EXPECT_GT(AltaFacturaMaestro(*bd_, s), 0) << s.control.Mensajes;
+  const Resultado maestro = AltaFacturaMaestro(*bd_, s);
+  EXPECT_GT(maestro.codigo, 0) << maestro.mensaje;
   etapas.DeshacerGuardado(c_);
 
   // A number still free is kept.

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "facturacion/criptografia_openssl.h"
 #include "facturacion/dobles_prueba.h"
 #include "facturacion/emision_texto.h"
+#include "facturacion/etapas_bd.h"
 #include "facturacion/grid.h"
 #include "facturacion/respuesta_pac.h"
 #include "facturacion/sellado.h"
@@ -182,18 +184,27 @@ class EmisionTest : public ::testing::Test {
     l.ClaveProdServ = "81111500";
   }
 
+  // What a call said is kept in dicho_.
+  bool Dicho(const Resultado& r) {
+    dicho_ = r.mensaje;
+    return r.ok();
+  }
+  Envio Dicho(const ResultadoEnvio& r) {
+    dicho_ = r.mensaje;
+    return r.fin;
+  }
   bool Emitir() {
     ServiciosEmision s{bd_, cripto_, prompt_, transporte_, espera_, arranque_};
-    return EmitirCFDI(c_, s);
+    return Dicho(EmitirCFDI(c_, s));
   }
   // Builds, seals and stores the document (the key as the run state has it).
   bool Sellar() {
     ServiciosEmision s{bd_, cripto_, prompt_, transporte_, espera_, arranque_};
-    return SellarCFDI(c_, s);
+    return Dicho(SellarCFDI(c_, s));
   }
   Envio Enviar() {
     ServiciosEmision s{bd_, cripto_, prompt_, transporte_, espera_, arranque_};
-    return EnviarAlPac(c_, s);
+    return Dicho(EnviarAlPac(c_, s));
   }
   // The PAC stamps what it is sent; the stamped text is kept.
   void PacTimbra() {
@@ -221,13 +232,13 @@ class EmisionTest : public ::testing::Test {
   EsperaFalsa espera_;
   ArranqueFalso arranque_;
   std::string timbrado_;
+  std::string dicho_;
 };
 
 TEST_F(EmisionTest, StampedByTheServiceStoresXmlAndStampAndConsumesOne) {
   PacTimbra();
-  ASSERT_TRUE(Emitir()) << c_.estado.control.Mensajes;
+  ASSERT_TRUE(Emitir()) << dicho_;
   const auto& e = c_.estado;
-  EXPECT_FALSE(e.control.HayError);
   EXPECT_EQ(e.emision.SerieFolio, "A17");
   EXPECT_EQ(e.emision.NombreXML, "EKU9003173C9 - A17__Timbrado");
   EXPECT_EQ(e.emision.RutaXMLSellado, Sellado().string());
@@ -391,16 +402,15 @@ TEST_F(EmisionTest, ServerErrorsAreNotRefusalsAndOnlyAnUnreachedAddressIsRetried
     caso.preparar(transporte);
     BdFalsa bd;
     ServiciosEmision s{bd, cripto_, prompt_, transporte, espera_, arranque_};
-    ASSERT_TRUE(PrepararEmision(c_, s) && SellarCFDI(c_, s)) << c_.estado.control.Mensajes;
-    EXPECT_EQ(EnviarAlPac(c_, s), caso.envio);
+    ASSERT_TRUE(Dicho(PrepararEmision(c_, s)) && Dicho(SellarCFDI(c_, s))) << dicho_;
+    EXPECT_EQ(Dicho(EnviarAlPac(c_, s)), caso.envio);
     ASSERT_EQ(transporte.Peticiones().size(), caso.peticiones);
     if (caso.peticiones == 2) {
       EXPECT_EQ(transporte.Peticiones()[1].url, "http://pac.example/dos");
       EXPECT_EQ(Enviado(transporte.Peticiones()[0].cuerpo),
                 Enviado(transporte.Peticiones()[1].cuerpo));
     }
-    EXPECT_TRUE(util::StartsWith(c_.estado.control.Mensajes, caso.inicio_mensaje))
-        << c_.estado.control.Mensajes;
+    EXPECT_TRUE(util::StartsWith(dicho_, caso.inicio_mensaje)) << dicho_;
     // Nothing left the machine: the run may undo the invoice as never sent.
     EXPECT_EQ(c_.estado.emision.Estado, caso.envio == Envio::timbrado     ? EstadoEmision::timbrada
                                         : caso.envio == Envio::no_enviado ? EstadoEmision::sellada
@@ -418,7 +428,7 @@ TEST_F(EmisionTest, WithoutTaxObjectOrIvaNoTaxesAreWritten) {
   e.catalogos.CveObjetoImp = "01";
   e.importes.IVA = e.importes.TotalTraslados = Currency();
   for (LineaFactura& l : e.lineas) l.importes.IVA = Currency();
-  ASSERT_TRUE(Sellar()) << e.control.Mensajes;
+  ASSERT_TRUE(Sellar()) << dicho_;
   const std::string sellado = util::ReadFile(Sellado()).value_or("");
   EXPECT_EQ(sellado.find("Impuestos"), std::string::npos) << sellado;
   EXPECT_NE(sellado.find("ObjetoImp=\"01\""), std::string::npos);
@@ -432,13 +442,14 @@ TEST_F(EmisionTest, TransfersThatMissTheInvoiceIvaFailBeforeSealing) {
   c_.estado.lineas[1].importes.IVA = Currency::FromDouble(15.83);
   c_.estado.control.Mensajes = "previo ";
   EXPECT_FALSE(Emitir());
-  EXPECT_EQ(c_.estado.control.Mensajes, " Hay errores en el iva de la factura. ");
+  EXPECT_EQ(dicho_, " Hay errores en el iva de la factura. ");
+  EXPECT_EQ(c_.estado.control.Mensajes, "previo ");  // the run's, untouched
   EXPECT_FALSE(fs::exists(Sellado()));
   EXPECT_TRUE(transporte_.Peticiones().empty());
 }
 
 TEST_F(EmisionTest, WithoutAnOpenedKeyTheDocumentIsLeftUnsealed) {
-  ASSERT_TRUE(Sellar()) << c_.estado.control.Mensajes;  // LlavePrivada never opened
+  ASSERT_TRUE(Sellar()) << dicho_;  // LlavePrivada never opened
   const std::string sellado = util::ReadFile(Sellado()).value_or("");
   for (const char* ausente : {"Sello=", "NoCertificado=", "Certificado="}) {
     EXPECT_EQ(sellado.find(ausente), std::string::npos) << ausente;
@@ -448,15 +459,13 @@ TEST_F(EmisionTest, WithoutAnOpenedKeyTheDocumentIsLeftUnsealed) {
 TEST_F(EmisionTest, KeyOrSealFailuresStopBeforeAnyFile) {
   c_.estado.empresa.ClaveLlaveGuardada = "equivocada";
   EXPECT_FALSE(Emitir());
-  EXPECT_EQ(c_.estado.control.Mensajes,
-            " Error al abrir la Llave, es posible que la clave no sea la correcta. ");
+  EXPECT_EQ(dicho_, " Error al abrir la Llave, es posible que la clave no sea la correcta. ");
 
-  c_.estado.control = Control{};
+  dicho_.clear();
   // A key object that holds no key: the seal itself fails.
   c_.estado.certificado.LlavePrivada = std::make_shared<const crypto::LlaveAbierta>();
   EXPECT_FALSE(Sellar());
-  EXPECT_TRUE(util::StartsWith(c_.estado.control.Mensajes, "Hubo un error en el sellado\r\n"))
-      << c_.estado.control.Mensajes;
+  EXPECT_TRUE(util::StartsWith(dicho_, "Hubo un error en el sellado\r\n")) << dicho_;
   EXPECT_FALSE(fs::exists(Sellado()));
   EXPECT_TRUE(transporte_.Peticiones().empty());
 }
@@ -483,13 +492,13 @@ class CriptoContada final : public Criptografia {
 TEST_F(EmisionTest, TheKeyIsDecryptedOnceAndSealsAsTheKeyFileDoes) {
   CriptoContada cripto;
   ServiciosEmision s{bd_, cripto, prompt_, transporte_, espera_, arranque_};
-  ASSERT_TRUE(PrepararEmision(c_, s)) << c_.estado.control.Mensajes;
+  ASSERT_TRUE(Dicho(PrepararEmision(c_, s))) << dicho_;
   EXPECT_EQ(cripto.aperturas, 1);
   EXPECT_EQ(c_.estado.certificado.ClaveLlave, "");  // cleansed once the key is open
   // Without its file the key still seals: it is not decrypted again.
   const fs::path llave = carpeta_ / "Cert" / "demo.key";
   fs::remove(llave);
-  ASSERT_TRUE(SellarCFDI(c_, s)) << c_.estado.control.Mensajes;
+  ASSERT_TRUE(Dicho(SellarCFDI(c_, s))) << dicho_;
   EXPECT_EQ(cripto.aperturas, 1);
 
   // The same seal as sealing from the key file with its password.
@@ -564,7 +573,7 @@ TEST_F(EmisionTest, CurrencyCodeAndExchangeRate) {
                            Caso{"DOLARES", "USD", "17.250000"}, Caso{"Euros", nullptr, nullptr}}) {
     SCOPED_TRACE(caso.moneda);
     c_.estado.constantes.Moneda = caso.moneda;
-    ASSERT_TRUE(Sellar()) << c_.estado.control.Mensajes;
+    ASSERT_TRUE(Sellar()) << dicho_;
     cfdi::TCFD doc(cfdi::kCfdi40);
     ASSERT_TRUE(doc.LoadFile(Sellado()));
     const cfdi::xml::Element el = doc.Root().Element();
@@ -585,7 +594,7 @@ TEST_F(EmisionTest, OtherVersionsIssueNothing) {
 TEST_F(EmisionTest, AnUnknownPacStopsBeforeAnythingIsSealed) {
   c_.estado.folio.NomPac = "Otro PAC";
   EXPECT_FALSE(Emitir());
-  EXPECT_EQ(c_.estado.control.Mensajes,
+  EXPECT_EQ(dicho_,
             "El PAC \"Otro PAC\" de la serie no se conoce; se admiten \"Facturación Moderna\" "
             "y \"FEL\". ");
   EXPECT_FALSE(fs::exists(Sellado()));
@@ -597,15 +606,52 @@ TEST_F(EmisionTest, AnUnknownPacStopsBeforeAnythingIsSealed) {
 TEST_F(EmisionTest, AFailedRecordFailsTheStep) {
   bd_.Retornar("stpAltaFacturaXML;1", -1);
   EXPECT_FALSE(Emitir());
-  EXPECT_EQ(c_.estado.control.Mensajes, "Error al almacenar el XML en la Base de datos. ");
+  EXPECT_EQ(dicho_, "Error al almacenar el XML en la Base de datos. ");
 
-  c_.estado.control = Control{};
+  dicho_.clear();
   PacTimbra();
   bd_.Retornar("stpAltaFacturaXML;1", 7);
   bd_.Retornar("stpAltaFacturaXML;1", -1);
   EXPECT_FALSE(Emitir());
   EXPECT_EQ(c_.estado.emision.Estado, EstadoEmision::timbrada);
-  EXPECT_EQ(c_.estado.control.Mensajes, "Error al almacenar el XML en la Base de datos. ");
+  EXPECT_EQ(dicho_, "Error al almacenar el XML en la Base de datos. ");
+}
+
+// The stamped file could not be written and then a record threw: the step
+// still says that, ahead of a database error it reports, or hands it on with
+// any other exception for the failure log.
+TEST_F(EmisionTest, AWarningSaidBeforeARecordThrowsIsNotLost) {
+  PacTimbra();
+  ASSERT_TRUE(Sellar()) << dicho_;
+  ASSERT_EQ(Enviar(), Envio::timbrado) << dicho_;
+  // A folder in the stamped file's place: the file cannot be written.
+  const fs::path archivo = carpeta_ / "Facturas" / "EKU9003173C9 - A17__Timbrado.xml";
+  fs::remove(archivo);
+  fs::create_directories(archivo);
+  c_.estado.emision.RutaXMLTimbrado.clear();
+  const std::string aviso = "No se pudo escribir el archivo: " + archivo.string() + ". ";
+  util::Settings ajustes;
+  ajustes.set_use_environment(false);
+  util::RealClock reloj;
+  EtapasBD etapas(bd_, ajustes, prompt_, reloj, cripto_, util::ZonaHoraria::Utc());
+  const Corrida timbrada = c_;
+
+  bd_.Lanzar("stpAltaFacturaXML;1",
+             std::make_exception_ptr(db::DbError("Error de la base de datos: disk I/O error")));
+  const Resultado r = etapas.RegistrarTimbre(c_);
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(r.mensaje, aviso + "Error de la base de datos: disk I/O error ");
+  EXPECT_EQ(c_.estado.emision.Estado, EstadoEmision::timbrada);
+
+  c_ = timbrada;
+  bd_.Lanzar("stpActualizarFac;1", std::make_exception_ptr(std::runtime_error("sin memoria")));
+  try {
+    etapas.RegistrarTimbre(c_);
+    ADD_FAILURE() << "sin excepción";
+  } catch (const TrabajoInterrumpido& e) {
+    EXPECT_EQ(e.dicho(), aviso);
+    EXPECT_STREQ(e.what(), "sin memoria");
+  }
 }
 
 // What the PAC returns must be what was sent plus a stamp; anything else
@@ -674,7 +720,7 @@ TEST_F(EmisionTest, AnAnswerThatIsNotOurStampedDocumentIsRefused) {
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nombre);
-    c_.estado.control = Control{};
+    dicho_.clear();
     transporte_ = FakeTransport();
     auto estropear = caso.estropear;
     transporte_.ResponderCon([estropear](const std::string& cuerpo) {
@@ -683,12 +729,11 @@ TEST_F(EmisionTest, AnAnswerThatIsNotOurStampedDocumentIsRefused) {
       r.cuerpo = Exito(estropear(Timbrar(Enviado(cuerpo))));
       return r;
     });
-    ASSERT_TRUE(Sellar()) << c_.estado.control.Mensajes;
+    ASSERT_TRUE(Sellar()) << dicho_;
     EXPECT_EQ(Enviar(), Envio::sin_respuesta);
     if (caso.mensaje != nullptr) {
-      EXPECT_EQ(c_.estado.control.Mensajes, caso.mensaje);
+      EXPECT_EQ(dicho_, caso.mensaje);
     }
-    EXPECT_TRUE(c_.estado.control.HayError);
     EXPECT_EQ(c_.estado.emision.Estado, EstadoEmision::enviada);
     EXPECT_TRUE(c_.estado.emision.UUID.empty());
   }
@@ -701,9 +746,9 @@ TEST_F(EmisionTest, AStoredUuidIsRefusedAndAPreviousStampAccepted) {
   PacTimbra();
   ASSERT_TRUE(Sellar());
   EXPECT_EQ(Enviar(), Envio::sin_respuesta);
-  EXPECT_EQ(c_.estado.control.Mensajes, std::string("El UUID ") + kUuid +
-                                            " que devolvió el PAC ya está registrado en otra "
-                                            "factura. ");
+  EXPECT_EQ(dicho_, std::string("El UUID ") + kUuid +
+                        " que devolvió el PAC ya está registrado en otra "
+                        "factura. ");
 
   BdFalsa limpia;
   FakeTransport pac;
@@ -716,9 +761,9 @@ TEST_F(EmisionTest, AStoredUuidIsRefusedAndAPreviousStampAccepted) {
         "<env:Detail><xml>" + util::EncodeBase64(Timbrar(Enviado(cuerpo))) + "</xml></env:Detail>");
     return r;
   });
-  c_.estado.control = Control{};
+  dicho_.clear();
   ServiciosEmision s{limpia, cripto_, prompt_, pac, espera_, arranque_};
-  EXPECT_EQ(EnviarAlPac(c_, s), Envio::timbrado) << c_.estado.control.Mensajes;
+  EXPECT_EQ(Dicho(EnviarAlPac(c_, s)), Envio::timbrado) << dicho_;
   EXPECT_EQ(c_.estado.emision.UUID, kUuid);
 }
 
@@ -729,7 +774,7 @@ TEST_F(EmisionTest, ALowerCaseUuidIsStoredInUpperCase) {
     r.cuerpo = Exito(util::ReplaceText(Timbrar(Enviado(cuerpo)), kUuid, util::ToLowerAscii(kUuid)));
     return r;
   });
-  ASSERT_TRUE(Emitir()) << c_.estado.control.Mensajes;
+  ASSERT_TRUE(Emitir()) << dicho_;
   EXPECT_EQ(c_.estado.emision.UUID, kUuid);
   EXPECT_EQ(std::get<std::string>(bd_.Llamadas()[3].Param("pUUID")), kUuid);
 }
@@ -754,7 +799,7 @@ util::DateTime Mas(const util::DateTime& f, long segundos) {
 // issuer's: taken to one zone, the stamp comes at or after the Fecha, within
 // 72 hours, and not more than 5 minutes ahead of the PAC's clock.
 TEST_F(EmisionTest, TheStampsDateIsWithin72HoursOfTheDocumentAndNotAhead) {
-  ASSERT_TRUE(Sellar()) << c_.estado.control.Mensajes;
+  ASSERT_TRUE(Sellar()) << dicho_;
   const std::string sellado = c_.estado.emision.XMLSellado;
   const std::string timbrado = Timbrar(sellado);
   const util::DateTime fecha = c_.fecha;  // an issuer two hours behind the PAC
@@ -821,9 +866,9 @@ TEST_F(EmisionTest, ExternalProgramStampsOnlyThroughItsStampedFile) {
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nombre);
-    c_.estado.control = Control{};
+    dicho_.clear();
     c_.estado.emision.NombreXML.clear();
-    ASSERT_TRUE(SellarCFDI(c_, s)) << c_.estado.control.Mensajes;
+    ASSERT_TRUE(Dicho(SellarCFDI(c_, s))) << dicho_;
     arranque_.llamadas.clear();
     arranque_.resultado = caso.sale_bien;
     const std::string sellado = c_.estado.emision.XMLSellado;
@@ -831,7 +876,7 @@ TEST_F(EmisionTest, ExternalProgramStampsOnlyThroughItsStampedFile) {
     arranque_.al_ejecutar = [&, contenido] {
       if (contenido != nullptr) util::WriteFileAtomic(timbrado, contenido(sellado));
     };
-    EXPECT_EQ(EnviarAlPac(c_, s), caso.envio) << c_.estado.control.Mensajes;
+    EXPECT_EQ(Dicho(EnviarAlPac(c_, s)), caso.envio) << dicho_;
     ASSERT_EQ(arranque_.llamadas.size(), 1u);
     EXPECT_EQ(arranque_.llamadas[0].programa, "/opt/fel/timbrar");
     EXPECT_EQ(arranque_.llamadas[0].argumentos,
@@ -851,8 +896,7 @@ TEST_F(EmisionTest, ExternalProgramStampsOnlyThroughItsStampedFile) {
 TEST_F(EmisionTest, ExternalProgramWithoutItsSettingStopsBeforeSealing) {
   c_.estado.folio.NomPac = kPacPrograma;
   EXPECT_FALSE(Emitir());
-  EXPECT_EQ(c_.estado.control.Mensajes,
-            "Falta el ajuste timbrado.programa con el programa de timbrado de la serie. ");
+  EXPECT_EQ(dicho_, "Falta el ajuste timbrado.programa con el programa de timbrado de la serie. ");
   EXPECT_FALSE(fs::exists(Sellado()));
 }
 
@@ -861,7 +905,7 @@ TEST_F(EmisionTest, ExternalProgramWithoutItsSettingStopsBeforeSealing) {
 TEST_F(EmisionTest, GenericRfcTakesTheSatsReceiverValues) {
   c_.estado.cliente.RFCCliente = "XAXX010101000";
   c_.estado.cliente.NomCliente = "VENTAS MOSTRADOR";
-  ASSERT_TRUE(Sellar()) << c_.estado.control.Mensajes;
+  ASSERT_TRUE(Sellar()) << dicho_;
   cfdi::TCFD sellado(cfdi::kCfdi40);
   ASSERT_TRUE(sellado.LoadFile(Sellado())) << sellado.LastError();
   const auto receptor = sellado.Root().Receptor();

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <thread>
 
-#include "facturacion/aparte.h"
 #include "facturacion/consultas.h"
 #include "facturacion/contabilidad.h"
 #include "facturacion/detalles.h"
@@ -55,7 +54,7 @@ Resultado EtapasBD::ValidarEncabezado(Corrida& c) {
 }
 
 Resultado EtapasBD::AltaFacturaMaestro(Corrida& c) {
-  return Aparte(c.estado, [&] { return facturacion::AltaFacturaMaestro(bd_, c.estado); });
+  return facturacion::AltaFacturaMaestro(bd_, c.estado);
 }
 
 int32_t EtapasBD::SiguienteMovimiento(Corrida&) {
@@ -63,7 +62,7 @@ int32_t EtapasBD::SiguienteMovimiento(Corrida&) {
 }
 
 Resultado EtapasBD::AltaCargoCliente(Corrida& c) {
-  return Aparte(c.estado, [&] { return facturacion::AltaCargoCliente(bd_, c.estado); });
+  return facturacion::AltaCargoCliente(bd_, c.estado);
 }
 
 Resultado EtapasBD::GuardarDetalles(Corrida& c) {
@@ -89,7 +88,7 @@ struct ServiciosReales {
 
 Resultado EtapasBD::PrepararEmision(Corrida& c) {
   ServiciosReales r(bd_, ajustes_, cripto_, prompt_);
-  return Aparte(c.estado, [&] { return facturacion::PrepararEmision(c, r.servicios); });
+  return facturacion::PrepararEmision(c, r.servicios);
 }
 
 void EtapasBD::IniciarGuardado(Corrida& c) {
@@ -130,40 +129,36 @@ void EtapasBD::DeshacerGuardado(Corrida& c) {
 
 Resultado EtapasBD::SellarCFDI(Corrida& c) {
   ServiciosReales r(bd_, ajustes_, cripto_, prompt_);
-  return Aparte(c.estado, [&] { return facturacion::SellarCFDI(c, r.servicios); });
+  return facturacion::SellarCFDI(c, r.servicios);
 }
 
 ResultadoEnvio EtapasBD::EnviarAlPac(Corrida& c) {
-  ResultadoEnvio envio;
-  const Resultado r = Aparte(c.estado, [&] {
-    // Only the run's first sending is checked: a document sent before may
-    // already be stamped, and its answer must be fetched whatever its age.
-    if (!RevisarAntesDelPac(c, reloj_)) {
-      envio.fin = Envio::rechazado;
-      return;
-    }
-    ServiciosReales servicios(bd_, ajustes_, cripto_, prompt_);
-    servicios.servicios.reloj = &reloj_;
-    envio.fin = facturacion::EnviarAlPac(c, servicios.servicios);
-  });
-  envio.mensaje = r.mensaje;
-  return envio;
+  // Only the run's first sending is checked: a document sent before may
+  // already be stamped, and its answer must be fetched whatever its age.
+  if (Resultado revision = RevisarAntesDelPac(c, reloj_); !revision.ok()) {
+    return {Envio::rechazado, std::move(revision.mensaje)};
+  }
+  ServiciosReales servicios(bd_, ajustes_, cripto_, prompt_);
+  servicios.servicios.reloj = &reloj_;
+  return facturacion::EnviarAlPac(c, servicios.servicios);
 }
 
 Resultado EtapasBD::RegistrarTimbre(Corrida& c) {
   ServiciosReales r(bd_, ajustes_, cripto_, prompt_);
-  Resultado hecho = Aparte(c.estado, [&] {
-    try {
-      db::Transaccion t(bd_);
-      if (!facturacion::RegistrarTimbre(c, r.servicios)) return false;
-      t.Commit();
-    } catch (const db::DbError& e) {
-      c.estado.Fallo(std::string(e.what()) + " ");
-      return false;
-    }
-    return true;
-  });
-  if (hecho.ok()) c.estado.emision.Estado = EstadoEmision::registrada;
+  // A database failure fails the step, after what the work had said.
+  Resultado hecho{0, {}};
+  try {
+    db::Transaccion t(bd_);
+    hecho = facturacion::RegistrarTimbre(c, r.servicios);
+    if (!hecho.ok()) return hecho;
+    SinPerderDicho(hecho.mensaje, [&] { t.Commit(); });
+  } catch (const TrabajoInterrumpido& e) {
+    if (!e.Es<db::DbError>()) throw;
+    return {0, e.dicho() + e.what() + " "};
+  } catch (const db::DbError& e) {
+    return {0, std::string(e.what()) + " "};
+  }
+  c.estado.emision.Estado = EstadoEmision::registrada;
   return hecho;
 }
 
@@ -174,8 +169,7 @@ void EtapasBD::TerminarEmision(Corrida& c) {
 }
 
 Resultado EtapasBD::EliminarFacturaError(Corrida& c) {
-  const Resultado r =
-      Aparte(c.estado, [&] { return facturacion::EliminarFacturaError(bd_, c.estado); });
+  const Resultado r = facturacion::EliminarFacturaError(bd_, c.estado);
   // Gone: its id is free for the next invoice, and its sealed file goes.
   if (r.ok()) {
     QuitarSellado(c.estado);

@@ -23,6 +23,12 @@ bool Decir(RunState& s, const Resultado& r) {
   return r.ok();
 }
 
+// What the work of a step had said before `e` stopped it goes to the run's
+// messages, ahead of the error.
+void DichoAntes(RunState& s, const std::exception& e) {
+  if (const auto* t = dynamic_cast<const TrabajoInterrumpido*>(&e)) s.Agregar(t->dicho());
+}
+
 }  // namespace
 
 Facturador::Facturador(Etapas& etapas, Prompt& prompt, const util::Clock& clock)
@@ -71,6 +77,7 @@ Desenlace Facturador::Correr(Corrida& c, const std::string& argumento) {
     BuscarProductos(c);
     return Guardar(c);
   } catch (const std::exception& e) {
+    DichoAntes(c.estado, e);
     std::string causa = util::Trim(e.what());
     if (causa.empty() || causa.back() != '.') causa += '.';
     return Interrumpida(c, "Error: " + causa + " ");
@@ -175,6 +182,7 @@ Desenlace Facturador::Guardar(Corrida& c) {
     try {
       Decir(s, etapas_.GenerarPDF(c));
     } catch (const std::exception& e) {
+      DichoAntes(s, e);
       s.Fallo(std::string("No se generó el PDF de la factura ") + s.factura.Folio + ": " +
               e.what() + ". ");
     }

@@ -24,13 +24,18 @@ class FakeEtapas : public Etapas {
  public:
   std::vector<std::string> llamadas;
   std::set<std::string> falla, lanza;
+  std::string dicho;  // what a step that throws had said before
   std::string ruta;
   int numeros_ocupados = 0;  // AltaFacturaMaestro answers -128 this many times
   Envio envio = Envio::timbrado;
 
   bool Paso(const std::string& nombre) {
     llamadas.push_back(nombre);
-    if (lanza.count(nombre)) throw std::runtime_error("falla de " + nombre);
+    if (lanza.count(nombre)) {
+      const std::string error = "falla de " + nombre;
+      if (dicho.empty()) throw std::runtime_error(error);
+      throw TrabajoInterrumpido(dicho, error, std::make_exception_ptr(std::runtime_error(error)));
+    }
     return !falla.count(nombre);
   }
 
@@ -296,6 +301,7 @@ TEST_F(FormularioTest, AfterSendingNothingIsUndone) {
     Envio envio;
     std::set<std::string> falla, lanza;
     std::string inicio;
+    std::string dicho = "";
   };
   const Caso casos[] = {
       {"no answer",
@@ -316,6 +322,15 @@ TEST_F(FormularioTest, AfterSendingNothingIsUndone) {
        {"EnviarAlPac"},
        "La factura: A7 quedó sellada y enviada al PAC sin una respuesta válida; puede estar "
        "timbrada. Error: falla de EnviarAlPac. "},
+      // What the step had said before it threw goes ahead of the error.
+      {"exception after a warning while recording",
+       Envio::timbrado,
+       {},
+       {"RegistrarTimbre"},
+       "La factura: A7 quedó timbrada (UUID 6F1A1F0E-1D2C-4B3A-9E8F-0123456789AB) pero el timbre "
+       "no se registró en la base de datos. No se pudo escribir el archivo: /f/A7.xml. Error: "
+       "falla de RegistrarTimbre. ",
+       "No se pudo escribir el archivo: /f/A7.xml. "},
   };
   int vez = 0;
   for (const Caso& caso : casos) {
@@ -325,6 +340,7 @@ TEST_F(FormularioTest, AfterSendingNothingIsUndone) {
     etapas.envio = caso.envio;
     etapas.falla = caso.falla;
     etapas.lanza = caso.lanza;
+    etapas.dicho = caso.dicho;
     c = Corrida{};
     EXPECT_EQ(Correr("R/A1;1;10"), Desenlace::pendiente);
     EXPECT_EQ(std::count(etapas.llamadas.begin(), etapas.llamadas.end(), "EliminarFacturaError"),
@@ -366,10 +382,15 @@ TEST_F(FormularioTest, APdfThatCannotBeMadeStillFinishesTheInvoice) {
   struct Caso {
     std::set<std::string> falla, lanza;
     std::string motivo;
+    std::string dicho = "";
   };
   const Caso casos[] = {
       {{"GenerarPDF"}, {}, "No se pudo escribir el PDF. "},
       {{}, {"GenerarPDF"}, "No se generó el PDF de la factura A7: falla de GenerarPDF. "},
+      {{},
+       {"GenerarPDF"},
+       "No se pudo escribir el PDF. No se generó el PDF de la factura A7: falla de GenerarPDF. ",
+       "No se pudo escribir el PDF. "},
   };
   int vez = 0;
   for (const Caso& caso : casos) {
@@ -378,6 +399,7 @@ TEST_F(FormularioTest, APdfThatCannotBeMadeStillFinishesTheInvoice) {
     etapas.llamadas.clear();
     etapas.falla = caso.falla;
     etapas.lanza = caso.lanza;
+    etapas.dicho = caso.dicho;
     c = Corrida{};
     EXPECT_EQ(Correr("R/A1;1;10"), Desenlace::emitida_sin_pdf);
     EXPECT_EQ(std::vector<std::string>(etapas.llamadas.end() - 5, etapas.llamadas.end()),

@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "cfdi/cfd.h"
-#include "facturacion/aparte.h"
 #include "facturacion/etapas_bd.h"
 #include "printing/cfdpdf.h"
 #include "printing/cfdqrcode.h"
@@ -28,12 +27,12 @@ std::string Comillas(const std::string& s) {
 
 }  // namespace
 
-bool GenerarPDFFactura(Corrida& c, db::Database& bd, const util::Settings& ajustes,
-                       Prompt& prompt) {
+Resultado GenerarPDFFactura(Corrida& c, db::Database& bd, const util::Settings& ajustes,
+                            Prompt& prompt) {
   RunState& e = c.estado;
   if (util::Trim(e.emision.NombreXML).empty()) {
     prompt.Mostrar("No está seleccionado ningún Archivo XML");
-    return true;
+    return {};
   }
   const fs::path carpeta = e.folio.RutaFacturas;
   const fs::path xml = carpeta / (e.emision.NombreXML + ".xml");
@@ -44,7 +43,7 @@ bool GenerarPDFFactura(Corrida& c, db::Database& bd, const util::Settings& ajust
   } else if (e.constantes.Version == "3.3") {
     codigo = cfdi::kCfdi33;
   } else {
-    return true;
+    return {};
   }
   // The sealed file before stamping is no longer needed once the stamped
   // one stands.
@@ -72,7 +71,7 @@ bool GenerarPDFFactura(Corrida& c, db::Database& bd, const util::Settings& ajust
   } catch (const std::exception& ex) {
     motivo = ex.what();
   }
-  if (motivo.empty()) return true;
+  if (motivo.empty()) return {};
   std::string mensaje = "No se generó el PDF de la factura " + e.factura.Folio + ": " + motivo +
                         ". La factura quedó timbrada y guardada; el PDF se puede generar de nuevo "
                         "con: zorbel-admin pdf " +
@@ -80,13 +79,12 @@ bool GenerarPDFFactura(Corrida& c, db::Database& bd, const util::Settings& ajust
                         Comillas(PlantillaSerie(e).string());
   if (e.factura.IDFactura > 0) mensaje += " --factura " + std::to_string(e.factura.IDFactura);
   mensaje += ". ";
-  e.Fallo(mensaje);
-  prompt.Mostrar(mensaje);
-  return false;
+  SinPerderDicho(mensaje, [&] { prompt.Mostrar(mensaje); });
+  return {0, mensaje};
 }
 
 Resultado EtapasBD::GenerarPDF(Corrida& c) {
-  return Aparte(c.estado, [&] { return GenerarPDFFactura(c, bd_, ajustes_, prompt_); });
+  return GenerarPDFFactura(c, bd_, ajustes_, prompt_);
 }
 
 }  // namespace zorbel::facturacion

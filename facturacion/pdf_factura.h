@@ -20,11 +20,12 @@ std::filesystem::path PlantillaSerie(const RunState& e);
 // Renders `RutaFacturas`/`NombreXML`.pdf from `RutaFacturas`/`NombreXML`.xml
 // with the invoice record `IDFactura`. Without an XML name it shows "No está
 // seleccionado ningún Archivo XML" and makes nothing; a version other than
-// "3.3" or "4.0" makes nothing. True when the PDF was written or there was
-// nothing to make. On failure it writes no PDF, appends a message saying
-// why, that the invoice stays issued and how to make the PDF again with
-// `zorbel-admin pdf`, shows it through `prompt`, sets `HayError` and
-// returns false; nothing stored is touched. Never throws.
-bool GenerarPDFFactura(Corrida& c, db::Database& bd, const util::Settings& ajustes, Prompt& prompt);
+// "3.3" or "4.0" makes nothing. Ok when the PDF was written or there was
+// nothing to make. On failure it writes no PDF, shows through `prompt` a
+// message saying why, that the invoice stays issued and how to make the PDF
+// again with `zorbel-admin pdf`, and fails (code 0) with that message;
+// nothing stored is touched. Throws only what `prompt` throws.
+Resultado GenerarPDFFactura(Corrida& c, db::Database& bd, const util::Settings& ajustes,
+                            Prompt& prompt);
 
 }  // namespace zorbel::facturacion

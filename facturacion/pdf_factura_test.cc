@@ -68,9 +68,10 @@ TEST_F(PdfFacturaTest, SeriesTemplateNameLeadsToOurLayout) {
 
 TEST_F(PdfFacturaTest, WithoutXmlNameSaysSoAndMakesNothing) {
   c_.estado.emision.NombreXML = "  ";
-  EXPECT_TRUE(GenerarPDFFactura(c_, bd_, ajustes_, prompt_));
+  const Resultado r = GenerarPDFFactura(c_, bd_, ajustes_, prompt_);
+  EXPECT_TRUE(r.ok());
+  EXPECT_EQ(r.mensaje, "");
   EXPECT_EQ(prompt_.mostrados, std::vector<std::string>{"No está seleccionado ningún Archivo XML"});
-  EXPECT_FALSE(c_.estado.control.HayError);
 }
 
 TEST_F(PdfFacturaTest, PdfStandsBesideTheStampedXml) {
@@ -80,7 +81,8 @@ TEST_F(PdfFacturaTest, PdfStandsBesideTheStampedXml) {
                                     "  texto 0 0 80 4 : {UUID}\n"));
   // The company is the sample's issuer: the invoice is ours, so its record prints.
   bd_.Responder("vista_empresas_datos_completos", Fila({{"rfcempresa", "ISD950921HE5"}}));
-  EXPECT_TRUE(GenerarPDFFactura(c_, bd_, ajustes_, prompt_)) << c_.estado.control.Mensajes;
+  const Resultado r = GenerarPDFFactura(c_, bd_, ajustes_, prompt_);
+  EXPECT_TRUE(r.ok()) << r.mensaje;
   EXPECT_TRUE(fs::is_regular_file(Pdf()));
   EXPECT_FALSE(fs::exists(c_.estado.emision.RutaXMLSellado));  // no longer needed
   ASSERT_EQ(bd_.Consultas("vista_facturas_datos_completos").size(), 1u);
@@ -90,9 +92,9 @@ TEST_F(PdfFacturaTest, PdfStandsBesideTheStampedXml) {
 
 TEST_F(PdfFacturaTest, FailureReportsAndKeepsTheInvoice) {
   if (!ConXml()) GTEST_SKIP() << "no SAT samples";
-  EXPECT_FALSE(GenerarPDFFactura(c_, bd_, ajustes_, prompt_));
-  const std::string& m = c_.estado.control.Mensajes;
-  EXPECT_TRUE(c_.estado.control.HayError);
+  const Resultado r = GenerarPDFFactura(c_, bd_, ajustes_, prompt_);
+  EXPECT_FALSE(r.ok());
+  const std::string& m = r.mensaje;
   EXPECT_NE(m.find("No se generó el PDF de la factura A7: No existe el diseño del informe: " +
                    (programa_ / "FacturaV40.zrl").string()),
             std::string::npos)

@@ -238,19 +238,15 @@ bool CompletarFactura(const FacturaPendiente& pedida, ServiciosEmision& s, Etapa
         previo->pop_back();
       }
       const std::string nombre = e.emision.NombreXML;
-      timbrada = AceptarTimbrado(c, s, *previo);
+      timbrada = AceptarTimbrado(c, s, *previo).ok();
       if (timbrada) break;
       e.emision.NombreXML = nombre;
-      e.control.Mensajes.clear();
-      e.control.HayError = false;
     }
     if (!timbrada) {
-      e.control.Mensajes.clear();
-      e.control.HayError = false;
-      const Envio envio = EnviarAlPac(c, s);
-      if (envio != Envio::timbrado) {
-        *mensaje = e.control.Mensajes;
-        if (envio == Envio::rechazado) {
+      const ResultadoEnvio envio = EnviarAlPac(c, s);
+      if (envio.fin != Envio::timbrado) {
+        *mensaje = envio.mensaje;
+        if (envio.fin == Envio::rechazado) {
           *mensaje +=
               "El PAC rechazó el documento: no quedó timbrado; descártela con "
               "zorbel-admin pendientes --descartar " +
@@ -259,11 +255,11 @@ bool CompletarFactura(const FacturaPendiente& pedida, ServiciosEmision& s, Etapa
         return false;
       }
     }
-    e.control.Mensajes.clear();
-    e.control.HayError = false;
+    // Its warnings (a stamped file not written) are not repeated: the stamped
+    // file is written again below when it is missing.
     db::Transaccion t(s.bd);
-    if (!RegistrarTimbre(c, s)) {
-      *mensaje = e.control.Mensajes;
+    if (Resultado registro = RegistrarTimbre(c, s); !registro.ok()) {
+      *mensaje = registro.mensaje;
       return false;
     }
     t.Commit();
@@ -302,8 +298,8 @@ bool DescartarFactura(db::Database& bd, const FacturaPendiente& pedida,
   const bool cargada = CargarCorrida(f, bd, carpeta_programa, c, &ignorado);
   RunState& e = c.estado;
   e.factura.IDFactura = f.IDFactura;
-  if (!EliminarFacturaError(bd, e)) {
-    *mensaje = e.control.Mensajes;
+  if (Resultado quitada = EliminarFacturaError(bd, e); !quitada.ok()) {
+    *mensaje = quitada.mensaje;
     return false;
   }
   if (cargada) QuitarSellado(e);

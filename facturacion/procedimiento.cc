@@ -127,11 +127,4 @@ Resultado Llamar(db::Database& bd, const LlamadaProcedimiento& llamada) {
   return r;
 }
 
-int32_t LlamarProcedimiento(db::Database& bd, const LlamadaProcedimiento& llamada,
-                            std::string& mensajes) {
-  Resultado r = Llamar(bd, llamada);
-  mensajes = std::move(r.mensaje);
-  return r.codigo;
-}
-
 }  // namespace zorbel::facturacion

@@ -1,6 +1,6 @@
 #pragma once
 // Stored-procedure calls of the issuing run in their common pattern: the
-// parameters bound by name in a fixed order, `Mensajes` cleared, the checked
+// parameters bound by name in a fixed order, the checked
 // parameters tested for null in their own order ("El parámetro pX está
 // vacío. "), −5 without running the procedure when any is null, otherwise the
 // procedure's RETURN_VALUE, with a non-positive code turned into its message.
@@ -52,7 +52,7 @@ bool LeerFechaTimbrado(const std::string& texto, util::DateTime* fecha);
 // "El parámetro " + nombre + " está vacío. "
 std::string MensajeVacio(const std::string& nombre);
 
-// A return code and the message that replaces `Mensajes` for it.
+// A return code and the message of the call that returned it.
 struct MensajeCodigo {
   int32_t codigo;
   const char* mensaje;
@@ -75,18 +75,11 @@ struct LlamadaProcedimiento {
 };
 
 // Runs `llamada` in the common pattern: the result's code is RETURN_VALUE,
-// or kParametroVacio without running the procedure; its message is what
-// the pattern leaves in `Mensajes` (the "está vacío" messages, or the
-// message of a non-positive code). Database failures propagate as
-// db::DbError.
+// or kParametroVacio without running the procedure; its message is the
+// call's alone (the "está vacío" messages, or the message of a
+// non-positive code). A name in `verificados` that is not among the
+// parameters counts as null. Database failures propagate as db::DbError.
 Resultado Llamar(db::Database& bd, const LlamadaProcedimiento& llamada);
-
-// The same with `mensajes`, the run's `Mensajes`, replaced by the message.
-// Returns RETURN_VALUE, or kParametroVacio without running the procedure.
-// A name in `verificados` that is not among the parameters counts as null.
-// Database failures propagate as db::DbError.
-int32_t LlamarProcedimiento(db::Database& bd, const LlamadaProcedimiento& llamada,
-                            std::string& mensajes);
 
 // The message of `codigo` from `codigos`, or `desconocido`.
 std::string MensajeDeCodigo(const LlamadaProcedimiento& llamada, int32_t codigo);

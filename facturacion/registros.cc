@@ -170,11 +170,11 @@ LlamadaProcedimiento LlamadaAltaFacturaMaestro(const RunState& s,
   return l;
 }
 
-int32_t AltaFacturaMaestro(db::Database& bd, RunState& s) {
+Resultado AltaFacturaMaestro(db::Database& bd, const RunState& s) {
   // qryEmpresasporID: the company row again, by id.
   std::optional<db::Row> empresa =
       bd.QueryOne(db::sql::kEmpresaPorID, {{"pIDEmpresa", Entero(s.empresa.IDEmpresa)}});
-  return LlamarProcedimiento(bd, LlamadaAltaFacturaMaestro(s, empresa), s.control.Mensajes);
+  return Llamar(bd, LlamadaAltaFacturaMaestro(s, empresa));
 }
 
 LlamadaProcedimiento LlamadaAltaFacturaDetalle(const Comprobante& c, const ConceptoCfdi& p) {
@@ -227,10 +227,9 @@ LlamadaProcedimiento LlamadaAltaFacturaDetalle(const Comprobante& c, const Conce
   return l;
 }
 
-int32_t AltaFacturaDetalle(db::Database& bd, RunState& s, const LineaFactura& linea) {
+Resultado AltaFacturaDetalle(db::Database& bd, const RunState& s, const LineaFactura& linea) {
   const Comprobante c = ComprobanteDeLaCorrida(s, s.factura.FechaFactura);
-  return LlamarProcedimiento(bd, LlamadaAltaFacturaDetalle(c, ConceptoDeLaLinea(s, linea)),
-                             s.control.Mensajes);
+  return Llamar(bd, LlamadaAltaFacturaDetalle(c, ConceptoDeLaLinea(s, linea)));
 }
 
 LlamadaProcedimiento LlamadaAltaFacturaTimbrado(const RunState& s) {
@@ -252,16 +251,17 @@ LlamadaProcedimiento LlamadaAltaFacturaTimbrado(const RunState& s) {
   return l;
 }
 
-int32_t AltaFacturaTimbrado(db::Database& bd, RunState& s) {
-  return LlamarProcedimiento(bd, LlamadaAltaFacturaTimbrado(s), s.control.Mensajes);
+Resultado AltaFacturaTimbrado(db::Database& bd, const RunState& s) {
+  return Llamar(bd, LlamadaAltaFacturaTimbrado(s));
 }
 
-int32_t AltaFacturaXML(db::Database& bd, RunState& s, const std::string& xml) {
-  int32_t r =
+Resultado AltaFacturaXML(db::Database& bd, const RunState& s, const std::string& xml) {
+  Resultado r;
+  r.codigo =
       bd.CallProcedure("stpAltaFacturaXML;1", {{"pIDFactura", Entero(s.factura.IDFactura)},
                                                {"pNomArchivoXML", Texto(s.emision.NombreXML)},
                                                {"pXML", Texto(xml)}});
-  if (r <= 0) s.Fallo("Error al almacenar el XML en la Base de datos. ");
+  if (!r.ok()) r.mensaje = "Error al almacenar el XML en la Base de datos. ";
   return r;
 }
 
@@ -275,8 +275,8 @@ LlamadaProcedimiento LlamadaActualizarFac(const RunState& s) {
   return l;
 }
 
-int32_t ActualizarFac(db::Database& bd, RunState& s) {
-  return LlamarProcedimiento(bd, LlamadaActualizarFac(s), s.control.Mensajes);
+Resultado ActualizarFac(db::Database& bd, const RunState& s) {
+  return Llamar(bd, LlamadaActualizarFac(s));
 }
 
 LlamadaProcedimiento LlamadaAltaEmpresasTimbresDet(const RunState& s) {
@@ -294,34 +294,33 @@ LlamadaProcedimiento LlamadaAltaEmpresasTimbresDet(const RunState& s) {
   return l;
 }
 
-int32_t AltaEmpresasTimbresDet(db::Database& bd, RunState& s) {
-  // No code has a message of its own: a non-positive code leaves Mensajes empty.
-  return LlamarProcedimiento(bd, LlamadaAltaEmpresasTimbresDet(s), s.control.Mensajes);
+Resultado AltaEmpresasTimbresDet(db::Database& bd, const RunState& s) {
+  // No code has a message of its own: a non-positive code says nothing.
+  return Llamar(bd, LlamadaAltaEmpresasTimbresDet(s));
 }
 
-bool EliminarFacturaError(db::Database& bd, RunState& s) {
+Resultado EliminarFacturaError(db::Database& bd, RunState& s) {
   if (s.factura.IDFactura <= 0) {
     s.factura.IDFactura = 0;
-    return true;
+    return {};
   }
-  // Its checks go to a text of its own; only a failure reaches Mensajes.
-  // (pIDFactura is an integer and so never null.)
-  int32_t r =
+  // Only a failure says something. (pIDFactura is an integer and so never
+  // null.)
+  Resultado r;
+  r.codigo =
       bd.CallProcedure("stpEliminarFacturaError;1", {{"pIDFactura", Entero(s.factura.IDFactura)}});
-  if (r > 0) {
+  if (r.ok()) {
     s.factura.IDFactura = 0;
-    return true;
-  }
-  if (r == -801) {
-    s.Agregar("No se puede eliminar la factura porque ya está timbrada. ");
-  } else if (r == -800) {
-    s.Agregar("No se puede eliminar la factura porque tiene cheques relacionados a ella. ");
-  } else if (r == -799) {
-    s.Agregar("No se puede eliminar la factura porque tiene depósitos relacionados a ella. ");
+  } else if (r.codigo == -801) {
+    r.mensaje = "No se puede eliminar la factura porque ya está timbrada. ";
+  } else if (r.codigo == -800) {
+    r.mensaje = "No se puede eliminar la factura porque tiene cheques relacionados a ella. ";
+  } else if (r.codigo == -799) {
+    r.mensaje = "No se puede eliminar la factura porque tiene depósitos relacionados a ella. ";
   } else {
-    s.Agregar("Error desconocido. No se eliminó la factura");
+    r.mensaje = "Error desconocido. No se eliminó la factura";
   }
-  return false;
+  return r;
 }
 
 void ActualizarNumLog(db::Database& bd, const RunState& s, int32_t valor) {

@@ -3,8 +3,10 @@
 // procedure (header, line, stamp data, XML, UUID, stamp consumed, removal of
 // a failed invoice) plus one statement that marks the invoice after each
 // line's postings. Each wrapper follows the common pattern of
-// app/procedimiento.h unless its comment says otherwise; its message (if
-// any) replaces `Mensajes`. What counts as a null parameter is said there.
+// app/procedimiento.h unless its comment says otherwise and returns its
+// Resultado: the procedure's code and the message of the call alone (a
+// caller that shows it puts it in place of what was said before). What
+// counts as a null parameter is said there.
 // Database failures (a missing procedure, a lost connection) propagate as
 // db::DbError and end the run; nothing is rolled back here.
 
@@ -33,34 +35,35 @@ LlamadaProcedimiento LlamadaAltaEmpresasTimbresDet(const RunState& s);
 // The header (stpAltaFacturaMaestro;1): reads the company row by IDEmpresa,
 // then calls. Returns the new invoice id, −5, or the procedure's code
 // (−128: the invoice number already exists for the company).
-int32_t AltaFacturaMaestro(db::Database& bd, RunState& s);
+Resultado AltaFacturaMaestro(db::Database& bd, const RunState& s);
 
 // One line (stpAltaFacturaDetalle;1): `linea` with its figures, of the
 // invoice IDFactura. Returns the line id or a code.
-int32_t AltaFacturaDetalle(db::Database& bd, RunState& s, const LineaFactura& linea);
+Resultado AltaFacturaDetalle(db::Database& bd, const RunState& s, const LineaFactura& linea);
 
 // The stamp data (stpAltaFacturaTimbrado;1), every parameter checked.
-int32_t AltaFacturaTimbrado(db::Database& bd, RunState& s);
+Resultado AltaFacturaTimbrado(db::Database& bd, const RunState& s);
 
-// The stamped document (stpAltaFacturaXML;1): no null checks and `Mensajes`
-// is not cleared; a result not above 0 appends "Error al almacenar el XML en
-// la Base de datos. " and sets HayError. Returns the procedure's result.
-int32_t AltaFacturaXML(db::Database& bd, RunState& s, const std::string& xml);
+// The stamped document (stpAltaFacturaXML;1): no null checks; a result not
+// above 0 says "Error al almacenar el XML en la Base de datos. " (added to
+// what was said before, not in its place).
+Resultado AltaFacturaXML(db::Database& bd, const RunState& s, const std::string& xml);
 
 // The UUID of the invoice (stpActualizarFac;1).
-int32_t ActualizarFac(db::Database& bd, RunState& s);
+Resultado ActualizarFac(db::Database& bd, const RunState& s);
 
 // One stamp of the package consumed (stpAltaEmpresasTimbresDet;1). The
-// result is returned without a message for a non-positive code (a null
-// parameter still leaves its "está vacío" messages). A FechaTimbrado that is
-// not "yyyy-mm-ddThh:nn:ss" counts as a null pFechaTimbre.
-int32_t AltaEmpresasTimbresDet(db::Database& bd, RunState& s);
+// result has no message for a non-positive code (a null parameter still
+// gives its "está vacío" messages). A FechaTimbrado that is not
+// "yyyy-mm-ddThh:nn:ss" counts as a null pFechaTimbre.
+Resultado AltaEmpresasTimbresDet(db::Database& bd, const RunState& s);
 
 // Undoes a failed save (stpEliminarFacturaError;1). With no stored invoice
-// (IDFactura not positive) IDFactura becomes 0 and the result is true. On
-// success IDFactura becomes 0. On failure the message is appended to
-// `Mensajes` (not replacing it) and the result is false.
-bool EliminarFacturaError(db::Database& bd, RunState& s);
+// (IDFactura not positive) IDFactura becomes 0 and the result is ok. On
+// success IDFactura becomes 0. On failure the result carries the
+// procedure's code and a message to add to what was said before (not to
+// put in its place).
+Resultado EliminarFacturaError(db::Database& bd, RunState& s);
 
 // Marks the invoice: "UPDATE facturas SET numlog = :numlog WHERE idfactura =
 // :idfactura" with `valor` and IDFactura.

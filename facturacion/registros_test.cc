@@ -51,7 +51,7 @@ std::vector<std::string> Nombres(const db::Params& ps) {
   return out;
 }
 
-TEST(LlamarProcedimientoTest, NullsAreReportedInCheckOrderAndNothingRuns) {
+TEST(LlamarTest, NullsAreReportedInCheckOrderAndNothingRuns) {
   BdFalsa bd;
   LlamadaProcedimiento l;
   l.procedimiento = "stpPrueba;1";
@@ -59,27 +59,28 @@ TEST(LlamarProcedimientoTest, NullsAreReportedInCheckOrderAndNothingRuns) {
   l.Poner("pB", Entero(1));
   l.Poner("pC", std::monostate{}, Verificar::no);
   l.Poner("pD", std::monostate{});
-  std::string mensajes = "anterior ";
-  EXPECT_EQ(LlamarProcedimiento(bd, l, mensajes), kParametroVacio);
-  EXPECT_EQ(mensajes, "El parámetro pA está vacío. El parámetro pD está vacío. ");
+  Resultado r = Llamar(bd, l);
+  EXPECT_EQ(r.codigo, kParametroVacio);
+  EXPECT_EQ(r.mensaje, "El parámetro pA está vacío. El parámetro pD está vacío. ");
   EXPECT_TRUE(bd.Llamadas().empty());
 
   // The check order is its own, not the binding order.
   l.verificados = {"pD", "pA"};
-  EXPECT_EQ(LlamarProcedimiento(bd, l, mensajes), kParametroVacio);
-  EXPECT_EQ(mensajes, "El parámetro pD está vacío. El parámetro pA está vacío. ");
+  r = Llamar(bd, l);
+  EXPECT_EQ(r.codigo, kParametroVacio);
+  EXPECT_EQ(r.mensaje, "El parámetro pD está vacío. El parámetro pA está vacío. ");
 }
 
-TEST(LlamarProcedimientoTest, PositiveResultClearsMessagesAndBindsInOrder) {
+TEST(LlamarTest, PositiveResultSaysNothingAndBindsInOrder) {
   BdFalsa bd;
   bd.Retornar("stpPrueba;1", 99);
   LlamadaProcedimiento l;
   l.procedimiento = "stpPrueba;1";
   l.Poner("pB", Texto(""));
   l.Poner("pA", Entero(0));
-  std::string mensajes = "de otro paso ";
-  EXPECT_EQ(LlamarProcedimiento(bd, l, mensajes), 99);
-  EXPECT_EQ(mensajes, "");
+  const Resultado r = Llamar(bd, l);
+  EXPECT_EQ(r.codigo, 99);
+  EXPECT_EQ(r.mensaje, "");
   ASSERT_EQ(bd.Llamadas().size(), 1u);
   EXPECT_EQ(Nombres(bd.Llamadas()[0].params), (std::vector<std::string>{"pB", "pA"}));
 }
@@ -128,9 +129,9 @@ TEST(AltaFacturaMaestroTest, SendsEveryParameterInTableOrderWithTheCompanyRowRea
                                                             {"codigopostal", std::nullopt}}));
   bd.Retornar("stpAltaFacturaMaestro;1", 501);
   RunState s = EstadoCompleto();
-  s.control.Mensajes = "previo ";
-  EXPECT_EQ(AltaFacturaMaestro(bd, s), 501);
-  EXPECT_EQ(s.control.Mensajes, "");
+  const Resultado r = AltaFacturaMaestro(bd, s);
+  EXPECT_EQ(r.codigo, 501);
+  EXPECT_EQ(r.mensaje, "");
 
   auto q = bd.Consultas("vista_empresas_datos_completos");
   ASSERT_EQ(q.size(), 1u);
@@ -170,8 +171,7 @@ TEST(AltaFacturaMaestroTest, WithoutCustomerTheCustomerParametersAreZeroAndEmpty
   s.cliente.NumCliente = "no es número";
   auto l = LlamadaAltaFacturaMaestro(s, std::nullopt);
   BdFalsa bd;
-  std::string mensajes;
-  EXPECT_EQ(LlamarProcedimiento(bd, l, mensajes), 1);
+  EXPECT_EQ(Llamar(bd, l).codigo, 1);
   auto c = bd.Llamadas().at(0);
   EXPECT_EQ(std::get<int64_t>(c.Param("pIDCliente")), 0);
   EXPECT_EQ(std::get<int64_t>(c.Param("pNumCliente")), 0);
@@ -187,8 +187,9 @@ TEST(AltaFacturaMaestroTest, NullParametersStopTheCallWithTheirMessagesInTableOr
   RunState s = EstadoCompleto();
   s.cliente.NumCliente = "3x";
   s.factura.FechaFactura = DateTime{};  // never set
-  EXPECT_EQ(AltaFacturaMaestro(bd, s), kParametroVacio);
-  EXPECT_EQ(s.control.Mensajes,
+  const Resultado r = AltaFacturaMaestro(bd, s);
+  EXPECT_EQ(r.codigo, kParametroVacio);
+  EXPECT_EQ(r.mensaje,
             "El parámetro pNumCliente está vacío. El parámetro pFechaFactura está vacío. ");
   EXPECT_TRUE(bd.Llamadas().empty());
 }
@@ -213,22 +214,21 @@ struct CasoCodigo {
 
 class CodigosTest : public ::testing::TestWithParam<CasoCodigo> {};
 
-TEST_P(CodigosTest, NonPositiveCodeReplacesMessages) {
+TEST_P(CodigosTest, NonPositiveCodeGivesItsMessage) {
   const CasoCodigo& k = GetParam();
   BdFalsa bd;
   bd.Responder("vista_empresas", std::nullopt);
   bd.Retornar(k.procedimiento, k.codigo);
   RunState s = EstadoCompleto();
-  s.control.Mensajes = "previo ";
   std::string p = k.procedimiento;
-  int32_t r = 0;
+  Resultado r{0, "sin llamar"};
   if (p == "stpAltaFacturaMaestro;1") r = AltaFacturaMaestro(bd, s);
   if (p == "stpAltaFacturaDetalle;1") r = AltaFacturaDetalle(bd, s, LineaFactura{});
   if (p == "stpAltaFacturaTimbrado;1") r = AltaFacturaTimbrado(bd, s);
   if (p == "stpActualizarFac;1") r = ActualizarFac(bd, s);
   if (p == "stpAltaEmpresasTimbresDet;1") r = AltaEmpresasTimbresDet(bd, s);
-  EXPECT_EQ(r, k.codigo);
-  EXPECT_EQ(s.control.Mensajes, k.mensaje);
+  EXPECT_EQ(r.codigo, k.codigo);
+  EXPECT_EQ(r.mensaje, k.mensaje);
   EXPECT_EQ(bd.Llamadas().size(), 1u);
 }
 
@@ -276,7 +276,7 @@ TEST(AltaFacturaDetalleTest, LineValuesAndTheUncheckedUnit) {
   l.Descripcion = "Producto ";
   l.importes.PrecioUnitario = 150.5;
   l.importes.Cantidad = Currency::FromInt(2);
-  EXPECT_EQ(AltaFacturaDetalle(bd, s, l), 1);
+  EXPECT_EQ(AltaFacturaDetalle(bd, s, l).codigo, 1);
   auto c = bd.Llamadas().at(0);
   EXPECT_EQ(c.params.size(), 37u);
   EXPECT_EQ(c.params.front().name, "pIDFactura");
@@ -293,41 +293,42 @@ TEST(AltaFacturaDetalleTest, PriceThatIsNotANumberIsNull) {
   RunState s = EstadoCompleto();
   LineaFactura l;
   l.importes.PrecioUnitario = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_EQ(AltaFacturaDetalle(bd, s, l), kParametroVacio);
-  EXPECT_EQ(s.control.Mensajes, "El parámetro pPrecioUnitario está vacío. ");
+  const Resultado r = AltaFacturaDetalle(bd, s, l);
+  EXPECT_EQ(r.codigo, kParametroVacio);
+  EXPECT_EQ(r.mensaje, "El parámetro pPrecioUnitario está vacío. ");
   EXPECT_TRUE(bd.Llamadas().empty());
 }
 
-TEST(AltaFacturaXMLTest, FailureAppendsAndSetsHayError) {
+TEST(AltaFacturaXMLTest, OnlyAFailureSaysSomething) {
   BdFalsa bd;
   RunState s = EstadoCompleto();
   s.emision.NombreXML = "A57";
-  s.control.Mensajes = "antes ";
-  EXPECT_EQ(AltaFacturaXML(bd, s, "<cfdi:Comprobante/>"), 1);
-  EXPECT_EQ(s.control.Mensajes, "antes ");
-  EXPECT_FALSE(s.control.HayError);
+  Resultado r = AltaFacturaXML(bd, s, "<cfdi:Comprobante/>");
+  EXPECT_EQ(r.codigo, 1);
+  EXPECT_EQ(r.mensaje, "");
   auto c = bd.Llamadas().at(0);
   EXPECT_EQ(Nombres(c.params), (std::vector<std::string>{"pIDFactura", "pNomArchivoXML", "pXML"}));
   EXPECT_EQ(std::get<std::string>(c.Param("pXML")), "<cfdi:Comprobante/>");
 
   bd.Retornar("stpAltaFacturaXML;1", 0);
-  EXPECT_EQ(AltaFacturaXML(bd, s, "x"), 0);
-  EXPECT_EQ(s.control.Mensajes, "antes Error al almacenar el XML en la Base de datos. ");
-  EXPECT_TRUE(s.control.HayError);
+  r = AltaFacturaXML(bd, s, "x");
+  EXPECT_EQ(r.codigo, 0);
+  EXPECT_EQ(r.mensaje, "Error al almacenar el XML en la Base de datos. ");
 }
 
 TEST(AltaEmpresasTimbresDetTest, StampDateBoundAsDateOrNullWhenItDoesNotRead) {
   BdFalsa bd;
   RunState s = EstadoCompleto();
-  EXPECT_EQ(AltaEmpresasTimbresDet(bd, s), 1);
+  EXPECT_EQ(AltaEmpresasTimbresDet(bd, s).codigo, 1);
   auto c = bd.Llamadas().at(0);
   EXPECT_EQ(std::get<DateTime>(c.Param("pFechaTimbre")), (DateTime{2026, 12, 12, 10, 31, 5}));
   EXPECT_EQ(std::get<std::string>(c.Param("pDocumento")), "Fac");
   EXPECT_EQ(std::get<int64_t>(c.Param("pIDEmpresaTimbre")), 4);
 
   s.emision.FechaTimbrado = "";
-  EXPECT_EQ(AltaEmpresasTimbresDet(bd, s), kParametroVacio);
-  EXPECT_EQ(s.control.Mensajes, "El parámetro pFechaTimbre está vacío. ");
+  const Resultado r = AltaEmpresasTimbresDet(bd, s);
+  EXPECT_EQ(r.codigo, kParametroVacio);
+  EXPECT_EQ(r.mensaje, "El parámetro pFechaTimbre está vacío. ");
   EXPECT_EQ(bd.Llamadas().size(), 1u);
 }
 
@@ -335,12 +336,12 @@ TEST(EliminarFacturaErrorTest, NothingStoredIsNothingToRemove) {
   BdFalsa bd;
   RunState s;
   s.factura.IDFactura = -128;
-  EXPECT_TRUE(EliminarFacturaError(bd, s));
+  EXPECT_TRUE(EliminarFacturaError(bd, s).ok());
   EXPECT_EQ(s.factura.IDFactura, 0);
   EXPECT_TRUE(bd.eventos.empty());
 }
 
-TEST(EliminarFacturaErrorTest, RemovesAndResetsOrAppendsItsReason) {
+TEST(EliminarFacturaErrorTest, RemovesAndResetsOrSaysWhy) {
   struct Caso {
     int32_t codigo;
     bool ok;
@@ -356,9 +357,9 @@ TEST(EliminarFacturaErrorTest, RemovesAndResetsOrAppendsItsReason) {
     bd.Retornar("stpEliminarFacturaError;1", k.codigo);
     RunState s;
     s.factura.IDFactura = 57;
-    s.control.Mensajes = "Fila 2. ";
-    EXPECT_EQ(EliminarFacturaError(bd, s), k.ok) << k.codigo;
-    EXPECT_EQ(s.control.Mensajes, std::string("Fila 2. ") + k.agregado);
+    const Resultado r = EliminarFacturaError(bd, s);
+    EXPECT_EQ(r.ok(), k.ok) << k.codigo;
+    EXPECT_EQ(r.mensaje, k.agregado);
     EXPECT_EQ(s.factura.IDFactura, k.ok ? 0 : 57);
     auto c = bd.Llamadas().at(0);
     EXPECT_EQ(std::get<int64_t>(c.Param("pIDFactura")), 57);

@@ -10,9 +10,9 @@
 namespace zorbel::facturacion {
 
 // Checks `estado.emision.XMLSellado` against `reloj` (the issuer's time).
-// True when it passes, or when the run issues no CFDI 4.0. False with every
-// error in Mensajes (HayError set), one "CODIGO: mensaje. " each after a
-// first line that says the document was not sent.
-bool RevisarAntesDelPac(Corrida& c, const util::Clock& reloj);
+// Ok when it passes, or when the run issues no CFDI 4.0. Failed (code 0)
+// saying every error, one "CODIGO: mensaje. " each after a first line that
+// says the document was not sent.
+Resultado RevisarAntesDelPac(const Corrida& c, const util::Clock& reloj);
 
 }  // namespace zorbel::facturacion
