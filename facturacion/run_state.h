@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "util/clock.h"
 #include "util/currency.h"
+#include "util/decimal.h"
 
 namespace zorbel::crypto {
 class LlaveAbierta;  // crypto/llave_abierta.h
@@ -48,6 +50,9 @@ struct FolioTimbrado {
   std::string NomArchivoRave, NomCedula;
   int32_t IDPac = 0;
   std::string NomPac, UserID, UserPass, URLTimbrado, URLTimbradoResp, RutaFacturas;
+  // The border-region stimulus of the series' place of issue: IVA at 8 % in
+  // place of 16 %.
+  bool EstimuloFronterizo = false;
 };
 
 struct Catalogos {
@@ -67,6 +72,9 @@ struct Catalogos {
   int32_t IDCatObjetoImp = 0;
   std::string CveObjetoImp;
   int32_t IDCuentaIVA = 0;
+  // The accounts of the other taxes' postings (0 when the chart has none):
+  // IVA at 8 %, IEPS transferred, IVA and ISR withheld.
+  int32_t IDCuentaIVA8 = 0, IDCuentaIEPS = 0, IDCuentaRetIVA = 0, IDCuentaRetISR = 0;
 };
 
 struct CertificadoLlave {
@@ -98,6 +106,20 @@ struct Cliente {
   int32_t IDRegimenCliente = 0;
   std::string DomicilioCliente, ColoniaCliente, LocalidadCliente, DelegacionCliente, EstadoCliente;
   int32_t IDRFC = 0;
+  // The customer's usual terms (c_UsoCFDI, c_FormaPago, c_MetodoPago); empty
+  // when it has none.
+  std::string UsoCFDIHabitual, FormaPagoHabitual, MetodoPagoHabitual;
+};
+
+// The taxes a product carries. Empty or absent values keep the seed's: the
+// company's IVA rate, tax object 02, nothing else.
+struct PerfilImpuestos {
+  std::string ObjetoImp;                 // c_ObjetoImp ("01".."04"); empty: "02"
+  std::optional<util::Decimal> TasaIVA;  // 0.160000, 0.080000, 0; absent: the company's
+  bool IVAExento = false;                // IVA Exento (no rate, no amount)
+  std::optional<util::Decimal> TasaIEPS;                // IEPS as a rate
+  std::optional<util::Decimal> TasaRetIVA, TasaRetISR;  // withholdings as rates
+  friend bool operator==(const PerfilImpuestos&, const PerfilImpuestos&) = default;
 };
 
 struct ProductoActual {
@@ -109,6 +131,7 @@ struct ProductoActual {
   int32_t IDCatClaveUnidad = 0;
   std::string ClaveUnidad, NomUnidad;
   int32_t IDCuentaVentas = 0;
+  PerfilImpuestos perfil;
 };
 
 // The invoice's figures (the sums of its lines' two-decimal figures) and
@@ -137,6 +160,7 @@ struct LineaFactura {
   std::string Clave, Cantidad, Precio;  // as entered
   int32_t IDProducto = 0, IDCuentaVentas = 0, IDCatProdServ = 0, IDCatClaveUnidad = 0;
   std::string Descripcion, NomUnidad, ClaveUnidad, ClaveProdServ;
+  PerfilImpuestos perfil;  // the product's
   ImportesLinea importes;
 };
 
