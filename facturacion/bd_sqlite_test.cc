@@ -155,9 +155,10 @@ TEST_F(BdSqliteTest, StoredInvoiceWithPostingsThenRemoved) {
   s.contabilidad.NumMovimiento = 1;
   s.contabilidad.NumPoliza = s.factura.NumFactura;
   s.contabilidad.DescripcionPoliza = "Factura: " + std::to_string(s.factura.NumFactura);
-  for (const Resultado& r : {AltaCargoCliente(*bd_, s), AltaFacturaDetalle(*bd_, s, s.lineas[0]),
-                             AbonosDetalle(*bd_, ComprobanteDeLaCorrida(s, s.factura.FechaFactura),
-                                           ConceptoDeLaLinea(s, s.lineas[0]))}) {
+  const Comprobante comprobante = ComprobanteDeLaCorrida(s, s.factura.FechaFactura);
+  for (const Resultado& r :
+       {AltaCargoCliente(*bd_, comprobante), AltaFacturaDetalle(*bd_, s, s.lineas[0]),
+        AbonosDetalle(*bd_, comprobante, comprobante.conceptos[0])}) {
     EXPECT_TRUE(r.ok()) << r.mensaje;
   }
   EXPECT_EQ(SiguienteMovimiento(*bd_), 2);

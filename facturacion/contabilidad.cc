@@ -68,9 +68,9 @@ Resultado AltaContabilidad(db::Database& bd, const RunState& s, const Asiento& a
   return Llamar(bd, LlamadaAltaContabilidad(PolizaDeLaCorrida(s), a));
 }
 
-Resultado AltaCargoCliente(db::Database& bd, const RunState& s) {
-  Asiento cargo{"Cargo", s.cliente.IDCuentaCliente, s.importes.Total, {}, {}};
-  return AltaContabilidad(bd, s, cargo);
+Resultado AltaCargoCliente(db::Database& bd, const Comprobante& c) {
+  const Asiento cargo{"Cargo", c.registro.IDCuentaCliente, c.Total, {}, {}};
+  return Llamar(bd, LlamadaAltaContabilidad(c.registro.poliza, cargo));
 }
 
 Resultado AbonosDetalle(db::Database& bd, const Comprobante& c, const ConceptoCfdi& concepto) {

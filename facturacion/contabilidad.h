@@ -40,9 +40,10 @@ LlamadaProcedimiento LlamadaAltaContabilidad(const PolizaCfdi& poliza, const Asi
 // message that of a failure.
 Resultado AltaContabilidad(db::Database& bd, const RunState& s, const Asiento& a);
 
-// The customer charge: `Total` to `IDCuentaCliente`. The caller adds
-// "No se guardó el movimiento de cargo al cliente. " on failure.
-Resultado AltaCargoCliente(db::Database& bd, const RunState& s);
+// The customer charge of the invoice `c`: its Total to the customer's
+// account, in its policy. The caller adds "No se guardó el movimiento de
+// cargo al cliente. " on failure.
+Resultado AltaCargoCliente(db::Database& bd, const Comprobante& c);
 
 // The entries of `concepto` of `c`: the sales credit of its subtotal to its
 // sales account; when it succeeded and the line IVA is above 0, the IVA

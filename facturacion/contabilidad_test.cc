@@ -99,7 +99,7 @@ TEST(AltaContabilidadTest, ReturnCodes) {
     BdFalsa bd;
     bd.Retornar("stpAltaContabilidad;1", k.codigo);
     RunState s = Estado();
-    const Resultado r = AltaCargoCliente(bd, s);
+    const Resultado r = AltaCargoCliente(bd, ComprobanteDeLaCorrida(s, s.factura.FechaFactura));
     EXPECT_EQ(r.codigo, k.codigo);
     EXPECT_EQ(r.mensaje, k.mensaje) << k.codigo;
   }
@@ -109,7 +109,7 @@ TEST(AltaContabilidadTest, UnsetInvoiceDateIsNullAndNothingIsPosted) {
   BdFalsa bd;
   RunState s = Estado();
   s.factura.FechaFactura = util::DateTime{};
-  const Resultado r = AltaCargoCliente(bd, s);
+  const Resultado r = AltaCargoCliente(bd, ComprobanteDeLaCorrida(s, s.factura.FechaFactura));
   EXPECT_EQ(r.codigo, kParametroVacio);
   EXPECT_EQ(r.mensaje, "El parámetro pFecha está vacío. ");
   EXPECT_TRUE(bd.eventos.empty());
@@ -135,7 +135,7 @@ TEST(AbonosDetalleTest, TwoLinesGiveChargeThenEachLinesCreditsAndMark) {
   BdFalsa bd;
   RunState s = Estado();
   s.importes.Total = Currency::FromDouble(290.58);
-  EXPECT_GT(AltaCargoCliente(bd, s).codigo, 0);
+  EXPECT_GT(AltaCargoCliente(bd, ComprobanteDeLaCorrida(s, s.factura.FechaFactura)).codigo, 0);
   EXPECT_TRUE(Abonos(bd, s, Linea(Currency::FromInt(200), Currency::FromInt(32))).ok());
   EXPECT_TRUE(Abonos(bd, s, Linea(Currency::FromInt(50), Currency::FromInt(8))).ok());
   EXPECT_EQ(Asientos(bd), (std::vector<std::string>{

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "facturacion/comprobante_corrida.h"
 #include "facturacion/contabilidad.h"
 #include "facturacion/registros.h"
 #include "util/strings.h"
@@ -38,10 +37,7 @@ std::string RevisarLinea(const RunState& s, const LineaFactura& linea, int row) 
 
 }  // namespace
 
-Resultado GuardarDetalles(db::Database& bd, const RunState& s) {
-  // The records and postings take the lines' figures and ids from the
-  // comprobante; the checks look at the lines as the run looked them up.
-  const Comprobante c = ComprobanteDeLaCorrida(s, s.factura.FechaFactura);
+Resultado GuardarDetalles(db::Database& bd, const RunState& s, const Comprobante& c) {
   std::string dicho;  // what the lines whose postings failed said, in order
   bool fallo_abonos = false;
   for (size_t i = 0; i < s.lineas.size(); ++i) {

@@ -8,8 +8,9 @@
 
 namespace zorbel::facturacion {
 
-// GuardarDetalles, the run's lines in order (line k is "Fila: k"), each with
-// the figures CalcularTotales gave it:
+// GuardarDetalles, the run's lines in order (line k is "Fila: k"): the
+// checks look at each line as the run looked it up; its record and postings
+// are made from its concept of the invoice `c`:
 //   - a line check that fails ("No está seleccionado el producto. Fila: 2. ",
 //     the IVA rules) ends it at once;
 //   - a line record that is refused ends it with the procedure's code and
@@ -20,6 +21,6 @@ namespace zorbel::facturacion {
 // what ended it, so that the failure log holds every line that failed.
 // Lines of the foreign customer (RFCExtranjero) without IVA are stored and
 // posted like every other line. Database failures propagate as db::DbError.
-Resultado GuardarDetalles(db::Database& bd, const RunState& s);
+Resultado GuardarDetalles(db::Database& bd, const RunState& s, const Comprobante& c);
 
 }  // namespace zorbel::facturacion

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "facturacion/bd_falsa.h"
+#include "facturacion/comprobante_corrida.h"
 #include "facturacion/grid.h"
 
 namespace zorbel::facturacion {
@@ -72,7 +73,8 @@ class GuardarDetallesTest : public ::testing::Test {
 
   // GuardarDetalles over the lines; its result stays in r_.
   bool Guardar() {
-    r_ = GuardarDetalles(bd_, c_.estado);
+    r_ = GuardarDetalles(bd_, c_.estado,
+                         ComprobanteDeLaCorrida(c_.estado, c_.estado.factura.FechaFactura));
     return r_.ok();
   }
 

@@ -41,7 +41,7 @@ std::string Cerrado(const std::string& texto) {
 // not add up to the invoice's stored figure.
 Resultado ConstruirDocumento(const Corrida& c, const cfdi::IXMLComprobante& root) {
   const RunState& e = c.estado;
-  const Comprobante comprobante = ComprobanteDeLaCorrida(e, c.fecha);
+  const Comprobante& comprobante = c.comprobante;
   const ImpuestosComprobante impuestos = ImpuestosDelComprobante(comprobante.conceptos);
   if (impuestos.TotalImpuestosTrasladados.value_or(Currency()) != e.importes.TotalTraslados) {
     return {0, " Hay errores en el iva de la factura. "};

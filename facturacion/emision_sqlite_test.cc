@@ -27,6 +27,7 @@
 #include "db/esquema.h"
 #include "facturacion/argumento.h"
 #include "facturacion/clave_guardada.h"
+#include "facturacion/comprobante_corrida.h"
 #include "facturacion/consultas.h"
 #include "facturacion/criptografia_openssl.h"
 #include "facturacion/dobles_prueba.h"
@@ -207,6 +208,12 @@ class EmisionSqliteTest : public ::testing::Test {
 
   // The issuance steps of the save sequence, the stored invoice already in
   // the transaction's place.
+  // The run with its comprobante filled from the state, as the save
+  // sequence fills it once the header is stored.
+  Corrida& ConComprobante() {
+    c_.comprobante = ComprobanteDeLaCorrida(c_.estado, c_.fecha);
+    return c_;
+  }
   // What the steps say is gathered in Mensajes, as the run does.
   Envio Emitir() {
     EtapasBD etapas(*bd_, ajustes_, prompt_, reloj_, cripto_, util::ZonaHoraria::Utc());
@@ -218,7 +225,7 @@ class EmisionSqliteTest : public ::testing::Test {
     };
     if (!decir(etapas.PrepararEmision(c_))) return Envio::rechazado;
     etapas.IniciarGuardado(c_);
-    if (!decir(etapas.SellarCFDI(c_))) {
+    if (!decir(etapas.SellarCFDI(ConComprobante()))) {
       etapas.DeshacerGuardado(c_);
       return Envio::rechazado;
     }
@@ -389,7 +396,7 @@ TEST_P(NombreOcupadoTest, AnotherDocumentsStampedFilesAreNeverReplaced) {
   EtapasBD etapas(*bd_, ajustes_, prompt_, reloj_, cripto_, util::ZonaHoraria::Utc());
   ASSERT_TRUE(etapas.PrepararEmision(c_).ok());
   etapas.IniciarGuardado(c_);
-  ASSERT_TRUE(etapas.SellarCFDI(c_).ok());
+  ASSERT_TRUE(etapas.SellarCFDI(ConComprobante()).ok());
   etapas.ConfirmarGuardado(c_);
   const std::string base = s.emision.NombreXML + "__Timbrado";
   const fs::path ajeno = facturas / (base + GetParam());

@@ -19,6 +19,7 @@
 #include "cfdi/cfd.h"
 #include "crypto/demo_certificado.h"
 #include "facturacion/bd_falsa.h"
+#include "facturacion/comprobante_corrida.h"
 #include "facturacion/criptografia_openssl.h"
 #include "facturacion/dobles_prueba.h"
 #include "facturacion/emision_texto.h"
@@ -193,14 +194,20 @@ class EmisionTest : public ::testing::Test {
     dicho_ = r.mensaje;
     return r.fin;
   }
+  // The run with its comprobante filled from the state, as the save
+  // sequence fills it once the header is stored.
+  Corrida& ConComprobante() {
+    c_.comprobante = ComprobanteDeLaCorrida(c_.estado, c_.fecha);
+    return c_;
+  }
   bool Emitir() {
     ServiciosEmision s{bd_, cripto_, prompt_, transporte_, espera_, arranque_};
-    return Dicho(EmitirCFDI(c_, s));
+    return Dicho(EmitirCFDI(ConComprobante(), s));
   }
   // Builds, seals and stores the document (the key as the run state has it).
   bool Sellar() {
     ServiciosEmision s{bd_, cripto_, prompt_, transporte_, espera_, arranque_};
-    return Dicho(SellarCFDI(c_, s));
+    return Dicho(SellarCFDI(ConComprobante(), s));
   }
   Envio Enviar() {
     ServiciosEmision s{bd_, cripto_, prompt_, transporte_, espera_, arranque_};
@@ -402,7 +409,7 @@ TEST_F(EmisionTest, ServerErrorsAreNotRefusalsAndOnlyAnUnreachedAddressIsRetried
     caso.preparar(transporte);
     BdFalsa bd;
     ServiciosEmision s{bd, cripto_, prompt_, transporte, espera_, arranque_};
-    ASSERT_TRUE(Dicho(PrepararEmision(c_, s)) && Dicho(SellarCFDI(c_, s))) << dicho_;
+    ASSERT_TRUE(Dicho(PrepararEmision(c_, s)) && Dicho(SellarCFDI(ConComprobante(), s))) << dicho_;
     EXPECT_EQ(Dicho(EnviarAlPac(c_, s)), caso.envio);
     ASSERT_EQ(transporte.Peticiones().size(), caso.peticiones);
     if (caso.peticiones == 2) {
@@ -498,7 +505,7 @@ TEST_F(EmisionTest, TheKeyIsDecryptedOnceAndSealsAsTheKeyFileDoes) {
   // Without its file the key still seals: it is not decrypted again.
   const fs::path llave = carpeta_ / "Cert" / "demo.key";
   fs::remove(llave);
-  ASSERT_TRUE(Dicho(SellarCFDI(c_, s))) << dicho_;
+  ASSERT_TRUE(Dicho(SellarCFDI(ConComprobante(), s))) << dicho_;
   EXPECT_EQ(cripto.aperturas, 1);
 
   // The same seal as sealing from the key file with its password.
@@ -868,7 +875,7 @@ TEST_F(EmisionTest, ExternalProgramStampsOnlyThroughItsStampedFile) {
     SCOPED_TRACE(caso.nombre);
     dicho_.clear();
     c_.estado.emision.NombreXML.clear();
-    ASSERT_TRUE(Dicho(SellarCFDI(c_, s))) << dicho_;
+    ASSERT_TRUE(Dicho(SellarCFDI(ConComprobante(), s))) << dicho_;
     arranque_.llamadas.clear();
     arranque_.resultado = caso.sale_bien;
     const std::string sellado = c_.estado.emision.XMLSellado;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "facturacion/comprobante.h"
 #include "facturacion/resultado.h"
 #include "facturacion/run_state.h"
 
@@ -44,6 +45,10 @@ struct Corrida {
   std::string numero_factura;
   // The RFC of the customer asked for, upper case.
   std::string rfc_cliente;
+  // The invoice to issue, filled from the state once its header is stored
+  // (the save sequence); its records, postings and document are made from
+  // it.
+  Comprobante comprobante;
   // The text the run ends with: the success text, the reasons of a failure,
   // or what is missing of an unfinished invoice and how to finish it.
   std::string texto_final;

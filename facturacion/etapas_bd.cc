@@ -62,11 +62,11 @@ int32_t EtapasBD::SiguienteMovimiento(Corrida&) {
 }
 
 Resultado EtapasBD::AltaCargoCliente(Corrida& c) {
-  return facturacion::AltaCargoCliente(bd_, c.estado);
+  return facturacion::AltaCargoCliente(bd_, c.comprobante);
 }
 
 Resultado EtapasBD::GuardarDetalles(Corrida& c) {
-  return facturacion::GuardarDetalles(bd_, c.estado);
+  return facturacion::GuardarDetalles(bd_, c.estado, c.comprobante);
 }
 
 namespace {

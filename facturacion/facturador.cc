@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "facturacion/argumento.h"
+#include "facturacion/comprobante_corrida.h"
 #include "facturacion/validacion.h"
 #include "util/file.h"
 #include "util/strings.h"
@@ -75,12 +76,24 @@ Desenlace Facturador::Correr(Corrida& c, const std::string& argumento) {
     c.fecha = clock_.Now();
     Cargar(c);
     BuscarProductos(c);
-    return Guardar(c);
+    return GuardarYEmitir(c);
   } catch (const std::exception& e) {
-    DichoAntes(c.estado, e);
-    std::string causa = util::Trim(e.what());
-    if (causa.empty() || causa.back() != '.') causa += '.';
-    return Interrumpida(c, "Error: " + causa + " ");
+    return Interrumpida(c, e);
+  }
+}
+
+Desenlace Facturador::Interrumpida(Corrida& c, const std::exception& e) {
+  DichoAntes(c.estado, e);
+  std::string causa = util::Trim(e.what());
+  if (causa.empty() || causa.back() != '.') causa += '.';
+  return Interrumpida(c, "Error: " + causa + " ");
+}
+
+Desenlace Facturador::Guardar(Corrida& c) {
+  try {
+    return GuardarYEmitir(c);
+  } catch (const std::exception& e) {
+    return Interrumpida(c, e);
   }
 }
 
@@ -122,7 +135,7 @@ Desenlace Facturador::Interrumpida(Corrida& c, const std::string& error) {
   return Desenlace::fallo;
 }
 
-Desenlace Facturador::Guardar(Corrida& c) {
+Desenlace Facturador::GuardarYEmitir(Corrida& c) {
   auto& s = c.estado;
   s.control.HayError = false;
   s.control.Mensajes.clear();
@@ -262,6 +275,7 @@ bool Facturador::GuardarEnTransaccion(Corrida& c, bool* numero_ocupado) {
   s.contabilidad.NumPoliza = s.factura.NumFactura;
   s.contabilidad.TipoPoliza = "CDO";
   s.contabilidad.DescripcionPoliza = "Factura: " + std::to_string(s.factura.NumFactura);
+  c.comprobante = ComprobanteDeLaCorrida(s, c.fecha);
 
   const Resultado cargo = etapas_.AltaCargoCliente(c);
   s.control.Mensajes = cargo.mensaje;
@@ -308,6 +322,14 @@ void Facturador::TextoPendiente(Corrida& c) {
 }
 
 Desenlace Facturador::Completar(Corrida& c) {
+  try {
+    return CompletarPendiente(c);
+  } catch (const std::exception& e) {
+    return Interrumpida(c, e);
+  }
+}
+
+Desenlace Facturador::CompletarPendiente(Corrida& c) {
   const std::string folio = c.estado.factura.Folio;
   bool sin_pdf = false;
   const Resultado r = etapas_.CompletarPendiente(c, &sin_pdf);

@@ -3,6 +3,7 @@
 // the save sequence in their fixed order, over the steps of app/etapas.h.
 // The command line and the window both drive it.
 
+#include <exception>
 #include <filesystem>
 #include <string>
 
@@ -45,7 +46,8 @@ class Facturador {
   // texto_final gets the error text and the failure log is written.
   Desenlace Correr(Corrida& c, const std::string& argumento);
 
-  // The save run ("Guardar").
+  // The save run of the lines taken (the window's "Guardar"). Never
+  // throws: an exception from a step ends it as Correr's do.
   Desenlace Guardar(Corrida& c);
   // The ordered save sequence: the header, lines, postings and sealed XML
   // in one transaction (a number taken meanwhile by a concurrent run is
@@ -55,6 +57,7 @@ class Facturador {
   // "zorbel-admin pendientes --completar" does: emitida (or emitida_sin_pdf)
   // with the run reset for the next invoice, or pendiente with the
   // reason; texto_final says which. Nothing of its lines is stored again.
+  // Never throws.
   Desenlace Completar(Corrida& c);
   // Resets the run for the next invoice: the catalogues read again, no
   // customer and no lines.
@@ -64,7 +67,10 @@ class Facturador {
   void Cargar(Corrida& c);
   void BuscarProductos(Corrida& c);
   bool GuardarEnTransaccion(Corrida& c, bool* numero_ocupado);
+  Desenlace GuardarYEmitir(Corrida& c);
+  Desenlace CompletarPendiente(Corrida& c);
   // The end of a run stopped by an exception, by how far the issuance got.
+  Desenlace Interrumpida(Corrida& c, const std::exception& e);
   Desenlace Interrumpida(Corrida& c, const std::string& error);
   // texto_final for an invoice kept unfinished.
   void TextoPendiente(Corrida& c);

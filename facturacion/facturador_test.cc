@@ -153,7 +153,7 @@ class FakeEtapas : public Etapas {
   }
 };
 
-class FormularioTest : public ::testing::Test {
+class FacturadorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = fs::temp_directory_path() /
@@ -193,7 +193,7 @@ std::vector<std::string> Mas(std::vector<std::string> a, const std::vector<std::
   return a;
 }
 
-TEST_F(FormularioTest, SuccessfulRunWalksEveryStepInOrder) {
+TEST_F(FacturadorTest, SuccessfulRunWalksEveryStepInOrder) {
   EXPECT_EQ(Correr("R/A1;2;150.5"), Desenlace::emitida);
   EXPECT_EQ(etapas.llamadas,
             Mas(kHastaGuardar,
@@ -211,7 +211,7 @@ TEST_F(FormularioTest, SuccessfulRunWalksEveryStepInOrder) {
   EXPECT_TRUE(fs::is_empty(dir));
 }
 
-TEST_F(FormularioTest, EmptyArgumentLoadsAndSavesNothing) {
+TEST_F(FacturadorTest, EmptyArgumentLoadsAndSavesNothing) {
   EXPECT_EQ(Correr("  "), Desenlace::manual);
   EXPECT_EQ(etapas.llamadas,
             (std::vector<std::string>{"CargarEmpresa", "CargarCatalogos", "CargarCertificado"}));
@@ -221,7 +221,7 @@ TEST_F(FormularioTest, EmptyArgumentLoadsAndSavesNothing) {
 // Before the stamp every failure leaves nothing: inside the transaction it
 // is rolled back, after it (the PAC refused the document) the invoice is
 // removed.
-TEST_F(FormularioTest, EachFailingSaveStepStopsThereAndIsUndone) {
+TEST_F(FacturadorTest, EachFailingSaveStepStopsThereAndIsUndone) {
   struct Caso {
     std::string paso;
     std::vector<std::string> despues;  // steps after the common prefix
@@ -275,7 +275,7 @@ TEST_F(FormularioTest, EachFailingSaveStepStopsThereAndIsUndone) {
 }
 
 // A number taken by a concurrent run is retried with the next one.
-TEST_F(FormularioTest, ANumberTakenMeanwhileIsRetriedWithTheNext) {
+TEST_F(FacturadorTest, ANumberTakenMeanwhileIsRetriedWithTheNext) {
   etapas.numeros_ocupados = 2;
   EXPECT_EQ(Correr("R/A1;1;10"), Desenlace::emitida);
   const std::vector<std::string> intento = {"ValidarEncabezado", "IniciarGuardado",
@@ -295,7 +295,7 @@ TEST_F(FormularioTest, ANumberTakenMeanwhileIsRetriedWithTheNext) {
 // From the moment the document is sent nothing removes the invoice: each
 // failure after it ends the run with exit "pendiente" and says how to
 // finish it.
-TEST_F(FormularioTest, AfterSendingNothingIsUndone) {
+TEST_F(FacturadorTest, AfterSendingNothingIsUndone) {
   struct Caso {
     const char* nombre;
     Envio envio;
@@ -353,7 +353,7 @@ TEST_F(FormularioTest, AfterSendingNothingIsUndone) {
 
 // "Completar" on an invoice a save left pending stores nothing of its lines
 // again: it only finishes that invoice; the screen is reset only once it is.
-TEST_F(FormularioTest, CompletingAPendingInvoiceNeverSavesItsLinesAgain) {
+TEST_F(FacturadorTest, CompletingAPendingInvoiceNeverSavesItsLinesAgain) {
   etapas.envio = Envio::sin_respuesta;
   ASSERT_EQ(Correr("R/A1;1;10"), Desenlace::pendiente);
   Facturador form(etapas, prompt, clock);
@@ -378,7 +378,7 @@ TEST_F(FormularioTest, CompletingAPendingInvoiceNeverSavesItsLinesAgain) {
 // A PDF that cannot be made, by a failure or an exception, never leaves a
 // stamped invoice unfinished: it is finished, the run says so (its own
 // outcome) and logs it.
-TEST_F(FormularioTest, APdfThatCannotBeMadeStillFinishesTheInvoice) {
+TEST_F(FacturadorTest, APdfThatCannotBeMadeStillFinishesTheInvoice) {
   struct Caso {
     std::set<std::string> falla, lanza;
     std::string motivo;
@@ -416,7 +416,7 @@ TEST_F(FormularioTest, APdfThatCannotBeMadeStillFinishesTheInvoice) {
 
 // A failure after the invoice was finished (the screen reset) is only
 // reported: the run stays a success and nothing is removed.
-TEST_F(FormularioTest, AnExceptionAfterTheFinishKeepsTheSuccess) {
+TEST_F(FacturadorTest, AnExceptionAfterTheFinishKeepsTheSuccess) {
   struct ResetQueFalla : FakeEtapas {
     void CargarCatalogos(Corrida& c) override {
       FakeEtapas::CargarCatalogos(c);
@@ -433,7 +433,7 @@ TEST_F(FormularioTest, AnExceptionAfterTheFinishKeepsTheSuccess) {
   EXPECT_EQ(std::count(reset.llamadas.begin(), reset.llamadas.end(), "EliminarFacturaError"), 0);
 }
 
-TEST_F(FormularioTest, PreChecksAreAllEvaluatedAndLogged) {
+TEST_F(FacturadorTest, PreChecksAreAllEvaluatedAndLogged) {
   etapas.falla = {"HaySaldoTimbres"};
   etapas.ruta = (dir / "no-existe").string();
   EXPECT_EQ(Correr("R/A1;1;10"), Desenlace::fallo);
@@ -450,7 +450,7 @@ TEST_F(FormularioTest, PreChecksAreAllEvaluatedAndLogged) {
   EXPECT_EQ(Bitacora(""), c.texto_final + "\r\n");
 }
 
-TEST_F(FormularioTest, RfcAndCertificateChecksEndTheRunWithoutSaving) {
+TEST_F(FacturadorTest, RfcAndCertificateChecksEndTheRunWithoutSaving) {
   etapas.falla = {"ValidarRFC"};
   EXPECT_EQ(Correr("R/A1;1;10"), Desenlace::fallo);
   EXPECT_EQ(c.texto_final, "RFC mal formado. ");
@@ -467,7 +467,7 @@ TEST_F(FormularioTest, RfcAndCertificateChecksEndTheRunWithoutSaving) {
 
 // Runs that fail in the same second (the clock is fixed) each keep their
 // log: a later one never replaces an earlier one.
-TEST_F(FormularioTest, FailureLogsOfTheSameSecondAreNeverReplaced) {
+TEST_F(FacturadorTest, FailureLogsOfTheSameSecondAreNeverReplaced) {
   const char* fallas[] = {"ValidarRFC", "CargarCertificado", "ValidarRFC"};
   for (const char* falla : fallas) {
     etapas.falla = {falla};
@@ -481,7 +481,7 @@ TEST_F(FormularioTest, FailureLogsOfTheSameSecondAreNeverReplaced) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
 }
 
-TEST_F(FormularioTest, ExceptionInsideTheTransactionRollsItBackAndLogs) {
+TEST_F(FacturadorTest, ExceptionInsideTheTransactionRollsItBackAndLogs) {
   etapas.lanza = {"GuardarDetalles"};
   EXPECT_EQ(Correr("R/A1;1;10"), Desenlace::fallo);
   EXPECT_EQ(etapas.llamadas.back(), "DeshacerGuardado");
@@ -489,7 +489,34 @@ TEST_F(FormularioTest, ExceptionInsideTheTransactionRollsItBackAndLogs) {
   EXPECT_EQ(Bitacora("A7"), c.texto_final + "\r\n");
 }
 
-TEST_F(FormularioTest, StampingFailureKeepsRequestAndResponseBesideTheLog) {
+// The window calls the save and the completion directly, without Correr
+// around them: an exception still ends as a failure, rolled back and
+// logged, never out of the window's event loop.
+TEST_F(FacturadorTest, ASaveOrCompletionCalledDirectlyNeverThrows) {
+  ASSERT_EQ(Correr(""), Desenlace::manual);
+  Facturador form(etapas, prompt, clock);
+  c.rfc_cliente = "R";
+  LineaFactura linea;
+  linea.Clave = "A1";
+  linea.Cantidad = "1";
+  linea.Precio = "10";
+  linea.IDProducto = 5;
+  c.estado.lineas = {linea};
+  etapas.lanza = {"GuardarDetalles"};
+  EXPECT_EQ(form.Guardar(c), Desenlace::fallo);
+  EXPECT_EQ(etapas.llamadas.back(), "DeshacerGuardado");
+  EXPECT_EQ(c.texto_final, "Error: falla de GuardarDetalles. ");
+  EXPECT_EQ(Bitacora("A7"), c.texto_final + "\r\n");
+
+  // Completed, then the reset for the next invoice fails: it stays done.
+  etapas.lanza = {"CargarCatalogos"};
+  c.estado.factura.Folio = "A7";
+  c.estado.emision.Estado = EstadoEmision::registrada;
+  EXPECT_EQ(form.Completar(c), Desenlace::emitida);
+  EXPECT_EQ(c.texto_final, "La factura: A7 se completó correctamente. ");
+}
+
+TEST_F(FacturadorTest, StampingFailureKeepsRequestAndResponseBesideTheLog) {
   etapas.envio = Envio::rechazado;
   c.estado.folio.UserPass = "secreta";
   c.estado.emision.Peticion = "<userPass>secreta</userPass>";
@@ -501,18 +528,18 @@ TEST_F(FormularioTest, StampingFailureKeepsRequestAndResponseBesideTheLog) {
   EXPECT_EQ(util::ReadFile(dir / "A7 Response.txt"), "<fault/>\r\n");
 }
 
-TEST_F(FormularioTest, ExceptionBeforeTheHeaderRemovesNothing) {
+TEST_F(FacturadorTest, ExceptionBeforeTheHeaderRemovesNothing) {
   etapas.lanza = {"CargarCatalogos"};
   EXPECT_EQ(Correr("R/A1;1;10"), Desenlace::fallo);
   EXPECT_EQ(etapas.llamadas.back(), "CargarCatalogos");
 }
 
-TEST_F(FormularioTest, LowerCaseRfcIsLookedUpInUpperCase) {
+TEST_F(FacturadorTest, LowerCaseRfcIsLookedUpInUpperCase) {
   Correr("año010101ab1/A1;1;1");
   EXPECT_EQ(etapas.llamadas[4], "BuscarCliente:AÑO010101AB1");
 }
 
-TEST_F(FormularioTest, ProductsAreLookedUpWithTrailingBlanksRemoved) {
+TEST_F(FacturadorTest, ProductsAreLookedUpWithTrailingBlanksRemoved) {
   Correr("R/ A1  ;1;1/B7;1;1");
   EXPECT_EQ(etapas.llamadas[3], "BuscarProducto: A1");
   EXPECT_EQ(etapas.llamadas[4], "BuscarProducto:B7");

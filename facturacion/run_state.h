@@ -114,10 +114,10 @@ struct Cliente {
 // The taxes a product carries. Empty or absent values keep the seed's: the
 // company's IVA rate, tax object 02, nothing else.
 struct PerfilImpuestos {
-  std::string ObjetoImp;                 // c_ObjetoImp ("01".."04"); empty: "02"
-  std::optional<util::Decimal> TasaIVA;  // 0.160000, 0.080000, 0; absent: the company's
-  bool IVAExento = false;                // IVA Exento (no rate, no amount)
-  std::optional<util::Decimal> TasaIEPS;                // IEPS as a rate
+  std::string ObjetoImp;                  // c_ObjetoImp ("01".."04"); empty: "02"
+  std::optional<util::Decimal> TasaIVA;   // 0.160000, 0.080000, 0; absent: the company's
+  bool IVAExento = false;                 // IVA Exento (no rate, no amount)
+  std::optional<util::Decimal> TasaIEPS;  // IEPS as a rate
   std::optional<util::Decimal> TasaRetIVA, TasaRetISR;  // withholdings as rates
   friend bool operator==(const PerfilImpuestos&, const PerfilImpuestos&) = default;
 };
