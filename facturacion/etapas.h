@@ -8,11 +8,13 @@
 // fill (ids 0, texts empty).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "facturacion/comprobante.h"
 #include "facturacion/resultado.h"
 #include "facturacion/run_state.h"
+#include "util/decimal.h"
 
 namespace zorbel::facturacion {
 
@@ -35,6 +37,14 @@ struct ResultadoEnvio {
   std::string mensaje;
 };
 
+// The terms asked for one invoice (the run's options, the window's lists);
+// an empty one takes the customer's usual, else the seed's.
+struct Terminos {
+  std::string uso, metodo, forma, moneda, condiciones, serie;
+  std::optional<util::Decimal> tipo_cambio;
+  std::string cliente;  // the customer's number, when several share an RFC
+};
+
 // One run: its state and what it was asked and ends with.
 struct Corrida {
   RunState estado;
@@ -45,6 +55,7 @@ struct Corrida {
   std::string numero_factura;
   // The RFC of the customer asked for, upper case.
   std::string rfc_cliente;
+  Terminos terminos;
   // The invoice to issue, filled from the state once its header is stored
   // (the save sequence); its records, postings and document are made from
   // it.

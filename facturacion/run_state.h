@@ -75,6 +75,12 @@ struct Catalogos {
   // The accounts of the other taxes' postings (0 when the chart has none):
   // IVA at 8 %, IEPS transferred, IVA and ISR withheld.
   int32_t IDCuentaIVA8 = 0, IDCuentaIEPS = 0, IDCuentaRetIVA = 0, IDCuentaRetISR = 0;
+  // The invoice's currency (c_Moneda; empty: from the constants' Moneda,
+  // "Pesos" MXN), its decimals (c_Moneda) and, for a currency other than
+  // MXN, the day's exchange rate given by the caller.
+  std::string CveMoneda;
+  int DecimalesMoneda = 2;
+  std::optional<util::Decimal> TipoCambioMoneda;
 };
 
 struct CertificadoLlave {
@@ -158,6 +164,7 @@ struct ImportesLinea {
 // figures (CalcularTotales).
 struct LineaFactura {
   std::string Clave, Cantidad, Precio;  // as entered
+  std::string Descuento;                // as entered; empty: none
   int32_t IDProducto = 0, IDCuentaVentas = 0, IDCatProdServ = 0, IDCatClaveUnidad = 0;
   std::string Descripcion, NomUnidad, ClaveUnidad, ClaveProdServ;
   PerfilImpuestos perfil;  // the product's
