@@ -1,8 +1,7 @@
 #pragma once
-// The columns of the product grid `grdProductos` as the window shows the
-// invoice lines (one fixed header row, a check box in column 0, columns 8 to
-// 14 hidden), and the reading of a number as the grid reads it. Messages
-// name a line's value by its column title.
+// The columns of the product grid as the window shows the invoice lines (one fixed header row, a
+// check box in column 0, columns 8 to 14 hidden), and the reading of a number as the grid reads it.
+// Messages name a line's value by its column title.
 
 #include <array>
 #include <optional>
