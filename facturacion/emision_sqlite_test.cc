@@ -26,6 +26,7 @@
 #include "db/demo.h"
 #include "db/esquema.h"
 #include "facturacion/argumento.h"
+#include "facturacion/bd_sqlite_prueba.h"
 #include "facturacion/clave_guardada.h"
 #include "facturacion/comprobante_corrida.h"
 #include "facturacion/consultas.h"
@@ -35,6 +36,7 @@
 #include "facturacion/facturador.h"
 #include "facturacion/pendientes.h"
 #include "facturacion/registros.h"
+#include "facturacion/simulador_pac_prueba.h"
 #include "printing/disenos.h"
 #include "rutas_compilacion.h"
 #include "stamping/curl_transport.h"
@@ -54,53 +56,10 @@ constexpr const char kClaveLlave[] = "12345678a";
 constexpr const char kUsuarioPac[] = "usuario-demo";
 constexpr const char kClavePac[] = "clave-demo";
 
-// The simulator as a child process, ended (SIGTERM) when the object goes.
-class Simulador {
+// The local PAC of these tests.
+class Simulador : public SimuladorPac {
  public:
-  Simulador() {
-    int out[2];
-    if (pipe(out) != 0) return;
-    posix_spawn_file_actions_t acciones;
-    posix_spawn_file_actions_init(&acciones);
-    posix_spawn_file_actions_adddup2(&acciones, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&acciones, out[0]);
-    std::vector<std::string> args = {
-        ZORBEL_PAC_SIMULADOR, "--puerto", "0", "--usuario", kUsuarioPac, "--clave", kClavePac,
-        "--segundos",         "120"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], &acciones, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&acciones);
-    close(out[1]);
-    std::string linea;
-    pollfd p{out[0], POLLIN, 0};
-    char ch;
-    while (pid_ > 0 && poll(&p, 1, 10000) > 0 && read(out[0], &ch, 1) == 1) {
-      if (ch != '\n') {
-        linea += ch;
-      } else if (util::StartsWith(linea, "puerto=")) {
-        puerto_ = std::stoi(linea.substr(7));
-        break;
-      } else {
-        linea.clear();
-      }
-    }
-    close(out[0]);
-  }
-  ~Simulador() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  Simulador(const Simulador&) = delete;
-  Simulador& operator=(const Simulador&) = delete;
-  int puerto() const { return puerto_; }
-
- private:
-  pid_t pid_ = -1;
-  int puerto_ = 0;
+  Simulador() : SimuladorPac(kUsuarioPac, kClavePac, 120) {}
 };
 
 // A loopback port that nobody listens on.
@@ -133,12 +92,7 @@ class EmisionSqliteTest : public ::testing::Test {
     carpeta_ = fs::temp_directory_path() /
                ("zorbel_emision_bd_" + std::to_string(getpid()) + "_" + std::to_string(n++));
     fs::create_directories(carpeta_ / "Cert");
-    ajustes_.set_use_environment(false);
-    ajustes_.Set(util::setting::kBdMotor, "sqlite");
-    ajustes_.Set(util::setting::kBdArchivo, "admin.db");
-    ajustes_.Set(util::setting::kClaveCifrado, kClaveCifrado);
-    bd_ = db::Open(ajustes_, carpeta_.string(), db::Apertura::kCrear);
-    db::CrearEsquema(*bd_);
+    bd_ = CrearBdSqlite(ajustes_, carpeta_, kClaveCifrado);
     hoy_ = util::RealClock().Now();
     db::DatosDemo demo;
     demo.clavecsd = CifrarClave(kClaveLlave, kClaveCifrado);

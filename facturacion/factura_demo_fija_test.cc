@@ -35,11 +35,13 @@
 #include "db/database.h"
 #include "db/demo.h"
 #include "db/esquema.h"
+#include "facturacion/bd_sqlite_prueba.h"
 #include "facturacion/clave_guardada.h"
 #include "facturacion/criptografia_openssl.h"
 #include "facturacion/dobles_prueba.h"
 #include "facturacion/etapas_bd.h"
 #include "facturacion/facturador.h"
+#include "facturacion/simulador_pac_prueba.h"
 #include "printing/disenos.h"
 #include "rutas_compilacion.h"
 #include "util/file.h"
@@ -60,54 +62,10 @@ constexpr const char kNumeroCsd[] = "30001000000500003416";
 // Inside the test CSD's validity (2023-05-18 .. 2027-05-18).
 constexpr util::DateTime kHoy{2025, 6, 16, 10, 30, 0};
 
-// The local PAC as a child process on a free loopback port, ended with the
-// object.
-class Simulador {
+// The local PAC of these tests.
+class Simulador : public SimuladorPac {
  public:
-  Simulador() {
-    int out[2];
-    if (pipe(out) != 0) return;
-    posix_spawn_file_actions_t acciones;
-    posix_spawn_file_actions_init(&acciones);
-    posix_spawn_file_actions_adddup2(&acciones, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&acciones, out[0]);
-    std::vector<std::string> args = {
-        ZORBEL_PAC_SIMULADOR, "--puerto", "0", "--usuario", kUsuarioPac, "--clave", kClavePac,
-        "--segundos",         "300"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], &acciones, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&acciones);
-    close(out[1]);
-    std::string linea;
-    pollfd p{out[0], POLLIN, 0};
-    char ch;
-    while (pid_ > 0 && poll(&p, 1, 10000) > 0 && read(out[0], &ch, 1) == 1) {
-      if (ch != '\n') {
-        linea += ch;
-      } else if (util::StartsWith(linea, "puerto=")) {
-        puerto_ = std::stoi(linea.substr(7));
-        break;
-      } else {
-        linea.clear();
-      }
-    }
-    close(out[0]);
-  }
-  ~Simulador() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  Simulador(const Simulador&) = delete;
-  Simulador& operator=(const Simulador&) = delete;
-  int puerto() const { return puerto_; }
-
- private:
-  pid_t pid_ = -1;
-  int puerto_ = 0;
+  Simulador() : SimuladorPac(kUsuarioPac, kClavePac, 300) {}
 };
 
 int64_t Segundos(const util::DateTime& f) {
@@ -326,12 +284,7 @@ class FacturaDemoFija : public ::testing::Test {
                                           printing::LogoDemo::instalar))
         << error;
 
-    ajustes_.set_use_environment(false);
-    ajustes_.Set(util::setting::kBdMotor, "sqlite");
-    ajustes_.Set(util::setting::kBdArchivo, "admin.db");
-    ajustes_.Set(util::setting::kClaveCifrado, kClaveCifrado);
-    bd_ = db::Open(ajustes_, carpeta_.string(), db::Apertura::kCrear);
-    db::CrearEsquema(*bd_);
+    bd_ = CrearBdSqlite(ajustes_, carpeta_, kClaveCifrado);
     db::DatosDemo demo;
     demo.nomarchivocsd = std::string(kNumeroCsd) + ".cer";
     demo.clavecsd = CifrarClave(*clave_llave, kClaveCifrado);

@@ -12,6 +12,7 @@
 #include "db/database.h"
 #include "db/demo.h"
 #include "db/esquema.h"
+#include "facturacion/bd_sqlite_prueba.h"
 #include "facturacion/clave_guardada.h"
 #include "facturacion/dobles_prueba.h"
 #include "facturacion/etapas_bd.h"
@@ -69,12 +70,7 @@ class GuardarSqliteTest : public ::testing::Test {
                ("zorbel_app_guardar_" + std::to_string(getpid()) + "_" + std::to_string(n++));
     fs::create_directories(carpeta_ / "Cert");
     std::ofstream(carpeta_ / "Cert" / "demo.cer") << "x";
-    ajustes_.set_use_environment(false);
-    ajustes_.Set(util::setting::kBdMotor, "sqlite");
-    ajustes_.Set(util::setting::kBdArchivo, "admin.db");
-    ajustes_.Set(util::setting::kClaveCifrado, kClaveCifrado);
-    bd_ = db::Open(ajustes_, carpeta_.string(), db::Apertura::kCrear);
-    db::CrearEsquema(*bd_);
+    bd_ = CrearBdSqlite(ajustes_, carpeta_, kClaveCifrado);
     db::DatosDemo demo;
     demo.clavecsd = CifrarClave("12345678a", kClaveCifrado);
     demo.ruta_facturas = (carpeta_ / "Facturas").string();

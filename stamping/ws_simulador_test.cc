@@ -23,6 +23,7 @@
 #include "rutas_compilacion.h"
 #include "stamping/curl_transport.h"
 #include "stamping/ws.h"
+#include "util/proceso_hijo.h"
 #include "util/settings.h"
 #include "util/texto.h"
 
@@ -85,54 +86,7 @@ class SocketLocal {
   int port_ = 0;
 };
 
-// A child process whose standard output is read up to a first line that
-// starts with `marca`; ended (SIGTERM) when the object goes.
-class Hijo {
- public:
-  Hijo(std::vector<std::string> args, const std::string& marca) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    std::string line;
-    pollfd p{out[0], POLLIN, 0};
-    char c;
-    while (pid_ > 0 && poll(&p, 1, 10000) > 0 && read(out[0], &c, 1) == 1) {
-      if (c != '\n') {
-        line += c;
-      } else if (line.rfind(marca, 0) == 0) {
-        linea_ = line;
-        break;
-      } else {
-        line.clear();
-      }
-    }
-    close(out[0]);
-  }
-  ~Hijo() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  Hijo(const Hijo&) = delete;
-  Hijo& operator=(const Hijo&) = delete;
-
-  // The marked line; empty when the child did not start or never wrote it.
-  const std::string& Linea() const { return linea_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string linea_;
-};
+using Hijo = util::ProcesoHijo;
 
 // Runs a program to its end; true when it exits with 0.
 bool Ejecutar(std::vector<std::string> args) {

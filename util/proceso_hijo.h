@@ -1,0 +1,31 @@
+#pragma once
+// A program started as a child process whose standard output is read up to
+// the first line that starts with a mark ("puerto=" of the local PAC); the
+// child is ended (SIGTERM, then waited for) when the object goes. For tests
+// and tools that start a helper program and need what it prints once ready.
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace zorbel::util {
+
+class ProcesoHijo {
+ public:
+  // Starts `args` (args[0] looked up in PATH when it has no "/") and waits
+  // up to ten seconds for the marked line.
+  ProcesoHijo(std::vector<std::string> args, const std::string& marca);
+  ~ProcesoHijo();
+  ProcesoHijo(const ProcesoHijo&) = delete;
+  ProcesoHijo& operator=(const ProcesoHijo&) = delete;
+
+  // The marked line; empty when the child did not start or never wrote it.
+  const std::string& Linea() const { return linea_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string linea_;
+};
+
+}  // namespace zorbel::util
