@@ -79,8 +79,7 @@ std::string DosDigitos(const std::string& clave) {
 // customer's person type and regime (already checked); the reason, or the
 // empty text.
 std::string RevisarTerminos(db::Cliente& c, const std::string& tipo) {
-  if (c.usocfdi.empty()) {
-    if (RevisarUso(kUsoDeLaEmision, tipo, c.cveregimen).empty()) return "";
+  if (c.usocfdi.empty() && !RevisarUso(kUsoDeLaEmision, tipo, c.cveregimen).empty()) {
     const std::string admitidos = UsosDelRegimen(c.cveregimen, tipo);
     return "el régimen fiscal " + c.cveregimen + " no admite el uso de CFDI G03 con que se " +
            "emiten las facturas; dé en la columna uso_cfdi " +
@@ -88,12 +87,13 @@ std::string RevisarTerminos(db::Cliente& c, const std::string& tipo) {
                               : "uno de los que admite: " + admitidos) +
            " (regla CFDI40161)";
   }
-  if (c.usocfdi == "CP01" || c.usocfdi == "CN01") {
+  if (c.usocfdi.empty()) {
+    // The invoices carry G03, which the regime admits.
+  } else if (c.usocfdi == "CP01" || c.usocfdi == "CN01") {
     return "el uso de CFDI " + c.usocfdi + " es de los " +
            (c.usocfdi == "CP01" ? "complementos de pago" : "recibos de nómina") +
            ", no de una factura";
-  }
-  if (std::string motivo = RevisarUso(c.usocfdi, tipo, c.cveregimen); !motivo.empty()) {
+  } else if (std::string motivo = RevisarUso(c.usocfdi, tipo, c.cveregimen); !motivo.empty()) {
     const bool existe = db::sat::Buscar("usos_cfdi", c.usocfdi) != nullptr;
     if (existe && motivo.find("no admite") != std::string::npos) {
       const std::string admitidos = UsosDelRegimen(c.cveregimen, tipo);
