@@ -162,7 +162,8 @@ int Importar(const std::string& archivo, Contexto& ctx) {
       motivo = "el régimen fiscal " + v("regimen") + " no está en el catálogo de la base de datos";
     }
     c.cveregimen = v("regimen");
-    c.con_terminos = imp->Tiene("uso_cfdi") || imp->Tiene("forma_pago") || imp->Tiene("metodo_pago");
+    c.con_terminos =
+        imp->Tiene("uso_cfdi") || imp->Tiene("forma_pago") || imp->Tiene("metodo_pago");
     c.usocfdi = util::ToUpperAscii(util::Trim(v("uso_cfdi")));
     c.formapago = DosDigitos(util::Trim(v("forma_pago")));
     c.metodopago = util::ToUpperAscii(util::Trim(v("metodo_pago")));

@@ -582,17 +582,17 @@ TEST_P(AdminInstalacion, ImportarTerminosDeLosClientes) {
   ConEmpresa();
   const std::string clientes =
       "rfc,nombre,regimen,codigo_postal,uso_cfdi,forma_pago,metodo_pago\n"
-      "XOJI740919U48,INGRID,605,88965,d01,3,ppd\n"      // 2: PPD needs 99
-      "XOJI740919U48,INGRID,605,88965,D01,4,PUE\n"      // 3: taken
-      "XAXX010101000,PUBLICO,616,42501,S01,,\n"         // 4: taken
-      "MASO451221PM4,MARIA,605,01000,,,\n"              // 5: 605 has no G03
-      "EWE1709045U0,ESCUELA,601,65000,D01,,\n"          // 6: D01 not for legal persons
-      "AAA010101AAA,OTRA,601,65000,G99,,\n"             // 7: not in c_UsoCFDI
-      "BBB010101BB1,OTRA,601,65000,G01,77,\n"           // 8: not in c_FormaPago
-      "CCC010101CC1,OTRA,601,65000,,,PAGO\n"            // 9: not in c_MetodoPago
-      "DDD010101DD1,OTRA,601,65000,CP01,,\n"            // 10: the payments' use
-      "EEE010101EE1,OTRA,601,65000,,99,PPD\n"           // 11: taken
-      "PEPJ800101AB1,JUAN,612,65000,D01,,\n";           // 12: 612 admits D01
+      "XOJI740919U48,INGRID,605,88965,d01,3,ppd\n"  // 2: PPD needs 99
+      "XOJI740919U48,INGRID,605,88965,D01,4,PUE\n"  // 3: taken
+      "XAXX010101000,PUBLICO,616,42501,S01,,\n"     // 4: taken
+      "MASO451221PM4,MARIA,605,01000,,,\n"          // 5: 605 has no G03
+      "EWE1709045U0,ESCUELA,601,65000,D01,,\n"      // 6: D01 not for legal persons
+      "AAA010101AAA,OTRA,601,65000,G99,,\n"         // 7: not in c_UsoCFDI
+      "BBB010101BB1,OTRA,601,65000,G01,77,\n"       // 8: not in c_FormaPago
+      "CCC010101CC1,OTRA,601,65000,,,PAGO\n"        // 9: not in c_MetodoPago
+      "DDD010101DD1,OTRA,601,65000,CP01,,\n"        // 10: the payments' use
+      "EEE010101EE1,OTRA,601,65000,,99,PPD\n"       // 11: taken
+      "PEPJ800101AB1,JUAN,612,65000,D01,,\n";       // 12: 612 admits D01
   ASSERT_TRUE(util::WriteFileAtomic(programa_ / "c.csv", clientes));
   auto c = Correr(CmdClientes, {"importar", (programa_ / "c.csv").string()});
   EXPECT_EQ(c.codigo, 1);
@@ -639,25 +639,25 @@ TEST_P(AdminInstalacion, ImportarImpuestosDeLosProductos) {
   ConEmpresa();
   const std::string productos =
       "clave,descripcion,clave_prodserv,clave_unidad,precio,objeto_imp,iva,ieps,ret_iva,ret_isr\n"
-      "HON,HONORARIOS,80161500,E48,1000,02,16,,10.6667,10\n"   // 2
-      "RES,RESICO,80161500,E48,1000,2,16 %,,,1.25\n"           // 3
-      "LIB,LIBRO,55101500,H87,200,,Exento,,,\n"                // 4
-      "FRO,FRONTERA,80161500,E48,1,,8,,,\n"                    // 5
-      "TAB,REFRESCO,50202301,H87,20,02,16,8,,\n"               // 6
-      "SIN,SIN OBJETO,80161500,E48,1,01,,,,\n"                 // 7
-      "X1,X,80161500,E48,1,01,16,,,\n"                         // 8
-      "X2,X,80161500,E48,1,04,,,4,\n"                          // 9
-      "X3,X,80161500,E48,1,09,,,,\n"                           // 10
-      "X4,X,80161500,E48,1,05,,,,\n"                           // 11
-      "X5,X,80161500,E48,1,,15,,,\n"                           // 12
-      "X6,X,80161500,E48,1,,exento,,4,\n"                      // 13
-      "X7,X,80161500,E48,1,,8,,10.6667,\n"                     // 14
-      "X8,X,80161500,E48,1,,0,,4,\n"                           // 15
-      "X9,X,80161500,E48,1,,,12,,\n"                           // 16
-      "X10,X,80161500,E48,1,,,,17,\n"                          // 17
-      "X11,X,80161500,E48,1,,,,,36\n"                          // 18
-      "X12,X,80161500,E48,1,,,,,1.23456\n"                     // 19
-      "X13,X,80161500,E48,1,,,,-4,\n";                         // 20
+      "HON,HONORARIOS,80161500,E48,1000,02,16,,10.6667,10\n"  // 2
+      "RES,RESICO,80161500,E48,1000,2,16 %,,,1.25\n"          // 3
+      "LIB,LIBRO,55101500,H87,200,,Exento,,,\n"               // 4
+      "FRO,FRONTERA,80161500,E48,1,,8,,,\n"                   // 5
+      "TAB,REFRESCO,50202301,H87,20,02,16,8,,\n"              // 6
+      "SIN,SIN OBJETO,80161500,E48,1,01,,,,\n"                // 7
+      "X1,X,80161500,E48,1,01,16,,,\n"                        // 8
+      "X2,X,80161500,E48,1,04,,,4,\n"                         // 9
+      "X3,X,80161500,E48,1,09,,,,\n"                          // 10
+      "X4,X,80161500,E48,1,05,,,,\n"                          // 11
+      "X5,X,80161500,E48,1,,15,,,\n"                          // 12
+      "X6,X,80161500,E48,1,,exento,,4,\n"                     // 13
+      "X7,X,80161500,E48,1,,8,,10.6667,\n"                    // 14
+      "X8,X,80161500,E48,1,,0,,4,\n"                          // 15
+      "X9,X,80161500,E48,1,,,12,,\n"                          // 16
+      "X10,X,80161500,E48,1,,,,17,\n"                         // 17
+      "X11,X,80161500,E48,1,,,,,36\n"                         // 18
+      "X12,X,80161500,E48,1,,,,,1.23456\n"                    // 19
+      "X13,X,80161500,E48,1,,,,-4,\n";                        // 20
   ASSERT_TRUE(util::WriteFileAtomic(programa_ / "p.csv", productos));
   auto p = Correr(CmdProductos, {"importar", (programa_ / "p.csv").string()});
   EXPECT_EQ(p.codigo, 1);
@@ -705,7 +705,8 @@ TEST_P(AdminInstalacion, ImportarImpuestosDeLosProductos) {
     auto ver = Correr(CmdProductos, {"ver", c.clave});
     EXPECT_NE(ver.out.find(c.perfil), std::string::npos) << c.clave << ":\n" << ver.out;
   }
-  auto hon = db_->QueryOne("SELECT tasaretiva, tasaretisr FROM productos WHERE claveproducto = 'HON'");
+  auto hon =
+      db_->QueryOne("SELECT tasaretiva, tasaretisr FROM productos WHERE claveproducto = 'HON'");
   EXPECT_EQ(hon->Strict("tasaretiva"), "0.106667");
   EXPECT_EQ(hon->Strict("tasaretisr"), "0.100000");
 }

@@ -35,10 +35,9 @@ namespace zorbel::admin {
 namespace {
 
 const std::vector<ColumnaCsv> kColumnas = {
-    {"clave", true},        {"descripcion", true}, {"clave_prodserv", true},
-    {"clave_unidad", true}, {"precio", true},      {"numero", false},
-    {"objeto_imp", false},  {"iva", false},        {"ieps", false},
-    {"ret_iva", false},     {"ret_isr", false},
+    {"clave", true},  {"descripcion", true}, {"clave_prodserv", true}, {"clave_unidad", true},
+    {"precio", true}, {"numero", false},     {"objeto_imp", false},    {"iva", false},
+    {"ieps", false},  {"ret_iva", false},    {"ret_isr", false},
 };
 
 constexpr const char* kColumnasPerfil[] = {"objeto_imp", "iva", "ieps", "ret_iva", "ret_isr"};
