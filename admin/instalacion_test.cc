@@ -657,12 +657,13 @@ TEST_P(AdminInstalacion, ImportarImpuestosDeLosProductos) {
       "X10,X,80161500,E48,1,,,,17,\n"                         // 17
       "X11,X,80161500,E48,1,,,,,36\n"                         // 18
       "X12,X,80161500,E48,1,,,,,1.23456\n"                    // 19
-      "X13,X,80161500,E48,1,,,,-4,\n";                        // 20
+      "X13,X,80161500,E48,1,,,,-4,\n"                         // 20
+      "X14,X,80161500,E48,1,,,,,0.0\n";                       // 21
   ASSERT_TRUE(util::WriteFileAtomic(programa_ / "p.csv", productos));
   auto p = Correr(CmdProductos, {"importar", (programa_ / "p.csv").string()});
   EXPECT_EQ(p.codigo, 1);
   EXPECT_EQ(p.out,
-            "renglones: 19\naltas: 6\ncambios: 0\nrechazados: 13\n"
+            "renglones: 20\naltas: 6\ncambios: 0\nrechazados: 14\n"
             "rechazo: renglón 8: el objeto de impuesto 01 no lleva impuestos en el comprobante; "
             "quite el IVA, IEPS y retenciones o use el objeto 02 (regla CFDI40172)\n"
             "rechazo: renglón 9: el objeto de impuesto 04 no lleva impuestos en el comprobante; "
@@ -688,7 +689,9 @@ TEST_P(AdminInstalacion, ImportarImpuestosDeLosProductos) {
             "rechazo: renglón 19: el porcentaje de retención de ISR \"1.23456\" no es un número "
             "de 0 en adelante con a lo más cuatro decimales (como 16, 10.6667 o 1.25)\n"
             "rechazo: renglón 20: el porcentaje de retención de IVA \"-4\" no es un número de 0 "
-            "en adelante con a lo más cuatro decimales (como 16, 10.6667 o 1.25)\n")
+            "en adelante con a lo más cuatro decimales (como 16, 10.6667 o 1.25)\n"
+            "rechazo: renglón 21: una retención de ISR de 0 % no retiene nada; deje la columna "
+            "vacía si el producto no la lleva\n")
       << p.err;
   struct Caso {
     const char* clave;

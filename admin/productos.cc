@@ -89,8 +89,9 @@ std::string Por100(util::Decimal tasa) {
 // The product's taxes from the row's columns objeto_imp (c_ObjetoImp 01 to
 // 04; "2" reads "02"), iva (16, 8, 0 or exento), ieps, ret_iva and ret_isr
 // (percentages), refused as the SAT's rules refuse them: an object other
-// than 02 with any tax, a rate c_TasaOCuota does not give for its tax, an
-// IVA withholding on exempt IVA or above the IVA transferred. The reason,
+// than 02 with any tax, a rate c_TasaOCuota does not give for its tax, a
+// withholding of 0 (absent is the way to say none), an IVA withholding on
+// exempt IVA or above the IVA transferred. The reason,
 // or the empty text with the profile in `perfil`.
 std::string LeerPerfil(const std::function<std::string(const char*)>& v,
                        db::PerfilProducto* perfil) {
@@ -132,6 +133,11 @@ std::string LeerPerfil(const std::function<std::string(const char*)>& v,
     tasas[i] = Porcentaje(texto, nombres[i], &motivo);
     if (!tasas[i]) return motivo;
     const bool traslado = i == 0;
+    if (!traslado && *tasas[i] == util::Decimal()) {
+      // Absent and zero differ: a zero withholding would be written as one.
+      return std::string("una ") + nombres[i] +
+             " de 0 % no retiene nada; deje la columna vacía si el producto no la lleva";
+    }
     if (!EnCatalogoTasas(impuestos[i], *tasas[i], traslado)) {
       return std::string("la ") + (traslado ? "tasa de " : "") + nombres[i] + " de " + texto +
              " % no está en el catálogo c_TasaOCuota del SAT para ese impuesto (regla " +
