@@ -37,7 +37,7 @@ constexpr Comando kComandos[] = {
      "--lugar-expedicion CP [...] | empresa logo ARCHIVO.png"},
     {"serie", zorbel::admin::CmdSerie,
      "serie | serie agregar SERIE --pac NOMBRE --url URL --usuario U [...]  (la clave del PAC "
-     "en la entrada)"},
+     "en la entrada) | serie modificar SERIE --estimulo-frontera si|no"},
     {"timbres", zorbel::admin::CmdTimbres, "timbres agregar N | timbres saldo"},
     {"clientes", zorbel::admin::CmdClientes,
      "clientes | clientes ver RFC | clientes importar ARCHIVO.csv"},

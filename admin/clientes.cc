@@ -4,20 +4,26 @@
 // by RFC from a CSV file (see importar.h and csv.h) with the columns
 //   rfc*, nombre*, regimen*, codigo_postal*, tipo_persona, numero, calle,
 //   numero_exterior, numero_interior, colonia, localidad, municipio, estado,
-//   pais, telefono, correo          (* needed)
+//   pais, telefono, correo, uso_cfdi, forma_pago, metodo_pago   (* needed)
 // Every row is checked: the name as the CFDI carries it (1 to 300
 // characters, no "|"), the RFC's form (12 characters for a legal person,
 // 13 for a natural one; tipo_persona, when given, must agree), the regime
-// in the SAT's catalogue and open to the person type, the CFDI use G03 with
-// which the run issues open to that regime, a postal code of five digits
-// (four get a leading zero). Good rows are saved in one transaction; the
-// report lists each rejected row with its line and reason (exit 1 then).
+// in the SAT's catalogue and open to the person type, a postal code of five
+// digits (four get a leading zero), and the customer's usual terms: its CFDI
+// use in c_UsoCFDI and open to its person type and regime (without one, the
+// use G03 with which invoices are issued must be open to the regime; the
+// refusal names the uses it admits), its payment form in c_FormaPago and
+// its payment method PUE or PPD (PPD only with form 99 or none); "3" reads
+// "03". A file without the three terms columns leaves the terms a customer
+// has stored. Good rows are saved in one transaction; the report lists each
+// rejected row with its line and reason (exit 1 then).
 #include <map>
 #include <ostream>
 
 #include "admin/comandos.h"
 #include "admin/importar.h"
 #include "admin/opciones.h"
+#include "db/catalogos_sat.h"
 #include "db/maestros.h"
 #include "util/strings.h"
 
@@ -42,10 +48,74 @@ const std::vector<ColumnaCsv> kColumnas = {
     {"pais", false},
     {"telefono", false},
     {"correo", false},
+    {"uso_cfdi", false},
+    {"forma_pago", false},
+    {"metodo_pago", false},
 };
 
-// The use of CFDI every invoice of the run carries.
+// The use of CFDI an invoice carries when the customer has none of its own.
 constexpr const char* kUsoDeLaEmision = "G03";
+
+// The uses an invoice may carry for a receiver of `regimen` and person type
+// `tipo` ("Física" or "Moral"), in the catalogue's order: those of payments
+// (CP01) and payroll (CN01) belong to other documents.
+std::string UsosDelRegimen(const std::string& regimen, const std::string& tipo) {
+  std::string lista;
+  for (const auto& f : db::sat::Catalogo("usos_cfdi")) {
+    if (f.size() < 7 || f[0] == "CP01" || f[0] == "CN01") continue;
+    if (!RevisarUso(f[0], tipo, regimen).empty()) continue;
+    lista += (lista.empty() ? "" : ", ") + f[0];
+  }
+  return lista;
+}
+
+// A key of one or two digits as the SAT writes it: spreadsheets drop the
+// leading zero of "03".
+std::string DosDigitos(const std::string& clave) {
+  return clave.size() == 1 && clave[0] >= '0' && clave[0] <= '9' ? "0" + clave : clave;
+}
+
+// The customer's usual terms, checked against the SAT's catalogues and the
+// customer's person type and regime (already checked); the reason, or the
+// empty text.
+std::string RevisarTerminos(db::Cliente& c, const std::string& tipo) {
+  if (c.usocfdi.empty() && !RevisarUso(kUsoDeLaEmision, tipo, c.cveregimen).empty()) {
+    const std::string admitidos = UsosDelRegimen(c.cveregimen, tipo);
+    return "el régimen fiscal " + c.cveregimen + " no admite el uso de CFDI G03 con que se " +
+           "emiten las facturas; dé en la columna uso_cfdi " +
+           (admitidos.empty() ? std::string("un uso que admita")
+                              : "uno de los que admite: " + admitidos) +
+           " (regla CFDI40161)";
+  }
+  if (c.usocfdi.empty()) {
+    // The invoices carry G03, which the regime admits.
+  } else if (c.usocfdi == "CP01" || c.usocfdi == "CN01") {
+    return "el uso de CFDI " + c.usocfdi + " es de los " +
+           (c.usocfdi == "CP01" ? "complementos de pago" : "recibos de nómina") +
+           ", no de una factura";
+  } else if (std::string motivo = RevisarUso(c.usocfdi, tipo, c.cveregimen); !motivo.empty()) {
+    const bool existe = db::sat::Buscar("usos_cfdi", c.usocfdi) != nullptr;
+    if (existe && motivo.find("no admite") != std::string::npos) {
+      const std::string admitidos = UsosDelRegimen(c.cveregimen, tipo);
+      if (!admitidos.empty()) motivo += "; admite: " + admitidos;
+    }
+    return motivo + (existe ? " (regla CFDI40161)" : " (regla CFDI40160)");
+  }
+  if (!c.formapago.empty() && db::sat::Buscar("formas_pago", c.formapago) == nullptr) {
+    return "la forma de pago \"" + c.formapago +
+           "\" no está en el catálogo c_FormaPago del SAT (regla CFDI40104)";
+  }
+  if (!c.metodopago.empty() && db::sat::Buscar("metodos_pago", c.metodopago) == nullptr) {
+    return "el método de pago \"" + c.metodopago +
+           "\" no está en el catálogo c_MetodoPago del SAT: es PUE (una sola exhibición) o "
+           "PPD (parcialidades o diferido) (regla CFDI40124)";
+  }
+  if (c.metodopago == "PPD" && !c.formapago.empty() && c.formapago != "99") {
+    return "con el método de pago PPD la forma de pago debe ser 99 (por definir), no " +
+           c.formapago + ": la forma se dice en cada pago (regla CFDI40105)";
+  }
+  return "";
+}
 
 // "F", "Física", "fisica", "M", "Moral"... as the run stores them.
 std::string TipoPersonaDado(const std::string& t) {
@@ -91,10 +161,13 @@ int Importar(const std::string& archivo, Contexto& ctx) {
     if (motivo.empty() && !en_catalogo(v("regimen"))) {
       motivo = "el régimen fiscal " + v("regimen") + " no está en el catálogo de la base de datos";
     }
-    if (motivo.empty()) {
-      motivo = RevisarUso(kUsoDeLaEmision, tipo, v("regimen"));
-      if (!motivo.empty()) motivo += ", el uso con que se emiten las facturas";
-    }
+    c.cveregimen = v("regimen");
+    c.con_terminos =
+        imp->Tiene("uso_cfdi") || imp->Tiene("forma_pago") || imp->Tiene("metodo_pago");
+    c.usocfdi = util::ToUpperAscii(util::Trim(v("uso_cfdi")));
+    c.formapago = DosDigitos(util::Trim(v("forma_pago")));
+    c.metodopago = util::ToUpperAscii(util::Trim(v("metodo_pago")));
+    if (motivo.empty()) motivo = RevisarTerminos(c, tipo);
     std::string cp = v("codigo_postal");
     if (cp.size() == 4) cp = "0" + cp;
     if (motivo.empty()) motivo = RevisarCodigoPostal(cp);
@@ -121,7 +194,6 @@ int Importar(const std::string& archivo, Contexto& ctx) {
     c.rfc = tipo == "Moral" ? " " + rfc : rfc;
     c.nomcliente = v("nombre");
     c.tipopersona = tipo;
-    c.cveregimen = v("regimen");
     c.codigopostal = cp;
     c.domicilio = v("calle");
     c.numexterior = v("numero_exterior");
@@ -154,7 +226,10 @@ void Mostrar(const db::Cliente& c, std::ostream& out) {
       << "estado: " << c.estado << '\n'
       << "pais: " << c.pais << '\n'
       << "telefono: " << c.tel1 << '\n'
-      << "correo: " << c.email << '\n';
+      << "correo: " << c.email << '\n'
+      << "uso_cfdi: " << c.usocfdi << '\n'
+      << "forma_pago: " << c.formapago << '\n'
+      << "metodo_pago: " << c.metodopago << '\n';
 }
 
 }  // namespace

@@ -35,6 +35,8 @@ class ImportacionCsv {
   // The field of `columna` in `r` (empty when the file lacks the column or
   // the row is short); line breaks and tabs inside it become one blank.
   std::string Valor(const RegistroCsv& r, const std::string& columna) const;
+  // The file's header names `columna`.
+  bool Tiene(const std::string& columna) const { return indice_.contains(columna); }
   // The row has a value outside the named columns (a spreadsheet's empty
   // trailing fields and unnamed columns are fine while empty).
   bool Sobran(const RegistroCsv& r) const;

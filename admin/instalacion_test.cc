@@ -16,6 +16,7 @@
 #include "crypto/demo_certificado.h"
 #include "db/contrato_bd_test.h"
 #include "db/esquema.h"
+#include "db/maestros.h"
 #include "db/migracion.h"
 #include "db/soci_database.h"
 #include "facturacion/clave_guardada.h"
@@ -400,6 +401,42 @@ TEST_P(AdminInstalacion, SerieYTimbres) {
   EXPECT_EQ(Correr(CmdTimbres, {"saldo"}).out, "paquetes: 2\ncomprados: 150\nsaldo: 150\n");
 }
 
+// The border-region stimulus is "no" unless a series is given it, when it
+// is added or later; a value other than si/no changes nothing.
+TEST_P(AdminInstalacion, SerieConEstimuloFronterizo) {
+  ConEmpresa();
+  const Args base = {"agregar", "A", "--url", "https://pac.example/t", "--usuario", "u"};
+  ASSERT_EQ(Correr(CmdSerie, base, "clave\n").codigo, 0);
+  Args con = base;
+  con[1] = "F";
+  con.insert(con.end(), {"--estimulo-frontera", "SI"});
+  ASSERT_EQ(Correr(CmdSerie, con, "clave\n").codigo, 0);
+  con[1] = "G";
+  con.back() = "tal vez";
+  auto mal = Correr(CmdSerie, con, "clave\n");
+  EXPECT_EQ(mal.codigo, 1);
+  EXPECT_NE(mal.err.find("--estimulo-frontera debe ser \"si\" o \"no\""), std::string::npos)
+      << mal.err;
+  auto estimulos = [&] {
+    std::string out;
+    for (const auto& s : db::Series(*db_)) out += s.serie + (s.estimulofrontera ? "+" : "-");
+    return out;
+  };
+  EXPECT_EQ(estimulos(), "A-F+");
+  EXPECT_NE(Correr(CmdSerie, {}).out.find("serie: F\n"), std::string::npos);
+  EXPECT_NE(Correr(CmdSerie, {}).out.find("estimulo_frontera: si\n"), std::string::npos);
+
+  auto m = Correr(CmdSerie, {"modificar", "A", "--estimulo-frontera", "si"});
+  EXPECT_EQ(m.codigo, 0) << m.err;
+  EXPECT_EQ(m.out, "serie: A\nestimulo_frontera: si\nestado: modificada\n");
+  EXPECT_EQ(Correr(CmdSerie, {"modificar", "F", "--estimulo-frontera", "no"}).codigo, 0);
+  EXPECT_EQ(estimulos(), "A+F-");
+  EXPECT_EQ(Correr(CmdSerie, {"modificar", "Z", "--estimulo-frontera", "si"}).codigo, 1);
+  EXPECT_EQ(Correr(CmdSerie, {"modificar", "A", "--estimulo-frontera", "x"}).codigo, 1);
+  EXPECT_EQ(Correr(CmdSerie, {"modificar", "A"}).codigo, 2);
+  EXPECT_EQ(estimulos(), "A+F-");
+}
+
 TEST_P(AdminInstalacion, SerieRefusesAmbiguousNamesAndPasswordsInClear) {
   ConEmpresa();
   struct Caso {
@@ -457,8 +494,9 @@ TEST_P(AdminInstalacion, ImportarClientesYProductos) {
   EXPECT_EQ(s.codigo, 1);
   EXPECT_EQ(s.out,
             "renglones: 11\naltas: 3\ncambios: 0\nrechazados: 8\n"
-            "rechazo: renglón 6: el régimen fiscal 616 no admite el uso de CFDI G03, el uso con "
-            "que se emiten las facturas\n"
+            "rechazo: renglón 6: el régimen fiscal 616 no admite el uso de CFDI G03 con que se "
+            "emiten las facturas; dé en la columna uso_cfdi uno de los que admite: G02, S01 "
+            "(regla CFDI40161)\n"
             "rechazo: renglón 7: el RFC \"EWE1709045U\" no tiene 12 caracteres (persona moral) "
             "ni 13 (persona física)\n"
             "rechazo: renglón 8: el tipo de persona \"Física\" no corresponde al RFC "
@@ -535,6 +573,145 @@ TEST_P(AdminInstalacion, ImportarClientesYProductos) {
   EXPECT_EQ(m.codigo, 1);
   EXPECT_NE(m.err.find("columna desconocida \"color\""), std::string::npos) << m.err;
   EXPECT_EQ(Correr(CmdProductos, {"importar", (programa_ / "no.csv").string()}).codigo, 1);
+}
+
+// The customers' usual terms: each checked against the SAT's catalogues and
+// the customer's regime; a regime without G03 is taken with a use it
+// admits. "3" is "03", as a spreadsheet leaves it.
+TEST_P(AdminInstalacion, ImportarTerminosDeLosClientes) {
+  ConEmpresa();
+  const std::string clientes =
+      "rfc,nombre,regimen,codigo_postal,uso_cfdi,forma_pago,metodo_pago\n"
+      "XOJI740919U48,INGRID,605,88965,d01,3,ppd\n"  // 2: PPD needs 99
+      "XOJI740919U48,INGRID,605,88965,D01,4,PUE\n"  // 3: taken
+      "XAXX010101000,PUBLICO,616,42501,S01,,\n"     // 4: taken
+      "MASO451221PM4,MARIA,605,01000,,,\n"          // 5: 605 has no G03
+      "EWE1709045U0,ESCUELA,601,65000,D01,,\n"      // 6: D01 not for legal persons
+      "AAA010101AAA,OTRA,601,65000,G99,,\n"         // 7: not in c_UsoCFDI
+      "BBB010101BB1,OTRA,601,65000,G01,77,\n"       // 8: not in c_FormaPago
+      "CCC010101CC1,OTRA,601,65000,,,PAGO\n"        // 9: not in c_MetodoPago
+      "DDD010101DD1,OTRA,601,65000,CP01,,\n"        // 10: the payments' use
+      "EEE010101EE1,OTRA,601,65000,,99,PPD\n"       // 11: taken
+      "PEPJ800101AB1,JUAN,612,65000,D01,,\n";       // 12: 612 admits D01
+  ASSERT_TRUE(util::WriteFileAtomic(programa_ / "c.csv", clientes));
+  auto c = Correr(CmdClientes, {"importar", (programa_ / "c.csv").string()});
+  EXPECT_EQ(c.codigo, 1);
+  EXPECT_EQ(c.out,
+            "renglones: 11\naltas: 4\ncambios: 0\nrechazados: 7\n"
+            "rechazo: renglón 2: con el método de pago PPD la forma de pago debe ser 99 (por "
+            "definir), no 03: la forma se dice en cada pago (regla CFDI40105)\n"
+            "rechazo: renglón 5: el régimen fiscal 605 no admite el uso de CFDI G03 con que se "
+            "emiten las facturas; dé en la columna uso_cfdi uno de los que admite: D01, D02, "
+            "D03, D04, D05, D06, D07, D08, D09, D10, S01 (regla CFDI40161)\n"
+            "rechazo: renglón 6: el uso de CFDI D01 no es para personas morales (regla "
+            "CFDI40161)\n"
+            "rechazo: renglón 7: el uso de CFDI \"G99\" no está en el catálogo del SAT (regla "
+            "CFDI40160)\n"
+            "rechazo: renglón 8: la forma de pago \"77\" no está en el catálogo c_FormaPago del "
+            "SAT (regla CFDI40104)\n"
+            "rechazo: renglón 9: el método de pago \"PAGO\" no está en el catálogo c_MetodoPago "
+            "del SAT: es PUE (una sola exhibición) o PPD (parcialidades o diferido) (regla "
+            "CFDI40124)\n"
+            "rechazo: renglón 10: el uso de CFDI CP01 es de los complementos de pago, no de una "
+            "factura\n")
+      << c.err;
+  auto ver = Correr(CmdClientes, {"ver", "XOJI740919U48"});
+  EXPECT_NE(ver.out.find("regimen: 605\n"), std::string::npos) << ver.out;
+  EXPECT_NE(ver.out.find("uso_cfdi: D01\nforma_pago: 04\nmetodo_pago: PUE\n"), std::string::npos)
+      << ver.out;
+  EXPECT_NE(Correr(CmdClientes, {"ver", "XAXX010101000"}).out.find("uso_cfdi: S01\nforma_pago: \n"),
+            std::string::npos);
+
+  // A file without the terms columns keeps the stored terms.
+  ASSERT_TRUE(util::WriteFileAtomic(programa_ / "c2.csv",
+                                    "rfc,nombre,regimen,codigo_postal\n"
+                                    "XOJI740919U48,INGRID XODAR,612,88965\n"));
+  auto c2 = Correr(CmdClientes, {"importar", (programa_ / "c2.csv").string()});
+  EXPECT_EQ(c2.codigo, 0) << c2.out;
+  ver = Correr(CmdClientes, {"ver", "XOJI740919U48"});
+  EXPECT_NE(ver.out.find("nombre: INGRID XODAR\n"), std::string::npos) << ver.out;
+  EXPECT_NE(ver.out.find("uso_cfdi: D01\nforma_pago: 04\n"), std::string::npos) << ver.out;
+}
+
+// The products' taxes: percentages become the SAT's six-decimal rates, and
+// what the SAT's rules forbid is refused with the rule where there is one.
+TEST_P(AdminInstalacion, ImportarImpuestosDeLosProductos) {
+  ConEmpresa();
+  const std::string productos =
+      "clave,descripcion,clave_prodserv,clave_unidad,precio,objeto_imp,iva,ieps,ret_iva,ret_isr\n"
+      "HON,HONORARIOS,80161500,E48,1000,02,16,,10.6667,10\n"  // 2
+      "RES,RESICO,80161500,E48,1000,2,16 %,,,1.25\n"          // 3
+      "LIB,LIBRO,55101500,H87,200,,Exento,,,\n"               // 4
+      "FRO,FRONTERA,80161500,E48,1,,8,,,\n"                   // 5
+      "TAB,REFRESCO,50202301,H87,20,02,16,8,,\n"              // 6
+      "SIN,SIN OBJETO,80161500,E48,1,01,,,,\n"                // 7
+      "X1,X,80161500,E48,1,01,16,,,\n"                        // 8
+      "X2,X,80161500,E48,1,04,,,4,\n"                         // 9
+      "X3,X,80161500,E48,1,09,,,,\n"                          // 10
+      "X4,X,80161500,E48,1,05,,,,\n"                          // 11
+      "X5,X,80161500,E48,1,,15,,,\n"                          // 12
+      "X6,X,80161500,E48,1,,exento,,4,\n"                     // 13
+      "X7,X,80161500,E48,1,,8,,10.6667,\n"                    // 14
+      "X8,X,80161500,E48,1,,0,,4,\n"                          // 15
+      "X9,X,80161500,E48,1,,,12,,\n"                          // 16
+      "X10,X,80161500,E48,1,,,,17,\n"                         // 17
+      "X11,X,80161500,E48,1,,,,,36\n"                         // 18
+      "X12,X,80161500,E48,1,,,,,1.23456\n"                    // 19
+      "X13,X,80161500,E48,1,,,,-4,\n"                         // 20
+      "X14,X,80161500,E48,1,,,,,0.0\n";                       // 21
+  ASSERT_TRUE(util::WriteFileAtomic(programa_ / "p.csv", productos));
+  auto p = Correr(CmdProductos, {"importar", (programa_ / "p.csv").string()});
+  EXPECT_EQ(p.codigo, 1);
+  EXPECT_EQ(p.out,
+            "renglones: 20\naltas: 6\ncambios: 0\nrechazados: 14\n"
+            "rechazo: renglón 8: el objeto de impuesto 01 no lleva impuestos en el comprobante; "
+            "quite el IVA, IEPS y retenciones o use el objeto 02 (regla CFDI40172)\n"
+            "rechazo: renglón 9: el objeto de impuesto 04 no lleva impuestos en el comprobante; "
+            "quite el IVA, IEPS y retenciones o use el objeto 02 (regla CFDI40172)\n"
+            "rechazo: renglón 10: el objeto de impuesto \"09\" no está en el catálogo "
+            "c_ObjetoImp del SAT (regla CFDI40170)\n"
+            "rechazo: renglón 11: el objeto de impuesto 05 es de esquemas especiales que este "
+            "sistema no factura; use 01, 02, 03 o 04\n"
+            "rechazo: renglón 12: el IVA de 15 % no está en el catálogo c_TasaOCuota del SAT; el "
+            "IVA es 16, 8, 0 o exento (regla CFDI40179)\n"
+            "rechazo: renglón 13: un producto exento de IVA no puede llevar retención de IVA: no "
+            "hay IVA que retener\n"
+            "rechazo: renglón 14: la retención de IVA de 10.6667 % es mayor que el IVA de 8 % que "
+            "se traslada\n"
+            "rechazo: renglón 15: la retención de IVA de 4 % es mayor que el IVA de 0 % que se "
+            "traslada\n"
+            "rechazo: renglón 16: la tasa de IEPS de 12 % no está en el catálogo c_TasaOCuota del "
+            "SAT para ese impuesto (regla CFDI40179)\n"
+            "rechazo: renglón 17: la retención de IVA de 17 % no está en el catálogo c_TasaOCuota "
+            "del SAT para ese impuesto (regla CFDI40185)\n"
+            "rechazo: renglón 18: la retención de ISR de 36 % no está en el catálogo c_TasaOCuota "
+            "del SAT para ese impuesto (regla CFDI40185)\n"
+            "rechazo: renglón 19: el porcentaje de retención de ISR \"1.23456\" no es un número "
+            "de 0 en adelante con a lo más cuatro decimales (como 16, 10.6667 o 1.25)\n"
+            "rechazo: renglón 20: el porcentaje de retención de IVA \"-4\" no es un número de 0 "
+            "en adelante con a lo más cuatro decimales (como 16, 10.6667 o 1.25)\n"
+            "rechazo: renglón 21: una retención de ISR de 0 % no retiene nada; deje la columna "
+            "vacía si el producto no la lleva\n")
+      << p.err;
+  struct Caso {
+    const char* clave;
+    const char* perfil;  // as "productos ver" shows it
+  } aceptados[] = {
+      {"HON", "objeto_imp: 02\niva: 16 %\nieps: \nret_iva: 10.6667 %\nret_isr: 10 %\n"},
+      {"RES", "objeto_imp: 02\niva: 16 %\nieps: \nret_iva: \nret_isr: 1.25 %\n"},
+      {"LIB", "objeto_imp: \niva: exento\nieps: \nret_iva: \nret_isr: \n"},
+      {"FRO", "objeto_imp: \niva: 8 %\nieps: \nret_iva: \nret_isr: \n"},
+      {"TAB", "objeto_imp: 02\niva: 16 %\nieps: 8 %\nret_iva: \nret_isr: \n"},
+      {"SIN", "objeto_imp: 01\niva: \nieps: \nret_iva: \nret_isr: \n"},
+  };
+  for (const auto& c : aceptados) {
+    auto ver = Correr(CmdProductos, {"ver", c.clave});
+    EXPECT_NE(ver.out.find(c.perfil), std::string::npos) << c.clave << ":\n" << ver.out;
+  }
+  auto hon =
+      db_->QueryOne("SELECT tasaretiva, tasaretisr FROM productos WHERE claveproducto = 'HON'");
+  EXPECT_EQ(hon->Strict("tasaretiva"), "0.106667");
+  EXPECT_EQ(hon->Strict("tasaretisr"), "0.100000");
 }
 
 // Names of 301 characters, "|" in a name or description, keys over 100

@@ -3,21 +3,31 @@
 // line. zorbel-admin productos importar ARCHIVO.csv: inserts or updates
 // products by key from a CSV file (see importar.h and csv.h) with the
 // columns
-//   clave*, descripcion*, clave_prodserv*, clave_unidad*, precio*, numero
+//   clave*, descripcion*, clave_prodserv*, clave_unidad*, precio*, numero,
+//   objeto_imp, iva, ieps, ret_iva, ret_isr
 // Every row is checked: a key the invoice argument can name (no "/" or
 // ";") and the CFDI carries (1 to 100 characters, no "|"), a description
 // (1 to 1,000 characters, no "|"), the SAT product or service key of eight digits, the
 // SAT unit key in the SAT's catalogue, a price as the run reads one
-// (1,234.50; at most the four decimals the catalogue keeps).
+// (1,234.50; at most the four decimals the catalogue keeps), and the
+// product's taxes (LeerPerfil). A file without any of the tax columns
+// leaves the taxes a product has stored.
 // Good rows are saved in one transaction; the report lists each rejected
 // row with its line and reason (exit 1 then).
+#include <cstdio>
+#include <functional>
 #include <map>
+#include <optional>
 #include <ostream>
 
 #include "admin/comandos.h"
 #include "admin/importar.h"
 #include "admin/opciones.h"
+#include "db/catalogos_sat.h"
 #include "db/maestros.h"
+#include "sat/catalogos.h"
+#include "util/clock.h"
+#include "util/decimal.h"
 #include "util/strings.h"
 
 namespace zorbel::admin {
@@ -25,9 +35,140 @@ namespace zorbel::admin {
 namespace {
 
 const std::vector<ColumnaCsv> kColumnas = {
-    {"clave", true},        {"descripcion", true}, {"clave_prodserv", true},
-    {"clave_unidad", true}, {"precio", true},      {"numero", false},
+    {"clave", true},  {"descripcion", true}, {"clave_prodserv", true}, {"clave_unidad", true},
+    {"precio", true}, {"numero", false},     {"objeto_imp", false},    {"iva", false},
+    {"ieps", false},  {"ret_iva", false},    {"ret_isr", false},
 };
+
+constexpr const char* kColumnasPerfil[] = {"objeto_imp", "iva", "ieps", "ret_iva", "ret_isr"};
+
+// A percentage as the clerk writes it ("16", "10.6667", "1.25 %") as the
+// SAT's six-decimal rate (0.160000, 0.106667, 0.012500); the reason in
+// `motivo` when it is not a number from 0 with at most four decimals.
+std::optional<util::Decimal> Porcentaje(const std::string& texto, const std::string& que,
+                                        std::string* motivo) {
+  std::string t = util::Trim(texto);
+  if (t.ends_with('%')) t = util::Trim(t.substr(0, t.size() - 1));
+  auto valor = util::Decimal::Parse(t);
+  if (!valor || *valor < util::Decimal() || valor->raw() % 100 != 0) {
+    *motivo = "el porcentaje de " + que + " \"" + texto +
+              "\" no es un número de 0 en adelante con a lo más cuatro decimales (como 16, "
+              "10.6667 o 1.25)";
+    return std::nullopt;
+  }
+  return util::Decimal::FromRaw(valor->raw() / 100);
+}
+
+// The rows of c_TasaOCuota for a tax as the catalogue names it ("IVA",
+// "IEPS", "ISR"; 8 % IVA is "IVA Crédito aplicado del 50%"), factor Tasa,
+// in force today, that admit `tasa` as a transfer or a withholding: equal to
+// a fixed value or within a range.
+bool EnCatalogoTasas(const char* impuesto, util::Decimal tasa, bool traslado) {
+  const auto hoy = util::RealClock().Now();
+  char fecha[11];
+  std::snprintf(fecha, sizeof fecha, "%04d-%02d-%02d", hoy.year, hoy.month, hoy.day);
+  for (const auto& f : sat::Catalogos::Sat()["cfdi_40_reglas_tasa_cuota"].Filas()) {
+    const std::string& suyo = f["impuesto"];
+    if (suyo != impuesto && !suyo.starts_with(std::string(impuesto) + " ")) continue;
+    if (f["factor"] != "Tasa") continue;
+    if (!f.Marca(traslado ? "traslado" : "retencion") || !f.VigenteEn(fecha)) continue;
+    const auto valor = util::Decimal::Parse(f["valor"]);
+    const auto minimo = util::Decimal::Parse(f["minimo"]);
+    if (!valor) continue;
+    if (f["tipo"] == "Fijo" ? tasa == *valor : (minimo && *minimo <= tasa && tasa <= *valor)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string Por100(util::Decimal tasa) {
+  return util::Decimal::FromRaw(tasa.raw() * 100).Texto();
+}
+
+// The product's taxes from the row's columns objeto_imp (c_ObjetoImp 01 to
+// 04; "2" reads "02"), iva (16, 8, 0 or exento), ieps, ret_iva and ret_isr
+// (percentages), refused as the SAT's rules refuse them: an object other
+// than 02 with any tax, a rate c_TasaOCuota does not give for its tax, a
+// withholding of 0 (absent is the way to say none), an IVA withholding on
+// exempt IVA or above the IVA transferred. The reason,
+// or the empty text with the profile in `perfil`.
+std::string LeerPerfil(const std::function<std::string(const char*)>& v,
+                       db::PerfilProducto* perfil) {
+  db::PerfilProducto f;
+  std::string motivo;
+  f.objetoimp = util::Trim(v("objeto_imp"));
+  if (f.objetoimp.size() == 1) f.objetoimp = "0" + f.objetoimp;
+  if (!f.objetoimp.empty()) {
+    if (db::sat::Buscar("objetos_impuestos", f.objetoimp) == nullptr) {
+      return "el objeto de impuesto \"" + v("objeto_imp") +
+             "\" no está en el catálogo c_ObjetoImp del SAT (regla CFDI40170)";
+    }
+    if (f.objetoimp > "04") {
+      return "el objeto de impuesto " + f.objetoimp +
+             " es de esquemas especiales que este sistema no factura; use 01, 02, 03 o 04";
+    }
+  }
+  const std::string iva = util::ToLowerAscii(util::Trim(v("iva")));
+  std::optional<util::Decimal> tasa_iva;
+  if (iva == "exento") {
+    f.ivaexento = true;
+  } else if (!iva.empty()) {
+    tasa_iva = Porcentaje(iva, "IVA", &motivo);
+    if (!tasa_iva) return motivo;
+    if (!EnCatalogoTasas("IVA", *tasa_iva, true)) {
+      return "el IVA de " + util::Trim(v("iva")) +
+             " % no está en el catálogo c_TasaOCuota del SAT; el IVA es 16, 8, 0 o exento "
+             "(regla CFDI40179)";
+    }
+    f.tasaiva = tasa_iva->TextoSeisDecimales();
+  }
+  std::optional<util::Decimal> tasas[3];
+  const char* columnas[3] = {"ieps", "ret_iva", "ret_isr"};
+  const char* nombres[3] = {"IEPS", "retención de IVA", "retención de ISR"};
+  const char* impuestos[3] = {"IEPS", "IVA", "ISR"};
+  for (int i = 0; i < 3; ++i) {
+    const std::string texto = util::Trim(v(columnas[i]));
+    if (texto.empty()) continue;
+    tasas[i] = Porcentaje(texto, nombres[i], &motivo);
+    if (!tasas[i]) return motivo;
+    const bool traslado = i == 0;
+    if (!traslado && *tasas[i] == util::Decimal()) {
+      // Absent and zero differ: a zero withholding would be written as one.
+      return std::string("una ") + nombres[i] +
+             " de 0 % no retiene nada; deje la columna vacía si el producto no la lleva";
+    }
+    if (!EnCatalogoTasas(impuestos[i], *tasas[i], traslado)) {
+      return std::string("la ") + (traslado ? "tasa de " : "") + nombres[i] + " de " + texto +
+             " % no está en el catálogo c_TasaOCuota del SAT para ese impuesto (regla " +
+             (traslado ? "CFDI40179" : "CFDI40185") + ")";
+    }
+  }
+  const bool con_impuestos = !iva.empty() || tasas[0] || tasas[1] || tasas[2];
+  if (!f.objetoimp.empty() && f.objetoimp != "02" && con_impuestos) {
+    return "el objeto de impuesto " + f.objetoimp +
+           " no lleva impuestos en el comprobante; quite el IVA, IEPS y retenciones o use el "
+           "objeto 02 (regla CFDI40172)";
+  }
+  if (tasas[1] && f.ivaexento) {
+    return "un producto exento de IVA no puede llevar retención de IVA: no hay IVA que retener";
+  }
+  if (tasas[1] && tasa_iva && *tasas[1] > *tasa_iva) {
+    return "la retención de IVA de " + Por100(*tasas[1]) + " % es mayor que el IVA de " +
+           Por100(*tasa_iva) + " % que se traslada";
+  }
+  if (tasas[0]) f.tasaieps = tasas[0]->TextoSeisDecimales();
+  if (tasas[1]) f.tasaretiva = tasas[1]->TextoSeisDecimales();
+  if (tasas[2]) f.tasaretisr = tasas[2]->TextoSeisDecimales();
+  *perfil = f;
+  return "";
+}
+
+// How `productos ver` shows the taxes: "16 %", "exento", empty when absent.
+std::string Tasa(const std::string& tasa) {
+  auto d = util::Decimal::Parse(tasa);
+  return d ? Por100(*d) + " %" : tasa;
+}
 
 int Importar(const std::string& archivo, Contexto& ctx) {
   auto imp = ImportacionCsv::Abrir(archivo, kColumnas, ctx);
@@ -78,6 +219,9 @@ int Importar(const std::string& archivo, Contexto& ctx) {
       }
     }
     if (motivo.empty()) {
+      motivo = LeerPerfil([&](const char* c) { return v(c); }, &p.perfil);
+    }
+    if (motivo.empty()) {
       auto [it, nuevo] = vistos.emplace(clave, r.linea);
       if (!nuevo) {
         motivo = "la clave " + clave + " ya viene en el renglón " + std::to_string(it->second);
@@ -91,6 +235,8 @@ int Importar(const std::string& archivo, Contexto& ctx) {
     p.descripcion = v("descripcion");
     p.claveprodserv = v("clave_prodserv");
     p.claveunidad = unidad;
+    p.con_perfil = false;
+    for (const char* c : kColumnasPerfil) p.con_perfil = p.con_perfil || imp->Tiene(c);
     buenos.push_back(std::move(p));
   }
   return imp->Informe(db::GuardarProductos(*bd, buenos), ctx);
@@ -113,7 +259,12 @@ int CmdProductos(const Args& args, Contexto& ctx) {
               << "descripcion: " << p->descripcion << '\n'
               << "clave_prodserv: " << p->claveprodserv << '\n'
               << "clave_unidad: " << p->claveunidad << '\n'
-              << "precio: " << p->precio.ToText() << '\n';
+              << "precio: " << p->precio.ToText() << '\n'
+              << "objeto_imp: " << p->perfil.objetoimp << '\n'
+              << "iva: " << (p->perfil.ivaexento ? "exento" : Tasa(p->perfil.tasaiva)) << '\n'
+              << "ieps: " << Tasa(p->perfil.tasaieps) << '\n'
+              << "ret_iva: " << Tasa(p->perfil.tasaretiva) << '\n'
+              << "ret_isr: " << Tasa(p->perfil.tasaretisr) << '\n';
       return 0;
     }
     if (!args.empty()) {

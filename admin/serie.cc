@@ -2,8 +2,11 @@
 // one block of "name: value" lines per series (the PAC password is never
 // shown). zorbel-admin serie agregar SERIE --url URL --usuario U
 // [--pac NOMBRE] [--url-respaldo URL] [--carpeta RUTA] [--formato ARCHIVO]
-// [--tipo Ingreso] [--folio-inicial N] [--sin-tls]: adds an active
-// "Factura CFD" 4.0 series; the PAC password comes from standard input. A
+// [--tipo Ingreso] [--folio-inicial N] [--estimulo-frontera si|no]
+// [--sin-tls]: adds an active "Factura CFD" 4.0 series; the PAC password
+// comes from standard input. zorbel-admin serie modificar SERIE
+// --estimulo-frontera si|no: whether the series' place of issue has the
+// border-region stimulus (IVA at 8 %; "no" by default). A
 // series name does not end in a digit (folio "A11" must name one invoice),
 // and a plain http:// PAC address would carry the PAC password in clear, so
 // it is taken only for this machine (a test PAC) or with --sin-tls, which
@@ -13,6 +16,7 @@
 // "FEL"; with any other name it would not stamp, so no other is taken.
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 
 #include "admin/clave_entrada.h"
@@ -65,6 +69,18 @@ bool EsLocal(const std::string& host) {
   return partes == 4;
 }
 
+// "si" or "no" (any case, "sí" too) as a flag; nothing for any other text.
+std::optional<bool> SiNo(const std::string& texto) {
+  const std::string t = util::ToLowerAscii(util::Trim(texto));
+  if (t == "si" || t == "sí" || t == "sÍ") return true;
+  if (t == "no") return false;
+  return std::nullopt;
+}
+
+constexpr const char* kMotivoEstimulo =
+    "--estimulo-frontera debe ser \"si\" o \"no\" (si la serie expide en la región "
+    "fronteriza con el estímulo del IVA al 8 %)";
+
 // A plain http:// address to another machine.
 bool SinCifrar(const std::string& url) {
   return url.starts_with("http://") && !EsLocal(Anfitrion(url));
@@ -85,13 +101,14 @@ int Agregar(const Args& dados, Contexto& ctx) {
   auto op = args.size() >= 2 && !args[1].starts_with("--")
                 ? LeerOpciones(args, 2,
                                {"pac", "url", "url-respaldo", "usuario", "carpeta", "formato",
-                                "tipo", "folio-inicial"},
+                                "tipo", "folio-inicial", "estimulo-frontera"},
                                ctx)
                 : std::nullopt;
   if (!op || !op->contains("url") || !op->contains("usuario")) {
     ctx.err << "uso: zorbel-admin serie agregar SERIE --url URL --usuario U [--pac NOMBRE] "
                "[--url-respaldo URL] [--carpeta RUTA] [--formato ARCHIVO] [--tipo Ingreso] "
-               "[--folio-inicial N] [--sin-tls]  (la clave del PAC en la entrada)\n";
+               "[--folio-inicial N] [--estimulo-frontera si|no] [--sin-tls]  (la clave del PAC "
+               "en la entrada)\n";
     return 2;
   }
   db::Serie s;
@@ -143,6 +160,14 @@ int Agregar(const Args& dados, Contexto& ctx) {
       s.folioinicial = std::stol(f);
     }
   }
+  if (op->contains("estimulo-frontera")) {
+    const auto estimulo = SiNo(op->at("estimulo-frontera"));
+    if (!estimulo) {
+      motivo = kMotivoEstimulo;
+    } else {
+      s.estimulofrontera = *estimulo;
+    }
+  }
   if (!motivo.empty()) {
     ctx.err << "zorbel-admin: " << motivo << "; no se guardó nada\n";
     return 1;
@@ -161,13 +186,37 @@ int Agregar(const Args& dados, Contexto& ctx) {
   return 0;
 }
 
+int Modificar(const Args& args, Contexto& ctx) {
+  auto op = args.size() >= 2 && !args[1].starts_with("--")
+                ? LeerOpciones(args, 2, {"estimulo-frontera"}, ctx)
+                : std::nullopt;
+  if (!op || !op->contains("estimulo-frontera")) {
+    ctx.err << "uso: zorbel-admin serie modificar SERIE --estimulo-frontera si|no\n";
+    return 2;
+  }
+  const auto estimulo = SiNo(op->at("estimulo-frontera"));
+  if (!estimulo) {
+    ctx.err << "zorbel-admin: " << kMotivoEstimulo << "; no se guardó nada\n";
+    return 1;
+  }
+  const std::string serie = util::Trim(args[1]);
+  auto bd = AbrirBdActual(ctx);
+  db::FijarEstimuloFrontera(*bd, serie, *estimulo);
+  ctx.out << "serie: " << serie << '\n'
+          << "estimulo_frontera: " << (*estimulo ? "si" : "no") << '\n'
+          << "estado: modificada\n";
+  return 0;
+}
+
 }  // namespace
 
 int CmdSerie(const Args& args, Contexto& ctx) {
   try {
     if (!args.empty() && args[0] == "agregar") return Agregar(args, ctx);
+    if (!args.empty() && args[0] == "modificar") return Modificar(args, ctx);
     if (!args.empty()) {
-      ctx.err << "uso: zorbel-admin serie | serie agregar SERIE ...\n";
+      ctx.err << "uso: zorbel-admin serie | serie agregar SERIE ... | serie modificar SERIE "
+                 "--estimulo-frontera si|no\n";
       return 2;
     }
     auto bd = AbrirBdActual(ctx);
@@ -191,7 +240,8 @@ int CmdSerie(const Args& args, Contexto& ctx) {
               << "url_timbrado_respaldo: " << s.urltimbradoresp << '\n'
               << "usuario_pac: " << s.userid << '\n'
               << "clave_pac: (guardada)\n"
-              << "activa: " << (s.activo ? "si" : "no") << '\n';
+              << "activa: " << (s.activo ? "si" : "no") << '\n'
+              << "estimulo_frontera: " << (s.estimulofrontera ? "si" : "no") << '\n';
     }
     return 0;
   } catch (const std::exception& e) {

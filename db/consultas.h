@@ -17,7 +17,7 @@ inline constexpr const char kEmpresaFolio[] =
     " fechafinal, version, addenda, usuariofel, passfel, nomcedula, idpac, nompac, numpac,"
     " numautpac, userid, userpass, aplicacion, urltimbrado, urltimbradoresp, ruta,"
     " idregimen, tiporegimenisr, claveempresa, idsucursal, esprueba, idcatregimenfiscal,"
-    " cveregimen, descripcion FROM vista_empresas_folios"
+    " cveregimen, descripcion, estimulofrontera FROM vista_empresas_folios"
     " WHERE idempresa = :idempresa AND nomcomprobante = :nomcomprobante"
     " AND version = :version AND activo = 1 ORDER BY serie";
 
@@ -67,15 +67,16 @@ inline constexpr const char kTimbres[] =
 inline constexpr const char kCliente[] =
     "SELECT idcliente, numcliente, rfc, nomcliente, codigopostalstr, tipopersona,"
     " idcuentacontable, idcuentafluctuacion, cveregimen, idregimen, domicilio, numexterior,"
-    " numinterior, colonia, codigopostal, localidad, delegacion, estado, pais"
-    " FROM vista_clientes_datos_completos WHERE RTRIM(LTRIM(rfc)) = :rfc";
+    " numinterior, colonia, codigopostal, localidad, delegacion, estado, pais, usocfdi,"
+    " formapago, metodopago FROM vista_clientes_datos_completos WHERE RTRIM(LTRIM(rfc)) = :rfc";
 
 inline constexpr const char kRfc[] =
     "SELECT idrfc, nombre, rfc, tipopersona FROM rfc WHERE LTRIM(RTRIM(rfc)) = :rfc";
 
 inline constexpr const char kProducto[] =
     "SELECT idproducto, numproducto, claveproducto, descripcion, idcatalogoprodserv,"
-    " claveprodserv, descprodserv, idcatclaveunidad, claveunidad, nomunidad, idcuentacontable"
+    " claveprodserv, descprodserv, idcatclaveunidad, claveunidad, nomunidad, idcuentacontable,"
+    " objetoimp, tasaiva, ivaexento, tasaieps, tasaretiva, tasaretisr"
     " FROM vista_productos_datos_completos WHERE RTRIM(LTRIM(claveproducto)) = :clave";
 
 inline constexpr const char kCuentaVentasGeneral[] =

@@ -1,5 +1,7 @@
 #include "db/demo.h"
 
+#include "db/instalacion.h"
+
 namespace zorbel::db {
 
 namespace {
@@ -112,6 +114,7 @@ void CargarDemo(Database& db, const DatosDemo& d) {
   }
   Transaccion t(db);
   for (const char* sql : kCatalogos) db.Execute(sql);
+  AgregarCuentasImpuestos(db);
   db.Execute(
       "INSERT INTO empresas (razonsocial, nombrecorto, rfcempresa, calle, numexterior, "
       "numinterior, colonia, codigopostal, localidad, delegacion, estado, pais, email, "

@@ -28,7 +28,8 @@ inline constexpr const char* kRazonSocialDemo = "ESCUELA KEMPER URGATE";
 // password; the "Facturación Moderna" PAC and an active "Factura CFD" 4.0
 // series "A"; the SAT catalogue rows the run reads (PUE, 03, G03, 01, 02 and
 // neighbours); IVA of 16 % since 2010 (15 % for 2009); the sales, customers
-// and "IVA POR COBRAR"/"16" accounts; the currencies "Pesos" (M.N.) and
+// and "IVA POR COBRAR"/"16" accounts and those of the other taxes
+// (AgregarCuentasImpuestos); the currencies "Pesos" (M.N.) and
 // "Dólares"; a paid stamp package of 100 with balance 100; customers (a
 // natural person, a legal person stored with a leading blank, the foreign
 // XEXX010101000, the general public XAXX010101000 and one with a 4-digit

@@ -30,6 +30,9 @@ TYPES = {
 # PostgreSQL procedure from PROCS and BODIES as they are now (SQLite's are in
 # the program). Whoever changes the lists below adds the step that makes the
 # same change here (the migration test compares the tables and columns).
+# "@vista NAME" drops a view and creates it again as it is now (a later step
+# that changes the view again does the same); "@cuentas_otros_impuestos"
+# adds the accounts of OTHER_TAX_ACCOUNTS that the chart lacks.
 # For example:
 #   (3, "estado de la emisión",
 #    ["ALTER TABLE facturas ADD COLUMN estadoemision {T} DEFAULT ''",
@@ -55,6 +58,49 @@ MIGRATIONS = [
       "UPDATE facturas_timbrado SET uuid = UPPER(uuid) WHERE uuid <> UPPER(uuid)",
       "CREATE UNIQUE INDEX facturas_uuid ON facturas (UPPER(uuid)) "
       "WHERE uuid IS NOT NULL AND uuid <> ''"]),
+    # The customers' usual terms, the products' tax profiles and the series'
+    # border-region stimulus: nulls everywhere, which keep the invoices as
+    # they were (use G03, transfer, PUE; the company's IVA, object 02; no
+    # stimulus). The accounts of the other taxes join the chart where it
+    # lacks them.
+    (5, "términos de los clientes, impuestos de los productos y cuentas de otros impuestos",
+     ["ALTER TABLE clientes ADD COLUMN usocfdi {T}",
+      "ALTER TABLE clientes ADD COLUMN formapago {T}",
+      "ALTER TABLE clientes ADD COLUMN metodopago {T}",
+      "ALTER TABLE productos ADD COLUMN objetoimp {T}",
+      "ALTER TABLE productos ADD COLUMN tasaiva {T}",
+      "ALTER TABLE productos ADD COLUMN ivaexento {B}",
+      "ALTER TABLE productos ADD COLUMN tasaieps {T}",
+      "ALTER TABLE productos ADD COLUMN tasaretiva {T}",
+      "ALTER TABLE productos ADD COLUMN tasaretisr {T}",
+      "ALTER TABLE empresas_folios ADD COLUMN estimulofrontera {B}",
+      "@vista vista_clientes_datos_completos",
+      "@vista vista_productos_datos_completos",
+      "@vista vista_empresas_folios",
+      "@cuentas_otros_impuestos"]),
+]
+
+# The accounts of the other taxes' postings, in the style of the basic chart
+# (a major account and its detail, found by nomctamayorfijo and
+# nomcuentafijo): IVA at 8 %, IEPS transferred, IVA and ISR withheld. Each is
+# added only where the chart lacks it, so the same statements serve a new
+# database ("bd crear", the demo) and the migration of an old one; they are
+# written to db/cuentas_impuestos.inc as well.
+_ACCOUNTS = [
+    ("1180-008", "IVA POR COBRAR 8%", "IVA POR COBRAR", "8", 0, 2),
+    ("1185", "IEPS POR COBRAR", "IEPS POR COBRAR", "", 1, 0),
+    ("1185-001", "IEPS POR COBRAR", "IEPS POR COBRAR", "001", 0, 1),
+    ("1190", "IVA RETENIDO", "IVA RETENIDO", "", 1, 0),
+    ("1190-001", "IVA RETENIDO POR CLIENTES", "IVA RETENIDO", "001", 0, 1),
+    ("1195", "ISR RETENIDO", "ISR RETENIDO", "", 1, 0),
+    ("1195-001", "ISR RETENIDO POR CLIENTES", "ISR RETENIDO", "001", 0, 1),
+]
+OTHER_TAX_ACCOUNTS = [
+    "INSERT INTO cuentas_contables (numcuenta, nomcuenta, nomctamayorfijo, nomcuentafijo, "
+    f"esctamayor, posicion) SELECT '{num}', '{name}', '{major}', '{detail}', {is_major}, {pos} "
+    "WHERE NOT EXISTS (SELECT 1 FROM cuentas_contables WHERE "
+    f"nomctamayorfijo = '{major}' AND nomcuentafijo = '{detail}' AND esctamayor = {is_major})"
+    for num, name, major, detail, is_major, pos in _ACCOUNTS
 ]
 
 # Procedures: name, [(parameter, kind)]. The column a parameter fills is its
@@ -145,7 +191,8 @@ def tables():
         nomcomprobante T, numaprobacion I, ejercicioaprobacion I, folioinicial I, foliofinal I,
         serie T, fecha F, nomarchivorave T, nomarchivocbb T, fechainicio F, fechafinal F,
         version T, addenda T, usuariofel T, passfel T, nomcedula T, userid T, userpass T, ruta T,
-        idregimen I, tiporegimenisr T, claveempresa T, idsucursal I, esprueba B, activo B""")
+        idregimen I, tiporegimenisr T, claveempresa T, idsucursal I, esprueba B, activo B,
+        estimulofrontera B""")
     add("empresas_timbres", """idempresatimbre ID, idempresa I, folios I, fechaagregado F,
         pagado B, numfactura I, autorizadopor T, saldo I CHECK (saldo >= 0)""")
     add("empresas_timbres_det", """idempresatimbredet ID, idempresatimbre I, idempresa I,
@@ -165,9 +212,10 @@ def tables():
     add("clientes", """idcliente ID, numcliente I, rfc T, nomcliente T, tipopersona T,
         idcuentacontable I, idcuentafluctuacion I, idcatregimenfiscal I, domicilio T,
         numexterior T, numinterior T, colonia T, codigopostal I, codigopostalstr T, localidad T,
-        delegacion T, estado T, pais T, tel1 T, email T""")
+        delegacion T, estado T, pais T, tel1 T, email T, usocfdi T, formapago T, metodopago T""")
     add("productos", """idproducto ID, numproducto I, claveproducto T, descripcion T,
-        idcatalogoprodserv I, idcatclaveunidad I, idcuentacontable I, precio M""")
+        idcatalogoprodserv I, idcatclaveunidad I, idcuentacontable I, precio M, objetoimp T,
+        tasaiva T, ivaexento B, tasaieps T, tasaretiva T, tasaretisr T""")
     add("rfc", "idrfc ID, nombre T, rfc T, tipopersona T")
     add("meses", "mes I PRIMARY KEY, nommes T, cvemes T")
     add("esquema_version", "version I PRIMARY KEY, descripcion T, aplicada F")
@@ -224,7 +272,7 @@ SELECT f.idempresafolio, f.idempresa, f.tipocomprobante, f.nomcomprobante, f.num
        f.passfel, f.nomcedula, f.idpac, p.nompac, p.numpac, p.numautpac, f.userid, f.userpass,
        p.aplicacion, p.urltimbrado, p.urltimbradoresp, f.ruta, f.idregimen, f.tiporegimenisr,
        f.claveempresa, f.idsucursal, f.esprueba, f.activo, e.idcatregimenfiscal, r.cveregimen,
-       r.descripcion
+       r.descripcion, f.estimulofrontera
   FROM empresas_folios f
   JOIN empresas e ON e.idempresa = f.idempresa
   LEFT JOIN pacs p ON p.idpac = f.idpac
@@ -248,12 +296,14 @@ SELECT idcuentacontable, numcuenta, nomcuenta, nomctamayorfijo, nomcuentafijo, e
 SELECT c.idcliente, c.numcliente, c.rfc, c.nomcliente, c.codigopostalstr, c.tipopersona,
        c.idcuentacontable, c.idcuentafluctuacion, r.cveregimen, c.idcatregimenfiscal AS idregimen,
        r.descripcion AS nomregimen, c.domicilio, c.numexterior, c.numinterior, c.colonia,
-       c.codigopostal, c.localidad, c.delegacion, c.estado, c.pais, c.tel1, c.email
+       c.codigopostal, c.localidad, c.delegacion, c.estado, c.pais, c.tel1, c.email, c.usocfdi,
+       c.formapago, c.metodopago
   FROM clientes c LEFT JOIN cat_regimenfiscal r ON r.idcatregimenfiscal = c.idcatregimenfiscal"""))
     v.append(("vista_productos_datos_completos", """
 SELECT p.idproducto, p.numproducto, p.claveproducto, p.descripcion, p.idcatalogoprodserv,
        s.claveprodserv, s.descripcion AS descprodserv, p.idcatclaveunidad, u.claveunidad,
-       u.nombre AS nomunidad, p.idcuentacontable, p.precio
+       u.nombre AS nomunidad, p.idcuentacontable, p.precio, p.objetoimp, p.tasaiva, p.ivaexento,
+       p.tasaieps, p.tasaretiva, p.tasaretisr
   FROM productos p
   LEFT JOIN cat_prodserv s ON s.idcatalogoprodserv = p.idcatalogoprodserv
   LEFT JOIN cat_claveunidad u ON u.idcatclaveunidad = p.idcatclaveunidad"""))
@@ -341,6 +391,12 @@ def migrations_table():
                 if st == "@procedimientos":
                     if engine == "postgresql":
                         parts.append(pg_procedures(replace=True))
+                elif st.startswith("@vista "):
+                    name = st.split()[1]
+                    parts.append(f"DROP VIEW {name};")
+                    parts.append(f"CREATE VIEW {name} AS{dict(view_texts(engine))[name]};")
+                elif st == "@cuentas_otros_impuestos":
+                    parts.extend(s + ";" for s in OTHER_TAX_ACCOUNTS)
                 else:
                     parts.append(st.format(**TYPES[engine]) + ";")
             sql = "\n".join(parts) if parts else "SELECT 1;"
@@ -546,3 +602,6 @@ if __name__ == "__main__":
     write("postgresql/procedimientos.sql", pg_procedures())
     write("procedimientos_tabla.inc", cc_table())
     write("migraciones.inc", migrations_table())
+    write("cuentas_impuestos.inc",
+          "// Written by db/generar_sql.py: the accounts of the other taxes.\n" +
+          "".join(f'"{st}",\n' for st in OTHER_TAX_ACCOUNTS))

@@ -21,7 +21,15 @@ constexpr const char* kBase[] = {
     "('1180-016', 'IVA POR COBRAR 16%', 'IVA POR COBRAR', '16', 0, 1)",
 };
 
+constexpr const char* kCuentasImpuestos[] = {
+#include "db/cuentas_impuestos.inc"
+};
+
 }  // namespace
+
+void AgregarCuentasImpuestos(Database& db) {
+  for (const char* sql : kCuentasImpuestos) db.Execute(sql);
+}
 
 void CrearBaseVacia(Database& db) {
   auto* soci_db = dynamic_cast<SociDatabase*>(&db);
@@ -33,6 +41,7 @@ void CrearBaseVacia(Database& db) {
   soci_db->ExecuteScript(TextoEsquema(db.Engine()));
   sat::CargarCatalogos(db);
   for (const char* sql : kBase) db.Execute(sql);
+  AgregarCuentasImpuestos(db);
   MarcarBase(db);
   t.Commit();
 }

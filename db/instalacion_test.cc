@@ -55,6 +55,14 @@ class InstalacionBd : public ContratoBd {
   }
 };
 
+// The detail accounts the run posts the taxes to, by major account and
+// detail.
+constexpr std::pair<const char*, const char*> kCuentasImpuestos[] = {{"IVA POR COBRAR", "16"},
+                                                                     {"IVA POR COBRAR", "8"},
+                                                                     {"IEPS POR COBRAR", "001"},
+                                                                     {"IVA RETENIDO", "001"},
+                                                                     {"ISR RETENIDO", "001"}};
+
 TEST_P(InstalacionBd, BaseVaciaTieneLosCatalogosQueLeeLaCorrida) {
   CrearBaseVacia(*db_);
   EXPECT_EQ(VersionEsquema(*db_), VersionActual());
@@ -92,7 +100,9 @@ TEST_P(InstalacionBd, BaseVaciaTieneLosCatalogosQueLeeLaCorrida) {
                 ->Strict("porcentaje")
                 .substr(0, 2),
             "16");
-  EXPECT_TRUE(db_->QueryOne(sql::kCuentaIVA, {{"mayor", "IVA POR COBRAR"}, {"cuenta", "16"}}));
+  for (auto [mayor, cuenta] : kCuentasImpuestos) {
+    EXPECT_TRUE(db_->QueryOne(sql::kCuentaIVA, {{"mayor", mayor}, {"cuenta", cuenta}})) << mayor;
+  }
   EXPECT_TRUE(db_->QueryOne(sql::kCuentaVentasGeneral, {{"mayor", "VENTAS"}}));
   EXPECT_EQ(Contar("empresas"), 0);
 
@@ -128,7 +138,11 @@ TEST_P(InstalacionBd, MigrarDesdeElEsquemaAnteriorConservaCadaFila) {
   // A fiscal folio stored in lower case by an older program.
   db_->Execute("UPDATE facturas SET uuid = :u WHERE idfactura = :id",
                {{"u", "6f1e2a3b-0000-4000-8000-123456789abc"}, {"id", int64_t{f}}});
-  const auto antes = Filas();
+  // The chart of an older program: the IVA at 16 % only.
+  db_->Execute(
+      "DELETE FROM cuentas_contables WHERE nomctamayorfijo IN ('IEPS POR COBRAR', 'IVA RETENIDO',"
+      " 'ISR RETENIDO') OR (nomctamayorfijo = 'IVA POR COBRAR' AND nomcuentafijo = '8')");
+  auto antes = Filas();
 
   auto r = MigrarEsquema(*db_);
   EXPECT_EQ(r.desde, 1);
@@ -136,7 +150,26 @@ TEST_P(InstalacionBd, MigrarDesdeElEsquemaAnteriorConservaCadaFila) {
   EXPECT_EQ(r.aplicados.size(), PasosMigracion().size());
   EXPECT_EQ(VersionEsquema(*db_), VersionActual());
   auto despues = Filas();
+  // Every row is kept; the chart gains the other taxes' accounts.
+  antes["cuentas_contables"] += 7;
   for (const auto& [tabla, n] : antes) EXPECT_EQ(despues[tabla], n) << tabla;
+  for (auto [mayor, cuenta] : kCuentasImpuestos) {
+    EXPECT_TRUE(db_->QueryOne(sql::kCuentaIVA, {{"mayor", mayor}, {"cuenta", cuenta}})) << mayor;
+  }
+  // The new columns are null: the seed's terms, taxes and series.
+  auto cliente = db_->QueryOne(sql::kCliente, {{"rfc", "XOJI740919U48"}});
+  ASSERT_TRUE(cliente);
+  for (const char* col : {"usocfdi", "formapago", "metodopago"}) {
+    EXPECT_TRUE(cliente->IsNull(col)) << col;
+  }
+  auto producto = db_->QueryOne(sql::kProducto, {{"clave", "P001"}});
+  ASSERT_TRUE(producto);
+  for (const char* col :
+       {"objetoimp", "tasaiva", "ivaexento", "tasaieps", "tasaretiva", "tasaretisr"}) {
+    EXPECT_TRUE(producto->IsNull(col)) << col;
+  }
+  EXPECT_TRUE(Series(*db_).at(0).activo);
+  EXPECT_FALSE(Series(*db_).at(0).estimulofrontera);
   EXPECT_EQ(db_->QueryOne("SELECT totalpagar FROM facturas")->Strict("totalpagar"), "232");
   EXPECT_EQ(db_->QueryOne("SELECT uuid FROM facturas")->Strict("uuid"),
             "6F1E2A3B-0000-4000-8000-123456789ABC");
@@ -310,6 +343,105 @@ TEST_P(InstalacionBd, DatosMaestrosLosLeeLaCorrida) {
   p.claveunidad = "ZZZ";
   EXPECT_THROW(GuardarProductos(*db_, {p}), DbError);
   EXPECT_EQ(Productos(*db_).size(), 1u);
+}
+
+// The customers' usual terms, the products' taxes and the series'
+// stimulus as the set-up commands save them and the run's queries read
+// them; a save without them keeps what is stored.
+TEST_P(InstalacionBd, TerminosImpuestosYEstimuloLosLeeLaCorrida) {
+  CrearBaseVacia(*db_);
+  Empresa e;
+  e.rfc = "EKU9003173C9";
+  e.razonsocial = "ESCUELA KEMPER URGATE";
+  e.cveregimen = "601";
+  e.tipopersona = "M";
+  e.codigopostal = "21000";
+  GuardarEmpresa(*db_, e);
+  Serie s;
+  s.serie = "F";
+  s.nompac = "PAC";
+  s.estimulofrontera = true;
+  AgregarSerie(*db_, s, kHoy);
+  s.serie = "G";
+  s.estimulofrontera = false;
+  AgregarSerie(*db_, s, kHoy);
+  FijarEstimuloFrontera(*db_, "G", true);
+  FijarEstimuloFrontera(*db_, "F", false);
+  EXPECT_THROW(FijarEstimuloFrontera(*db_, "H", true), DbError);
+  auto folio = db_->QueryOne(
+      sql::kEmpresaFolio,
+      {{"idempresa", int64_t{1}}, {"nomcomprobante", "Factura CFD"}, {"version", "4.0"}});
+  ASSERT_TRUE(folio);
+  EXPECT_EQ(folio->Strict("serie"), "F");
+  EXPECT_EQ(folio->IntOr("estimulofrontera", -1), 0);
+  auto series = Series(*db_);
+  ASSERT_EQ(series.size(), 2u);
+  EXPECT_FALSE(series[0].estimulofrontera);
+  EXPECT_TRUE(series[1].estimulofrontera);
+
+  Cliente c;
+  c.rfc = "XOJI740919U48";
+  c.nomcliente = "INGRID XODAR";
+  c.tipopersona = "Física";
+  c.cveregimen = "605";
+  c.codigopostal = "01000";
+  c.usocfdi = "D01";
+  c.formapago = "28";
+  c.metodopago = "PUE";
+  GuardarClientes(*db_, {c});
+  auto fila = db_->QueryOne(sql::kCliente, {{"rfc", "XOJI740919U48"}});
+  ASSERT_TRUE(fila);
+  EXPECT_EQ(fila->Strict("usocfdi"), "D01");
+  EXPECT_EQ(fila->Strict("formapago"), "28");
+  EXPECT_EQ(fila->Strict("metodopago"), "PUE");
+  c.nomcliente = "INGRID XODAR JIMENEZ";
+  c.usocfdi.clear();
+  c.con_terminos = false;  // a file without the terms columns
+  GuardarClientes(*db_, {c});
+  EXPECT_EQ(BuscarCliente(*db_, c.rfc)->usocfdi, "D01");
+  c.con_terminos = true;  // the columns present and empty
+  c.formapago.clear();
+  c.metodopago.clear();
+  GuardarClientes(*db_, {c});
+  fila = db_->QueryOne(sql::kCliente, {{"rfc", "XOJI740919U48"}});
+  EXPECT_TRUE(fila->IsNull("usocfdi"));
+  EXPECT_TRUE(fila->IsNull("metodopago"));
+  EXPECT_EQ(fila->Strict("nomcliente"), "INGRID XODAR JIMENEZ");
+
+  Producto p;
+  p.claveproducto = "HON";
+  p.descripcion = "HONORARIOS";
+  p.claveprodserv = "80161500";
+  p.claveunidad = "E48";
+  p.perfil.objetoimp = "02";
+  p.perfil.tasaiva = "0.160000";
+  p.perfil.tasaretiva = "0.106667";
+  p.perfil.tasaretisr = "0.100000";
+  Producto exento = p;
+  exento.claveproducto = "LIB";
+  exento.perfil = PerfilProducto{};
+  exento.perfil.ivaexento = true;
+  exento.perfil.tasaieps = "0.000000";
+  GuardarProductos(*db_, {p, exento});
+  auto prod = db_->QueryOne(sql::kProducto, {{"clave", "HON"}});
+  ASSERT_TRUE(prod);
+  EXPECT_EQ(prod->Strict("objetoimp"), "02");
+  EXPECT_EQ(prod->Strict("tasaiva"), "0.160000");
+  EXPECT_EQ(prod->Strict("tasaretiva"), "0.106667");
+  EXPECT_EQ(prod->Strict("tasaretisr"), "0.100000");
+  EXPECT_TRUE(prod->IsNull("tasaieps"));
+  EXPECT_TRUE(prod->IsNull("ivaexento"));
+  EXPECT_EQ(BuscarProducto(*db_, "LIB")->perfil, exento.perfil);
+  p.descripcion = "HONORARIOS PROFESIONALES";
+  p.con_perfil = false;
+  p.perfil = PerfilProducto{};
+  GuardarProductos(*db_, {p});
+  auto leido = BuscarProducto(*db_, "HON");
+  EXPECT_EQ(leido->descripcion, "HONORARIOS PROFESIONALES");
+  EXPECT_EQ(leido->perfil.tasaretiva, "0.106667");
+  p.con_perfil = true;
+  GuardarProductos(*db_, {p});
+  EXPECT_EQ(BuscarProducto(*db_, "HON")->perfil, PerfilProducto{});
 }
 
 TEST(CatalogosSat, LeeLosRenglonesComoLosPublicaElSat) {

@@ -39,6 +39,12 @@ std::optional<int64_t> IdRegimen(Database& db, const std::string& cve) {
   return r->StrictInt("id");
 }
 
+// An empty text is stored as null.
+Value TextoONulo(const std::string& texto) {
+  if (texto.empty()) return std::monostate{};
+  return texto;
+}
+
 int64_t Siguiente(Database& db, const char* sql) {
   auto r = db.QueryOne(sql);
   return (r ? r->IntOr("n", 0) : 0) + 1;
@@ -46,8 +52,8 @@ int64_t Siguiente(Database& db, const char* sql) {
 
 constexpr const char kSelectCliente[] =
     "SELECT numcliente, rfc, nomcliente, tipopersona, cveregimen, codigopostalstr, domicilio,"
-    " numexterior, numinterior, colonia, localidad, delegacion, estado, pais, tel1, email"
-    " FROM vista_clientes_datos_completos";
+    " numexterior, numinterior, colonia, localidad, delegacion, estado, pais, tel1, email,"
+    " usocfdi, formapago, metodopago FROM vista_clientes_datos_completos";
 
 Cliente LeerCliente(const Row& r) {
   Cliente c;
@@ -67,11 +73,15 @@ Cliente LeerCliente(const Row& r) {
   c.pais = r.Text("pais");
   c.tel1 = r.Text("tel1");
   c.email = r.Text("email");
+  c.usocfdi = r.Text("usocfdi");
+  c.formapago = r.Text("formapago");
+  c.metodopago = r.Text("metodopago");
   return c;
 }
 
 constexpr const char kSelectProducto[] =
-    "SELECT numproducto, claveproducto, descripcion, claveprodserv, claveunidad, precio"
+    "SELECT numproducto, claveproducto, descripcion, claveprodserv, claveunidad, precio,"
+    " objetoimp, tasaiva, ivaexento, tasaieps, tasaretiva, tasaretisr"
     " FROM vista_productos_datos_completos";
 
 Producto LeerProducto(const Row& r) {
@@ -82,6 +92,12 @@ Producto LeerProducto(const Row& r) {
   p.claveprodserv = r.Text("claveprodserv");
   p.claveunidad = r.Text("claveunidad");
   p.precio = util::Currency::FromDouble(r.DoubleOr("precio", 0));
+  p.perfil.objetoimp = r.Text("objetoimp");
+  p.perfil.tasaiva = r.Text("tasaiva");
+  p.perfil.ivaexento = r.IntOr("ivaexento", 0) == 1;
+  p.perfil.tasaieps = r.Text("tasaieps");
+  p.perfil.tasaretiva = r.Text("tasaretiva");
+  p.perfil.tasaretisr = r.Text("tasaretisr");
   return p;
 }
 
@@ -185,10 +201,10 @@ void AgregarSerie(Database& db, const Serie& s, const util::DateTime& hoy) {
       " numaprobacion, ejercicioaprobacion, folioinicial, foliofinal, serie, fecha,"
       " nomarchivorave, nomarchivocbb, fechainicio, fechafinal, version, addenda, usuariofel,"
       " passfel, nomcedula, userid, userpass, ruta, idregimen, tiporegimenisr, claveempresa,"
-      " idsucursal, esprueba, activo) VALUES (:empresa, (SELECT MAX(idpac) FROM pacs"
-      " WHERE numpac = :numpac), :tipo, 'Factura CFD', 0, 0, :inicial, 999999999, :serie,"
-      " :hoy, :rave, '', :hoy, :hoy, '4.0', '', '', '', '', :usuario, :clave, :ruta, 0, '',"
-      " '', 0, 0, :activo)",
+      " idsucursal, esprueba, activo, estimulofrontera) VALUES (:empresa, (SELECT MAX(idpac)"
+      " FROM pacs WHERE numpac = :numpac), :tipo, 'Factura CFD', 0, 0, :inicial, 999999999,"
+      " :serie, :hoy, :rave, '', :hoy, :hoy, '4.0', '', '', '', '', :usuario, :clave, :ruta, 0,"
+      " '', '', 0, 0, :activo, :estimulo)",
       {{"empresa", empresa},
        {"numpac", numpac},
        {"tipo", s.tipocomprobante},
@@ -199,7 +215,24 @@ void AgregarSerie(Database& db, const Serie& s, const util::DateTime& hoy) {
        {"usuario", s.userid},
        {"clave", s.userpass},
        {"ruta", s.ruta},
-       {"activo", int64_t{s.activo ? 1 : 0}}});
+       {"activo", int64_t{s.activo ? 1 : 0}},
+       {"estimulo", int64_t{s.estimulofrontera ? 1 : 0}}});
+  t.Commit();
+}
+
+void FijarEstimuloFrontera(Database& db, const std::string& serie, bool estimulo) {
+  Transaccion t(db);
+  const int64_t empresa = IdEmpresa(db);
+  const Params p = {{"e", empresa}, {"s", serie}};
+  const char* const kDeLaSerie =
+      " WHERE idempresa = :e AND serie = :s AND nomcomprobante = 'Factura CFD' AND version = '4.0'";
+  if (!db.QueryOne(std::string("SELECT idempresafolio FROM empresas_folios") + kDeLaSerie, p)) {
+    throw DbError("No hay una serie \"" + serie + "\"; no se cambió nada.");
+  }
+  Params q = p;
+  q.push_back({"estimulo", int64_t{estimulo ? 1 : 0}});
+  db.Execute(std::string("UPDATE empresas_folios SET estimulofrontera = :estimulo") + kDeLaSerie,
+             q);
   t.Commit();
 }
 
@@ -207,7 +240,8 @@ std::vector<Serie> Series(Database& db) {
   std::vector<Serie> out;
   for (const auto& r :
        db.Query("SELECT serie, tipocomprobante, ruta, nomarchivorave, nompac, urltimbrado,"
-                " urltimbradoresp, userid, folioinicial, activo FROM vista_empresas_folios"
+                " urltimbradoresp, userid, folioinicial, activo, estimulofrontera"
+                " FROM vista_empresas_folios"
                 " WHERE idempresa = (SELECT MIN(idempresa) FROM empresas) ORDER BY serie")) {
     Serie s;
     s.serie = r.Text("serie");
@@ -220,6 +254,7 @@ std::vector<Serie> Series(Database& db) {
     s.userid = r.Text("userid");
     s.folioinicial = r.IntOr("folioinicial", 0);
     s.activo = r.IntOr("activo", 0) == 1;
+    s.estimulofrontera = r.IntOr("estimulofrontera", 0) == 1;
     out.push_back(std::move(s));
   }
   return out;
@@ -314,7 +349,10 @@ Guardados GuardarClientes(Database& db, const std::vector<Cliente>& clientes) {
                      {"estado", c.estado},
                      {"pais", c.pais},
                      {"tel", c.tel1},
-                     {"email", c.email}});
+                     {"email", c.email},
+                     {"uso", TextoONulo(c.usocfdi)},
+                     {"forma", TextoONulo(c.formapago)},
+                     {"metodo", TextoONulo(c.metodopago)}});
   }
   Guardados g;
   Transaccion t(db);
@@ -331,15 +369,24 @@ Guardados GuardarClientes(Database& db, const std::vector<Cliente>& clientes) {
     const Cliente& c = clientes[i];
     Params& p = filas[i];
     const std::string clave = util::Trim(c.rfc);
+    // Without its terms the update leaves the stored ones (and binds none).
+    Params sin_terminos(p.begin(), p.end() - 3);
     if (ActualizarCadaFila(
             db, existentes, clave,
-            "UPDATE clientes SET rfc = :rfc, nomcliente = :nombre, tipopersona = :tipo,"
-            " idcatregimenfiscal = :regimen, domicilio = :domicilio, numexterior = :numext,"
-            " numinterior = :numint, colonia = :colonia, codigopostal = :cp,"
-            " codigopostalstr = :cpstr, localidad = :localidad, delegacion = :delegacion,"
-            " estado = :estado, pais = :pais, tel1 = :tel, email = :email"
-            " WHERE idcliente = :id",
-            p)) {
+            c.con_terminos
+                ? "UPDATE clientes SET rfc = :rfc, nomcliente = :nombre, tipopersona = :tipo,"
+                  " idcatregimenfiscal = :regimen, domicilio = :domicilio, numexterior = :numext,"
+                  " numinterior = :numint, colonia = :colonia, codigopostal = :cp,"
+                  " codigopostalstr = :cpstr, localidad = :localidad, delegacion = :delegacion,"
+                  " estado = :estado, pais = :pais, tel1 = :tel, email = :email, usocfdi = :uso,"
+                  " formapago = :forma, metodopago = :metodo WHERE idcliente = :id"
+                : "UPDATE clientes SET rfc = :rfc, nomcliente = :nombre, tipopersona = :tipo,"
+                  " idcatregimenfiscal = :regimen, domicilio = :domicilio, numexterior = :numext,"
+                  " numinterior = :numint, colonia = :colonia, codigopostal = :cp,"
+                  " codigopostalstr = :cpstr, localidad = :localidad, delegacion = :delegacion,"
+                  " estado = :estado, pais = :pais, tel1 = :tel, email = :email"
+                  " WHERE idcliente = :id",
+            c.con_terminos ? p : sin_terminos)) {
       ++g.cambios;
     } else {
       p.push_back({"num", c.numcliente > 0 ? c.numcliente : siguiente++});
@@ -348,9 +395,9 @@ Guardados GuardarClientes(Database& db, const std::vector<Cliente>& clientes) {
           "INSERT INTO clientes (numcliente, rfc, nomcliente, tipopersona, idcuentacontable,"
           " idcuentafluctuacion, idcatregimenfiscal, domicilio, numexterior, numinterior,"
           " colonia, codigopostal, codigopostalstr, localidad, delegacion, estado, pais, tel1,"
-          " email) VALUES (:num, :rfc, :nombre, :tipo, :cuenta, 0, :regimen, :domicilio,"
-          " :numext, :numint, :colonia, :cp, :cpstr, :localidad, :delegacion, :estado, :pais,"
-          " :tel, :email)",
+          " email, usocfdi, formapago, metodopago) VALUES (:num, :rfc, :nombre, :tipo, :cuenta,"
+          " 0, :regimen, :domicilio, :numext, :numint, :colonia, :cp, :cpstr, :localidad,"
+          " :delegacion, :estado, :pais, :tel, :email, :uso, :forma, :metodo)",
           p);
       ++g.altas;
     }
@@ -403,18 +450,32 @@ Guardados GuardarProductos(Database& db, const std::vector<Producto>& productos)
                 {"prodserv", IdDe(prodservs, pr.claveprodserv, "productos y servicios")},
                 {"unidad", idunidad[i]},
                 {"precio", pr.precio}};
+    const Params sin_perfil = p;
+    const PerfilProducto& f = pr.perfil;
+    p.push_back({"objeto", TextoONulo(f.objetoimp)});
+    p.push_back({"iva", TextoONulo(f.tasaiva)});
+    p.push_back({"exento", f.ivaexento ? Value{int64_t{1}} : Value{}});
+    p.push_back({"ieps", TextoONulo(f.tasaieps)});
+    p.push_back({"retiva", TextoONulo(f.tasaretiva)});
+    p.push_back({"retisr", TextoONulo(f.tasaretisr)});
     if (ActualizarCadaFila(
             db, existentes, util::Trim(pr.claveproducto),
-            "UPDATE productos SET descripcion = :desc, idcatalogoprodserv = :prodserv,"
-            " idcatclaveunidad = :unidad, precio = :precio WHERE idproducto = :id",
-            p)) {
+            pr.con_perfil
+                ? "UPDATE productos SET descripcion = :desc, idcatalogoprodserv = :prodserv,"
+                  " idcatclaveunidad = :unidad, precio = :precio, objetoimp = :objeto,"
+                  " tasaiva = :iva, ivaexento = :exento, tasaieps = :ieps,"
+                  " tasaretiva = :retiva, tasaretisr = :retisr WHERE idproducto = :id"
+                : "UPDATE productos SET descripcion = :desc, idcatalogoprodserv = :prodserv,"
+                  " idcatclaveunidad = :unidad, precio = :precio WHERE idproducto = :id",
+            pr.con_perfil ? p : sin_perfil)) {
       ++g.cambios;
     } else {
       p.push_back({"num", pr.numproducto > 0 ? pr.numproducto : siguiente++});
       db.Execute(
           "INSERT INTO productos (numproducto, claveproducto, descripcion, idcatalogoprodserv,"
-          " idcatclaveunidad, idcuentacontable, precio) VALUES (:num, :clave, :desc, :prodserv,"
-          " :unidad, 0, :precio)",
+          " idcatclaveunidad, idcuentacontable, precio, objetoimp, tasaiva, ivaexento, tasaieps,"
+          " tasaretiva, tasaretisr) VALUES (:num, :clave, :desc, :prodserv, :unidad, 0,"
+          " :precio, :objeto, :iva, :exento, :ieps, :retiva, :retisr)",
           p);
       ++g.altas;
     }

@@ -41,12 +41,17 @@ struct Serie {
   std::string nompac, urltimbrado, urltimbradoresp, userid, userpass;  // userpass write only
   int64_t folioinicial = 1;
   bool activo = true;
+  // The border-region stimulus (IVA at 8 %) of the series' place of issue.
+  bool estimulofrontera = false;
 };
 // Adds a "Factura CFD" 4.0 series of the company with its PAC account.
 // Raises DbError when there is no company or the series already exists.
 void AgregarSerie(Database& db, const Serie& s, const util::DateTime& hoy);
 // The company's series (userpass left empty).
 std::vector<Serie> Series(Database& db);
+// Sets the border-region stimulus of the company's "Factura CFD" 4.0 series
+// `serie`. Raises DbError when there is no such series.
+void FijarEstimuloFrontera(Database& db, const std::string& serie, bool estimulo);
 
 struct Timbres {
   int64_t paquetes = 0, comprados = 0, saldo = 0;
@@ -61,12 +66,33 @@ struct Cliente {
   std::string nomcliente, tipopersona, cveregimen, codigopostal;  // tipopersona "Física"/"Moral"
   std::string domicilio, numexterior, numinterior, colonia, localidad, delegacion, estado, pais,
       tel1, email;
+  // The usual terms (c_UsoCFDI, c_FormaPago, c_MetodoPago keys); empty: none
+  // (stored as null).
+  std::string usocfdi, formapago, metodopago;
+  // Saving writes the usual terms; false keeps those an existing customer
+  // has stored (a new one gets none).
+  bool con_terminos = true;
+};
+
+// The taxes of a product as stored; an empty text is stored as null and
+// keeps the seed's (object 02, the company's IVA rate, nothing else).
+struct PerfilProducto {
+  std::string objetoimp;  // c_ObjetoImp key, "01".."04"
+  // Rates with six decimals as the CFDI writes them ("0.160000"); an absent
+  // rate is empty, a rate of zero is "0.000000".
+  std::string tasaiva, tasaieps, tasaretiva, tasaretisr;
+  bool ivaexento = false;  // IVA exempt (then tasaiva is empty)
+  friend bool operator==(const PerfilProducto&, const PerfilProducto&) = default;
 };
 
 struct Producto {
   int64_t numproducto = 0;  // 0: the next free number
   std::string claveproducto, descripcion, claveprodserv, claveunidad;
   util::Currency precio;
+  PerfilProducto perfil;
+  // Saving writes the profile; false keeps the one an existing product has
+  // stored (a new one gets none).
+  bool con_perfil = true;
 };
 
 struct Guardados {

@@ -93,6 +93,7 @@ void PonerProducto(LineaFactura& l, const ProductoActual& p) {
   l.NomUnidad = p.NomUnidad;
   l.ClaveUnidad = p.ClaveUnidad;
   l.ClaveProdServ = p.ClaveProdServ;
+  l.perfil = p.perfil;
 }
 
 }  // namespace zorbel::facturacion

@@ -5,10 +5,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "db/database.h"
 #include "db/demo.h"
 #include "db/esquema.h"
+#include "db/maestros.h"
 #include "facturacion/argumento.h"
 #include "facturacion/clave_guardada.h"
 #include "facturacion/comprobante_corrida.h"
@@ -121,6 +123,71 @@ TEST_F(BdSqliteTest, MasterDataOfTheDemoCompany) {
   BuscarCliente(*bd_, c_, "MASO451221PM4");
   EXPECT_EQ(s.cliente.CodigoPostalCliente, "01000");
   EXPECT_EQ(s.cliente.CPCliente, 1000);
+}
+
+// What the set-up commands store beyond the seed's data reaches the run:
+// the customer's usual terms, the product's taxes (into its line too), the
+// series' border-region stimulus and the other taxes' accounts; nulls keep
+// the run's state as it was.
+TEST_F(BdSqliteTest, TermsTaxProfileStimulusAndOtherAccountsReachTheRun) {
+  auto& s = c_.estado;
+  CargarEmpresa(*bd_, kClaveCifrado, s);
+  EXPECT_FALSE(s.folio.EstimuloFronterizo);
+  db::FijarEstimuloFrontera(*bd_, "A", true);
+  CargarEmpresa(*bd_, kClaveCifrado, s);
+  EXPECT_TRUE(s.folio.EstimuloFronterizo);
+
+  CargarCatalogos(*bd_, c_, 2026);
+  const auto& k = s.catalogos;
+  const std::set<int32_t> cuentas = {k.IDCuentaIVA, k.IDCuentaIVA8, k.IDCuentaIEPS,
+                                     k.IDCuentaRetIVA, k.IDCuentaRetISR};
+  EXPECT_EQ(cuentas.size(), 5u);
+  EXPECT_GT(*cuentas.begin(), 0);
+
+  BuscarCliente(*bd_, c_, "XOJI740919U48");
+  EXPECT_EQ(s.cliente.UsoCFDIHabitual, "");
+  EXPECT_EQ(s.cliente.FormaPagoHabitual, "");
+  EXPECT_EQ(s.cliente.MetodoPagoHabitual, "");
+  bd_->Execute(
+      "UPDATE clientes SET usocfdi = 'D01', formapago = '04', metodopago = 'PUE'"
+      " WHERE rfc = 'XOJI740919U48'");
+  BuscarCliente(*bd_, c_, "XOJI740919U48");
+  EXPECT_EQ(s.cliente.UsoCFDIHabitual, "D01");
+  EXPECT_EQ(s.cliente.FormaPagoHabitual, "04");
+  EXPECT_EQ(s.cliente.MetodoPagoHabitual, "PUE");
+
+  BuscarProducto(*bd_, c_, "P001");
+  EXPECT_EQ(s.producto.perfil, PerfilImpuestos{});
+  bd_->Execute(
+      "UPDATE productos SET objetoimp = '02', tasaiva = '0.160000', tasaretiva = '0.106667',"
+      " tasaretisr = '0.100000' WHERE claveproducto = 'P012'");
+  bd_->Execute(
+      "UPDATE productos SET ivaexento = 1, tasaieps = '0.080000' WHERE claveproducto = 'P009'");
+  BuscarProducto(*bd_, c_, "P012");
+  PerfilImpuestos honorarios;
+  honorarios.ObjetoImp = "02";
+  honorarios.TasaIVA = util::Decimal::Parse("0.16");
+  honorarios.TasaRetIVA = util::Decimal::Parse("0.106667");
+  honorarios.TasaRetISR = util::Decimal::Parse("0.1");
+  EXPECT_EQ(s.producto.perfil, honorarios);
+  LineaFactura linea;
+  PonerProducto(linea, s.producto);
+  EXPECT_EQ(linea.perfil, honorarios);
+  BuscarProducto(*bd_, c_, "P009");
+  EXPECT_TRUE(s.producto.perfil.IVAExento);
+  EXPECT_FALSE(s.producto.perfil.TasaIVA);
+  EXPECT_EQ(s.producto.perfil.TasaIEPS, util::Decimal::Parse("0.08"));
+  // A key no product has carries no taxes of the product before it.
+  BuscarProducto(*bd_, c_, "NOEXISTE");
+  EXPECT_EQ(s.producto.perfil, PerfilImpuestos{});
+
+  bd_->Execute("UPDATE productos SET tasaieps = '8 %' WHERE claveproducto = 'P009'");
+  try {
+    BuscarProducto(*bd_, c_, "P009");
+    FAIL() << "a stored text that is not a rate was read";
+  } catch (const db::DbError& e) {
+    EXPECT_NE(std::string(e.what()).find("tasaieps"), std::string::npos) << e.what();
+  }
 }
 
 TEST_F(BdSqliteTest, ProductKeysAreLookedUpLiterally) {

@@ -8,6 +8,7 @@
 #include "db/consultas.h"
 #include "facturacion/clave_guardada.h"
 #include "facturacion/procedimiento.h"
+#include "util/decimal.h"
 #include "util/strings.h"
 
 // The SQL below is the same on every engine: no first-row limit (QueryOne
@@ -61,6 +62,30 @@ std::string ConExtension(const std::string& nombre, const std::string& ext) {
 
 db::Value Txt(const std::string& v) {
   return v;
+}
+
+// A stored rate ("0.160000"); absent when null or empty. A stored text that
+// is not a rate is an error that names its column.
+std::optional<util::Decimal> Tasa(const db::Row& fila, const char* col) {
+  const std::string texto = util::Trim(fila.Text(col));
+  if (texto.empty()) return std::nullopt;
+  auto tasa = util::Decimal::Parse(texto);
+  if (!tasa || *tasa < util::Decimal()) {
+    throw db::DbError("El valor \"" + texto + "\" de la columna " + col +
+                      " en vista_productos_datos_completos no es una tasa. ");
+  }
+  return tasa;
+}
+
+PerfilImpuestos LeerPerfil(const db::Row& fila) {
+  PerfilImpuestos f;
+  f.ObjetoImp = util::Trim(fila.Text("objetoimp"));
+  f.IVAExento = fila.IntOr("ivaexento", 0) == 1;
+  if (!f.IVAExento) f.TasaIVA = Tasa(fila, "tasaiva");
+  f.TasaIEPS = Tasa(fila, "tasaieps");
+  f.TasaRetIVA = Tasa(fila, "tasaretiva");
+  f.TasaRetISR = Tasa(fila, "tasaretisr");
+  return f;
 }
 
 }  // namespace
@@ -125,6 +150,7 @@ void CargarEmpresa(db::Database& bd, const std::string& clave_cifrado, RunState&
     std::filesystem::create_directory(f.RutaFacturas, ec);
   }
   l.Exigir("nomarchivocbb");
+  f.EstimuloFronterizo = fila.IntOr("estimulofrontera", 0) == 1;
 }
 
 int32_t UltimoNumeroFactura(db::Database& bd, const RunState& s, const std::string& serie) {
@@ -218,9 +244,15 @@ void CargarCatalogos(db::Database& bd, Corrida& c, int ejercicio) {
       {db::sql::kObjetoImp, "vista_cat_objetoimp", "02", "idcatobjetoimp", "cveobjetoimp", nullptr},
       &k.IDCatObjetoImp, &k.CveObjetoImp, nullptr);
 
-  auto iva =
-      bd.QueryOne(db::sql::kCuentaIVA, {{"mayor", Txt("IVA POR COBRAR")}, {"cuenta", Txt("16")}});
-  k.IDCuentaIVA = iva ? iva->IntOr("idcuentacontable", 0) : 0;
+  auto cuenta = [&bd](const char* mayor, const char* detalle) {
+    auto fila = bd.QueryOne(db::sql::kCuentaIVA, {{"mayor", Txt(mayor)}, {"cuenta", Txt(detalle)}});
+    return fila ? fila->IntOr("idcuentacontable", 0) : 0;
+  };
+  k.IDCuentaIVA = cuenta("IVA POR COBRAR", "16");
+  k.IDCuentaIVA8 = cuenta("IVA POR COBRAR", "8");
+  k.IDCuentaIEPS = cuenta("IEPS POR COBRAR", "001");
+  k.IDCuentaRetIVA = cuenta("IVA RETENIDO", "001");
+  k.IDCuentaRetISR = cuenta("ISR RETENIDO", "001");
 }
 
 bool HaySaldoTimbres(db::Database& bd, RunState& s) {
@@ -262,6 +294,9 @@ void BuscarCliente(db::Database& bd, Corrida& c, const std::string& rfc) {
     l.Exigir("pais");
     k.CPCliente = l.Entero("codigopostal");
     k.CodigoPostalCliente = CincoCaracteres(k.CodigoPostalCliente);
+    k.UsoCFDIHabitual = util::Trim(fila->Text("usocfdi"));
+    k.FormaPagoHabitual = util::Trim(fila->Text("formapago"));
+    k.MetodoPagoHabitual = util::Trim(fila->Text("metodopago"));
   }
   auto registro = bd.QueryOne(db::sql::kRfc, {{"rfc", Txt(util::Trim(k.RFCCliente))}});
   k.IDRFC = registro ? registro->IntOr("idrfc", 0) : 0;
@@ -270,6 +305,8 @@ void BuscarCliente(db::Database& bd, Corrida& c, const std::string& rfc) {
 bool BuscarProducto(db::Database& bd, Corrida& c, const std::string& clave) {
   auto& p = c.estado.producto;
   p.Descripcion.clear();
+  // A key no product has carries no taxes of an earlier product.
+  p.perfil = PerfilImpuestos{};
   auto fila = bd.QueryOne(db::sql::kProducto, {{"clave", Txt(util::Trim(clave))}});
   if (fila && !fila->IsNull("idproducto")) {
     Lectura l(*fila, "vista_productos_datos_completos");
@@ -283,6 +320,7 @@ bool BuscarProducto(db::Database& bd, Corrida& c, const std::string& clave) {
     p.ClaveUnidad = l.Texto("claveunidad");
     p.NomUnidad = l.Texto("nomunidad");
     p.IDCuentaVentas = l.Entero("idcuentacontable");
+    p.perfil = LeerPerfil(*fila);
   }
   if (p.IDCuentaVentas <= 0) {
     auto ventas = bd.QueryOne(db::sql::kCuentaVentasGeneral, {{"mayor", Txt("VENTAS")}});

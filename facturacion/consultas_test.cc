@@ -83,7 +83,8 @@ Columnas Folio() {
                         "esprueba",
                         "idcatregimenfiscal",
                         "cveregimen",
-                        "descripcion"}) {
+                        "descripcion",
+                        "estimulofrontera"}) {
     c[k] = std::nullopt;
   }
   c["idempresafolio"] = "3";
@@ -304,7 +305,8 @@ Columnas Cliente() {
           {"numinterior", ""},         {"colonia", "Centro"},
           {"codigopostal", "1234"},    {"localidad", "CDMX"},
           {"delegacion", ""},          {"estado", "CDMX"},
-          {"pais", "México"}};
+          {"pais", "México"},          {"usocfdi", std::nullopt},
+          {"formapago", std::nullopt}, {"metodopago", std::nullopt}};
 }
 
 TEST_F(ConsultasTest, BuscarClienteBindsTheRfcLiterallyAndKeepsTheStoredOne) {
@@ -360,7 +362,13 @@ TEST_F(ConsultasTest, BuscarProductoWithOwnAccountAndWithout) {
                                                          {"idcatclaveunidad", "6"},
                                                          {"claveunidad", "H87"},
                                                          {"nomunidad", "Pieza"},
-                                                         {"idcuentacontable", "0"}}));
+                                                         {"idcuentacontable", "0"},
+                                                         {"objetoimp", std::nullopt},
+                                                         {"tasaiva", std::nullopt},
+                                                         {"ivaexento", std::nullopt},
+                                                         {"tasaieps", std::nullopt},
+                                                         {"tasaretiva", std::nullopt},
+                                                         {"tasaretisr", std::nullopt}}));
   bd_.Responder("vista_cuentas_contables", Fila({{"idcuentacontable", "50"}}));
   EXPECT_TRUE(BuscarProducto(bd_, c_, " O'X "));
   const auto& p = c_.estado.producto;

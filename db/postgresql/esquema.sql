@@ -68,7 +68,8 @@ CREATE TABLE empresas_folios (
   claveempresa TEXT,
   idsucursal INTEGER,
   esprueba SMALLINT,
-  activo SMALLINT
+  activo SMALLINT,
+  estimulofrontera SMALLINT
 );
 
 CREATE TABLE empresas_timbres (
@@ -186,7 +187,10 @@ CREATE TABLE clientes (
   estado TEXT,
   pais TEXT,
   tel1 TEXT,
-  email TEXT
+  email TEXT,
+  usocfdi TEXT,
+  formapago TEXT,
+  metodopago TEXT
 );
 
 CREATE TABLE productos (
@@ -197,7 +201,13 @@ CREATE TABLE productos (
   idcatalogoprodserv INTEGER,
   idcatclaveunidad INTEGER,
   idcuentacontable INTEGER,
-  precio NUMERIC(19,4)
+  precio NUMERIC(19,4),
+  objetoimp TEXT,
+  tasaiva TEXT,
+  ivaexento SMALLINT,
+  tasaieps TEXT,
+  tasaretiva TEXT,
+  tasaretisr TEXT
 );
 
 CREATE TABLE rfc (
@@ -488,7 +498,7 @@ SELECT f.idempresafolio, f.idempresa, f.tipocomprobante, f.nomcomprobante, f.num
        f.passfel, f.nomcedula, f.idpac, p.nompac, p.numpac, p.numautpac, f.userid, f.userpass,
        p.aplicacion, p.urltimbrado, p.urltimbradoresp, f.ruta, f.idregimen, f.tiporegimenisr,
        f.claveempresa, f.idsucursal, f.esprueba, f.activo, e.idcatregimenfiscal, r.cveregimen,
-       r.descripcion
+       r.descripcion, f.estimulofrontera
   FROM empresas_folios f
   JOIN empresas e ON e.idempresa = f.idempresa
   LEFT JOIN pacs p ON p.idpac = f.idpac
@@ -527,13 +537,15 @@ CREATE VIEW vista_clientes_datos_completos AS
 SELECT c.idcliente, c.numcliente, c.rfc, c.nomcliente, c.codigopostalstr, c.tipopersona,
        c.idcuentacontable, c.idcuentafluctuacion, r.cveregimen, c.idcatregimenfiscal AS idregimen,
        r.descripcion AS nomregimen, c.domicilio, c.numexterior, c.numinterior, c.colonia,
-       c.codigopostal, c.localidad, c.delegacion, c.estado, c.pais, c.tel1, c.email
+       c.codigopostal, c.localidad, c.delegacion, c.estado, c.pais, c.tel1, c.email, c.usocfdi,
+       c.formapago, c.metodopago
   FROM clientes c LEFT JOIN cat_regimenfiscal r ON r.idcatregimenfiscal = c.idcatregimenfiscal;
 
 CREATE VIEW vista_productos_datos_completos AS
 SELECT p.idproducto, p.numproducto, p.claveproducto, p.descripcion, p.idcatalogoprodserv,
        s.claveprodserv, s.descripcion AS descprodserv, p.idcatclaveunidad, u.claveunidad,
-       u.nombre AS nomunidad, p.idcuentacontable, p.precio
+       u.nombre AS nomunidad, p.idcuentacontable, p.precio, p.objetoimp, p.tasaiva, p.ivaexento,
+       p.tasaieps, p.tasaretiva, p.tasaretisr
   FROM productos p
   LEFT JOIN cat_prodserv s ON s.idcatalogoprodserv = p.idcatalogoprodserv
   LEFT JOIN cat_claveunidad u ON u.idcatclaveunidad = p.idcatclaveunidad;
@@ -591,4 +603,4 @@ INSERT INTO meses (mes, nommes, cvemes) VALUES (11, 'NOVIEMBRE', 'NOV');
 
 INSERT INTO meses (mes, nommes, cvemes) VALUES (12, 'DICIEMBRE', 'DIC');
 
-INSERT INTO esquema_version (version, descripcion, aplicada) VALUES (4, 'esquema creado', CURRENT_TIMESTAMP);
+INSERT INTO esquema_version (version, descripcion, aplicada) VALUES (5, 'esquema creado', CURRENT_TIMESTAMP);
