@@ -43,6 +43,9 @@ struct CondicionesCfdi {
   std::string FormaPago, MetodoPago;
   std::string Moneda;  // c_Moneda ("MXN"); empty when it has no code
   std::optional<util::Decimal> TipoCambio;
+  // The currency's decimals (c_Moneda): a concept's Importe and the
+  // document's figures are written with them.
+  int Decimales = 2;
   std::string CondicionesDePago;
   std::string Exportacion;
 };

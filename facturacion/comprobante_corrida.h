@@ -2,6 +2,8 @@
 // The comprobante of the run's invoice, filled from the run state once its
 // amounts are computed and its header stored.
 
+#include <string>
+
 #include "facturacion/comprobante.h"
 #include "facturacion/run_state.h"
 #include "util/clock.h"
@@ -22,6 +24,14 @@ Comprobante ComprobanteDeLaCorrida(const RunState& e, const util::DateTime& fech
 
 // The concept of one line of the run, as ComprobanteDeLaCorrida writes it.
 ConceptoCfdi ConceptoDeLaLinea(const RunState& e, const LineaFactura& linea);
+
+// The c_Moneda code of the constants' currency: "Pesos" MXN, "Dólares"
+// USD, empty for any other name.
+std::string ClaveMonedaDe(const Constantes& k);
+
+// The invoice's currency code: Catalogos::CveMoneda, or when it is empty
+// the constants' (ClaveMonedaDe).
+std::string ClaveMonedaDeLaCorrida(const RunState& e);
 
 // The policy of the run's postings.
 PolizaCfdi PolizaDeLaCorrida(const RunState& e);
