@@ -79,8 +79,7 @@ struct ImpuestoCfdi {
 
 // What a line's record and postings need besides its fiscal values: the
 // master-data ids of its product and the line's own figures as the stored
-// line keeps them (withholdings, IEPS, exemption and zero rate are not
-// issued yet: they stay zero).
+// line keeps them (ImportesLinea; PorcentajeIVA is the line's rate × 100).
 struct RegistroConcepto {
   int32_t IDProducto = 0, IDCuentaVentas = 0, IDCatProdServ = 0, IDCatClaveUnidad = 0;
   std::string Descripcion;  // as looked up, before the document's cleaning
