@@ -43,6 +43,9 @@ struct CondicionesCfdi {
   std::string FormaPago, MetodoPago;
   std::string Moneda;  // c_Moneda ("MXN"); empty when it has no code
   std::optional<util::Decimal> TipoCambio;
+  // The currency's decimals (c_Moneda): a concept's Importe and the
+  // document's figures are written with them.
+  int Decimales = 2;
   std::string CondicionesDePago;
   std::string Exportacion;
 };
@@ -76,8 +79,7 @@ struct ImpuestoCfdi {
 
 // What a line's record and postings need besides its fiscal values: the
 // master-data ids of its product and the line's own figures as the stored
-// line keeps them (withholdings, IEPS, exemption and zero rate are not
-// issued yet: they stay zero).
+// line keeps them (ImportesLinea; PorcentajeIVA is the line's rate × 100).
 struct RegistroConcepto {
   int32_t IDProducto = 0, IDCuentaVentas = 0, IDCatProdServ = 0, IDCatClaveUnidad = 0;
   std::string Descripcion;  // as looked up, before the document's cleaning

@@ -17,14 +17,34 @@ using util::Trim;
 // The generic RFC of sales to the general public.
 constexpr const char kRfcPublicoEnGeneral[] = "XAXX010101000";
 
-void PonerMoneda(const Constantes& k, CondicionesCfdi* c) {
-  const std::string m = util::ReplaceText(util::ToUpperAscii(Trim(k.Moneda)), "ó", "Ó");
-  if (m == "PESOS") {
-    c->Moneda = "MXN";
-  } else if (m == "DÓLARES" || m == "DOLARES") {
-    c->Moneda = "USD";
-    c->TipoCambio = Decimal::FromCurrency(k.TipoCambio);
+void PonerMoneda(const RunState& e, CondicionesCfdi* c) {
+  c->Decimales = e.catalogos.DecimalesMoneda;
+  if (Trim(e.catalogos.CveMoneda).empty()) {
+    // Today's rule: the constants' currency by its name.
+    c->Moneda = ClaveMonedaDe(e.constantes);
+    if (c->Moneda == "USD") c->TipoCambio = Decimal::FromCurrency(e.constantes.TipoCambio);
+    return;
   }
+  c->Moneda = ClaveMonedaDeLaCorrida(e);
+  // MXN goes without an exchange rate and XXX may not have one; every other
+  // currency carries the day's (CFDI40114, CFDI40115, CFDI40116).
+  if (c->Moneda != "MXN" && c->Moneda != "XXX") c->TipoCambio = e.catalogos.TipoCambioMoneda;
+}
+
+ImpuestoCfdi Traslado(const char* impuesto, Decimal tasa, Currency base, Currency importe) {
+  ImpuestoCfdi i;
+  i.Impuesto = impuesto;
+  i.factor = TipoFactor::tasa;
+  i.TasaOCuota = tasa;
+  i.Base = base;
+  i.Importe = importe;
+  return i;
+}
+
+ImpuestoCfdi Retencion(const char* impuesto, Decimal tasa, Currency base, Currency importe) {
+  ImpuestoCfdi i = Traslado(impuesto, tasa, base, importe);
+  i.retencion = true;
+  return i;
 }
 
 ReceptorCfdi Receptor(const RunState& e) {
@@ -60,17 +80,31 @@ ConceptoCfdi ConceptoDeLaLinea(const RunState& e, const LineaFactura& l) {
   const std::optional<Decimal> precio = Decimal::FromDouble(im.PrecioUnitario);
   c.ValorUnitario = precio.value_or(Decimal());
   c.Importe = im.Importe;
-  c.Descuento = Currency();
-  c.ObjetoImp = e.catalogos.CveObjetoImp;
-  if (im.IVA > Currency() || c.ObjetoImp == "02") {
-    ImpuestoCfdi iva;
-    iva.Impuesto = "002";
-    iva.factor = TipoFactor::tasa;
-    // A percentage of four decimals is a rate of six, exactly.
-    iva.TasaOCuota = Decimal::FromRaw(e.catalogos.PorcentajeIVA.raw());
-    iva.Base = im.Subtotal;
-    iva.Importe = im.IVA;
-    c.impuestos.push_back(iva);
+  c.Descuento = im.Descuento;
+  // A line without a profile of its own takes the catalogue's object and,
+  // as it always has, its IVA when it has some.
+  const bool perfil_propio = !im.ObjetoImp.empty();
+  c.ObjetoImp = perfil_propio ? im.ObjetoImp : e.catalogos.CveObjetoImp;
+  if (c.ObjetoImp == "02" || (!perfil_propio && im.IVA > Currency())) {
+    // IEPS first: its amount is part of the IVA's base.
+    const Currency base_iva = im.Subtotal + im.IEPS;
+    if (im.TasaIEPS) c.impuestos.push_back(Traslado("003", *im.TasaIEPS, im.Subtotal, im.IEPS));
+    if (im.EsExenta) {
+      ImpuestoCfdi iva;
+      iva.Impuesto = "002";
+      iva.factor = TipoFactor::exento;
+      iva.Base = base_iva;
+      c.impuestos.push_back(iva);
+    } else {
+      // A line computed without a rate (a run's lines always have one) is
+      // at the catalogue's.
+      const Decimal tasa = im.TasaIVA.value_or(Decimal::FromRaw(e.catalogos.PorcentajeIVA.raw()));
+      c.impuestos.push_back(Traslado("002", tasa, base_iva, im.IVA));
+    }
+    if (im.TasaRetISR) {
+      c.impuestos.push_back(Retencion("001", *im.TasaRetISR, im.Subtotal, im.RetISR));
+    }
+    if (im.TasaRetIVA) c.impuestos.push_back(Retencion("002", *im.TasaRetIVA, base_iva, im.RetIVA));
   }
   RegistroConcepto& r = c.registro;
   r.IDProducto = l.IDProducto;
@@ -85,7 +119,7 @@ ConceptoCfdi ConceptoDeLaLinea(const RunState& e, const LineaFactura& l) {
   r.RetISR = im.RetISR;
   r.IEPS = im.IEPS;
   r.Total = im.Total;
-  r.PorcentajeIVA = e.catalogos.PorcentajeIVA;
+  r.PorcentajeIVA = im.TasaIVA ? im.PorcentajeIVA : e.catalogos.PorcentajeIVA;
   r.PorcentajeRetIVA = Currency::FromDouble(im.PorcentajeRetIVA);
   r.PorcentajeRetISR = Currency::FromDouble(im.PorcentajeRetISR);
   r.PorcentajeIEPS = Currency::FromDouble(im.PorcentajeIEPS);
@@ -94,6 +128,18 @@ ConceptoCfdi ConceptoDeLaLinea(const RunState& e, const LineaFactura& l) {
   r.EsTasaCero = im.EsTasaCero;
   r.PrecioLeido = precio.has_value();
   return c;
+}
+
+std::string ClaveMonedaDe(const Constantes& k) {
+  const std::string m = util::ReplaceText(util::ToUpperAscii(Trim(k.Moneda)), "ó", "Ó");
+  if (m == "PESOS") return "MXN";
+  if (m == "DÓLARES" || m == "DOLARES") return "USD";
+  return {};
+}
+
+std::string ClaveMonedaDeLaCorrida(const RunState& e) {
+  const std::string clave = util::ToUpperAscii(Trim(e.catalogos.CveMoneda));
+  return clave.empty() ? ClaveMonedaDe(e.constantes) : clave;
 }
 
 PolizaCfdi PolizaDeLaCorrida(const RunState& e) {
@@ -130,7 +176,7 @@ Comprobante ComprobanteDeLaCorrida(const RunState& e, const util::DateTime& fech
   k.MetodoPago = LimpiarTexto(Trim(e.catalogos.CveMetodoPago));
   k.CondicionesDePago = LimpiarTexto(Trim(e.catalogos.CondicionesPago));
   k.Exportacion = e.catalogos.CveExportacion;
-  PonerMoneda(e.constantes, &k);
+  PonerMoneda(e, &k);
 
   for (const LineaFactura& l : e.lineas) c.conceptos.push_back(ConceptoDeLaLinea(e, l));
   c.SubTotal = e.importes.Importe;

@@ -126,7 +126,7 @@ Comprobante Completo() {
   c.Fecha = util::DateTime{2026, 12, 13, 10, 30, 0};
   c.emisor = {"EKU9003173C9", "ESCUELA KEMPER URGATE", "601", "20000"};
   c.receptor = {"XAXX010101000", "PUBLICO EN GENERAL", "20000", "616", "S01", "USA", "123456789"};
-  c.condiciones = {"01", "PUE", "USD", Decimal::Parse("17.25"), "", "01"};
+  c.condiciones = {"01", "PUE", "USD", Decimal::Parse("17.25"), 2, "", "01"};
   c.relacionados = {
       {"04", {"6F1A1F0E-1D2C-4B3A-9E8F-0123456789AB"}},
       {"07", {"11111111-2222-3333-4444-555555555555", "AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE"}}};

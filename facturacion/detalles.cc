@@ -27,11 +27,30 @@ std::string RevisarLinea(const RunState& s, const LineaFactura& linea, int row) 
     return "No está seleccionada la subcuenta de ventas. Fila: " + std::to_string(row) + ". ";
   }
   if (imp.Total <= cero) return {};
+  // A product's profile may say it has no IVA: not an object of tax (01,
+  // 03, 04), exempt, or at 0 %.
+  const PerfilImpuestos& perfil = linea.perfil;
+  const std::string objeto = util::Trim(perfil.ObjetoImp);
+  const bool sin_iva = (!objeto.empty() && objeto != "02") || perfil.IVAExento ||
+                       (perfil.TasaIVA && *perfil.TasaIVA == util::Decimal());
   if (s.cliente.RFCCliente == s.constantes.RFCExtranjero) {
-    return imp.IVA > cero ? "Este producto debe estar exento de IVA, verifique. " : "";
+    if (imp.IVA > cero) return "Este producto debe estar exento de IVA, verifique. ";
+  } else if (!sin_iva && imp.IVA <= cero) {
+    return "Este producto debe tener IVA, verifique. ";
   }
-  if (imp.IVA <= cero) return "Este producto debe tener IVA, verifique. ";
-  if (s.catalogos.IDCuentaIVA <= 0) return "No está seleccionada la subcuenta de IVA, verifique. ";
+  // Each tax the line carries is posted to its own account.
+  if (imp.IVA > cero && s.catalogos.IDCuentaIVA <= 0) {
+    return "No está seleccionada la subcuenta de IVA, verifique. ";
+  }
+  if (imp.IEPS > cero && s.catalogos.IDCuentaIEPS <= 0) {
+    return "No está seleccionada la subcuenta de IEPS, verifique. ";
+  }
+  if (imp.RetIVA > cero && s.catalogos.IDCuentaRetIVA <= 0) {
+    return "No está seleccionada la subcuenta de IVA retenido, verifique. ";
+  }
+  if (imp.RetISR > cero && s.catalogos.IDCuentaRetISR <= 0) {
+    return "No está seleccionada la subcuenta de ISR retenido, verifique. ";
+  }
   return {};
 }
 

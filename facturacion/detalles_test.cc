@@ -158,6 +158,54 @@ TEST_F(GuardarDetallesTest, LineChecksStopAtTheFirstFailingRow) {
   }
 }
 
+// A line whose product's profile says it has no IVA (0 %, exempt, not an
+// object of tax) is stored; a profile with IVA still needs it, and each
+// other tax it carries needs its own account.
+TEST_F(GuardarDetallesTest, LinesWithoutIvaByTheirProfilePassAndOtherTaxesNeedAccounts) {
+  struct Caso {
+    const char* nombre;
+    std::function<void(LineaFactura&, Catalogos&)> poner;
+    std::string mensaje;  // empty: stored
+  };
+  const std::vector<Caso> casos = {
+      {"0 %", [](LineaFactura& l, Catalogos&) { l.perfil.TasaIVA = util::Decimal(); }, ""},
+      {"exento", [](LineaFactura& l, Catalogos&) { l.perfil.IVAExento = true; }, ""},
+      {"no objeto", [](LineaFactura& l, Catalogos&) { l.perfil.ObjetoImp = "01"; }, ""},
+      {"16 % sin IVA",
+       [](LineaFactura& l, Catalogos&) { l.perfil.TasaIVA = util::Decimal::Parse("0.16"); },
+       "Este producto debe tener IVA, verifique. "},
+      {"IEPS sin cuenta",
+       [](LineaFactura& l, Catalogos&) {
+         l.perfil.IVAExento = true;
+         l.importes.IEPS = Currency::FromInt(8);
+       },
+       "No está seleccionada la subcuenta de IEPS, verifique. "},
+      {"IVA retenido sin cuenta",
+       [](LineaFactura& l, Catalogos& k) {
+         l.perfil.IVAExento = true;
+         l.importes.RetIVA = Currency::FromInt(1);
+         k.IDCuentaRetISR = 3;
+       },
+       "No está seleccionada la subcuenta de IVA retenido, verifique. "},
+      {"ISR retenido sin cuenta",
+       [](LineaFactura& l, Catalogos& k) {
+         l.perfil.IVAExento = true;
+         l.importes.RetISR = Currency::FromInt(1);
+         k.IDCuentaRetIVA = 3;
+       },
+       "No está seleccionada la subcuenta de ISR retenido, verifique. "},
+  };
+  for (const Caso& k : casos) {
+    bd_.eventos.clear();
+    c_ = Corrida{};
+    SetUp();
+    Fila("1", "100", "100.00", "", "100.00");
+    k.poner(c_.estado.lineas[0], c_.estado.catalogos);
+    EXPECT_EQ(Guardar(), k.mensaje.empty()) << k.nombre;
+    EXPECT_EQ(r_.mensaje, k.mensaje) << k.nombre;
+  }
+}
+
 TEST_F(GuardarDetallesTest, ForeignCustomerLineWithoutIvaIsStoredAndPosted) {
   c_.estado.cliente.RFCCliente = "XEXX010101000";
   Fila("1", "100", "100.00", "", "100.00");

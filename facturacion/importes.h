@@ -61,14 +61,42 @@ std::string CentavosTexto(util::Currency total);
 std::string TotalEnLetra(util::Currency total, const std::string& moneda,
                          const std::string& simbolo);
 
+// The total in words in the currency of code `clave` (c_Moneda) with
+// `decimales` decimals: MXN as "... PESOS 16/100 M.N.", USD as "...
+// DÓLARES 16/100 USD", any other by its code ("... 16/100 EUR"; "... JPY"
+// for a currency without decimals, "... 250/1000 KWD" for three).
+std::string TotalEnLetraMoneda(util::Currency total, const std::string& clave, int decimales);
+
+// The run's total in words: in the constants' currency (Moneda, with the
+// database's `simbolo`) when the invoice is in it, else TotalEnLetraMoneda
+// of the invoice's currency (Catalogos::CveMoneda).
+std::string TotalEnLetraDeLaCorrida(const RunState& s, util::Currency total,
+                                    const std::string& simbolo);
+
+// The message for a discount of line `row` as typed that LeerValor refuses
+// for `falla`.
+std::string MensajeDescuento(std::string_view texto, FallaValor falla, int row);
+
 // Upper case of UTF-8 text for the Spanish letters (a-z, á é í ó ú ü ñ and
 // the rest of Latin-1); other characters stay as they are.
 std::string MayusculasUtf8(const std::string& texto);
 
+// What the figures of a line depend on besides the line: the company's IVA
+// percentage (16.0000) for a line whose profile gives no rate, the
+// border-region stimulus (IVA at 8 % in place of 16 %) and the decimals of
+// the invoice's currency.
+struct ReglasImportes {
+  util::Currency porcentaje_iva;
+  bool estimulo_fronterizo = false;
+  int decimales = 2;
+};
+
 // The figures of an invoice computed from its lines.
 struct TotalesFactura {
   std::vector<ImportesLinea> lineas;  // one per line, in order
-  util::Currency Subtotal, IVA, Total;
+  // The sums of the lines' figures: Importe before discounts, Subtotal
+  // after them.
+  util::Currency Importe, Descuento, Subtotal, IEPS, IVA, RetIVA, RetISR, Total;
   // One message per value that could not be used, each naming its line; a
   // line with such a value counts as zero. Empty when every line was read.
   std::string errores;
@@ -83,6 +111,24 @@ struct TotalesFactura {
 // carries to six decimals (about 9.2 × 10^12), is a message in `errores`.
 TotalesFactura CalcularTotalesFactura(const std::vector<LineaFactura>& lineas,
                                       util::Currency porcentaje_iva);
+
+// The same with the taxes of each line's profile (LineaFactura::perfil) and
+// its discount (LineaFactura::Descuento, read as a price): per line Importe
+// = quantity × price, Descuento, Subtotal = Importe − Descuento, IEPS on
+// the Subtotal, IVA at the profile's rate (or the company's; 8 % for 16 %
+// under the stimulus; none when exempt) on Subtotal + IEPS, IVA withheld on
+// Subtotal + IEPS, ISR withheld on the Subtotal, Total = Subtotal + IEPS +
+// IVA − withholdings; every amount rounded half away from zero to the
+// currency's decimals, taxes from the exact product of base and rate. A
+// line whose profile is not 02 (01, 03, 04) carries no taxes. Refused with a
+// message naming the line: a discount that is no number or larger than the
+// line's Importe, an object of tax other than 01 to 04, IEPS or withholdings
+// on a line that carries no taxes, a rate the SAT's c_TasaOCuota does not
+// have (IVA 16 %, 8 %, 0 %; IEPS at its fixed rates; IVA withheld above 0
+// up to 16 % and never above the IVA transferred; ISR withheld above 0 up
+// to 35 %).
+TotalesFactura CalcularTotalesFactura(const std::vector<LineaFactura>& lineas,
+                                      const ReglasImportes& reglas);
 
 // CalcularTotales: CalcularTotalesFactura over the run's lines; each line
 // takes its figures, the invoice takes the sums (Importes) and its total in

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace zorbel::facturacion {
@@ -237,6 +239,175 @@ TEST_F(CalcularTotalesTest, AmountsBeyondTheLargestInvoiceAreRefused) {
             "99,999,999,999.99. "
             "El total de la factura pasa del máximo de 99,999,999,999.99. ");
   EXPECT_EQ(Celdas(2), (V{"50,000,000,000.00", "8,000,000,000.00", "58,000,000,000.00"}));
+}
+
+}  // namespace
+}  // namespace zorbel::facturacion
+
+namespace zorbel::facturacion {
+namespace {
+
+using util::Decimal;
+
+TEST(TotalEnLetraTest, InTheInvoicesCurrency) {
+  struct Caso {
+    const char* clave;
+    int decimales;
+    double total;
+    const char* letra;
+  };
+  for (const Caso& k : std::vector<Caso>{
+           {"MXN", 2, 349.16, "TRESCIENTOS CUARENTA Y NUEVE  PESOS 16/100 M.N."},
+           {"USD", 2, 349.16, "TRESCIENTOS CUARENTA Y NUEVE  DÓLARES 16/100 USD"},
+           {"EUR", 2, 349.05, "TRESCIENTOS CUARENTA Y NUEVE  5/100 EUR"},
+           {"JPY", 0, 349, "TRESCIENTOS CUARENTA Y NUEVE  JPY"},
+           {"KWD", 3, 349.025, "TRESCIENTOS CUARENTA Y NUEVE  025/1000 KWD"},
+       }) {
+    EXPECT_EQ(TotalEnLetraMoneda(Currency::FromDouble(k.total), k.clave, k.decimales), k.letra);
+  }
+  // A run keeps its database's name and symbol for the constants' currency.
+  RunState s;
+  s.catalogos.CveMoneda = "MXN";
+  EXPECT_EQ(TotalEnLetraDeLaCorrida(s, Currency::FromInt(2), "M.N."), "DOS  PESOS 00/100 M.N.");
+  s.catalogos.CveMoneda = "USD";
+  EXPECT_EQ(TotalEnLetraDeLaCorrida(s, Currency::FromInt(2), "M.N."), "DOS  DÓLARES 00/100 USD");
+}
+
+// One line of quantity 2 and price 150.50 (Importe 301.00) with a profile.
+struct CasoPerfil {
+  const char* nombre;
+  std::function<void(LineaFactura&, ReglasImportes&)> poner;
+  // Descuento, Subtotal, IEPS, IVA, RetIVA, RetISR, Total.
+  std::vector<double> cifras;
+  bool exenta, tasa_cero;
+};
+
+TEST(CalcularTotalesFacturaTest, EachProfileGivesItsTaxes) {
+  const std::vector<CasoPerfil> casos = {
+      {"sin perfil: la tasa de la empresa",
+       [](LineaFactura&, ReglasImportes&) {},
+       {0, 301, 0, 48.16, 0, 0, 349.16},
+       false,
+       false},
+      {"estímulo fronterizo",
+       [](LineaFactura&, ReglasImportes& r) { r.estimulo_fronterizo = true; },
+       {0, 301, 0, 24.08, 0, 0, 325.08},
+       false,
+       false},
+      {"8 % del perfil",
+       [](LineaFactura& l, ReglasImportes&) { l.perfil.TasaIVA = Decimal::Parse("0.08"); },
+       {0, 301, 0, 24.08, 0, 0, 325.08},
+       false,
+       false},
+      {"0 %",
+       [](LineaFactura& l, ReglasImportes&) { l.perfil.TasaIVA = Decimal(); },
+       {0, 301, 0, 0, 0, 0, 301},
+       false,
+       true},
+      {"exento",
+       [](LineaFactura& l, ReglasImportes&) { l.perfil.IVAExento = true; },
+       {0, 301, 0, 0, 0, 0, 301},
+       true,
+       false},
+      {"no objeto",
+       [](LineaFactura& l, ReglasImportes&) { l.perfil.ObjetoImp = "01"; },
+       {0, 301, 0, 0, 0, 0, 301},
+       false,
+       false},
+      {"descuento fuera de la base",
+       [](LineaFactura& l, ReglasImportes&) { l.Descuento = "1.005"; },
+       {1.01, 299.99, 0, 48, 0, 0, 347.99},
+       false,
+       false},
+      {"IEPS en la base del IVA y de su retención",
+       [](LineaFactura& l, ReglasImportes&) {
+         l.perfil.TasaIEPS = Decimal::Parse("0.265");
+         l.perfil.TasaRetIVA = Decimal::Parse("0.106667");
+         l.perfil.TasaRetISR = Decimal::Parse("0.1");
+       },
+       // IEPS 79.765 → 79.77; IVA 380.77 × 0.16 = 60.9232; RetIVA 380.77 ×
+       // 0.106667 = 40.615...; RetISR 30.10.
+       {0, 301, 79.77, 60.92, 40.62, 30.10, 370.97},
+       false,
+       false},
+      {"yenes: sin decimales",
+       [](LineaFactura&, ReglasImportes& r) { r.decimales = 0; },
+       {0, 301, 0, 48, 0, 0, 349},
+       false,
+       false},
+  };
+  for (const CasoPerfil& k : casos) {
+    LineaFactura l;
+    l.Clave = "P";
+    l.Cantidad = "2";
+    l.Precio = "150.50";
+    ReglasImportes r;
+    r.porcentaje_iva = Currency::FromInt(16);
+    k.poner(l, r);
+    const TotalesFactura t = CalcularTotalesFactura({l}, r);
+    ASSERT_EQ(t.errores, "") << k.nombre;
+    const ImportesLinea& i = t.lineas.at(0);
+    const std::vector<double> cifras = {
+        i.Descuento.ToDouble(), i.Subtotal.ToDouble(), i.IEPS.ToDouble(), i.IVA.ToDouble(),
+        i.RetIVA.ToDouble(),    i.RetISR.ToDouble(),   i.Total.ToDouble()};
+    EXPECT_EQ(cifras, k.cifras) << k.nombre;
+    EXPECT_EQ(i.EsExenta, k.exenta) << k.nombre;
+    EXPECT_EQ(i.EsTasaCero, k.tasa_cero) << k.nombre;
+    EXPECT_EQ(t.Total, i.Total) << k.nombre;
+    EXPECT_EQ(t.Importe - t.Descuento, t.Subtotal) << k.nombre;
+  }
+}
+
+TEST(CalcularTotalesFacturaTest, WhatTheSatRefusesIsNamedByLine) {
+  struct Caso {
+    std::function<void(LineaFactura&)> poner;
+    std::string mensaje;
+  };
+  const std::vector<Caso> casos = {
+      {[](LineaFactura& l) { l.Descuento = "301.01"; },
+       "El descuento \"301.01\" del renglón 2 es mayor que su importe (301.00). "},
+      {[](LineaFactura& l) { l.Descuento = "1e3"; },
+       "El descuento \"1e3\" del renglón 2 no es un número: la coma sólo separa miles y los "
+       "decimales van después del punto (1,234.50). "},
+      {[](LineaFactura& l) { l.Descuento = "-1"; },
+       "El descuento \"-1\" del renglón 2 es negativo. "},
+      {[](LineaFactura& l) { l.perfil.ObjetoImp = "05"; },
+       "El producto del renglón 2 tiene el objeto de impuesto \"05\", que no se factura: use 01, "
+       "02, 03 o 04 (CFDI40170). "},
+      {[](LineaFactura& l) {
+         l.perfil.ObjetoImp = "03";
+         l.perfil.TasaRetISR = Decimal::Parse("0.1");
+       },
+       "El producto del renglón 2 tiene objeto de impuesto 03, que no lleva impuestos en el CFDI, "
+       "pero su perfil tiene IEPS o retenciones; corrija el perfil del producto (CFDI40172). "},
+      {[](LineaFactura& l) {
+         l.perfil.TasaIVA = Decimal::Parse("0.15");
+         l.perfil.TasaIEPS = Decimal::Parse("0.1");
+         l.perfil.TasaRetISR = Decimal::Parse("0.4");
+       },
+       "El producto del renglón 2 tiene una tasa que el SAT no admite: IVA 0.150000 IEPS 0.100000 "
+       "retención de ISR 0.400000 (CFDI40179, CFDI40185); corrija el perfil del producto. "},
+      {[](LineaFactura& l) {
+         l.perfil.IVAExento = true;
+         l.perfil.TasaRetIVA = Decimal::Parse("0.106667");
+       },
+       "El producto del renglón 2 retiene IVA a la tasa 0.106667, mayor que el IVA que traslada "
+       "(exento); corrija el perfil del producto. "},
+  };
+  for (const Caso& k : casos) {
+    LineaFactura buena;
+    buena.Clave = "P";
+    buena.Cantidad = "2";
+    buena.Precio = "150.50";
+    LineaFactura l = buena;
+    k.poner(l);
+    ReglasImportes r;
+    r.porcentaje_iva = Currency::FromInt(16);
+    const TotalesFactura t = CalcularTotalesFactura({buena, l}, r);
+    EXPECT_EQ(t.errores, k.mensaje);
+    // The refused line counts as zero.
+    EXPECT_EQ(t.Total, D(349.16));
+  }
 }
 
 }  // namespace

@@ -148,15 +148,25 @@ struct Importes {
   std::string CentavosTexto, TotalLetra;
 };
 
-// The figures of one invoice line, two-decimal as shown and stored (the
-// quantity to four decimals, the price as entered). Retentions, IEPS,
-// exemption and zero rate are not issued: they stay zero.
+// The figures of one invoice line, each rounded to the currency's decimals
+// (the quantity to four decimals, the price as entered): Importe = quantity
+// × price, Subtotal = Importe − Descuento (the base of the taxes), IEPS on
+// the Subtotal, IVA on Subtotal + IEPS, RetIVA on Subtotal + IEPS, RetISR on
+// the Subtotal, SubtotalAntRet = Subtotal + IEPS + IVA, Total =
+// SubtotalAntRet − RetIVA − RetISR. The percentages are the rates × 100.
 struct ImportesLinea {
   Currency Cantidad;
   double PrecioUnitario = 0;
   Currency Importe, Descuento, Subtotal, IVA, SubtotalAntRet, RetIVA, RetISR, IEPS, Total;
   double PorcentajeRetIVA = 0, PorcentajeRetISR = 0, PorcentajeIEPS = 0;
   bool TieneRetenciones = false, EsExenta = false, EsTasaCero = false;
+  // The line's c_ObjetoImp ("02" unless its profile says otherwise; empty
+  // when the catalogue's is to be used) and the rates it carries, six
+  // decimals; absent when the line has no such tax (an exempt line has no
+  // IVA rate). PorcentajeIVA is TasaIVA × 100 (0 when none).
+  std::string ObjetoImp;
+  std::optional<util::Decimal> TasaIVA, TasaIEPS, TasaRetIVA, TasaRetISR;
+  Currency PorcentajeIVA;
 };
 
 // One line of the invoice: what was entered, what the product lookup found

@@ -1,5 +1,6 @@
 #include "facturacion/xml_comprobante.h"
 
+#include <cstdint>
 #include <string>
 
 #include "facturacion/emision_texto.h"
@@ -12,6 +13,25 @@ using util::Currency;
 
 std::string Opcional(const std::optional<Currency>& v) {
   return v ? NumeroGeneral(*v) : std::string();
+}
+
+// `v` with `decimales` decimals (those of the currency), rounded half away
+// from zero: "1234.50" for two, "1235" for none.
+std::string ConDecimales(Currency v, int decimales) {
+  if (decimales == 2) return util::FormatTwoDecimals(v);
+  if (decimales < 0 || decimales > 4) decimales = 4;
+  int64_t unidad = 1;
+  for (int i = decimales; i < 4; ++i) unidad *= 10;
+  const int64_t raw = v.raw();
+  const uint64_t magnitud = raw < 0 ? 0 - static_cast<uint64_t>(raw) : static_cast<uint64_t>(raw);
+  const uint64_t q = (magnitud + static_cast<uint64_t>(unidad / 2)) / static_cast<uint64_t>(unidad);
+  uint64_t escala = 1;
+  for (int i = 0; i < decimales; ++i) escala *= 10;
+  std::string out = (raw < 0 && q != 0 ? "-" : "") + std::to_string(q / escala);
+  if (decimales > 0) {
+    out += "." + std::to_string(escala + q % escala).substr(1);
+  }
+  return out;
 }
 
 void InformacionGlobal(const InformacionGlobalCfdi& g, const cfdi::IXMLComprobante& root) {
@@ -40,7 +60,8 @@ void ImpuestoConcepto(const ImpuestoCfdi& i, const cfdi::TXMLImpuestoCBase& n) {
   n.Set_Importe(Opcional(i.Importe));
 }
 
-void Conceptos(const std::vector<ConceptoCfdi>& cs, const cfdi::IXMLComprobante& root) {
+void Conceptos(const std::vector<ConceptoCfdi>& cs, int decimales,
+               const cfdi::IXMLComprobante& root) {
   cfdi::IXMLConceptos conceptos = root.Conceptos();
   for (const ConceptoCfdi& c : cs) {
     cfdi::IXMLConcepto n = conceptos.Add();
@@ -51,7 +72,7 @@ void Conceptos(const std::vector<ConceptoCfdi>& cs, const cfdi::IXMLComprobante&
     n.Set_Unidad(c.Unidad);
     n.Set_Descripcion(c.Descripcion);
     n.Set_ValorUnitario(NumeroGeneral(c.ValorUnitario));
-    n.Set_Importe(util::FormatTwoDecimals(c.Importe));
+    n.Set_Importe(ConDecimales(c.Importe, decimales));
     n.Set_Descuento(Opcional(c.Descuento));
     n.Set_ObjetoImp(c.ObjetoImp);
     // The schema puts the transfers before the withholdings.
@@ -71,7 +92,7 @@ bool LlevaImpuestos(const std::vector<ConceptoCfdi>& cs) {
   return false;
 }
 
-void Impuestos(const ImpuestosComprobante& t, const cfdi::IXMLComprobante& root) {
+void Impuestos(const ImpuestosComprobante& t, int decimales, const cfdi::IXMLComprobante& root) {
   cfdi::IXMLImpuestos n = root.Impuestos();
   n.Set_TotalImpuestosRetenidos(Opcional(t.TotalImpuestosRetenidos));
   n.Set_TotalImpuestosTrasladados(Opcional(t.TotalImpuestosTrasladados));
@@ -84,7 +105,7 @@ void Impuestos(const ImpuestosComprobante& t, const cfdi::IXMLComprobante& root)
   for (const ImpuestoCfdi& i : t.lineas) {
     if (i.retencion) continue;
     cfdi::IXMLTraslado r = n.Traslados().Add();
-    r.Set_Base(util::FormatTwoDecimals(i.Base));
+    r.Set_Base(ConDecimales(i.Base, decimales));
     r.Set_Impuesto(i.Impuesto);
     r.Set_TipoFactor(Clave(i.factor));
     if (i.factor == TipoFactor::exento) continue;
@@ -130,8 +151,10 @@ void ConstruirComprobante(const Comprobante& c, const cfdi::IXMLComprobante& roo
   receptor.Set_RegimenFiscalReceptor(r.RegimenFiscalReceptor);
   receptor.Set_UsoCFDI(r.UsoCFDI);
 
-  Conceptos(c.conceptos, root);
-  if (LlevaImpuestos(c.conceptos)) Impuestos(ImpuestosDelComprobante(c.conceptos), root);
+  Conceptos(c.conceptos, k.Decimales, root);
+  if (LlevaImpuestos(c.conceptos)) {
+    Impuestos(ImpuestosDelComprobante(c.conceptos), k.Decimales, root);
+  }
 }
 
 }  // namespace zorbel::facturacion

@@ -13,7 +13,8 @@ namespace zorbel::facturacion {
 // concept has a tax. Figures are written as the document has always had
 // them: the totals, quantities, prices, line bases and tax amounts in the
 // shortest form ("464", "150.5"), a concept's Importe and a document
-// transfer's Base with two decimals, rates and the exchange rate with six.
+// transfer's Base with the currency's decimals (two for MXN), rates and the
+// exchange rate with six.
 void ConstruirComprobante(const Comprobante& c, const cfdi::IXMLComprobante& root);
 
 }  // namespace zorbel::facturacion
