@@ -9,13 +9,13 @@
 // 8 %) and the IEPS to the IEPS account. A zero amount posts nothing.
 //
 // Every amount is in MXN: an invoice in another currency has each amount
-// converted at its exchange rate and rounded to the cent, the charge being
-// the converted Total; the cents the separate roundings leave between the
-// debits and the credits go on the largest sales credit, so the entries of
-// one invoice always balance exactly and the charge is always the invoice's
-// Total converted. Every entry of one invoice carries the same movement
-// number and policy. Entries go through stpAltaContabilidad;1 in the common
-// pattern of app/procedimiento.h.
+// converted at its exchange rate and rounded to the cent. The charge is what
+// balances the credits less the withholdings, so the entries of one invoice
+// always balance exactly: in MXN it is the Total itself; in another currency
+// it is the Total converted give or take the cents the separate roundings
+// leave (half a cent per posting at most). Every entry of one invoice
+// carries the same movement number and policy. Entries go through stpAltaContabilidad;1 in the
+// common pattern of app/procedimiento.h.
 
 #include <cstdint>
 #include <optional>
@@ -85,15 +85,12 @@ Resultado AltaContabilidad(db::Database& bd, const RunState& s, const Asiento& a
 // cliente. " on failure.
 Resultado AltaCargoCliente(db::Database& bd, const Comprobante& c);
 
-// The entries of `concepto` of `c` (one of c.conceptos; another concept gets
-// its postings without the invoice's rounding cents): the sales credit, then
-// its taxes; when every entry made succeeded, ActualizarNumLog(3). A tax
-// with an amount and no account fails before anything of the line is
-// posted, with the message that names the account. A failed entry ends it:
-// the result carries the procedure's message followed by "No se guardó el
-// movimiento de abono a la subcuenta de ventas. ", "... al iva. ", "... al
-// iva al 8 %. ", "... al ieps. ", "No se guardó el movimiento de cargo al iva
-// retenido. " or "... al isr retenido. ".
+// The entries of `concepto` of `c`: the sales credit, then its taxes; when every entry made
+// succeeded, ActualizarNumLog(3). A tax with an amount and no account fails before anything of the
+// line is posted, with the message that names the account. A failed entry ends it: the result
+// carries the procedure's message followed by "No se guardó el movimiento de abono a la subcuenta
+// de ventas. ", "... al iva. ", "... al iva al 8 %. ", "... al ieps. ", "No se guardó el movimiento
+// de cargo al iva retenido. " or "... al isr retenido. ".
 Resultado AbonosDetalle(db::Database& bd, const Comprobante& c, const ConceptoCfdi& concepto);
 
 }  // namespace zorbel::facturacion
