@@ -23,8 +23,13 @@ std::string Lineas(const Row& f) {
 }
 
 std::string Asientos(const Row& f) {
-  return "cargos " + Importe(f, "cargos") + ", abonos " + Importe(f, "abonos") +
-         ", total de la factura " + Importe(f, "totalpagar");
+  std::string t = "cargos " + Importe(f, "cargos") + ", abonos " + Importe(f, "abonos") +
+                  ", total de la factura " + Importe(f, "totalpagar");
+  const std::string retenciones = Importe(f, "retenciones");
+  if (retenciones != "0.00") t += ", retenciones " + retenciones;
+  const std::string tc = f.Text("tipocambio");
+  if (std::strtod(tc.c_str(), nullptr) != 1.0) t += ", tipo de cambio " + tc;
+  return t;
 }
 
 std::string Timbrada(const Row& f) {
@@ -92,15 +97,28 @@ const std::vector<Revision> kRevisiones = {
      " OR ABS(COALESCE(SUM(d.totalpagar), 0) - COALESCE(f.totalpagar, 0)) > 0.005"
      " ORDER BY f.idfactura",
      Lineas},
-    {"asientos_cuadrados", "los asientos de cada factura cuadran: cargo = abonos = total",
-     "SELECT idfactura, serie, numfactura, totalpagar, cargos, abonos FROM ("
+    // Debits are the customer's charge and the taxes withheld, so they are
+    // the total plus the withholdings, in MXN: at the invoice's exchange
+    // rate for another currency, where each posting was rounded to the cent
+    // apart and the rate is kept to four decimals (hence the margin).
+    {"asientos_cuadrados",
+     "los asientos de cada factura cuadran: cargos = abonos = total más retenciones, en pesos",
+     "SELECT idfactura, serie, numfactura, totalpagar, retenciones, tipocambio, cargos, abonos"
+     " FROM ("
      "SELECT f.idfactura, f.serie, f.numfactura, f.totalpagar,"
+     " COALESCE(f.retiva, 0) + COALESCE(f.retisr, 0) AS retenciones,"
+     " CASE WHEN COALESCE(f.tipocambio, 0) > 0 THEN f.tipocambio ELSE 1 END AS tipocambio,"
      " SUM(CASE WHEN c.tipomovimiento = 'Cargo' THEN c.importe ELSE 0 END) AS cargos,"
-     " SUM(CASE WHEN c.tipomovimiento = 'Abono' THEN c.importe ELSE 0 END) AS abonos"
+     " SUM(CASE WHEN c.tipomovimiento = 'Abono' THEN c.importe ELSE 0 END) AS abonos,"
+     " COUNT(*) AS asientos"
      " FROM facturas f JOIN contabilidad c ON c.documento = 'Fac' AND c.iddocumento = f.idfactura"
      " WHERE f.tipofactura = 'Cliente'"
-     " GROUP BY f.idfactura, f.serie, f.numfactura, f.totalpagar) a"
-     " WHERE ABS(cargos - abonos) > 0.005 OR ABS(cargos - COALESCE(totalpagar, 0)) > 0.005"
+     " GROUP BY f.idfactura, f.serie, f.numfactura, f.totalpagar, f.retiva, f.retisr,"
+     " f.tipocambio) a"
+     " WHERE ABS(cargos - abonos) > 0.005"
+     " OR ABS(cargos - (COALESCE(totalpagar, 0) + retenciones) * tipocambio) > 0.005"
+     "   + CASE WHEN tipocambio = 1 THEN 0"
+     "     ELSE 0.005 * asientos + (COALESCE(totalpagar, 0) + retenciones) * 0.00005 END"
      " ORDER BY idfactura",
      Asientos},
     {"timbrada_completa",

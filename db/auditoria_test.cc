@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -51,17 +52,18 @@ class Auditoria : public ContratoBd {
     return f;
   }
 
-  void Linea(int64_t factura, double subtotal, double iva) {
-    EXPECT_GT(db_->CallProcedure("stpAltaFacturaDetalle;1",
-                                 Argumentos("stpAltaFacturaDetalle;1",
-                                            {{"pIDFactura", factura},
-                                             {"pIDProducto", int64_t{1}},
-                                             {"pDescripcion", "LINEA"},
-                                             {"pSubtotal", Currency::FromDouble(subtotal)},
-                                             {"pPorcentajeIVA", Currency::FromDouble(16)},
-                                             {"pIVA", Currency::FromDouble(iva)},
-                                             {"pTotalPagar", Currency::FromDouble(subtotal + iva)},
-                                             {"pFechaRegistro", kHoy}})),
+  void Linea(int64_t factura, double subtotal, double iva, std::optional<double> total = {}) {
+    EXPECT_GT(db_->CallProcedure(
+                  "stpAltaFacturaDetalle;1",
+                  Argumentos("stpAltaFacturaDetalle;1",
+                             {{"pIDFactura", factura},
+                              {"pIDProducto", int64_t{1}},
+                              {"pDescripcion", "LINEA"},
+                              {"pSubtotal", Currency::FromDouble(subtotal)},
+                              {"pPorcentajeIVA", Currency::FromDouble(16)},
+                              {"pIVA", Currency::FromDouble(iva)},
+                              {"pTotalPagar", Currency::FromDouble(total.value_or(subtotal + iva))},
+                              {"pFechaRegistro", kHoy}})),
               0);
   }
 
@@ -174,6 +176,77 @@ TEST_P(Auditoria, CadaDanoLoEncuentraSuRevisionConElFolio) {
         EXPECT_EQ(x.folio, "A2") << x.revision;
       }
     }
+  }
+}
+
+// An invoice whose customer withholds (the charge is the total after the
+// withholdings, which are debits of their own) and one in USD (postings in
+// pesos at its exchange rate, each rounded to the cent) are clean; the same
+// invoices with a withholding's debit lost, or posted in dollars though
+// balanced, are not.
+TEST_P(Auditoria, RetencionesYMonedaExtranjeraEnPesos) {
+  struct Caso {
+    const char* nombre;
+    const char* dano;  // on the clean database; none: it stays clean
+    std::set<std::string> revisiones;
+  } casos[] = {
+      {"limpias", nullptr, {}},
+      {"sin_retencion_de_isr",
+       "DELETE FROM contabilidad WHERE iddocumento = :f1 AND idcuentacontable = 6",
+       {"asientos_cuadrados"}},
+      {"en_dolares",
+       "UPDATE contabilidad SET importe = CASE tipomovimiento WHEN 'Cargo' THEN 116"
+       " WHEN 'Abono' THEN CASE idcuentacontable WHEN 2 THEN 100 ELSE 16 END END"
+       " WHERE iddocumento = :f2",
+       {"asientos_cuadrados"}},
+  };
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.nombre);
+    TearDown();
+    SetUp();
+    // 15,000 of services at 16 %, ISR 10 % and two thirds of the IVA withheld.
+    const int64_t f1 = Maestro(*db_, 1, "A", "Cliente",
+                               {{"pSubtotal", Currency::FromInt(15000)},
+                                {"pIVA", Currency::FromInt(2400)},
+                                {"pRetIVA", Currency::FromInt(1600)},
+                                {"pRetISR", Currency::FromInt(1500)},
+                                {"pTotalPagar", Currency::FromInt(14300)}});
+    Linea(f1, 15000, 2400, 14300);
+    EXPECT_GT(Asiento(f1, "Cargo", 4, 14300), 0);
+    EXPECT_GT(Asiento(f1, "Cargo", 5, 1600), 0);
+    EXPECT_GT(Asiento(f1, "Cargo", 6, 1500), 0);
+    EXPECT_GT(Asiento(f1, "Abono", 2, 15000), 0);
+    EXPECT_GT(Asiento(f1, "Abono", 3, 2400), 0);
+    // USD 100 + 16 at 17.123456 (kept as 17.1235): 1712.35 + 273.98 = 1986.33.
+    const int64_t f2 = Maestro(*db_, 2, "A", "Cliente",
+                               {{"pSubtotal", Currency::FromInt(100)},
+                                {"pIVA", Currency::FromInt(16)},
+                                {"pTotalPagar", Currency::FromInt(116)},
+                                {"pTipoCambio", Currency::FromDouble(17.1235)}});
+    Linea(f2, 100, 16);
+    EXPECT_GT(Asiento(f2, "Cargo", 4, 1986.33), 0);
+    EXPECT_GT(Asiento(f2, "Abono", 2, 1712.35), 0);
+    EXPECT_GT(Asiento(f2, "Abono", 3, 273.98), 0);
+    if (k.dano) {
+      const std::string texto = k.dano;
+      Params p;
+      if (texto.find(":f1") != std::string::npos) p.push_back({"f1", f1});
+      if (texto.find(":f2") != std::string::npos) p.push_back({"f2", f2});
+      db_->Execute(texto, p);
+    }
+    std::set<std::string> asientos;
+    for (const auto& v : Auditar(*db_)) {
+      if (v.revision == "asientos_cuadrados") asientos.insert(v.revision + " " + v.folio);
+      // Not stamped: only the stamp's checks may speak besides.
+      if (v.revision != "asientos_cuadrados" && v.revision != "timbres_consumidos") {
+        ADD_FAILURE() << v.revision << " " << v.folio << ": " << v.detalle;
+      }
+    }
+    std::set<std::string> esperadas;
+    for (const auto& r : k.revisiones) {
+      esperadas.insert(r + (std::string(k.nombre) == "en_dolares" ? " A2" : " A1"));
+    }
+    EXPECT_EQ(asientos, esperadas);
   }
 }
 

@@ -136,6 +136,9 @@ struct RegistroComprobante {
   int32_t IDCatMetodoPago = 0, IDCatFormaPago = 0, IDCatUsoCFDI = 0, IDCatExportacion = 0;
   int32_t IDCatObjetoImp = 0, IDCatRegimenFiscal = 0;
   int32_t IDCuentaIVA = 0;
+  // The other taxes' accounts (0 when the chart has none): IVA at 8 %, IEPS,
+  // IVA and ISR withheld.
+  int32_t IDCuentaIVA8 = 0, IDCuentaIEPS = 0, IDCuentaRetIVA = 0, IDCuentaRetISR = 0;
   util::Currency TipoCambio;  // of the postings: the constants' whatever the currency
   std::string Usuario;
   PolizaCfdi poliza;

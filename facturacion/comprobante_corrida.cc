@@ -196,6 +196,10 @@ Comprobante ComprobanteDeLaCorrida(const RunState& e, const util::DateTime& fech
   r.IDCatObjetoImp = e.catalogos.IDCatObjetoImp;
   r.IDCatRegimenFiscal = e.empresa.IDCatRegimenFiscal;
   r.IDCuentaIVA = e.catalogos.IDCuentaIVA;
+  r.IDCuentaIVA8 = e.catalogos.IDCuentaIVA8;
+  r.IDCuentaIEPS = e.catalogos.IDCuentaIEPS;
+  r.IDCuentaRetIVA = e.catalogos.IDCuentaRetIVA;
+  r.IDCuentaRetISR = e.catalogos.IDCuentaRetISR;
   r.TipoCambio = e.constantes.TipoCambio;
   r.Usuario = e.control.Usuario;
   r.poliza = PolizaDeLaCorrida(e);

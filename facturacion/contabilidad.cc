@@ -8,6 +8,157 @@
 
 namespace zorbel::facturacion {
 
+namespace {
+
+using util::Currency;
+using util::Decimal;
+
+// The rate the amounts are converted at: none for MXN (or no rate).
+std::optional<Decimal> TipoCambioDeLosAsientos(const Comprobante& c) {
+  const std::optional<Decimal>& tc = c.condiciones.TipoCambio;
+  if (c.condiciones.Moneda == "MXN" || !tc || *tc <= Decimal{}) return std::nullopt;
+  return tc;
+}
+
+// Wide enough for an amount times a rate (four decimals times six).
+__extension__ typedef __int128 Entero128;
+
+// Half away from zero: `n` / `d` for d > 0.
+int64_t Dividir(Entero128 n, int64_t d) {
+  const Entero128 q = (n < 0 ? n - d / 2 : n + d / 2) / d;
+  return static_cast<int64_t>(q);
+}
+
+// An exchange rate as the postings' column keeps it: four decimals.
+Currency CuatroDecimales(Decimal tc) {
+  return Currency::FromRaw(Dividir(tc.raw(), 100));
+}
+
+std::optional<Partida> PartidaDelImpuesto(const ImpuestoCfdi& i) {
+  if (i.retencion) {
+    if (i.Impuesto == "002") return Partida::ret_iva;
+    if (i.Impuesto == "001") return Partida::ret_isr;
+    return std::nullopt;
+  }
+  if (i.Impuesto == "003") return Partida::ieps;
+  if (i.Impuesto != "002") return std::nullopt;
+  return i.TasaOCuota == Decimal::FromRaw(80000) ? Partida::iva8 : Partida::iva;
+}
+
+int32_t CuentaDe(const RegistroComprobante& f, Partida p) {
+  switch (p) {
+    case Partida::iva:
+      return f.IDCuentaIVA;
+    case Partida::iva8:
+      return f.IDCuentaIVA8;
+    case Partida::ieps:
+      return f.IDCuentaIEPS;
+    case Partida::ret_iva:
+      return f.IDCuentaRetIVA;
+    case Partida::ret_isr:
+      return f.IDCuentaRetISR;
+    case Partida::cliente:
+      return f.IDCuentaCliente;
+    case Partida::ventas:
+      break;
+  }
+  return 0;
+}
+
+// The message of a tax whose account the chart lacks.
+std::string FaltaCuenta(Partida p) {
+  const char* cuenta = "";
+  switch (p) {
+    case Partida::iva:
+      cuenta = "IVA trasladado al 16 % (IVA POR COBRAR, 16)";
+      break;
+    case Partida::iva8:
+      cuenta = "IVA trasladado al 8 % (IVA POR COBRAR, 8)";
+      break;
+    case Partida::ieps:
+      cuenta = "IEPS trasladado";
+      break;
+    case Partida::ret_iva:
+      cuenta = "IVA retenido por cobrar";
+      break;
+    case Partida::ret_isr:
+      cuenta = "ISR retenido por cobrar";
+      break;
+    case Partida::cliente:
+    case Partida::ventas:
+      break;
+  }
+  return std::string("Falta la subcuenta contable de ") + cuenta +
+         ": dela de alta en el catálogo de cuentas (zorbel-admin bd migrar agrega las que"
+         " faltan) y vuelva a facturar. ";
+}
+
+std::string NoSeGuardo(Partida p) {
+  switch (p) {
+    case Partida::ventas:
+      return "No se guardó el movimiento de abono a la subcuenta de ventas. ";
+    case Partida::iva:
+      return "No se guardó el movimiento de abono al iva. ";
+    case Partida::iva8:
+      return "No se guardó el movimiento de abono al iva al 8 %. ";
+    case Partida::ieps:
+      return "No se guardó el movimiento de abono al ieps. ";
+    case Partida::ret_iva:
+      return "No se guardó el movimiento de cargo al iva retenido. ";
+    case Partida::ret_isr:
+      return "No se guardó el movimiento de cargo al isr retenido. ";
+    case Partida::cliente:
+      break;
+  }
+  return "No se guardó el movimiento de cargo al cliente. ";
+}
+
+// The postings of one concept of `c`: its sales credit, then its taxes with
+// an amount. A tax without an account sets `error` and ends it.
+std::vector<AsientoFactura> AsientosDelConcepto(const Comprobante& c, const ConceptoCfdi& concepto,
+                                                std::string* error) {
+  const RegistroComprobante& f = c.registro;
+  const RegistroConcepto& r = concepto.registro;
+  const std::optional<Decimal> tc = TipoCambioDeLosAsientos(c);
+  // The postings' exchange rate: the invoice's or, in MXN, what it always was.
+  const Currency tc_asientos = tc ? CuatroDecimales(*tc) : f.TipoCambio;
+  std::vector<AsientoFactura> lista;
+  const Currency base = EnPesos(concepto.Importe - concepto.Descuento.value_or(Currency{}), tc);
+  if (base > Currency{}) {
+    lista.push_back(
+        {Partida::ventas, Asiento{"Abono", r.IDCuentaVentas, base, r.PorcentajeIVA, tc_asientos}});
+  }
+  for (const ImpuestoCfdi& i : concepto.impuestos) {
+    const Currency importe = EnPesos(i.Importe.value_or(Currency{}), tc);
+    if (importe <= Currency{}) continue;
+    const std::optional<Partida> partida = PartidaDelImpuesto(i);
+    if (!partida) {
+      *error = "El impuesto " + i.Impuesto + (i.retencion ? " retenido" : " trasladado") +
+               " no tiene cuenta contable, verifique. ";
+      return {};
+    }
+    const int32_t cuenta = CuentaDe(f, *partida);
+    if (cuenta <= 0) {
+      *error = FaltaCuenta(*partida);
+      return {};
+    }
+    lista.push_back(
+        {*partida, Asiento{i.retencion ? "Cargo" : "Abono", cuenta, importe, {}, tc_asientos}});
+  }
+  return lista;
+}
+
+}  // namespace
+
+Currency EnPesos(Currency importe, std::optional<Decimal> tipo_cambio) {
+  if (!tipo_cambio) {
+    return Currency::FromRaw(Dividir(importe.raw(), 100) * 100);
+  }
+  // Four decimals times six: ten; to the cent.
+  const Entero128 producto = static_cast<Entero128>(importe.raw()) * tipo_cambio->raw();
+  return Currency::FromRaw(Dividir(producto, 100000000) * 100);
+}
+
 int32_t SiguienteMovimiento(db::Database& bd) {
   std::optional<db::Row> fila = bd.QueryOne(db::sql::kUltimoMovimiento);
   if (!fila || fila->IsNull("nummovimiento")) return 1;
@@ -68,25 +219,55 @@ Resultado AltaContabilidad(db::Database& bd, const RunState& s, const Asiento& a
   return Llamar(bd, LlamadaAltaContabilidad(PolizaDeLaCorrida(s), a));
 }
 
+AsientosFactura AsientosDeLaFactura(const Comprobante& c) {
+  const std::optional<util::Decimal> tc = TipoCambioDeLosAsientos(c);
+  AsientosFactura out;
+  // Debits and credits of the lines, and how many amounts were rounded.
+  util::Currency debe, haber;
+  int64_t redondeos = 1;
+  for (const ConceptoCfdi& concepto : c.conceptos) {
+    std::vector<AsientoFactura>& lista = out.conceptos.emplace_back();
+    lista = AsientosDelConcepto(c, concepto, &out.error);
+    if (!out.error.empty()) return out;
+    for (const AsientoFactura& a : lista) {
+      ++redondeos;
+      (a.asiento.TipoMovimiento == "Cargo" ? debe : haber) += a.asiento.Importe;
+    }
+  }
+  // The charge balances the lines. It is the converted Total up to the
+  // half cent each rounding may be off (nothing in MXN); anything beyond is
+  // figures that do not add up, which no posting may hide.
+  const util::Currency cargo = haber - debe;
+  const util::Currency diferencia = cargo - EnPesos(c.Total, tc);
+  const util::Currency tolerancia = util::Currency::FromRaw(50 * redondeos);
+  const bool cuadra = tc ? diferencia <= tolerancia && util::Currency{} - diferencia <= tolerancia
+                         : diferencia == util::Currency{};
+  if (!cuadra) {
+    out.error = "Los importes de la factura no cuadran: el total " + c.Total.ToText() +
+                " no es la suma de las líneas más sus traslados menos sus retenciones. ";
+    return out;
+  }
+  const util::Currency tc_cargo = tc ? CuatroDecimales(*tc) : util::Currency{};
+  out.cargo = Asiento{"Cargo", c.registro.IDCuentaCliente, cargo, {}, tc_cargo};
+  return out;
+}
+
 Resultado AltaCargoCliente(db::Database& bd, const Comprobante& c) {
-  const Asiento cargo{"Cargo", c.registro.IDCuentaCliente, c.Total, {}, {}};
-  return Llamar(bd, LlamadaAltaContabilidad(c.registro.poliza, cargo));
+  const AsientosFactura asientos = AsientosDeLaFactura(c);
+  if (!asientos.error.empty()) return Resultado{0, asientos.error};
+  if (asientos.cargo.Importe <= util::Currency{}) return Resultado{};  // nothing to charge
+  return Llamar(bd, LlamadaAltaContabilidad(c.registro.poliza, asientos.cargo));
 }
 
 Resultado AbonosDetalle(db::Database& bd, const Comprobante& c, const ConceptoCfdi& concepto) {
-  const RegistroConcepto& r = concepto.registro;
   const RegistroComprobante& f = c.registro;
-  Asiento ventas{"Abono", r.IDCuentaVentas, r.Subtotal, r.PorcentajeIVA, f.TipoCambio};
-  Resultado res = Llamar(bd, LlamadaAltaContabilidad(f.poliza, ventas));
-  if (!res.ok()) {
-    res.mensaje += "No se guardó el movimiento de abono a la subcuenta de ventas. ";
-    return res;
-  }
-  if (r.IVA > util::Currency{}) {
-    Asiento iva{"Abono", f.IDCuentaIVA, r.IVA, {}, f.TipoCambio};
-    res = Llamar(bd, LlamadaAltaContabilidad(f.poliza, iva));
+  std::string error;
+  const std::vector<AsientoFactura> lista = AsientosDelConcepto(c, concepto, &error);
+  if (!error.empty()) return Resultado{0, error};
+  for (const AsientoFactura& a : lista) {
+    Resultado res = Llamar(bd, LlamadaAltaContabilidad(f.poliza, a.asiento));
     if (!res.ok()) {
-      res.mensaje += "No se guardó el movimiento de abono al iva. ";
+      res.mensaje += NoSeGuardo(a.partida);
       return res;
     }
   }

@@ -1,13 +1,26 @@
 #pragma once
-// The accounting entries of an invoice: one charge ("Cargo") of the invoice
-// total to the customer's account and, per line, a credit ("Abono") of the
-// line subtotal to its sales account and, when the line has IVA, a credit of
-// the IVA to the IVA account. Every entry of one invoice carries the same
-// movement number and policy. Entries go through stpAltaContabilidad;1 in
-// the common pattern of app/procedimiento.h.
+// The accounting entries of an invoice. Debits ("Cargo"): the customer's
+// account is charged the invoice's Total, which is after withholdings; a tax
+// the customer withholds is an asset of ours until the customer pays it to
+// the SAT, so IVA and ISR withheld are debited to their own accounts (IVA /
+// ISR retenido por cobrar). Credits ("Abono"), per line: its sales account
+// for its base (Importe − Descuento: the sale net of its discount, the base
+// of its taxes), the IVA it transfers to the account of its rate (16 % or
+// 8 %) and the IEPS to the IEPS account. A zero amount posts nothing.
+//
+// Every amount is in MXN: an invoice in another currency has each amount
+// converted at its exchange rate and rounded to the cent. The charge is what
+// balances the credits less the withholdings, so the entries of one invoice
+// always balance exactly: in MXN it is the Total itself; in another currency
+// it is the Total converted give or take the cents the separate roundings
+// leave (half a cent per posting at most). Every entry of one invoice
+// carries the same movement number and policy. Entries go through stpAltaContabilidad;1 in the
+// common pattern of app/procedimiento.h.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "db/database.h"
 #include "facturacion/comprobante.h"
@@ -25,6 +38,31 @@ struct Asiento {
   util::Currency TipoCambio;
 };
 
+// What a posting of an invoice is for (its account and its message).
+enum class Partida { cliente, ventas, iva, iva8, ieps, ret_iva, ret_isr };
+
+struct AsientoFactura {
+  Partida partida;
+  Asiento asiento;
+};
+
+// The postings of the invoice `c`, in MXN and balanced: the charge, then per
+// concept (in the order of c.conceptos) its sales credit and its taxes in
+// document order. `error` is set, and nothing should be posted, when a tax
+// has an amount but no account in the chart (the message names the account
+// to create) or when the invoice's figures do not add up (a Total that is
+// not SubTotal − Descuento + transfers − withholdings).
+struct AsientosFactura {
+  Asiento cargo;
+  std::vector<std::vector<AsientoFactura>> conceptos;
+  std::string error;
+};
+AsientosFactura AsientosDeLaFactura(const Comprobante& c);
+
+// `importe` converted at `tipo_cambio` (none: MXN already) and rounded to
+// the cent, half away from zero.
+util::Currency EnPesos(util::Currency importe, std::optional<util::Decimal> tipo_cambio);
+
 // The next movement number: the highest stored over the whole table plus
 // one, 1 when the table is empty or its maximum is 0. Read without a lock:
 // two runs at the same time can draw the same number (the procedure and the
@@ -40,17 +78,19 @@ LlamadaProcedimiento LlamadaAltaContabilidad(const PolizaCfdi& poliza, const Asi
 // message that of a failure.
 Resultado AltaContabilidad(db::Database& bd, const RunState& s, const Asiento& a);
 
-// The customer charge of the invoice `c`: its Total to the customer's
-// account, in its policy. The caller adds "No se guardó el movimiento de
-// cargo al cliente. " on failure.
+// The customer charge of the invoice `c`: its Total (in MXN) to the
+// customer's account, in its policy. When the invoice's postings cannot be
+// made (AsientosFactura::error) nothing is posted and the result is code 0
+// with that message. The caller adds "No se guardó el movimiento de cargo al
+// cliente. " on failure.
 Resultado AltaCargoCliente(db::Database& bd, const Comprobante& c);
 
-// The entries of `concepto` of `c`: the sales credit of its subtotal to its
-// sales account; when it succeeded and the line IVA is above 0, the IVA
-// credit to the invoice's IVA account; when every entry made succeeded,
-// ActualizarNumLog(3). A failed entry ends it: the result carries the
-// procedure's message followed by "No se guardó el movimiento de abono a la
-// subcuenta de ventas. " or "... al iva. ".
+// The entries of `concepto` of `c`: the sales credit, then its taxes; when every entry made
+// succeeded, ActualizarNumLog(3). A tax with an amount and no account fails before anything of the
+// line is posted, with the message that names the account. A failed entry ends it: the result
+// carries the procedure's message followed by "No se guardó el movimiento de abono a la subcuenta
+// de ventas. ", "... al iva. ", "... al iva al 8 %. ", "... al ieps. ", "No se guardó el movimiento
+// de cargo al iva retenido. " or "... al isr retenido. ".
 Resultado AbonosDetalle(db::Database& bd, const Comprobante& c, const ConceptoCfdi& concepto);
 
 }  // namespace zorbel::facturacion

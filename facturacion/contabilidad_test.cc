@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "facturacion/bd_falsa.h"
 #include "facturacion/comprobante_corrida.h"
 
@@ -65,6 +67,7 @@ Resultado Abonos(db::Database& bd, const RunState& s, const LineaFactura& linea)
 LineaFactura Linea(Currency subtotal, Currency iva = {}) {
   LineaFactura l;
   l.IDCuentaVentas = 50;
+  l.importes.Importe = subtotal;
   l.importes.Subtotal = subtotal;
   l.importes.IVA = iva;
   return l;
@@ -99,6 +102,8 @@ TEST(AltaContabilidadTest, ReturnCodes) {
     BdFalsa bd;
     bd.Retornar("stpAltaContabilidad;1", k.codigo);
     RunState s = Estado();
+    s.lineas = {Linea(Currency::FromInt(100), Currency::FromInt(16))};
+    s.importes.Total = Currency::FromInt(116);
     const Resultado r = AltaCargoCliente(bd, ComprobanteDeLaCorrida(s, s.factura.FechaFactura));
     EXPECT_EQ(r.codigo, k.codigo);
     EXPECT_EQ(r.mensaje, k.mensaje) << k.codigo;
@@ -109,6 +114,8 @@ TEST(AltaContabilidadTest, UnsetInvoiceDateIsNullAndNothingIsPosted) {
   BdFalsa bd;
   RunState s = Estado();
   s.factura.FechaFactura = util::DateTime{};
+  s.lineas = {Linea(Currency::FromInt(100))};
+  s.importes.Total = Currency::FromInt(100);
   const Resultado r = AltaCargoCliente(bd, ComprobanteDeLaCorrida(s, s.factura.FechaFactura));
   EXPECT_EQ(r.codigo, kParametroVacio);
   EXPECT_EQ(r.mensaje, "El parámetro pFecha está vacío. ");
@@ -134,23 +141,26 @@ std::vector<std::string> Asientos(const BdFalsa& bd) {
 TEST(AbonosDetalleTest, TwoLinesGiveChargeThenEachLinesCreditsAndMark) {
   BdFalsa bd;
   RunState s = Estado();
+  s.lineas = {Linea(Currency::FromInt(200), Currency::FromInt(32)),
+              Linea(Currency::FromDouble(50.5), Currency::FromDouble(8.08))};
   s.importes.Total = Currency::FromDouble(290.58);
-  EXPECT_GT(AltaCargoCliente(bd, ComprobanteDeLaCorrida(s, s.factura.FechaFactura)).codigo, 0);
-  EXPECT_TRUE(Abonos(bd, s, Linea(Currency::FromInt(200), Currency::FromInt(32))).ok());
-  EXPECT_TRUE(Abonos(bd, s, Linea(Currency::FromInt(50), Currency::FromInt(8))).ok());
+  const Comprobante c = ComprobanteDeLaCorrida(s, s.factura.FechaFactura);
+  EXPECT_GT(AltaCargoCliente(bd, c).codigo, 0);
+  EXPECT_TRUE(AbonosDetalle(bd, c, c.conceptos[0]).ok());
+  EXPECT_TRUE(AbonosDetalle(bd, c, c.conceptos[1]).ok());
   EXPECT_EQ(Asientos(bd), (std::vector<std::string>{
                               "Cargo 30 290.5800 0.0000",
                               "Abono 50 200.0000 16.0000",
                               "Abono 40 32.0000 0.0000",
                               "numlog 3",
-                              "Abono 50 50.0000 16.0000",
-                              "Abono 40 8.0000 0.0000",
+                              "Abono 50 50.5000 16.0000",
+                              "Abono 40 8.0800 0.0000",
                               "numlog 3",
                           }));
-  for (const auto& c : bd.Llamadas()) {
-    EXPECT_EQ(std::get<int64_t>(c.Param("pNumMovimiento")), 9);
-    EXPECT_EQ(std::get<std::string>(c.Param("pTipoPoliza")), "CDO");
-    EXPECT_EQ(std::get<std::string>(c.Param("pDocumento")), "Fac");
+  for (const auto& llamada : bd.Llamadas()) {
+    EXPECT_EQ(std::get<int64_t>(llamada.Param("pNumMovimiento")), 9);
+    EXPECT_EQ(std::get<std::string>(llamada.Param("pTipoPoliza")), "CDO");
+    EXPECT_EQ(std::get<std::string>(llamada.Param("pDocumento")), "Fac");
   }
 }
 
@@ -184,6 +194,178 @@ TEST(AbonosDetalleTest, FailedIvaCreditLeavesTheInvoiceUnmarked) {
             "No se pudo registrar el movimiento de contabilidad en la BD. "
             "No se guardó el movimiento de abono al iva. ");
   EXPECT_EQ(bd.eventos.size(), 2u);
+}
+
+// An invoice of the taxes a real company issues, made as the comprobante:
+// the customer's account 30, sales 50 and 51, IVA 16 % 40, IVA 8 % 41,
+// IEPS 42, IVA withheld 43, ISR withheld 44.
+Comprobante Factura() {
+  Comprobante c;
+  c.condiciones.Moneda = "MXN";
+  RegistroComprobante& r = c.registro;
+  r.IDFactura = 57;
+  r.IDCuentaCliente = 30;
+  r.IDCuentaIVA = 40;
+  r.IDCuentaIVA8 = 41;
+  r.IDCuentaIEPS = 42;
+  r.IDCuentaRetIVA = 43;
+  r.IDCuentaRetISR = 44;
+  r.poliza = PolizaDeLaCorrida(Estado());
+  return c;
+}
+
+ImpuestoCfdi Impuesto(bool retencion, const char* clave, const char* tasa, double importe) {
+  ImpuestoCfdi i;
+  i.retencion = retencion;
+  i.Impuesto = clave;
+  i.TasaOCuota = *util::Decimal::Parse(tasa);
+  i.Importe = Currency::FromDouble(importe);
+  return i;
+}
+
+ConceptoCfdi Concepto(int32_t ventas, double importe, double descuento,
+                      std::vector<ImpuestoCfdi> impuestos) {
+  ConceptoCfdi k;
+  k.registro.IDCuentaVentas = ventas;
+  k.registro.PorcentajeIVA = Currency::FromInt(16);
+  k.Importe = Currency::FromDouble(importe);
+  if (descuento > 0) k.Descuento = Currency::FromDouble(descuento);
+  k.impuestos = std::move(impuestos);
+  return k;
+}
+
+// The charge and every line's postings of `c`, through the procedure.
+std::vector<std::string> Postear(const Comprobante& c, Resultado* fallo = nullptr) {
+  BdFalsa bd;
+  Resultado r = AltaCargoCliente(bd, c);
+  for (size_t i = 0; r.ok() && i < c.conceptos.size(); ++i)
+    r = AbonosDetalle(bd, c, c.conceptos[i]);
+  if (fallo) *fallo = r;
+  EXPECT_TRUE(fallo || r.ok()) << r.mensaje;
+  return Asientos(bd);
+}
+
+// A service with its withholdings (ISR 10 %, two thirds of the IVA), a
+// discounted sale at 8 %, a product with IEPS, an exempt one and one at
+// 0 %: the sales credits are net of the discount, each tax goes to its own
+// account, the withholdings are debits and the customer is charged the
+// Total after them; nothing is posted for an exempt or zero tax.
+TEST(AsientosDeLaFacturaTest, EachTaxToItsAccountAndTheChargeAfterWithholdings) {
+  Comprobante c = Factura();
+  c.conceptos = {
+      Concepto(50, 15000, 0,
+               {Impuesto(false, "002", "0.160000", 2400), Impuesto(true, "001", "0.100000", 1500),
+                Impuesto(true, "002", "0.106667", 1600)}),
+      Concepto(51, 599.97, 60, {Impuesto(false, "002", "0.080000", 43.20)}),
+      Concepto(
+          51, 1500, 0,
+          {Impuesto(false, "003", "0.080000", 120), Impuesto(false, "002", "0.160000", 259.20)}),
+      Concepto(50, 250, 0, {}),
+      Concepto(50, 1000, 0, {Impuesto(false, "002", "0.000000", 0)}),
+  };
+  c.conceptos[3].impuestos.push_back(Impuesto(false, "002", "0", 0));
+  c.conceptos[3].impuestos.back().factor = TipoFactor::exento;
+  c.conceptos[3].impuestos.back().Importe.reset();
+  // 15000 + 539.97 + 1500 + 250 + 1000 + 2400 + 43.20 + 120 + 259.20 − 1500 − 1600
+  c.Total = Currency::FromDouble(18012.37);
+  EXPECT_EQ(Postear(c), (std::vector<std::string>{
+                            "Cargo 30 18012.3700 0.0000",
+                            "Abono 50 15000.0000 16.0000",
+                            "Abono 40 2400.0000 0.0000",
+                            "Cargo 44 1500.0000 0.0000",
+                            "Cargo 43 1600.0000 0.0000",
+                            "numlog 3",
+                            "Abono 51 539.9700 16.0000",
+                            "Abono 41 43.2000 0.0000",
+                            "numlog 3",
+                            "Abono 51 1500.0000 16.0000",
+                            "Abono 42 120.0000 0.0000",
+                            "Abono 40 259.2000 0.0000",
+                            "numlog 3",
+                            "Abono 50 250.0000 16.0000",
+                            "numlog 3",
+                            "Abono 50 1000.0000 16.0000",
+                            "numlog 3",
+                        }));
+}
+
+// In USD every amount is in MXN at the exchange rate, to the cent; the
+// charge is what balances the lines, within the cents of rounding of the
+// Total converted, and the postings carry the rate.
+TEST(AsientosDeLaFacturaTest, ForeignCurrencyPostsBalancedPesos) {
+  Comprobante c = Factura();
+  c.condiciones.Moneda = "USD";
+  c.condiciones.TipoCambio = *util::Decimal::Parse("17.123456");
+  c.conceptos = {Concepto(50, 10.01, 0, {Impuesto(false, "002", "0.160000", 1.60)}),
+                 Concepto(50, 10.01, 0, {Impuesto(false, "002", "0.160000", 1.60)}),
+                 Concepto(50, 10.01, 0, {Impuesto(false, "002", "0.160000", 1.60)})};
+  c.Total = Currency::FromDouble(34.83);
+  // 10.01 × 17.123456 = 171.405794…, 1.60 × 17.123456 = 27.397530: each
+  // line 171.41 + 27.40 = 198.81, the three 596.43; the Total converted is
+  // 596.409972 → 596.41: the charge takes the two cents of rounding.
+  const auto asientos = Postear(c);
+  EXPECT_EQ(asientos.front(), "Cargo 30 596.4300 0.0000");
+  EXPECT_EQ(asientos[1], "Abono 50 171.4100 16.0000");
+  EXPECT_EQ(asientos[2], "Abono 40 27.4000 0.0000");
+  const AsientosFactura a = AsientosDeLaFactura(c);
+  EXPECT_EQ(a.cargo.TipoCambio.ToText(), "17.1235");
+  EXPECT_EQ(a.conceptos[2][1].asiento.TipoCambio.ToText(), "17.1235");
+}
+
+TEST(AsientosDeLaFacturaTest, ConversionRoundsHalfAwayFromZeroToTheCent) {
+  struct Caso {
+    double importe;
+    const char* tc;
+    const char* pesos;
+  } casos[] = {
+      {100, nullptr, "100.0000"},
+      {0.125, "1.000000", "0.1300"},
+      {0.124, "1.000000", "0.1200"},
+      {1, "20.005000", "20.0100"},
+      {1000000, "18.654321", "18654321.0000"},
+  };
+  for (const auto& k : casos) {
+    std::optional<util::Decimal> tc;
+    if (k.tc) tc = util::Decimal::Parse(k.tc);
+    EXPECT_EQ(EnPesos(Currency::FromDouble(k.importe), tc).ToText(), k.pesos) << k.importe;
+  }
+}
+
+// A tax with an amount whose account the chart lacks is refused before the
+// charge is posted, with the account named; figures that do not add up are
+// refused too: no posting hides them.
+TEST(AsientosDeLaFacturaTest, MissingAccountOrUnbalancedFiguresPostNothing) {
+  struct Caso {
+    const char* nombre;
+    std::function<void(Comprobante&)> dano;
+    const char* mensaje;
+  } casos[] = {
+      {"iva8", [](Comprobante& c) { c.registro.IDCuentaIVA8 = 0; },
+       "Falta la subcuenta contable de IVA trasladado al 8 % (IVA POR COBRAR, 8)"},
+      {"isr", [](Comprobante& c) { c.registro.IDCuentaRetISR = 0; },
+       "Falta la subcuenta contable de ISR retenido por cobrar"},
+      {"total", [](Comprobante& c) { c.Total += Currency::FromDouble(0.01); },
+       "Los importes de la factura no cuadran: el total 1012.5100 no es la suma"},
+  };
+  for (const auto& k : casos) {
+    Comprobante c = Factura();
+    c.conceptos = {
+        Concepto(50, 1000, 0,
+                 {Impuesto(false, "002", "0.080000", 80), Impuesto(true, "001", "0.012500", 12.50),
+                  Impuesto(true, "002", "0.053333", 55)})};
+    c.Total = Currency::FromDouble(1012.50);
+    k.dano(c);
+    Resultado r;
+    EXPECT_TRUE(Postear(c, &r).empty()) << k.nombre;
+    EXPECT_EQ(r.codigo, 0) << k.nombre;
+    EXPECT_EQ(r.mensaje.rfind(k.mensaje, 0), 0u) << r.mensaje;
+    // Even asked for the line alone, a missing account posts nothing of it.
+    if (std::string(k.nombre) != "total") {
+      BdFalsa bd;
+      EXPECT_FALSE(AbonosDetalle(bd, c, c.conceptos[0]).ok());
+      EXPECT_TRUE(bd.eventos.empty());
+    }
+  }
 }
 
 }  // namespace

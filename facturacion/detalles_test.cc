@@ -85,7 +85,7 @@ class GuardarDetallesTest : public ::testing::Test {
 
 TEST_F(GuardarDetallesTest, EachLineIsStoredThenPostedThenMarked) {
   FilaNormal();
-  Fila("1", "0", "", "", "");  // a zero line needs no IVA
+  Fila("1", "0", "", "", "");  // a zero line needs no IVA and posts nothing
   ASSERT_TRUE(Guardar()) << r_.mensaje;
   EXPECT_EQ(Nombres(), (std::vector<std::string>{
                            "stpAltaFacturaDetalle;1 Salida",
@@ -93,7 +93,6 @@ TEST_F(GuardarDetallesTest, EachLineIsStoredThenPostedThenMarked) {
                            "stpAltaContabilidad;1 Abono",
                            "UPDATE 57",
                            "stpAltaFacturaDetalle;1 Salida",
-                           "stpAltaContabilidad;1 Abono",
                            "UPDATE 57",
                        }));
   const auto& detalle = bd_.eventos.at(0);

@@ -25,6 +25,27 @@ util::Currency MonedaDe(util::Decimal cantidad) {
   return util::Currency::FromRaw(cantidad.raw() / 100);
 }
 
+// The header's withholding percentage: that of the first line that
+// withholds the tax (a rate of six decimals is a percentage of four,
+// exactly); 0 when none does, as it always was.
+db::Value PorcentajeRetenido(const std::vector<LineaFactura>& lineas,
+                             std::optional<util::Decimal> PerfilImpuestos::*tasa) {
+  for (const LineaFactura& l : lineas) {
+    const std::optional<util::Decimal>& t = l.perfil.*tasa;
+    if (t && *t > util::Decimal{}) return Dinero(util::Currency::FromRaw(t->raw()));
+  }
+  return DineroDe(0);
+}
+
+// The invoice's exchange rate to four decimals, the column's (half away
+// from zero); for MXN the constants' as it always was.
+util::Currency TipoCambioDelRegistro(const RunState& s) {
+  const std::optional<util::Decimal>& tc = s.catalogos.TipoCambioMoneda;
+  const bool extranjera = !s.catalogos.CveMoneda.empty() && s.catalogos.CveMoneda != "MXN";
+  if (!extranjera || !tc || *tc <= util::Decimal{}) return s.constantes.TipoCambio;
+  return util::Currency::FromRaw((tc->raw() + 50) / 100);
+}
+
 }  // namespace
 
 LlamadaProcedimiento LlamadaAltaFacturaMaestro(const RunState& s,
@@ -94,10 +115,10 @@ LlamadaProcedimiento LlamadaAltaFacturaMaestro(const RunState& s,
   l.Poner("pDiasProntoPago", Dinero(cero));
   l.Poner("pDescprontoPago", Dinero(cero));
   l.Poner("pPorcIVA", Dinero(cat.PorcentajeIVA));
-  // Retentions are not issued.
-  l.Poner("pTieneRetenciones", Logico(false));
-  l.Poner("pPorcRetIVA", DineroDe(0));
-  l.Poner("pPorcRetISR", DineroDe(0));
+  const util::Currency cero_ret;
+  l.Poner("pTieneRetenciones", Logico(imp.RetIVA > cero_ret || imp.RetISR > cero_ret));
+  l.Poner("pPorcRetIVA", PorcentajeRetenido(s.lineas, &PerfilImpuestos::TasaRetIVA));
+  l.Poner("pPorcRetISR", PorcentajeRetenido(s.lineas, &PerfilImpuestos::TasaRetISR));
   l.Poner("pImporte", Dinero(imp.Importe));
   l.Poner("pImporteDescto", Dinero(imp.Descuento));
   l.Poner("pSubtotal", Dinero(imp.Subtotal));
@@ -110,7 +131,7 @@ LlamadaProcedimiento LlamadaAltaFacturaMaestro(const RunState& s,
   l.Poner("pEstadoRegistro", Texto(fac.EstadoRegistro));
   l.Poner("pTotalPagarLetra", Texto(imp.TotalLetra));
   l.Poner("pIDMonedaPago", Entero(s.constantes.IDMoneda));
-  l.Poner("pTipoCambio", Dinero(s.constantes.TipoCambio));
+  l.Poner("pTipoCambio", Dinero(TipoCambioDelRegistro(s)));
   l.Poner("pFluctuacion", Dinero(cero));
   l.Poner("pClasificacionFac", Texto(s.constantes.ClasificacionFac));
   l.Poner("pCantidadPagada", Dinero(fac.CantidadPagada));

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "facturacion/bd_falsa.h"
@@ -180,6 +181,49 @@ TEST(AltaFacturaMaestroTest, WithoutCustomerTheCustomerParametersAreZeroAndEmpty
   EXPECT_EQ(std::get<int64_t>(c.Param("pCPCliente")), 0);
   // No company row: its texts are empty, not null.
   EXPECT_EQ(std::get<std::string>(c.Param("pRazonSocial")), "");
+}
+
+// The header keeps the invoice's figures: the withholdings it has, the
+// percentage of the lines that withhold, and a foreign currency's exchange
+// rate (to the column's four decimals); an invoice in MXN without them
+// sends what it always sent.
+TEST(AltaFacturaMaestroTest, WithholdingsAndExchangeRateAreTheInvoices) {
+  struct Caso {
+    const char* nombre;
+    std::function<void(RunState&)> poner;
+    bool retenciones;
+    const char *ret_iva, *ret_isr, *tipo_cambio;
+  } casos[] = {
+      {"mxn", [](RunState&) {}, false, "0.0000", "0.0000", "0.0000"},
+      {"retenciones",
+       [](RunState& s) {
+         s.lineas.resize(2);
+         s.lineas[1].perfil.TasaRetIVA = util::Decimal::Parse("0.106667");
+         s.lineas[1].perfil.TasaRetISR = util::Decimal::Parse("0.1");
+         s.importes.RetIVA = Currency::FromInt(1600);
+         s.importes.RetISR = Currency::FromInt(1500);
+       },
+       true, "10.6667", "10.0000", "0.0000"},
+      {"usd",
+       [](RunState& s) {
+         s.catalogos.CveMoneda = "USD";
+         s.catalogos.TipoCambioMoneda = util::Decimal::Parse("17.123456");
+       },
+       false, "0.0000", "0.0000", "17.1235"},
+  };
+  for (const auto& k : casos) {
+    RunState s = EstadoCompleto();
+    k.poner(s);
+    BdFalsa bd;
+    ASSERT_TRUE(Llamar(bd, LlamadaAltaFacturaMaestro(s, std::nullopt)).ok());
+    const auto c = bd.Llamadas().at(0);
+    EXPECT_EQ(std::get<bool>(c.Param("pTieneRetenciones")), k.retenciones) << k.nombre;
+    EXPECT_EQ(std::get<Currency>(c.Param("pPorcRetIVA")).ToText(), k.ret_iva) << k.nombre;
+    EXPECT_EQ(std::get<Currency>(c.Param("pPorcRetISR")).ToText(), k.ret_isr) << k.nombre;
+    EXPECT_EQ(std::get<Currency>(c.Param("pTipoCambio")).ToText(), k.tipo_cambio) << k.nombre;
+    EXPECT_EQ(std::get<Currency>(c.Param("pRetIVA")), s.importes.RetIVA) << k.nombre;
+    EXPECT_EQ(std::get<Currency>(c.Param("pTotalPagar")), s.importes.Total) << k.nombre;
+  }
 }
 
 TEST(AltaFacturaMaestroTest, NullParametersStopTheCallWithTheirMessagesInTableOrder) {

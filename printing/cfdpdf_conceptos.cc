@@ -14,9 +14,9 @@ using cfdi::xml::Element;
 constexpr std::array<std::string_view, 11> kColumnas33 = {
     "ClaveProdServ", "NoIdentificacion", "Cantidad",  "ClaveUnidad", "Unidad",  "Descripcion",
     "ValorUnitario", "Importe",          "Descuento", "Tasa",        "Impuesto"};
-constexpr std::array<std::string_view, 9> kColumnas40 = {
-    "ObjetoImp", "numpedimento", "numcuentapredial", "nomimpuesto", "tipoimpuesto",
-    "Base",      "tipofactor",   "tasaocuota",       "importeimp"};
+constexpr std::array<std::string_view, 11> kColumnas40 = {
+    "ObjetoImp",  "numpedimento", "numcuentapredial", "nomimpuesto", "tipoimpuesto", "Base",
+    "tipofactor", "tasaocuota",   "importeimp",       "unimpuesto",  "impuestos"};
 
 // What the tax columns of one concept read. Each starts from the concept's
 // own attribute of the column's name (a concept carries none of them), then
@@ -30,6 +30,10 @@ struct ImpuestosConcepto {
   std::string tipoimpuesto;
   std::string tipofactor;
   std::string tasaocuota;
+  int cuantos = 0;
+  // One line per tax, transfers first: "IVA Tasa 16.00% 160.00",
+  // "Ret. ISR Tasa 10.00% 100.00", "IVA Exento".
+  std::string lineas;
 
   explicit ImpuestosConcepto(const Element& concepto)
       : importe(LeerNumero(concepto.GetAttribute("Impuesto"))),
@@ -60,6 +64,15 @@ struct ImpuestosConcepto {
       tipoimpuesto = tipo;
       tipofactor = impuesto.GetAttribute("TipoFactor");
       tasaocuota = impuesto.GetAttribute("TasaOCuota");
+      ++cuantos;
+      if (!lineas.empty()) lineas += '\n';
+      if (tipo != "Traslado") lineas += "Ret. ";
+      lineas += nomimpuesto + " " + tipofactor;
+      if (tipofactor == "Exento") continue;
+      const Decimal tasa = LeerNumero(tasaocuota);
+      lineas += " " + (tipofactor == "Cuota" ? FormatoImporte(tasa)
+                                             : FormatoImporte(Decimal{tasa.micros * 100}) + "%");
+      lineas += " " + FormatoImporte(monto);
     }
   }
 };
@@ -111,8 +124,14 @@ void TPDFEngine::RvDatasetConnGetRow(TDataConnection& c) {
   c.WriteStrData(FormatoImporte(impuestos.base));
   c.WriteStrData(impuestos.tipofactor);
   Decimal tasa = LeerNumero(impuestos.tasaocuota);
-  c.WriteStrData(FormatoImporte(Decimal{tasa.micros * 100}) + "%");
+  c.WriteStrData(impuestos.tipofactor == "Exento"
+                     ? std::string()
+                     : FormatoImporte(Decimal{tasa.micros * 100}) + "%");
   c.WriteStrData(FormatoImporte(impuestos.importeimp));
+  // A concept of one tax prints it in the columns above; one of several
+  // lists them all.
+  c.WriteStrData(impuestos.cuantos == 1 ? "1" : "");
+  c.WriteStrData(impuestos.cuantos > 1 ? impuestos.lineas : "");
 }
 
 }  // namespace zorbel::printing

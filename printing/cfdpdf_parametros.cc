@@ -166,8 +166,11 @@ void TPDFEngine::ParametrosImpuestos() {
     const std::string clave = t.GetAttribute("Impuesto");
     const Decimal tasa{LeerNumero(t.GetAttribute("TasaOCuota")).micros * 100};
     PonerParametro("TImpuesto" + k, clave);
-    PonerParametro("TTasa" + k, Entero(tasa) + "%");
-    PonerParametro("TImporte" + k, FormatoImporte(importe(t)));
+    // An exempt transfer has neither rate nor amount.
+    const bool exento = t.GetAttribute("TipoFactor") == "Exento";
+    const std::string por_ciento = Entero(tasa);  // empty for 0
+    PonerParametro("TTasa" + k, exento ? "exento" : (por_ciento.empty() ? "0" : por_ciento) + "%");
+    PonerParametro("TImporte" + k, exento ? "" : FormatoImporte(importe(t)));
     const Decimal termino = Redondea4(importe(t));
     if (clave == "003") ieps += termino;
     if (clave == "002") {

@@ -131,16 +131,20 @@ TEST_F(ParametrosTest, TaxesEntitiesAndRelatedDocuments) {
        {"Traslados",
         R"(<cfdi:Traslado Base="100" Impuesto="002" TipoFactor="Tasa" TasaOCuota="0.160000" Importe="16.00"/>)"
         R"(<cfdi:Traslado Base="50" Impuesto="002" TipoFactor="Tasa" TasaOCuota="0.080000" Importe="4.00"/>)"
-        R"(<cfdi:Traslado Base="10" Impuesto="002" TipoFactor="Tasa" TasaOCuota="0.000000" Importe="0.00"/>)"}}));
+        R"(<cfdi:Traslado Base="10" Impuesto="002" TipoFactor="Tasa" TasaOCuota="0.000000" Importe="0.00"/>)"
+        R"(<cfdi:Traslado Base="25" Impuesto="002" TipoFactor="Exento"/>)"}}));
   EXPECT_EQ(P("EmisorNombre"), "ACME & HIJOS");
   EXPECT_EQ(P("TipoRelacion"), "01");
   EXPECT_EQ(P("CFDIRel"), "AAABBB");
   EXPECT_EQ(P("TImpuesto0"), "002");
   EXPECT_EQ(P("TTasa0"), "16%");
   EXPECT_EQ(P("TTasa1"), "8%");
-  EXPECT_EQ(P("TTasa2"), "%");
+  EXPECT_EQ(P("TTasa2"), "0%");
   EXPECT_EQ(P("TImporte1"), "4.00");
-  EXPECT_EQ(P("TImpuesto3"), std::nullopt);
+  // An exempt transfer prints neither rate nor amount.
+  EXPECT_EQ(P("TTasa3"), "exento");
+  EXPECT_EQ(P("TImporte3"), "");
+  EXPECT_EQ(P("TImpuesto4"), std::nullopt);
   EXPECT_EQ(P("IVA"), "20.00");
   EXPECT_EQ(P("IVA16"), "16.00");
   EXPECT_EQ(P("IVA0"), "0.00");

@@ -88,9 +88,10 @@ TEST_F(CfdPdfTest, ColumnSetsByVersionText) {
   EXPECT_EQ(nombres, columnas33);
 
   engine_.VersionCFDI = "4.0";
-  EXPECT_EQ(engine_.RvDatasetConn.GetCols().size(), 20u);
+  EXPECT_EQ(engine_.RvDatasetConn.GetCols().size(), 22u);
   EXPECT_EQ(engine_.RvDatasetConn.GetCols()[11].Nombre, "ObjetoImp");
   EXPECT_EQ(engine_.RvDatasetConn.GetCols()[19].Nombre, "importeimp");
+  EXPECT_EQ(engine_.RvDatasetConn.GetCols()[21].Nombre, "impuestos");
 
   EXPECT_EQ(engine_.cxnComplPagos.GetCols().size(), 10u);
   EXPECT_EQ(engine_.cxnComplPagos.GetCols()[2].Nombre, "ObjetoImpDR");
@@ -144,7 +145,10 @@ TEST_F(CfdPdfTest, ConceptLinesOfSamples) {
         {"Base", "3,000.00"},
         {"tipofactor", "Tasa"},
         {"tasaocuota", "10.67%"},
-        {"importeimp", "366.67"}}},
+        {"importeimp", "366.67"},
+        {"unimpuesto", ""},
+        {"impuestos",
+         "IVA Tasa 16.00% 160.00\nRet. ISR Tasa 10.00% 100.00\nRet. IVA Tasa 10.67% 106.67"}}},
       // A 3.3 document: eleven columns, exempt IVA carries no amount.
       {"cfdi33/cfdv33-multiples-tasas.xml",
        "3.3",
@@ -206,6 +210,9 @@ TEST_F(CfdPdfTest, ConceptTaxColumns) {
   EXPECT_EQ(iva.at("tasaocuota"), "16.00%");
   EXPECT_EQ(iva.at("importeimp"), "16.00");
   EXPECT_EQ(iva.at("Impuesto"), "16.00");
+  // One tax prints in its own columns; several, one per line.
+  EXPECT_EQ(iva.at("unimpuesto"), "1");
+  EXPECT_EQ(iva.at("impuestos"), "");
 
   const Fila& mixto = t.filas[1];
   EXPECT_EQ(mixto.at("Cantidad"), "2.5");
@@ -215,12 +222,14 @@ TEST_F(CfdPdfTest, ConceptTaxColumns) {
   EXPECT_EQ(mixto.at("Base"), "200.00");
   EXPECT_EQ(mixto.at("Impuesto"), "26.00");
   EXPECT_EQ(mixto.at("importeimp"), "26.00");
+  EXPECT_EQ(mixto.at("unimpuesto"), "");
+  EXPECT_EQ(mixto.at("impuestos"), "IVA Tasa 16.00% 16.00\nRet. ISR Tasa 10.00% 10.00");
 
   const Fila& sin = t.filas[2];
   EXPECT_EQ(sin.at("Descripcion"), "linea uno\nlinea dos");
   EXPECT_EQ(sin.at("ObjetoImp"), "01");
   for (const char* vacia : {"nomimpuesto", "tipoimpuesto", "tipofactor", "Tasa", "ClaveProdServ",
-                            "numpedimento", "numcuentapredial"}) {
+                            "numpedimento", "numcuentapredial", "unimpuesto", "impuestos"}) {
     EXPECT_EQ(sin.at(vacia), "") << vacia;
   }
   for (const char* cero :
