@@ -155,6 +155,33 @@ inline constexpr const char kEmpresaFolioPorSerie[] =
     ":idempresa AND serie = :serie"
     " ORDER BY activo DESC, idempresafolio";
 
+// The active series of the company's invoices of one kind and version, by
+// its name: the columns of kEmpresaFolio.
+inline constexpr const char kEmpresaFolioActivoPorSerie[] =
+    "SELECT idempresafolio, tipocomprobante, numaprobacion, ejercicioaprobacion,"
+    " folioinicial, foliofinal, serie, fecha, nomarchivorave, nomarchivocbb, fechainicio,"
+    " fechafinal, version, addenda, usuariofel, passfel, nomcedula, idpac, nompac, numpac,"
+    " numautpac, userid, userpass, aplicacion, urltimbrado, urltimbradoresp, ruta,"
+    " idregimen, tiporegimenisr, claveempresa, idsucursal, esprueba, idcatregimenfiscal,"
+    " cveregimen, descripcion FROM vista_empresas_folios"
+    " WHERE idempresa = :idempresa AND nomcomprobante = :nomcomprobante"
+    " AND version = :version AND activo = 1 AND RTRIM(LTRIM(serie)) = :serie";
+
+// The names of the company's active series of one kind and version.
+inline constexpr const char kSeriesActivas[] =
+    "SELECT serie FROM vista_empresas_folios WHERE idempresa = :idempresa"
+    " AND nomcomprobante = :nomcomprobante AND version = :version AND activo = 1"
+    " ORDER BY serie";
+
+// The customer of one number among those that share an RFC: the columns of
+// kCliente.
+inline constexpr const char kClientePorNumero[] =
+    "SELECT idcliente, numcliente, rfc, nomcliente, codigopostalstr, tipopersona,"
+    " idcuentacontable, idcuentafluctuacion, cveregimen, idregimen, domicilio, numexterior,"
+    " numinterior, colonia, codigopostal, localidad, delegacion, estado, pais"
+    " FROM vista_clientes_datos_completos WHERE RTRIM(LTRIM(rfc)) = :rfc"
+    " AND numcliente = :numcliente";
+
 inline constexpr const char kPaqueteTimbresReservado[] =
     "SELECT idempresatimbre FROM empresas_timbres_det"
     " WHERE documento = 'Fac' AND iddocumento = :idfactura";
