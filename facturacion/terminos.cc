@@ -132,6 +132,86 @@ std::string ProblemaOpcion(const std::string& opcion, const std::string& valor) 
   return {};
 }
 
+LlamadaCorrida LeerLlamada(const std::vector<std::string>& args) {
+  LlamadaCorrida l;
+  Terminos& t = l.terminos;
+  const struct {
+    const char* nombre;
+    std::string* valor;
+    bool mayusculas;
+  } opciones[] = {
+      {"uso", &t.uso, true},
+      {"metodo", &t.metodo, true},
+      {"forma", &t.forma, false},
+      {"moneda", &t.moneda, true},
+      {"condiciones", &t.condiciones, false},
+      {"serie", &t.serie, false},
+      {"cliente", &t.cliente, false},
+  };
+  std::string tipo_cambio;
+  std::vector<std::string> dadas;
+  bool hay_argumento = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (!a.starts_with("--")) {
+      if (hay_argumento) {
+        l.problema = "se espera un solo argumento (entre comillas)";
+        return l;
+      }
+      hay_argumento = true;
+      l.argumento = a;
+      continue;
+    }
+    const size_t igual = a.find('=');
+    const std::string nombre =
+        a.substr(2, igual == std::string::npos ? std::string::npos : igual - 2);
+    std::string* destino = nombre == "tipo-cambio" ? &tipo_cambio : nullptr;
+    bool mayusculas = false;
+    for (const auto& o : opciones) {
+      if (nombre == o.nombre) {
+        destino = o.valor;
+        mayusculas = o.mayusculas;
+      }
+    }
+    if (!destino) {
+      l.problema = "opción desconocida: " + a;
+      return l;
+    }
+    for (const std::string& d : dadas) {
+      if (d == nombre) {
+        l.problema = "--" + nombre + ": la opción se dio más de una vez.";
+        return l;
+      }
+    }
+    dadas.push_back(nombre);
+    std::string valor;
+    if (igual != std::string::npos) {
+      valor = a.substr(igual + 1);
+    } else if (i + 1 < args.size()) {
+      valor = args[++i];
+    } else {
+      l.problema = "--" + nombre + ": falta el valor.";
+      return l;
+    }
+    if (mayusculas) valor = util::ToUpperAscii(valor);
+    if (std::string p = ProblemaOpcion(nombre, valor); !p.empty()) {
+      l.problema = p;
+      return l;
+    }
+    *destino = nombre == "condiciones" ? valor : util::Trim(valor);
+    l.hay_opciones = true;
+  }
+  if (!tipo_cambio.empty()) {
+    if (t.moneda.empty()) {
+      l.problema = "--tipo-cambio: indique también la moneda de la factura con --moneda.";
+      return l;
+    }
+    t.tipo_cambio = util::Decimal::Parse(tipo_cambio);
+  }
+  if (!hay_argumento) l.problema = "falta el argumento de la factura (entre comillas)";
+  return l;
+}
+
 std::string ProblemaSerieYCliente(const Corrida& c, const std::string& series_activas) {
   const auto& s = c.estado;
   std::string m;

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "facturacion/etapas.h"
 #include "facturacion/resultado.h"
@@ -52,6 +53,24 @@ std::string ProblemaOpcion(const std::string& opcion, const std::string& valor);
 // decimals (CFDI40117). The customer's checks need its regime: a customer
 // without one is left to the customer's own checks.
 Resultado RevisarTerminos(const TerminosElegidos& t, const Cliente& cliente);
+
+// The run's command line: its options and its one argument.
+struct LlamadaCorrida {
+  Terminos terminos;
+  std::string argumento;
+  bool hay_opciones = false;
+  // What makes the call bad (an unknown option, a missing or bad value, two
+  // arguments...), as a sentence; empty when it is right.
+  std::string problema;
+};
+
+// Reads `args` (without the program's name): the options "--uso CLAVE",
+// "--metodo PUE|PPD", "--forma CLAVE", "--moneda CLAVE", "--tipo-cambio N",
+// "--condiciones TEXTO", "--serie S", "--cliente NUMERO" (also written
+// "--opcion=valor"), each at most once, in any place, and one argument.
+// Keys are taken in upper case; each value is checked alone (ProblemaOpcion);
+// "--tipo-cambio" needs "--moneda".
+LlamadaCorrida LeerLlamada(const std::vector<std::string>& args);
 
 // The series and the customer asked for, as the loads found them: a series
 // asked for that is not the run's (it is not an active one; the sentence

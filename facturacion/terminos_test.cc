@@ -167,6 +167,41 @@ TEST(TerminosTest, OptionValuesAreCheckedAlone) {
   EXPECT_EQ(DecimalesDeMoneda("XXX"), 0);
 }
 
+TEST(TerminosTest, TheCommandLineGivesTheTermsOrSaysWhatIsWrong) {
+  LlamadaCorrida l = LeerLlamada({"--uso", "g01", "--metodo=ppd", "R/A;1;1", "--moneda", "usd",
+                                  "--tipo-cambio=17.5", "--condiciones", " 30 días ", "--serie",
+                                  " B ", "--cliente", "9", "--forma", "99"});
+  EXPECT_EQ(l.problema, "");
+  EXPECT_EQ(l.argumento, "R/A;1;1");
+  EXPECT_EQ(l.terminos.uso, "G01");
+  EXPECT_EQ(l.terminos.metodo, "PPD");
+  EXPECT_EQ(l.terminos.forma, "99");
+  EXPECT_EQ(l.terminos.moneda, "USD");
+  EXPECT_EQ(l.terminos.tipo_cambio, Decimal::Parse("17.5"));
+  EXPECT_EQ(l.terminos.condiciones, " 30 días ");
+  EXPECT_EQ(l.terminos.serie, "B");
+  EXPECT_EQ(l.terminos.cliente, "9");
+
+  const std::pair<std::vector<std::string>, std::string> malas[] = {
+      {{"--uso"}, "--uso: falta el valor."},
+      {{"R/A;1;1", "--uso"}, "--uso: falta el valor."},
+      {{"--uso=", "R/A;1;1"}, "--uso: falta el valor."},
+      {{"--usos", "G01", "R/A;1;1"}, "opción desconocida: --usos"},
+      {{"--uso", "G01", "--uso", "G03", "R/A;1;1"}, "--uso: la opción se dio más de una vez."},
+      {{"--uso", "G01", "R/A;1;1", "R/B;1;1"}, "se espera un solo argumento (entre comillas)"},
+      {{"--uso", "G01"}, "falta el argumento de la factura (entre comillas)"},
+      {{"--tipo-cambio", "17.5", "R/A;1;1"},
+       "--tipo-cambio: indique también la moneda de la factura con --moneda."},
+      {{"--moneda", "USD", "--tipo-cambio", "17.1234567", "R/A;1;1"},
+       "--tipo-cambio: se espera un número mayor que cero con a lo más seis decimales (por "
+       "ejemplo 17.254300), no \"17.1234567\"."},
+      {{"--metodo", "PPX", "R/A;1;1"},
+       "--metodo: se espera PUE (una sola exhibición) o PPD (parcialidades o diferido), no "
+       "\"PPX\"."},
+  };
+  for (const auto& [args, problema] : malas) EXPECT_EQ(LeerLlamada(args).problema, problema);
+}
+
 constexpr const char* kClaveCifrado = "Zk3pQ9xW2m";
 
 // The step over the demo company: its series A, its customers.
