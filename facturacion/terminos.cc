@@ -62,7 +62,11 @@ bool SoloDigitos(const std::string& t) {
 TerminosElegidos ElegirTerminos(const Terminos& p, const Cliente& cliente) {
   TerminosElegidos t;
   t.uso_de_la_semilla = util::Trim(p.uso).empty() && util::Trim(cliente.UsoCFDIHabitual).empty();
-  t.uso = Primera(p.uso, cliente.UsoCFDIHabitual, kUsoSemilla);
+  // The general public's RFC is admitted only with S01 (its document says
+  // so whatever the use).
+  t.uso = Primera(
+      p.uso, cliente.UsoCFDIHabitual,
+      util::Trim(cliente.RFCCliente) == kRfcPublicoGeneral ? kUsoPublicoEnGeneral : kUsoSemilla);
   t.metodo = Primera(p.metodo, cliente.MetodoPagoHabitual, kMetodoSemilla);
   t.forma_pedida = !util::Trim(p.forma).empty();
   if (t.forma_pedida) {

@@ -2,9 +2,9 @@
 // The terms of one invoice: its use, payment method and form, currency and
 // exchange rate, and conditions. Each is the one asked for (the run's
 // options, the window's lists), else the customer's usual, else the seed's
-// (G03, PUE, 03, MXN); a PPD invoice whose form was not asked for is paid
-// "99" (por definir). The terms are checked against the SAT's catalogues
-// and rules before anything is stored.
+// (G03, S01 for the general public's RFC; PUE, 03, MXN); a PPD invoice whose form was not asked for
+// is paid "99" (por definir). The terms are checked against the SAT's catalogues and rules before
+// anything is stored.
 
 #include <optional>
 #include <string>
@@ -19,6 +19,8 @@ namespace zorbel::facturacion {
 
 // The seed's terms.
 inline constexpr const char kUsoSemilla[] = "G03";
+inline constexpr const char kRfcPublicoGeneral[] = "XAXX010101000";
+inline constexpr const char kUsoPublicoEnGeneral[] = "S01";  // the seed's use for that RFC
 inline constexpr const char kMetodoSemilla[] = "PUE";
 inline constexpr const char kFormaSemilla[] = "03";
 inline constexpr const char kFormaPorDefinir[] = "99";

@@ -59,6 +59,11 @@ TEST(TerminosTest, OptionWinsOverTheUsualWhichWinsOverTheSeed) {
     EXPECT_EQ(t.forma, c.forma);
     EXPECT_EQ(t.moneda, c.moneda);
   }
+  // The general public's RFC takes S01, the only use its document admits.
+  Cliente publico = ClienteDe("616", "Física");
+  publico.RFCCliente = "XAXX010101000";
+  EXPECT_EQ(ElegirTerminos({}, publico).uso, "S01");
+  EXPECT_TRUE(RevisarTerminos(ElegirTerminos({}, publico), publico).ok());
   EXPECT_TRUE(ElegirTerminos({}, ClienteDe("612", "Física")).uso_de_la_semilla);
   EXPECT_FALSE(ElegirTerminos({}, ClienteDe("612", "Física", "G01")).uso_de_la_semilla);
 }

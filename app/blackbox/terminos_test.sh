@@ -62,10 +62,10 @@ bad_call 'El producto 1 (P001) tiene más de cuatro partes' "$arg;0;1"
 "$dir/prog/zorbel-admin" bd crear --demo >"$dir/admin.out" </dev/null ||
   fail "bd crear --demo: $(cat "$dir/admin.out")"
 
-# The general public's regime does not admit the seed's use: refused, named
+# The foreign customer's regime (616) does not admit the seed's use: refused, named
 # with the uses it admits, logged, nothing stored.
 rc=0
-out=$(TZ=UTC "$dir/prog/zorbel" "XAXX010101000/P001;1;100" </dev/null 2>"$dir/err") || rc=$?
+out=$(TZ=UTC "$dir/prog/zorbel" "XEXX010101000/P001;1;100" </dev/null 2>"$dir/err") || rc=$?
 [ "$rc" = 1 ] || fail "G03 for regime 616 exited $rc: $out"
 grep -qF 'CFDI40161: El uso del CFDI G03' <<<"$out" || fail "G03 for regime 616 said: $out"
 grep -qF 'uno de: G02, S01, CP01.' <<<"$out" || fail "the admitted uses are not named: $out"
