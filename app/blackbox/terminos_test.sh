@@ -1,48 +1,33 @@
 #!/usr/bin/env bash
 # The invoice's terms on the command line: bad options are a bad call (exit
 # 2, nothing opened), a term the SAT's rules refuse ends the run before
-# anything is stored (exit 1, failure log), PPD is issued with form 99.
-#   terminos_test.sh ZORBEL ZORBEL_ADMIN PAC_SIMULADOR
+# anything is stored (exit 1, failure log), PPD is issued with form 99 in
+# the series asked for.
+#   terminos_test.sh ZORBEL ZORBEL_ADMIN PAC_SIMULADOR sqlite|postgresql
+# PostgreSQL needs ZORBEL_TEST_PG (scripts/pg-test-server start); without it
+# the script exits 77 (skipped).
 set -euo pipefail
-zorbel=$1 admin=$2 simulador=$3
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/instalacion_prueba.sh"
+motor=$4
+fail() { echo "FAIL ($motor): $*" >&2; exit 1; }
+if [ "$motor" = postgresql ] && [ -z "${ZORBEL_TEST_PG:-}" ]; then
+  echo "ZORBEL_TEST_PG is not set: the PostgreSQL runs are skipped (scripts/pg-test-server start)"
+  exit 77
+fi
+trap limpiar EXIT
+instalacion "$motor" "$1" "$2" "$3"
+if [ "$motor" = postgresql ]; then
+  q() { psql "$ZORBEL_TEST_PG options='-csearch_path=$esquema'" -qtA -c "$1"; }
+else
+  q() { sqlite3 "$prog/zorbel.db" "$1"; }
+fi
+zorbel() { TZ=UTC "$prog/zorbel" "$@" </dev/null; }
 
-dir=$(mktemp -d)
-pac=""
-cleanup() {
-  [ -n "$pac" ] && kill "$pac" 2>/dev/null || true
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-ZORBEL_PAC_SIMULADOR_CLAVE=demo-clave "$simulador" --puerto 0 --usuario demo-usuario \
-  --peticiones 3 --segundos 120 >"$dir/pac.out" 2>"$dir/pac.err" &
-pac=$!
-for _ in $(seq 1 400); do
-  grep -q '^puerto=' "$dir/pac.out" 2>/dev/null && break
-  sleep 0.05
-done
-port=$(sed -n 's/^puerto=//p' "$dir/pac.out")
-[ -n "$port" ] || fail "the PAC simulator did not start: $(cat "$dir/pac.err")"
-
-mkdir -p "$dir/prog/Facturas"
-ln -s "$zorbel" "$dir/prog/zorbel"
-ln -s "$admin" "$dir/prog/zorbel-admin"
-cat >"$dir/prog/zorbel.ini" <<INI
-clave.cifrado=Kx7Qw2Lm9P
-demo.ruta_facturas=$dir/prog/Facturas
-demo.url_timbrado=http://127.0.0.1:$port/timbrado
-demo.usuario_pac=demo-usuario
-demo.clave_pac=demo-clave
-INI
-
-# A bad call is said before anything is opened: no database exists yet.
+# A bad call is said before anything is opened: no failure log.
 bad_call() {
-  local want=$1
+  local want=$1 rc=0
   shift
-  local rc=0
-  "$dir/prog/zorbel" "$@" </dev/null >"$dir/out" 2>"$dir/err" || rc=$?
+  zorbel "$@" >"$dir/out" 2>"$dir/err" || rc=$?
   [ "$rc" = 2 ] || fail "zorbel $* exited $rc: $(cat "$dir/out" "$dir/err")"
   grep -qF "zorbel: $want" "$dir/err" || fail "zorbel $* said: $(cat "$dir/err")"
   [[ "$want" == "El producto"* ]] || grep -q '^uso: zorbel \[OPCIONES\]' "$dir/err" ||
@@ -56,35 +41,51 @@ bad_call '--tipo-cambio: indique también la moneda' --tipo-cambio 17.5 "$arg"
 bad_call '--tipo-cambio: se espera un número mayor que cero' --moneda USD --tipo-cambio=0 "$arg"
 bad_call 'se espera un solo argumento' --uso G01 "$arg" "$arg"
 bad_call 'El producto 1 (P001) tiene más de cuatro partes' "$arg;0;1"
-[ ! -e "$dir/prog/admin.db" ] || fail "a bad call opened the database"
-"$dir/prog/zorbel" --help | grep -q -- '--tipo-cambio N' || fail "--help does not document the options"
+! ls "$prog/Facturas"/Fallo_* >/dev/null 2>&1 || fail "a bad call wrote a failure log"
+zorbel --help | grep -q -- '--tipo-cambio N' || fail "--help does not document the options"
 
-"$dir/prog/zorbel-admin" bd crear --demo >"$dir/admin.out" </dev/null ||
-  fail "bd crear --demo: $(cat "$dir/admin.out")"
+# A second active series and an inactive one.
+for serie in B:1 VIEJA:0; do
+  q "INSERT INTO empresas_folios (idempresa, idpac, tipocomprobante, nomcomprobante, numaprobacion,
+     ejercicioaprobacion, folioinicial, foliofinal, serie, fecha, nomarchivorave, nomarchivocbb,
+     fechainicio, fechafinal, version, addenda, usuariofel, passfel, nomcedula, userid, userpass,
+     ruta, idregimen, tiporegimenisr, claveempresa, idsucursal, esprueba, activo)
+     SELECT idempresa, idpac, tipocomprobante, nomcomprobante, numaprobacion, ejercicioaprobacion,
+     folioinicial, foliofinal, '${serie%:*}', fecha, nomarchivorave, nomarchivocbb, fechainicio,
+     fechafinal, version, addenda, usuariofel, passfel, nomcedula, userid, userpass, ruta,
+     idregimen, tiporegimenisr, claveempresa, idsucursal, esprueba, ${serie#*:}
+     FROM empresas_folios WHERE serie = 'A'" >/dev/null
+done
 
-# The foreign customer's regime (616) does not admit the seed's use: refused, named
-# with the uses it admits, logged, nothing stored.
+# The foreign customer's regime (616) does not admit the seed's use: refused,
+# named with the uses it admits, logged, nothing stored.
 rc=0
-out=$(TZ=UTC "$dir/prog/zorbel" "XEXX010101000/P001;1;100" </dev/null 2>"$dir/err") || rc=$?
+out=$(zorbel "XEXX010101000/P001;1;100" 2>"$dir/err") || rc=$?
 [ "$rc" = 1 ] || fail "G03 for regime 616 exited $rc: $out"
 grep -qF 'CFDI40161: El uso del CFDI G03' <<<"$out" || fail "G03 for regime 616 said: $out"
 grep -qF 'uno de: G02, S01, CP01.' <<<"$out" || fail "the admitted uses are not named: $out"
-ls "$dir/prog/Facturas"/Fallo_* >/dev/null 2>&1 || fail "no failure log"
+ls "$prog/Facturas"/Fallo_* >/dev/null 2>&1 || fail "no failure log"
 rc=0
-out=$(TZ=UTC "$dir/prog/zorbel" --metodo PPD --forma 03 "$arg" </dev/null 2>"$dir/err") || rc=$?
+out=$(zorbel --metodo PPD --forma 03 "$arg" 2>"$dir/err") || rc=$?
 [ "$rc" = 1 ] && grep -qF 'CFDI40105' <<<"$out" || fail "PPD with form 03 exited $rc: $out"
-[ "$("$dir/prog/zorbel" "" </dev/null 2>/dev/null | sed -n 's/^siguiente_factura: //p')" = 1 ] ||
-  fail "a refused run stored an invoice"
+rc=0
+out=$(zorbel --serie VIEJA "$arg" 2>"$dir/err") || rc=$?
+[ "$rc" = 1 ] || fail "an inactive series exited $rc: $out"
+[ "$out" = 'Hay errores en los datos: La serie "VIEJA" no existe o no está activa para la empresa; las series activas son: A, B. ' ] ||
+  fail "an inactive series said: $out"
+[ "$(q "SELECT COUNT(*) FROM facturas")" = 0 ] || fail "a refused run stored an invoice"
 
-# PPD with no form is issued with 99, the use and series asked for.
-out=$(TZ=UTC "$dir/prog/zorbel" --uso=g01 --metodo ppd --condiciones "30 días" \
-  --serie A --cliente 1 "$arg" </dev/null 2>"$dir/err") ||
-  fail "the PPD run exited $?: $out $(cat "$dir/err")"
-[ "$out" = "La factura: A1 se guardó correctamente. " ] || fail "the PPD run printed: $out"
-xml="$dir/prog/Facturas/EKU9003173C9 - A1__Timbrado.xml"
-for atributo in 'MetodoPago="PPD"' 'FormaPago="99"' 'UsoCFDI="G01"' 'CondicionesDePago="30 días"'; do
+# PPD with no form is issued with 99, with the use, series and customer
+# asked for.
+out=$(zorbel --uso=g01 --metodo ppd --condiciones "30 días" --serie B --cliente 1 "$arg" \
+  2>"$dir/err") || fail "the PPD run exited $?: $out $(cat "$dir/err")"
+[ "$out" = "La factura: B1 se guardó correctamente. " ] || fail "the PPD run printed: $out"
+xml="$prog/Facturas/EKU9003173C9 - B1__Timbrado.xml"
+for atributo in 'Serie="B"' 'MetodoPago="PPD"' 'FormaPago="99"' 'UsoCFDI="G01"' \
+  'CondicionesDePago="30 días"'; do
   grep -qF "$atributo" "$xml" || fail "the stamped invoice lacks $atributo"
 done
-"$dir/prog/zorbel-admin" validar "$xml" >"$dir/validar" 2>&1 ||
+"$prog/zorbel-admin" validar "$xml" >"$dir/validar" 2>&1 ||
   fail "the PPD invoice does not pass validar: $(cat "$dir/validar")"
-echo ok
+auditar "$motor"
+echo "terms black-box runs ($motor): passed"
