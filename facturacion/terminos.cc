@@ -77,7 +77,7 @@ TerminosElegidos ElegirTerminos(const Terminos& p, const Cliente& cliente) {
     t.forma = Primera("", cliente.FormaPagoHabitual, kFormaSemilla);
   }
   t.moneda = Primera(p.moneda, "", kMonedaNacional);
-  t.condiciones = p.condiciones;
+  t.condiciones = util::Trim(p.condiciones);
   t.tipo_cambio = p.tipo_cambio;
   return t;
 }
