@@ -33,7 +33,7 @@ void ReportarManual(const Corrida& c, std::ostream& out) {
 }  // namespace
 
 int CorrerPrograma(const char* argv0, const std::string& argumento, std::ostream& out,
-                   std::ostream& err) {
+                   std::ostream& err, const facturacion::Terminos& terminos) {
   // A malformed argument is a bad call: said before anything is opened.
   if (std::string problema = facturacion::ProblemaArgumento(facturacion::LeerArgumento(argumento));
       !problema.empty()) {
@@ -72,6 +72,7 @@ int CorrerPrograma(const char* argv0, const std::string& argumento, std::ostream
   facturacion::EtapasBD etapas(*bd, settings, *prompt, clock, cripto, *zona);
   facturacion::Facturador form(etapas, *prompt, clock);
   Corrida c;
+  c.terminos = terminos;
   form.Preparar(c, carpeta);
   Desenlace d = form.Correr(c, argumento);
   if (d == Desenlace::manual) {

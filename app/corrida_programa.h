@@ -5,6 +5,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "facturacion/etapas.h"
+
 namespace zorbel::app {
 
 // Exit codes of zorbel.
@@ -20,7 +22,8 @@ inline constexpr int kSalidaSinPdf = 4;     // issued and finished, but its PDF 
 // messages to `err`. Returns the exit code; an argument that
 // ProblemaArgumento refuses gives kSalidaUso with its sentence on `err`, and
 // nothing is opened.
+// `terminos` are the invoice's terms asked for on the command line.
 int CorrerPrograma(const char* argv0, const std::string& argumento, std::ostream& out,
-                   std::ostream& err);
+                   std::ostream& err, const facturacion::Terminos& terminos = {});
 
 }  // namespace zorbel::app

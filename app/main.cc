@@ -1,6 +1,9 @@
 // zorbel: issues one invoice per start.
 //
-//   zorbel "RFC/CLAVE;CANTIDAD;PRECIO[/CLAVE;CANTIDAD;PRECIO...]"
+//   zorbel [OPCIONES] "RFC/CLAVE;CANTIDAD;PRECIO[;DESCUENTO][/...]"
+//          OPCIONES: --uso CLAVE --metodo PUE|PPD --forma CLAVE
+//          --moneda CLAVE --tipo-cambio N --condiciones TEXTO --serie S
+//          --cliente NUMERO (also --opcion=valor)
 //   zorbel --ventana    the manual invoicing window (the program
 //                       zorbel-ventana; zorbel itself loads no window library)
 //
@@ -8,7 +11,8 @@
 // success text or the reasons of the failure) goes to standard output. Exit
 // codes: 0 issued (or, with an empty argument, the master data loaded), 1
 // failed with nothing left stored, 2 bad call (more than one argument, an
-// unknown option, an argument without "/" or RFC), 3 sent or stamped but
+// unknown option, a missing or bad option value, an argument without "/" or
+// RFC), 3 sent or stamped but
 // unfinished (kept; "zorbel-admin pendientes --completar FOLIO" finishes it),
 // 4 issued and finished without its PDF (the final text says how to print it).
 #include <unistd.h>
@@ -21,11 +25,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/consola.h"
 #include "app/corrida_programa.h"
 #include "app/programa.h"
 #include "facturacion/facturador.h"
+#include "facturacion/terminos.h"
 #include "rutas_compilacion.h"
 #include "util/locale_numerico.h"
 #include "util/strings.h"
@@ -36,12 +42,28 @@ using zorbel::app::kSalidaEmitida;
 using zorbel::app::kSalidaUso;
 
 void Uso(std::ostream& out) {
-  out << "uso: zorbel \"RFC/CLAVE;CANTIDAD;PRECIO[/CLAVE;CANTIDAD;PRECIO...]\"\n"
+  out << "uso: zorbel [OPCIONES] \"RFC/CLAVE;CANTIDAD;PRECIO[;DESCUENTO][/CLAVE;CANTIDAD;PRECIO"
+         "...]\"\n"
          "     zorbel \"\"          pantalla manual: en una terminal de una sesión gráfica abre\n"
          "                        la ventana; si no, carga y muestra la empresa, el siguiente\n"
          "                        número de factura y el certificado\n"
          "     zorbel --ventana   la ventana de facturación manual\n"
-         "     zorbel --help | --version\n";
+         "     zorbel --help | --version\n"
+         "\n"
+         "DESCUENTO es el importe descontado de la línea, en la moneda de la factura.\n"
+         "OPCIONES (también --opcion=valor); sin ellas, el uso, método y forma habituales\n"
+         "del cliente y, si no los tiene, G03, PUE y 03, en MXN:\n"
+         "  --uso CLAVE          uso del CFDI (c_UsoCFDI: G01, G03, S01, CP01...); debe\n"
+         "                       admitirlo el régimen fiscal del cliente\n"
+         "  --metodo PUE|PPD     método de pago; con PPD la forma es 99 (por definir)\n"
+         "  --forma CLAVE        forma de pago (c_FormaPago: 01 efectivo, 03 transferencia,\n"
+         "                       04 tarjeta de crédito, 28 tarjeta de débito, 99...)\n"
+         "  --moneda CLAVE       moneda (c_Moneda: MXN, USD, EUR...); si no es MXN pide\n"
+         "  --tipo-cambio N      los pesos por unidad de la moneda, hasta seis decimales\n"
+         "  --condiciones TEXTO  condiciones de pago (por ejemplo \"30 días\")\n"
+         "  --serie S            serie de folios activa de la empresa (si no, la primera)\n"
+         "  --cliente NUMERO     número del cliente, cuando varios tienen el RFC\n"
+         "                       (XAXX010101000, XEXX010101000)\n";
 }
 
 // The window of the program folder, or empty when there is none: the one in
@@ -82,16 +104,36 @@ int AbrirVentana(const char* argv0) {
   return zorbel::app::kSalidaFallo;
 }
 
+// A call with the invoice's options: read, checked and run. Nothing is
+// opened when it is bad.
+int ConOpciones(const char* argv0, const std::vector<std::string>& args) {
+  const zorbel::facturacion::LlamadaCorrida l = zorbel::facturacion::LeerLlamada(args);
+  std::string problema = l.problema;
+  if (problema.empty() && zorbel::util::Trim(l.argumento).empty()) {
+    problema = "las opciones se usan con el argumento de la factura (RFC/CLAVE;CANTIDAD;PRECIO)";
+  } else if (problema.empty() && l.argumento.starts_with('-')) {
+    problema = "opción desconocida: " + l.argumento;
+  }
+  if (!problema.empty()) {
+    std::cerr << "zorbel: " << problema << '\n';
+    Uso(std::cerr);
+    return kSalidaUso;
+  }
+  return zorbel::app::CorrerPrograma(argv0, l.argumento, std::cout, std::cerr, l.terminos);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   zorbel::util::FijarLocaleNumerico();
-  if (argc > 2) {
-    std::cerr << "zorbel: se espera un solo argumento (entre comillas)\n";
-    Uso(std::cerr);
-    return kSalidaUso;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  // Today's one-argument call goes as it always went; options (or more
+  // than one argument) are read with their values.
+  if (args.size() > 1 || (args.size() == 1 && args[0].starts_with("--") && args[0] != "--help" &&
+                          args[0] != "--version" && args[0] != "--ventana")) {
+    return ConOpciones(argv[0], args);
   }
-  std::string argumento = argc == 2 ? argv[1] : "";
+  std::string argumento = args.empty() ? "" : args[0];
   if (argumento == "--help") {
     Uso(std::cout);
     return kSalidaEmitida;

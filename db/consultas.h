@@ -11,15 +11,19 @@ inline constexpr const char kEmpresa[] =
     " idcatregimenfiscal, cveregimen, nomregimen, tipopersona, nomarchivocsd,"
     " clavecsd FROM vista_empresas_datos_completos ORDER BY idempresa";
 
-inline constexpr const char kEmpresaFolio[] =
-    "SELECT idempresafolio, tipocomprobante, numaprobacion, ejercicioaprobacion,"
-    " folioinicial, foliofinal, serie, fecha, nomarchivorave, nomarchivocbb, fechainicio,"
-    " fechafinal, version, addenda, usuariofel, passfel, nomcedula, idpac, nompac, numpac,"
-    " numautpac, userid, userpass, aplicacion, urltimbrado, urltimbradoresp, ruta,"
-    " idregimen, tiporegimenisr, claveempresa, idsucursal, esprueba, idcatregimenfiscal,"
-    " cveregimen, descripcion, estimulofrontera FROM vista_empresas_folios"
-    " WHERE idempresa = :idempresa AND nomcomprobante = :nomcomprobante"
-    " AND version = :version AND activo = 1 ORDER BY serie";
+// The columns and conditions of the active series of the company's
+// documents of one kind and version (kEmpresaFolio, kEmpresaFolioActivoPorSerie).
+#define ZORBEL_SQL_EMPRESA_FOLIO                                                          \
+  "SELECT idempresafolio, tipocomprobante, numaprobacion, ejercicioaprobacion,"           \
+  " folioinicial, foliofinal, serie, fecha, nomarchivorave, nomarchivocbb, fechainicio,"  \
+  " fechafinal, version, addenda, usuariofel, passfel, nomcedula, idpac, nompac, numpac," \
+  " numautpac, userid, userpass, aplicacion, urltimbrado, urltimbradoresp, ruta,"         \
+  " idregimen, tiporegimenisr, claveempresa, idsucursal, esprueba, idcatregimenfiscal,"   \
+  " cveregimen, descripcion, estimulofrontera FROM vista_empresas_folios"                 \
+  " WHERE idempresa = :idempresa AND nomcomprobante = :nomcomprobante"                    \
+  " AND version = :version AND activo = 1"
+
+inline constexpr const char kEmpresaFolio[] = ZORBEL_SQL_EMPRESA_FOLIO " ORDER BY serie";
 
 inline constexpr const char kUltimoNumeroFactura[] =
     "SELECT MAX(numfactura) AS numfactura FROM facturas WHERE eselectronica = 1"
@@ -64,11 +68,14 @@ inline constexpr const char kTimbres[] =
     "SELECT idempresatimbre, folios, fechaagregado, pagado, numfactura, autorizadopor, saldo"
     " FROM vista_empresas_timbres WHERE saldo > 0 ORDER BY fechaagregado, idempresatimbre";
 
-inline constexpr const char kCliente[] =
-    "SELECT idcliente, numcliente, rfc, nomcliente, codigopostalstr, tipopersona,"
-    " idcuentacontable, idcuentafluctuacion, cveregimen, idregimen, domicilio, numexterior,"
-    " numinterior, colonia, codigopostal, localidad, delegacion, estado, pais, usocfdi,"
-    " formapago, metodopago FROM vista_clientes_datos_completos WHERE RTRIM(LTRIM(rfc)) = :rfc";
+// The customers of an RFC (kCliente, kClientePorNumero).
+#define ZORBEL_SQL_CLIENTE                                                                 \
+  "SELECT idcliente, numcliente, rfc, nomcliente, codigopostalstr, tipopersona,"           \
+  " idcuentacontable, idcuentafluctuacion, cveregimen, idregimen, domicilio, numexterior," \
+  " numinterior, colonia, codigopostal, localidad, delegacion, estado, pais, usocfdi,"     \
+  " formapago, metodopago FROM vista_clientes_datos_completos WHERE RTRIM(LTRIM(rfc)) = :rfc"
+
+inline constexpr const char kCliente[] = ZORBEL_SQL_CLIENTE;
 
 inline constexpr const char kRfc[] =
     "SELECT idrfc, nombre, rfc, tipopersona FROM rfc WHERE LTRIM(RTRIM(rfc)) = :rfc";
@@ -155,6 +162,22 @@ inline constexpr const char kEmpresaFolioPorSerie[] =
     " serie, nomarchivorave, nomcedula, version FROM vista_empresas_folios WHERE idempresa = "
     ":idempresa AND serie = :serie"
     " ORDER BY activo DESC, idempresafolio";
+
+// The active series of the company's invoices of one kind and version, by
+// its name: the columns of kEmpresaFolio.
+inline constexpr const char kEmpresaFolioActivoPorSerie[] =
+    ZORBEL_SQL_EMPRESA_FOLIO " AND RTRIM(LTRIM(serie)) = :serie";
+
+// The names of the company's active series of one kind and version.
+inline constexpr const char kSeriesActivas[] =
+    "SELECT serie FROM vista_empresas_folios WHERE idempresa = :idempresa"
+    " AND nomcomprobante = :nomcomprobante AND version = :version AND activo = 1"
+    " ORDER BY serie";
+
+// The customer of one number among those that share an RFC: the columns of
+// kCliente.
+inline constexpr const char kClientePorNumero[] =
+    ZORBEL_SQL_CLIENTE " AND numcliente = :numcliente";
 
 inline constexpr const char kPaqueteTimbresReservado[] =
     "SELECT idempresatimbre FROM empresas_timbres_det"

@@ -12,7 +12,11 @@ Segmento LeerSegmento(std::string_view s) {
   auto second = s.find(';', first + 1);
   seg.cantidad = std::string(s.substr(
       first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1));
-  if (second != std::string_view::npos) seg.precio = std::string(s.substr(second + 1));
+  if (second == std::string_view::npos) return seg;
+  auto third = s.find(';', second + 1);
+  seg.precio = std::string(s.substr(
+      second + 1, third == std::string_view::npos ? std::string_view::npos : third - second - 1));
+  if (third != std::string_view::npos) seg.descuento = std::string(s.substr(third + 1));
   return seg;
 }
 
@@ -54,6 +58,15 @@ std::string ProblemaArgumento(const Argumento& a) {
   if (util::Trim(a.rfc).empty()) {
     return "Falta el RFC del cliente antes de la primera \"/\": " + forma;
   }
+  for (size_t i = 0; i < a.segmentos.size(); ++i) {
+    if (a.segmentos[i].descuento.find(';') != std::string::npos) {
+      const std::string clave = util::Trim(a.segmentos[i].clave);
+      return "El producto " + std::to_string(i + 1) + (clave.empty() ? "" : " (" + clave + ")") +
+             " tiene más de cuatro partes separadas por \";\": se escribe "
+             "CLAVE;CANTIDAD;PRECIO o CLAVE;CANTIDAD;PRECIO;DESCUENTO (por ejemplo "
+             "P001;2;150.50;30).";
+    }
+  }
   return {};
 }
 
@@ -80,6 +93,7 @@ void LlenarLineas(const std::vector<Segmento>& segmentos, std::vector<LineaFactu
     l.Clave = seg.clave;
     l.Cantidad = seg.cantidad;
     l.Precio = seg.precio;
+    l.Descuento = seg.descuento;
     AgregarLinea(lineas, std::move(l));
   }
 }

@@ -3,10 +3,12 @@
 //   argument     = customer-RFC *("/" line-segment), or one line-segment when
 //                  the argument holds no "/" (read so, but a bad call for the
 //                  run: see ProblemaArgumento)
-//   line-segment = product-key ";" quantity ";" price
+//   line-segment = product-key ";" quantity ";" price [";" discount]
 // Nothing is trimmed; a last segment that is blank (a closing "/") is no
-// line unless it is the only one; a part that a segment lacks is empty; further ";" stay
-// in the price.
+// line unless it is the only one; a part that a segment lacks is empty; an
+// empty discount is none. Further ";" stay in the discount, and such a
+// segment is a bad call (ProblemaArgumento): before the discount, a fourth
+// part was kept in the price, which then was refused as no number.
 
 #include <string>
 #include <string_view>
@@ -18,6 +20,7 @@ namespace zorbel::facturacion {
 
 struct Segmento {
   std::string clave, cantidad, precio;
+  std::string descuento = {};  // empty: none
   friend bool operator==(const Segmento&, const Segmento&) = default;
 };
 
@@ -32,12 +35,14 @@ struct Argumento {
 Argumento LeerArgumento(std::string_view argumento);
 
 // What keeps a split argument from being run, as a sentence the user can act
-// on: no "/" (so no customer RFC), or nothing but blanks before the first
-// "/". Empty when the argument can be run (manual mode included).
+// on: no "/" (so no customer RFC), nothing but blanks before the first
+// "/", or a segment with more than four parts. Empty when the argument can
+// be run (manual mode included).
 std::string ProblemaArgumento(const Argumento& argumento);
 Segmento LeerSegmento(std::string_view segmento);
 
-// Adds one line per segment (its key, quantity and price as written) by the
+// Adds one line per segment (its key, quantity, price and discount as
+// written) by the
 // new-line rule of AgregarLinea.
 void LlenarLineas(const std::vector<Segmento>& segmentos, std::vector<LineaFactura>& lineas);
 

@@ -35,7 +35,11 @@ TEST(ArgumentoTest, GrammarCases) {
       {"R/A1;1;10/", false, true, "R", {{"A1", "1", "10"}}},
       {"R/A1;1;10/ ", false, true, "R", {{"A1", "1", "10"}}},
       {"R/A1;5", false, true, "R", {{"A1", "5", ""}}},
-      {"R/A1;1;10;x", false, true, "R", {{"A1", "1", "10;x"}}},
+      // A fourth part is the line's discount (it used to stay in the price,
+      // which made no number); further parts stay in it and are refused.
+      {"R/A1;1;10;x", false, true, "R", {{"A1", "1", "10", "x"}}},
+      {"R/A1;1;10;2.5/B7;1;9;", false, true, "R", {{"A1", "1", "10", "2.5"}, {"B7", "1", "9", ""}}},
+      {"R/A1;1;10;2;3", false, true, "R", {{"A1", "1", "10", "2;3"}}},
       {"R//A1;1;10", false, true, "R", {{"", "", ""}, {"A1", "1", "10"}}},
       // Nothing is trimmed.
       {" R /  A1 ; 2 ; 3 ", false, true, " R ", {{"  A1 ", " 2 ", " 3 "}}},
@@ -60,6 +64,11 @@ TEST(ArgumentoTest, MissingSlashOrRfcIsRefusedWithTheForm) {
   const std::string sin_barra =
       "Al argumento le falta la \"/\" entre el RFC del cliente y los productos: " + forma;
   const std::string sin_rfc = "Falta el RFC del cliente antes de la primera \"/\": " + forma;
+  const std::string kForma4 =
+      "se escribe CLAVE;CANTIDAD;PRECIO o CLAVE;CANTIDAD;PRECIO;DESCUENTO (por ejemplo "
+      "P001;2;150.50;30).";
+  const std::string kPartesDeMas =
+      "El producto 2 (P002) tiene más de cuatro partes separadas por \";\": " + kForma4;
   const struct {
     std::string argumento, problema;
   } casos[] = {
@@ -73,6 +82,10 @@ TEST(ArgumentoTest, MissingSlashOrRfcIsRefusedWithTheForm) {
       {"   ", ""},
       {"XOJI740919U48/P001;1;10", ""},
       {"xoji740919u48/", ""},  // lower case is taken in upper case later
+      {"XOJI740919U48/P001;1;10;5", ""},
+      {"XOJI740919U48/P001;1;10;5/P002;1;1;0;", kPartesDeMas},
+      {"XOJI740919U48/;;;;",
+       "El producto 1 tiene más de cuatro partes separadas por \";\": " + kForma4},
   };
   for (const auto& c : casos) {
     EXPECT_EQ(ProblemaArgumento(LeerArgumento(c.argumento)), c.problema) << c.argumento;
@@ -104,6 +117,12 @@ TEST(ArgumentoTest, GridReusesTheSingleBlankRow) {
   EXPECT_EQ(lineas[0].Precio, "150.5");
   EXPECT_EQ(lineas[1].Clave, "B7");
   EXPECT_EQ(lineas[1].Precio, "99");
+  EXPECT_EQ(lineas[1].Descuento, "");
+  lineas.clear();
+  LlenarLineas(LeerArgumento("R/A1;2;150.5; 20 ").segmentos, lineas);
+  ASSERT_EQ(lineas.size(), 1u);
+  EXPECT_EQ(lineas[0].Precio, "150.5");
+  EXPECT_EQ(lineas[0].Descuento, " 20 ");
 }
 
 TEST(ArgumentoTest, HostileArgumentsSplitWithoutCrash) {

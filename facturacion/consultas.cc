@@ -8,6 +8,7 @@
 #include "db/consultas.h"
 #include "facturacion/clave_guardada.h"
 #include "facturacion/procedimiento.h"
+#include "facturacion/terminos.h"
 #include "util/decimal.h"
 #include "util/strings.h"
 
@@ -90,7 +91,8 @@ PerfilImpuestos LeerPerfil(const db::Row& fila) {
 
 }  // namespace
 
-void CargarEmpresa(db::Database& bd, const std::string& clave_cifrado, RunState& s) {
+void CargarEmpresa(db::Database& bd, const std::string& clave_cifrado, RunState& s,
+                   const std::string& serie) {
   auto& e = s.empresa;
   {
     static constexpr const char* kVista = "vista_empresas_datos_completos";
@@ -115,13 +117,25 @@ void CargarEmpresa(db::Database& bd, const std::string& clave_cifrado, RunState&
   }
 
   static constexpr const char* kVista = "vista_empresas_folios";
-  const db::Row fila = Exigir(
-      bd.QueryOne(db::sql::kEmpresaFolio, {{"idempresa", Entero(e.IDEmpresa)},
-                                           {"nomcomprobante", Txt(s.constantes.NomComprobante)},
-                                           {"version", Txt(s.constantes.Version)}}),
-      "No hay una serie de folios activa de \"" + s.constantes.NomComprobante + "\" versión " +
-          s.constantes.Version + " para la empresa " + std::to_string(e.IDEmpresa) +
-          " (vista_empresas_folios). ");
+  // The series asked for when it is active; otherwise the default one (the
+  // terms' check refuses the run, naming the active ones).
+  std::optional<db::Row> pedida;
+  if (!util::Trim(serie).empty()) {
+    pedida = bd.QueryOne(db::sql::kEmpresaFolioActivoPorSerie,
+                         {{"idempresa", Entero(e.IDEmpresa)},
+                          {"nomcomprobante", Txt(s.constantes.NomComprobante)},
+                          {"version", Txt(s.constantes.Version)},
+                          {"serie", Txt(util::Trim(serie))}});
+  }
+  const db::Row fila =
+      Exigir(pedida ? std::move(pedida)
+                    : bd.QueryOne(db::sql::kEmpresaFolio,
+                                  {{"idempresa", Entero(e.IDEmpresa)},
+                                   {"nomcomprobante", Txt(s.constantes.NomComprobante)},
+                                   {"version", Txt(s.constantes.Version)}}),
+             "No hay una serie de folios activa de \"" + s.constantes.NomComprobante +
+                 "\" versión " + s.constantes.Version + " para la empresa " +
+                 std::to_string(e.IDEmpresa) + " (vista_empresas_folios). ");
   Lectura l(fila, kVista);
   auto& f = s.folio;
   f.IDEmpresaFolio = l.Entero("idempresafolio");
@@ -269,10 +283,62 @@ bool HaySaldoTimbres(db::Database& bd, RunState& s) {
   return t.IDEmpresaTimbre > 0 && t.SaldoTimbres > 0;
 }
 
+std::optional<db::Row> BuscarClientePorNumero(db::Database& bd, const std::string& rfc,
+                                              const std::string& numero) {
+  const std::string n = util::Trim(numero);
+  if (n.empty() || n.size() > 9 || n.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  return bd.QueryOne(db::sql::kClientePorNumero,
+                     {{"rfc", Txt(util::Trim(rfc))}, {"numcliente", Entero(std::stoi(n))}});
+}
+
+std::string SeriesActivas(db::Database& bd, const RunState& s) {
+  std::string series;
+  for (const db::Row& fila :
+       bd.Query(db::sql::kSeriesActivas, {{"idempresa", Entero(s.empresa.IDEmpresa)},
+                                          {"nomcomprobante", Txt(s.constantes.NomComprobante)},
+                                          {"version", Txt(s.constantes.Version)}})) {
+    if (!series.empty()) series += ", ";
+    series += util::Trim(fila.Text("serie"));
+  }
+  return series;
+}
+
+Resultado PonerTerminos(db::Database& bd, Corrida& c, const TerminosElegidos& t) {
+  auto& k = c.estado.catalogos;
+  std::string faltan;
+  const auto leer = [&](const Catalogo& cat, int32_t* id, std::string* cve,
+                        std::string* descripcion, const char* que) {
+    LeerCatalogo(bd, cat, id, cve, descripcion);
+    if (*id <= 0) {
+      faltan += std::string(que) + " " + cat.clave +
+                " no está en el catálogo de la base de datos (" + cat.vista + "). ";
+    }
+  };
+  leer({db::sql::kMetodoPago, "vista_cat_metodopago", t.metodo.c_str(), "idcatmetodopago",
+        "cvemetodopago", "descripcion"},
+       &k.IDCatMetodoPago, &k.CveMetodoPago, &k.DescMetodoPago, "El método de pago");
+  leer({db::sql::kFormaPago, "vista_cat_formapago", t.forma.c_str(), "idcatformapago",
+        "cveformapago", "descripcion"},
+       &k.IDCatFormaPago, &k.CveFormaPago, &k.DescFormaPago, "La forma de pago");
+  leer({db::sql::kUsoCFDI, "vista_cat_usocfdi", t.uso.c_str(), "idcatusocfdi", "cveusocfdi",
+        nullptr},
+       &k.IDCatUsoCFDI, &k.CveUsoCFDI, nullptr, "El uso del CFDI");
+  k.CondicionesPago = t.condiciones;
+  k.CveMoneda = t.moneda;
+  k.DecimalesMoneda = DecimalesDeMoneda(t.moneda);
+  k.TipoCambioMoneda = t.moneda == kMonedaNacional ? std::nullopt : t.tipo_cambio;
+  if (!faltan.empty()) return {0, faltan};
+  return {};
+}
+
 void BuscarCliente(db::Database& bd, Corrida& c, const std::string& rfc) {
   auto& s = c.estado;
   auto& k = s.cliente;
-  auto fila = bd.QueryOne(db::sql::kCliente, {{"rfc", Txt(util::Trim(rfc))}});
+  auto fila = c.terminos.cliente.empty()
+                  ? bd.QueryOne(db::sql::kCliente, {{"rfc", Txt(util::Trim(rfc))}})
+                  : BuscarClientePorNumero(bd, rfc, c.terminos.cliente);
   if (fila && !fila->IsNull("idcliente")) {
     Lectura l(*fila, "vista_clientes_datos_completos");
     k.IDCliente = l.Entero("idcliente");

@@ -11,11 +11,13 @@
 // as text (a null is empty) and tested (a null gives the stated default).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "db/database.h"
 #include "facturacion/etapas.h"
 #include "facturacion/run_state.h"
+#include "facturacion/terminos.h"
 #include "util/currency.h"
 
 namespace zorbel::facturacion {
@@ -26,7 +28,21 @@ namespace zorbel::facturacion {
 // stored. Raises db::DbError for a missing company or series or a null in a
 // strict column, ClaveGuardadaError for a stored password that cannot be
 // read. Creates RutaFacturas (one level) when it does not exist.
-void CargarEmpresa(db::Database& bd, const std::string& clave_cifrado, RunState& s);
+// `serie`, when given, names the series to use instead: when it is not an
+// active one of the company the default is loaded (AplicarTerminos then
+// refuses the run, naming the active ones).
+void CargarEmpresa(db::Database& bd, const std::string& clave_cifrado, RunState& s,
+                   const std::string& serie = {});
+
+// The names of the company's active series of NomComprobante and Version,
+// separated by ", ".
+std::string SeriesActivas(db::Database& bd, const RunState& s);
+
+// The catalogue ids and descriptions of the chosen method, form and use,
+// the conditions, the currency with its decimals and, for a currency other
+// than MXN, its exchange rate, into the state's catalogues. Fails naming
+// a key the database's catalogue lacks.
+Resultado PonerTerminos(db::Database& bd, Corrida& c, const TerminosElegidos& t);
 
 // The catalogue defaults, the IVA rate of year `ejercicio`, the IVA account,
 // and the next invoice number of the company's series in
@@ -53,7 +69,13 @@ util::Currency PorcentajeAnual(db::Database& bd, const std::string& tipo, int ej
 // SaldoTimbres (0 and 0 when none) and returns true when both are positive.
 bool HaySaldoTimbres(db::Database& bd, RunState& s);
 
-// The customer whose trimmed RFC equals trimmed `rfc`: its fields (the
+// The customer number `numero` (a whole number) among those whose trimmed
+// RFC equals trimmed `rfc`; nothing when there is none.
+std::optional<db::Row> BuscarClientePorNumero(db::Database& bd, const std::string& rfc,
+                                              const std::string& numero);
+
+// The customer whose trimmed RFC equals trimmed `rfc` (and whose number is
+// c.terminos.cliente when one is asked for): its fields (the
 // stored RFC replaces RFCCliente), CveUsoCFDI "G03", IDRFC from the rfc
 // table. A customer not found leaves the
 // fields as they were (IDRFC is still looked up with RFCCliente).

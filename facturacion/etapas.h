@@ -40,9 +40,9 @@ struct ResultadoEnvio {
 // The terms asked for one invoice (the run's options, the window's lists);
 // an empty one takes the customer's usual, else the seed's.
 struct Terminos {
-  std::string uso, metodo, forma, moneda, condiciones, serie;
-  std::optional<util::Decimal> tipo_cambio;
-  std::string cliente;  // the customer's number, when several share an RFC
+  std::string uso = {}, metodo = {}, forma = {}, moneda = {}, condiciones = {}, serie = {};
+  std::optional<util::Decimal> tipo_cambio = {};
+  std::string cliente = {};  // the customer's number, when several share an RFC
 };
 
 // One run: its state and what it was asked and ends with.
@@ -76,6 +76,10 @@ class Etapas {
   // Fills estado.producto; a product not found leaves ids 0 and texts empty.
   virtual void BuscarProducto(Corrida& c, const std::string& clave) = 0;
   virtual void BuscarCliente(Corrida& c, const std::string& rfc) = 0;
+  // After the customer lookup: the invoice's terms (c.terminos, else the
+  // customer's usual, else the seed's) checked and put into the state's
+  // catalogues, with the series and customer asked for (terminos.h).
+  virtual Resultado AplicarTerminos(Corrida& c) = 0;
   // True when some package of stamps has a balance (kMensajeTimbresAgotados
   // says what to do when none has).
   virtual bool HaySaldoTimbres(Corrida& c) = 0;

@@ -11,13 +11,16 @@
 #include "facturacion/pendientes.h"
 #include "facturacion/registros.h"
 #include "facturacion/revision_local.h"
+#include "facturacion/terminos.h"
 #include "facturacion/validacion.h"
 #include "stamping/curl_transport.h"
+#include "util/strings.h"
 
 namespace zorbel::facturacion {
 
 void EtapasBD::CargarEmpresa(Corrida& c) {
-  facturacion::CargarEmpresa(bd_, ajustes_.Get(util::setting::kClaveCifrado), c.estado);
+  facturacion::CargarEmpresa(bd_, ajustes_.Get(util::setting::kClaveCifrado), c.estado,
+                             c.terminos.serie);
 }
 
 void EtapasBD::CargarCatalogos(Corrida& c) {
@@ -34,6 +37,20 @@ void EtapasBD::BuscarProducto(Corrida& c, const std::string& clave) {
 
 void EtapasBD::BuscarCliente(Corrida& c, const std::string& rfc) {
   facturacion::BuscarCliente(bd_, c, rfc);
+}
+
+Resultado EtapasBD::AplicarTerminos(Corrida& c) {
+  std::string m;
+  if (!util::Trim(c.terminos.serie).empty() &&
+      util::Trim(c.estado.folio.Serie) != util::Trim(c.terminos.serie)) {
+    m = ProblemaSerieYCliente(c, SeriesActivas(bd_, c.estado));
+  } else {
+    m = ProblemaSerieYCliente(c, {});
+  }
+  const TerminosElegidos t = ElegirTerminos(c.terminos, c.estado.cliente);
+  m += RevisarTerminos(t, c.estado.cliente).mensaje;
+  if (!m.empty()) return {0, m};
+  return PonerTerminos(bd_, c, t);
 }
 
 bool EtapasBD::HaySaldoTimbres(Corrida& c) {

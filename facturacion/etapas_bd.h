@@ -30,12 +30,14 @@ class EtapasBD : public Etapas {
         cripto_(cripto),
         zona_(std::move(zona)) {}
 
+  // The series asked for (c.terminos.serie) when it is an active one.
   void CargarEmpresa(Corrida& c) override;
   // The IVA rate is that of the current year of the clock.
   void CargarCatalogos(Corrida& c) override;
   void CargarCertificado(Corrida& c) override;
   void BuscarProducto(Corrida& c, const std::string& clave) override;
   void BuscarCliente(Corrida& c, const std::string& rfc) override;
+  Resultado AplicarTerminos(Corrida& c) override;
   bool HaySaldoTimbres(Corrida& c) override;
 
   // The currency symbol of the total in words is read from the database.

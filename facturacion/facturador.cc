@@ -142,6 +142,9 @@ Desenlace Facturador::GuardarYEmitir(Corrida& c) {
   c.texto_final.clear();
 
   etapas_.BuscarCliente(c, c.rfc_cliente);
+  // The terms come before the amounts: the currency sets their decimals.
+  // A refused term is one more of the pre-checks.
+  Decir(s, etapas_.AplicarTerminos(c));
   Decir(s, etapas_.CalcularTotales(c));
 
   // All the pre-checks are always evaluated. A key no product has is named

@@ -58,6 +58,9 @@ class FakeEtapas : public Etapas {
     c.estado.producto.Descripcion = "Producto " + clave;
   }
   void BuscarCliente(Corrida&, const std::string& rfc) override { Paso("BuscarCliente:" + rfc); }
+  Resultado AplicarTerminos(Corrida&) override {
+    return Si(Paso("AplicarTerminos"), "CFDI40105: forma de pago con PPD. ");
+  }
   bool HaySaldoTimbres(Corrida& c) override {
     // As the database's: no package with a balance, none at all.
     const bool hay = Paso("HaySaldoTimbres");
@@ -185,8 +188,9 @@ class FacturadorTest : public ::testing::Test {
 };
 
 const std::vector<std::string> kHastaGuardar = {
-    "CargarEmpresa",   "CargarCatalogos", "CargarCertificado", "BuscarProducto:A1",
-    "BuscarCliente:R", "CalcularTotales", "HaySaldoTimbres",   "ValidarRFC"};
+    "CargarEmpresa",     "CargarCatalogos", "CargarCertificado",
+    "BuscarProducto:A1", "BuscarCliente:R", "AplicarTerminos",
+    "CalcularTotales",   "HaySaldoTimbres", "ValidarRFC"};
 
 std::vector<std::string> Mas(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -447,6 +451,18 @@ TEST_F(FacturadorTest, PreChecksAreAllEvaluatedAndLogged) {
   etapas.ruta = dir.string();
   c = Corrida{};
   EXPECT_EQ(Correr("R/A1;1;10"), Desenlace::fallo);
+  EXPECT_EQ(Bitacora(""), c.texto_final + "\r\n");
+}
+
+// A refused term (a use the regime does not admit, PPD with a form, an
+// unknown series...) is one more pre-check: with the others in one text,
+// logged, nothing stored.
+TEST_F(FacturadorTest, RefusedTermsEndTheRunWithThePreChecks) {
+  etapas.falla = {"AplicarTerminos", "HaySaldoTimbres"};
+  EXPECT_EQ(Correr("R/A1;1;10"), Desenlace::fallo);
+  EXPECT_EQ(c.texto_final, "Hay errores en los datos: CFDI40105: forma de pago con PPD. " +
+                               std::string(kMensajeTimbresAgotados));
+  EXPECT_EQ(etapas.llamadas.back(), "HaySaldoTimbres");
   EXPECT_EQ(Bitacora(""), c.texto_final + "\r\n");
 }
 

@@ -1,6 +1,7 @@
 #include "ventana/ventana_factura.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -23,7 +24,9 @@
 #include "facturacion/argumento.h"
 #include "facturacion/grid.h"
 #include "facturacion/importes.h"
+#include "facturacion/terminos.h"
 #include "facturacion/validacion.h"
+#include "sat/catalogos.h"
 #include "util/currency.h"
 #include "util/strings.h"
 
@@ -81,6 +84,36 @@ QLineEdit* Importe(const char* nombre) {
   QLineEdit* e = Edit(nombre, 0, true);
   e->setAlignment(Qt::AlignRight);
   return e;
+}
+
+// The grid's columns of the line's discount and other taxes, after the
+// columns of facturacion/grid.h; shown beside the amounts they belong to.
+constexpr int kColDescuento = facturacion::kColumnasGrid;
+constexpr int kColIEPS = kColDescuento + 1;
+constexpr int kColRetIVA = kColDescuento + 2;
+constexpr int kColRetISR = kColDescuento + 3;
+constexpr int kColumnasVentana = kColDescuento + 4;
+constexpr const char* kEncabezadosImpuestos[] = {"Descuento", "IEPS", "Ret. IVA", "Ret. ISR"};
+
+// A list of the keys of a SAT catalogue ("G03 - Gastos en general"), the
+// key as each item's data; `primero`, when given, heads it with the data "".
+QComboBox* Lista(const char* nombre, const char* catalogo, const char* primero) {
+  auto* c = new QComboBox;
+  c->setObjectName(nombre);
+  if (primero) c->addItem(QString::fromUtf8(primero), QString());
+  for (const sat::Fila& f : sat::Catalogos::Sat()[catalogo].Filas()) {
+    std::string texto = f["texto"];
+    if (!texto.empty() && texto.back() == '.') texto.pop_back();
+    c->addItem(QString::fromUtf8(f["id"] + " - " + texto), QString::fromUtf8(f["id"]));
+  }
+  c->setMaxVisibleItems(20);
+  return c;
+}
+
+// The item whose data is `clave` chosen; the first when none has it.
+void Elegir(QComboBox* c, const std::string& clave) {
+  const int i = c->findData(QString::fromUtf8(clave));
+  c->setCurrentIndex(i < 0 ? 0 : i);
 }
 
 QPushButton* Boton(const char* nombre, const char* texto) {
@@ -141,6 +174,44 @@ void VentanaFactura::Construir() {
   lc->setColumnStretch(4, 1);
   raiz->addWidget(cliente);
 
+  // The invoice's terms: an empty choice takes the customer's usual, else
+  // G03, PUE and 03.
+  auto* terminos = new QGroupBox(QStringLiteral("Condiciones de la factura"));
+  terminos->setObjectName("pnlTerminos");
+  pnlTerminos_ = terminos;
+  auto* lt0 = new QGridLayout(terminos);
+  cmbUsoCFDI_ = Lista("cmbUsoCFDI", "cfdi_40_usos_cfdi", "Habitual (si no, G03)");
+  cmbMetodoPago_ = Lista("cmbMetodoPago", "cfdi_40_metodos_pago", "Habitual (si no, PUE)");
+  cmbFormaPago_ = Lista("cmbFormaPago", "cfdi_40_formas_pago", "Habitual (si no, 03; con PPD, 99)");
+  cmbMoneda_ = Lista("cmbMoneda", "cfdi_40_monedas", nullptr);
+  for (QComboBox* c : {cmbUsoCFDI_, cmbMetodoPago_, cmbFormaPago_, cmbMoneda_}) {
+    c->setMinimumWidth(180);
+    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  }
+  cmbMetodoPago_->setToolTip(
+      QStringLiteral("Con PPD (parcialidades o diferido) la forma de pago es 99 (Por definir)."));
+  edtTipoCambio_ = Edit("edtTipoCambio", 20, false);
+  edtTipoCambio_->setMinimumWidth(110);
+  edtTipoCambio_->setAlignment(Qt::AlignRight);
+  edtTipoCambio_->setToolTip(
+      QStringLiteral("Pesos por unidad de la moneda, hasta seis decimales (sólo si la moneda "
+                     "no es MXN)."));
+  edtCondiciones_ = Edit("edtCondiciones", 1000, false);
+  lt0->addWidget(new QLabel(QStringLiteral("Uso del CFDI:")), 0, 0);
+  lt0->addWidget(cmbUsoCFDI_, 0, 1);
+  lt0->addWidget(new QLabel(QStringLiteral("Método de pago:")), 0, 2);
+  lt0->addWidget(cmbMetodoPago_, 0, 3);
+  lt0->addWidget(new QLabel(QStringLiteral("Forma de pago:")), 0, 4);
+  lt0->addWidget(cmbFormaPago_, 0, 5);
+  lt0->addWidget(new QLabel(QStringLiteral("Moneda:")), 1, 0);
+  lt0->addWidget(cmbMoneda_, 1, 1);
+  lt0->addWidget(new QLabel(QStringLiteral("Tipo de cambio:")), 1, 2);
+  lt0->addWidget(edtTipoCambio_, 1, 3);
+  lt0->addWidget(new QLabel(QStringLiteral("Condiciones:")), 1, 4);
+  lt0->addWidget(edtCondiciones_, 1, 5);
+  for (int col : {1, 3, 5}) lt0->setColumnStretch(col, 1);
+  raiz->addWidget(terminos);
+
   // The entry of one product line.
   auto* producto = new QGroupBox(QStringLiteral("Producto"));
   pnlProducto_ = producto;
@@ -149,9 +220,14 @@ void VentanaFactura::Construir() {
   // Room for a quantity with four decimals and a price with six, grouped.
   edtCantidad_ = Edit("edtCantidad", 12, false);
   edtPrecio_ = Edit("edtPrecio", 18, false);
-  for (QLineEdit* e : {edtProducto_, edtCantidad_, edtPrecio_}) e->setMaximumWidth(130);
+  edtDescuento_ = Edit("edtDescuento", 18, false);
+  edtDescuento_->setToolTip(QStringLiteral("Importe descontado de la línea (opcional)."));
+  for (QLineEdit* e : {edtProducto_, edtCantidad_, edtPrecio_, edtDescuento_}) {
+    e->setMaximumWidth(130);
+  }
   edtCantidad_->setAlignment(Qt::AlignRight);
   edtPrecio_->setAlignment(Qt::AlignRight);
+  edtDescuento_->setAlignment(Qt::AlignRight);
   mmoDescripcion_ = new QPlainTextEdit;
   mmoDescripcion_->setObjectName("mmoDescripcion");
   mmoDescripcion_->setReadOnly(true);
@@ -164,18 +240,21 @@ void VentanaFactura::Construir() {
   lp->addWidget(edtCantidad_, 0, 3);
   lp->addWidget(new QLabel(QStringLiteral("Precio:")), 0, 4);
   lp->addWidget(edtPrecio_, 0, 5);
-  lp->addWidget(btnAgregar_, 0, 6);
+  lp->addWidget(new QLabel(QStringLiteral("Descuento:")), 0, 6);
+  lp->addWidget(edtDescuento_, 0, 7);
+  lp->addWidget(btnAgregar_, 0, 8);
   lp->addWidget(new QLabel(QStringLiteral("Descripción:")), 1, 0, Qt::AlignTop);
-  lp->addWidget(mmoDescripcion_, 1, 1, 1, 6);
-  lp->setColumnStretch(7, 1);
+  lp->addWidget(mmoDescripcion_, 1, 1, 1, 8);
+  lp->setColumnStretch(9, 1);
   raiz->addWidget(producto);
 
   // The grid: the fixed header row is the table's header, data row n is
   // table row n - 1; columns 8 to 14 hidden.
-  grdProductos_ = new QTableWidget(0, facturacion::kColumnasGrid);
+  grdProductos_ = new QTableWidget(0, kColumnasVentana);
   grdProductos_->setObjectName("grdProductos");
   QStringList encabezados;
   for (const char* e : facturacion::kEncabezadosGrid) encabezados << QString::fromUtf8(e);
+  for (const char* e : kEncabezadosImpuestos) encabezados << QString::fromUtf8(e);
   grdProductos_->setHorizontalHeaderLabels(encabezados);
   grdProductos_->verticalHeader()->setVisible(false);
   grdProductos_->horizontalHeader()->setFixedHeight(facturacion::kAltoEncabezadoGrid);
@@ -185,6 +264,17 @@ void VentanaFactura::Construir() {
       grdProductos_->setColumnWidth(col, facturacion::kAnchosGrid[static_cast<size_t>(col)]);
     }
     grdProductos_->setColumnHidden(col, col >= 8);
+  }
+  // The discount before the subtotal, the other taxes after the IVA.
+  QHeaderView* cabecera = grdProductos_->horizontalHeader();
+  cabecera->moveSection(cabecera->visualIndex(kColDescuento),
+                        cabecera->visualIndex(facturacion::kColSubtotal));
+  for (int col : {kColRetISR, kColRetIVA, kColIEPS}) {
+    cabecera->moveSection(cabecera->visualIndex(col),
+                          cabecera->visualIndex(facturacion::kColIVA) + 1);
+  }
+  for (int col = kColDescuento; col < kColumnasVentana; ++col) {
+    grdProductos_->setColumnWidth(col, col == kColDescuento ? 76 : 66);
   }
   grdProductos_->horizontalHeader()->setSectionResizeMode(facturacion::kColDescripcion,
                                                           QHeaderView::Stretch);
@@ -287,9 +377,11 @@ void VentanaFactura::Construir() {
 
   // Keyboard: the order of a clerk's work; Enter moves on (see the handlers)
   // and presses a focused button.
-  QWidget* orden[] = {edtRFCCliente_, edtNomCliente_, edtProducto_,  edtCantidad_,
-                      edtPrecio_,     btnAgregar_,    grdProductos_, btnEliminar_,
-                      btnGuardar_,    btnCompletar_,  btnLimpiar_,   btnSalir_};
+  QWidget* orden[] = {edtRFCCliente_, edtNomCliente_, cmbUsoCFDI_,    cmbMetodoPago_,
+                      cmbFormaPago_,  cmbMoneda_,     edtTipoCambio_, edtCondiciones_,
+                      edtProducto_,   edtCantidad_,   edtPrecio_,     edtDescuento_,
+                      btnAgregar_,    grdProductos_,  btnEliminar_,   btnGuardar_,
+                      btnCompletar_,  btnLimpiar_,    btnSalir_};
   for (size_t i = 1; i < std::size(orden); ++i) setTabOrder(orden[i - 1], orden[i]);
   btnMostrarDatos_->setFocusPolicy(Qt::ClickFocus);
   for (QPushButton* b : {btnGuardar_, btnAgregar_, btnEliminar_, btnLimpiar_, btnSalir_,
@@ -302,6 +394,13 @@ void VentanaFactura::Construir() {
   connect(edtProducto_, &QLineEdit::returnPressed, this, [this] { edtProductoKeyPress(); });
   connect(edtCantidad_, &QLineEdit::returnPressed, this, [this] { edtCantidadKeyPress(); });
   connect(edtPrecio_, &QLineEdit::returnPressed, this, [this] { edtPrecioKeyPress(); });
+  connect(edtDescuento_, &QLineEdit::returnPressed, this, [this] { btnAgregar_->setFocus(); });
+  // The exchange rate is for a currency other than MXN.
+  connect(cmbMoneda_, &QComboBox::currentIndexChanged, this, [this] {
+    const bool extranjera = cmbMoneda_->currentData().toString() != "MXN";
+    if (!extranjera) edtTipoCambio_->clear();
+    edtTipoCambio_->setEnabled(extranjera);
+  });
   connect(btnAgregar_, &QPushButton::clicked, this, [this] { btnAgregarClick(); });
   connect(btnEliminar_, &QPushButton::clicked, this, [this] { btnEliminarClick(); });
   connect(btnLimpiar_, &QPushButton::clicked, this, [this] { btnLimpiarClick(); });
@@ -315,7 +414,7 @@ void VentanaFactura::Construir() {
     const auto row = static_cast<size_t>(item->row());
     if (row < marcadas_.size()) marcadas_[row] = item->checkState() == Qt::Checked;
   });
-  resize(820, 640);
+  resize(1040, 740);
 }
 
 bool VentanaFactura::eventFilter(QObject* objeto, QEvent* evento) {
@@ -346,6 +445,13 @@ void VentanaFactura::LeerPantalla() {
   p.edtProducto = S(edtProducto_->text());
   p.edtCantidad = S(edtCantidad_->text());
   p.edtPrecio = S(edtPrecio_->text());
+  p.edtDescuento = S(edtDescuento_->text());
+  p.cmbUsoCFDI = S(cmbUsoCFDI_->currentData().toString());
+  p.cmbMetodoPago = S(cmbMetodoPago_->currentData().toString());
+  p.cmbFormaPago = S(cmbFormaPago_->currentData().toString());
+  p.cmbMoneda = S(cmbMoneda_->currentData().toString());
+  p.edtTipoCambio = S(edtTipoCambio_->text());
+  p.edtCondiciones = S(edtCondiciones_->text());
 }
 
 void VentanaFactura::MostrarPantalla() {
@@ -363,6 +469,14 @@ void VentanaFactura::MostrarPantalla() {
   mmoDescripcion_->setPlainText(Q(p.mmoDescripcion));
   edtCantidad_->setText(Q(p.edtCantidad));
   edtPrecio_->setText(Q(p.edtPrecio));
+  edtDescuento_->setText(Q(p.edtDescuento));
+  Elegir(cmbUsoCFDI_, p.cmbUsoCFDI);
+  Elegir(cmbMetodoPago_, p.cmbMetodoPago);
+  Elegir(cmbFormaPago_, p.cmbFormaPago);
+  Elegir(cmbMoneda_, p.cmbMoneda);
+  edtTipoCambio_->setText(Q(p.edtTipoCambio));
+  edtTipoCambio_->setEnabled(p.cmbMoneda != "MXN");
+  edtCondiciones_->setText(Q(p.edtCondiciones));
   edtSubtotalFac_->setText(Q(util::FormatAmount(s.importes.Subtotal)));
   edtIVAFactura_->setText(Q(util::FormatAmount(s.importes.IVA)));
   edtTotalPagar_->setText(Q(util::FormatAmount(s.importes.Total)));
@@ -395,7 +509,7 @@ void VentanaFactura::MostrarPendiente() {
   lblPendiente_->setVisible(pendiente);
   btnCompletar_->setVisible(pendiente);
   // Nothing of the pending invoice may be changed or saved as a new one.
-  for (QWidget* w : {pnlCliente_, pnlProducto_, static_cast<QWidget*>(grdProductos_),
+  for (QWidget* w : {pnlCliente_, pnlProducto_, pnlTerminos_, static_cast<QWidget*>(grdProductos_),
                      static_cast<QWidget*>(btnEliminar_), static_cast<QWidget*>(btnGuardar_),
                      static_cast<QWidget*>(btnLimpiar_)}) {
     w->setEnabled(!pendiente);
@@ -429,15 +543,25 @@ void VentanaFactura::MostrarGrid() {
       celdas[facturacion::kColCveUnidadMed] = l.ClaveUnidad;
       celdas[facturacion::kColCveProdServ] = l.ClaveProdServ;
     }
-    for (int col = 0; col < facturacion::kColumnasGrid; ++col) {
-      auto* item = new QTableWidgetItem(Q(celdas[static_cast<size_t>(col)]));
+    std::array<std::string, kColumnasVentana - kColDescuento> impuestos;
+    if (!lineas.empty()) {
+      const facturacion::ImportesLinea& i = lineas[static_cast<size_t>(row)].importes;
+      impuestos = {facturacion::TextoCelda(i.Descuento), facturacion::TextoCelda(i.IEPS),
+                   facturacion::TextoCelda(i.RetIVA), facturacion::TextoCelda(i.RetISR)};
+    }
+    for (int col = 0; col < kColumnasVentana; ++col) {
+      const std::string& texto = col < kColDescuento
+                                     ? celdas[static_cast<size_t>(col)]
+                                     : impuestos[static_cast<size_t>(col - kColDescuento)];
+      auto* item = new QTableWidgetItem(Q(texto));
       if (col == facturacion::kColCheck) {
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(marcada ? Qt::Checked : Qt::Unchecked);
       } else {
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
       }
-      if (col >= facturacion::kColCantidad && col <= facturacion::kColTotal) {
+      if ((col >= facturacion::kColCantidad && col <= facturacion::kColTotal) ||
+          col >= kColDescuento) {
         item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
       }
       grdProductos_->setItem(row, col, item);
@@ -450,6 +574,30 @@ void VentanaFactura::Recalcular() {
   // The figures are shown as they are; what is wrong in them is said by
   // "Guardar", which computes them again.
   (void)etapas_.CalcularTotales(c_);
+}
+
+bool VentanaFactura::LeerTerminos() {
+  const Pantalla& p = pantalla_;
+  facturacion::Terminos t;
+  t.uso = p.cmbUsoCFDI;
+  t.metodo = p.cmbMetodoPago;
+  t.forma = p.cmbFormaPago;
+  t.moneda = p.cmbMoneda;
+  t.condiciones = util::Trim(p.edtCondiciones);
+  const std::string tipo_cambio = util::Trim(p.edtTipoCambio);
+  // The exchange rate is read only for a currency other than MXN.
+  if (p.cmbMoneda != facturacion::kMonedaNacional && !tipo_cambio.empty()) {
+    t.tipo_cambio = util::Decimal::Parse(tipo_cambio);
+    if (!t.tipo_cambio || *t.tipo_cambio <= util::Decimal{}) {
+      prompt_.Mostrar("El tipo de cambio \"" + tipo_cambio +
+                      "\" no es válido: escriba los pesos por unidad de " + p.cmbMoneda +
+                      ", mayor que cero y con a lo más seis decimales (por ejemplo 17.254300).");
+      edtTipoCambio_->setFocus();
+      return false;
+    }
+  }
+  c_.terminos = t;
+  return true;
 }
 
 void VentanaFactura::BuscarCliente() {
@@ -525,6 +673,18 @@ void VentanaFactura::btnAgregarClick() {
   };
   double cantidad = 0, precio = 0;
   if (!leer(p.edtCantidad, true, &cantidad) || !leer(p.edtPrecio, false, &precio)) return;
+  // The discount is optional; typed, it must be an amount of zero or more.
+  const std::string descuento = util::Trim(p.edtDescuento);
+  if (!descuento.empty()) {
+    const std::optional<double> d = facturacion::LeerNumero(descuento);
+    if (!d || *d < 0) {
+      prompt_.Mostrar("El descuento \"" + descuento + "\" del renglón " + std::to_string(renglon) +
+                      " no es un importe: escriba cuánto se descuenta de la línea (por ejemplo "
+                      "30.00) o déjelo vacío.");
+      edtDescuento_->setFocus();
+      return;
+    }
+  }
   c_.estado.producto = facturacion::ProductoActual{};
   etapas_.BuscarProducto(c_, clave);
   const auto& prod = c_.estado.producto;
@@ -552,6 +712,7 @@ void VentanaFactura::btnAgregarClick() {
   linea.Clave = clave;
   linea.Cantidad = FormatoCaptura(p.edtCantidad);
   linea.Precio = FormatoCaptura(p.edtPrecio);
+  if (!descuento.empty()) linea.Descuento = FormatoCaptura(descuento);
   facturacion::PonerProducto(linea, prod);
   facturacion::AgregarLinea(lineas, std::move(linea));
   marcadas_.resize(lineas.size(), false);
@@ -561,6 +722,7 @@ void VentanaFactura::btnAgregarClick() {
   p.mmoDescripcion.clear();
   p.edtCantidad.clear();
   p.edtPrecio.clear();
+  p.edtDescuento.clear();
   MostrarPantalla();
   edtProducto_->setFocus();
 }
@@ -605,6 +767,7 @@ void VentanaFactura::btnGuardarClick() {
     return;
   }
   LeerPantalla();
+  if (!LeerTerminos()) return;
   auto& s = c_.estado;
   // Each "Guardar" is a run of its own: nothing of an earlier attempt is
   // carried into it but the screen.

@@ -1,5 +1,7 @@
 #pragma once
-// The manual invoicing window: the customer, the entry of one product line,
+// The manual invoicing window: the customer, the invoice's terms (use,
+// payment method and form, currency and exchange rate, conditions), the
+// entry of one product line (with its discount),
 // the product grid, the totals with the total in words, the certificate
 // panel and the buttons. What is typed is the window's own (Pantalla); the
 // rest is the run's state: the grid shows its invoice lines, the totals and
@@ -18,6 +20,7 @@
 #include "facturacion/facturador.h"
 #include "facturacion/prompt.h"
 
+class QComboBox;
 class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
@@ -30,7 +33,11 @@ namespace zorbel::ventana {
 // The texts typed in the window's edits, read before each action.
 struct Pantalla {
   std::string edtRFCCliente, edtNomCliente;
-  std::string edtProducto, mmoDescripcion, edtCantidad, edtPrecio;
+  std::string edtProducto, mmoDescripcion, edtCantidad, edtPrecio, edtDescuento;
+  // The invoice's terms: the keys chosen in the lists ("" for the
+  // customer's usual), the exchange rate and the conditions as typed.
+  std::string cmbUsoCFDI, cmbMetodoPago, cmbFormaPago, cmbMoneda = "MXN";
+  std::string edtTipoCambio, edtCondiciones;
 };
 
 class VentanaFactura final : public QWidget {
@@ -77,6 +84,9 @@ class VentanaFactura final : public QWidget {
   void MostrarGrid();
   // The pending invoice's line and buttons; the capture closed while one is.
   void MostrarPendiente();
+  // The terms chosen on the screen into the run (c.terminos); false, with
+  // the reason shown, when the exchange rate cannot be read.
+  bool LeerTerminos();
   // BuscarCliente with a fresh customer for the RFC typed.
   void BuscarCliente();
   // CalcularTotales for the figures shown; its messages are for "Guardar".
@@ -96,13 +106,17 @@ class VentanaFactura final : public QWidget {
   QDateTimeEdit* dtpFecha_ = nullptr;
   QLineEdit *edtNumFactura_ = nullptr, *edtRFCCliente_ = nullptr, *edtNomCliente_ = nullptr;
   QLabel* lblCliente_ = nullptr;
-  QLineEdit *edtProducto_ = nullptr, *edtCantidad_ = nullptr, *edtPrecio_ = nullptr;
+  QLineEdit *edtProducto_ = nullptr, *edtCantidad_ = nullptr, *edtPrecio_ = nullptr,
+            *edtDescuento_ = nullptr;
+  QComboBox *cmbUsoCFDI_ = nullptr, *cmbMetodoPago_ = nullptr, *cmbFormaPago_ = nullptr,
+            *cmbMoneda_ = nullptr;
+  QLineEdit *edtTipoCambio_ = nullptr, *edtCondiciones_ = nullptr;
   QPlainTextEdit* mmoDescripcion_ = nullptr;
   QTableWidget* grdProductos_ = nullptr;
   QLineEdit *edtSubtotalFac_ = nullptr, *edtIVAFactura_ = nullptr, *edtTotalPagar_ = nullptr;
   QLabel* pnlTotalaPagarLetra_ = nullptr;
   QLabel* lblPendiente_ = nullptr;
-  QWidget *pnlCliente_ = nullptr, *pnlProducto_ = nullptr;
+  QWidget *pnlCliente_ = nullptr, *pnlProducto_ = nullptr, *pnlTerminos_ = nullptr;
   QLineEdit *edtNumCertificado_ = nullptr, *edtIniciaVigencia_ = nullptr,
             *edtFinVigencia_ = nullptr;
   QPushButton *btnGuardar_ = nullptr, *btnAgregar_ = nullptr, *btnEliminar_ = nullptr,

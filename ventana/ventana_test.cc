@@ -1,6 +1,7 @@
 // The manual invoicing window on the offscreen platform, against a demo
 // SQLite program folder and the local PAC on a free loopback port.
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -61,6 +62,7 @@ class VentanaTest : public QObject {
   void guardarErrorEscribeEnLaCarpetaElegida();
   void pacInalcanzableDejaGuardarDeNuevo();
   void guardadoPendienteNoSeGuardaDosVecesYSeCompleta();
+  void guardarConPpdDaFormaPorDefinir();
 
  private:
   QLineEdit* Edit(const char* nombre) { return ventana_->findChild<QLineEdit*>(nombre); }
@@ -508,6 +510,60 @@ void VentanaTest::guardadoPendienteNoSeGuardaDosVecesYSeCompleta() {
   Agregar("P001", "3", "10");
   QTest::mouseClick(Boton("btnGuardar"), Qt::LeftButton);
   QCOMPARE(prompt_.Ultimo(), std::string("La factura: A5 se guardó correctamente. "));
+}
+
+// The terms chosen in the lists go to the run: PPD with no form is issued
+// with form 99; a bad exchange rate is said before anything is saved, and
+// a line keeps the discount typed.
+void VentanaTest::guardarConPpdDaFormaPorDefinir() {
+  const auto elegir = [this](const char* lista, const char* clave) {
+    auto* c = ventana_->findChild<QComboBox*>(lista);
+    const int i = c->findData(QString(clave));
+    QVERIFY2(i >= 0, clave);
+    c->setCurrentIndex(i);
+  };
+  Cliente();
+  elegir("cmbUsoCFDI", "G01");
+  elegir("cmbMetodoPago", "PPD");
+  Edit("edtCondiciones")->setText(QString::fromUtf8("30 días"));
+  Escribir("edtDescuento", "1000");
+  Agregar("P001", "2", "150.50");
+  QCOMPARE(sesion_->corrida().estado.lineas.at(0).Descuento, std::string("1,000.00"));
+  QCOMPARE(Edit("edtDescuento")->text(), QString());
+  Grid()->item(0, facturacion::kColCheck)->setCheckState(Qt::Checked);
+  QTest::mouseClick(Boton("btnEliminar"), Qt::LeftButton);
+  Escribir("edtDescuento", "x");
+  Agregar("P001", "2", "150.50");
+  QVERIFY2(prompt_.Ultimo().starts_with("El descuento \"x\" del renglón 1 no es un importe"),
+           prompt_.Ultimo().c_str());
+  Edit("edtDescuento")->clear();
+  Agregar("P001", "2", "150.50");
+
+  elegir("cmbMoneda", "USD");
+  QVERIFY(Edit("edtTipoCambio")->isEnabled());
+  Escribir("edtTipoCambio", "17.1234567");
+  QTest::mouseClick(Boton("btnGuardar"), Qt::LeftButton);
+  QVERIFY2(prompt_.Ultimo().starts_with("El tipo de cambio \"17.1234567\" no es válido"),
+           prompt_.Ultimo().c_str());
+  QCOMPARE(Edit("edtNumFactura")->text(), QString("A6"));
+  elegir("cmbMoneda", "MXN");
+  QVERIFY(!Edit("edtTipoCambio")->isEnabled());
+  const QString captura = QDir::current().filePath("ventana_terminos.png");
+  QVERIFY(ventana_->grab().save(captura));
+  qInfo("captura: %s", qPrintable(captura));
+
+  QTest::mouseClick(Boton("btnGuardar"), Qt::LeftButton);
+  QCOMPARE(prompt_.Ultimo(), std::string("La factura: A6 se guardó correctamente. "));
+  QFile xml(dir_.filePath("prog/Facturas/EKU9003173C9 - A6__Timbrado.xml"));
+  QVERIFY(xml.open(QIODevice::ReadOnly));
+  const QByteArray timbrado = xml.readAll();
+  QCOMPARE(Atributo(timbrado, "MetodoPago"), QByteArray("PPD"));
+  QCOMPARE(Atributo(timbrado, "FormaPago"), QByteArray("99"));
+  QCOMPARE(Atributo(timbrado, "UsoCFDI"), QByteArray("G01"));
+  QCOMPARE(Atributo(timbrado, "CondicionesDePago"), QByteArray("30 días"));
+  // The next invoice starts from the customer's usual terms again.
+  QCOMPARE(ventana_->findChild<QComboBox*>("cmbMetodoPago")->currentData().toString(), QString());
+  QCOMPARE(ventana_->findChild<QComboBox*>("cmbMoneda")->currentData().toString(), QString("MXN"));
 }
 
 }  // namespace zorbel::ventana

@@ -121,9 +121,9 @@ log=$(ls "$dir"/prog/Facturas/Fallo__*.txt 2>/dev/null | head -1)
 out=$("$dir/prog/zorbel" "" </dev/null 2>/dev/null)
 grep -q '^siguiente_factura: 2$' <<<"$out" || fail "a failed run left something behind: $out"
 
-# A customer whose regime does not admit the use G03: the local check
-# refuses the document before the PAC sees it (no request spent), the
-# failure log names the SAT's rule, nothing is left stored.
+# A customer whose regime does not admit the use G03: refused with the
+# pre-checks, before anything is stored or sealed (no request spent), the
+# failure log names the SAT's rule and the uses the regime admits.
 if command -v sqlite3 >/dev/null; then
   sqlite3 "$dir/prog/zorbel.db" "UPDATE clientes SET idcatregimenfiscal = (SELECT idcatregimenfiscal
     FROM cat_regimenfiscal WHERE cveregimen = '605') WHERE rfc = 'XOJI740919U48'"
@@ -131,12 +131,11 @@ if command -v sqlite3 >/dev/null; then
   if out=$("$dir/prog/zorbel" "XOJI740919U48/P001;1;10" </dev/null 2>"$dir/err"); then
     fail "an invoice the SAT refuses was issued: $out"
   fi
-  grep -q 'no pasó la revisión de las reglas del SAT y no se envió al PAC' <<<"$out" ||
-    fail "the local refusal said: $out"
-  grep -q 'CFDI40' <<<"$out" || fail "the local refusal names no rule: $out"
+  grep -q '^Hay errores en los datos: CFDI40161: El uso del CFDI G03 .*uno de: D01, ' <<<"$out" ||
+    fail "the refusal said: $out"
   [ "$(grep -c 'petición' "$dir/pac.err" || true)" = "$peticiones" ] ||
     fail "a document refused locally reached the PAC"
-  grep -l "no se envió al PAC" "$dir"/prog/Facturas/Fallo_A2_*.txt >/dev/null 2>&1 ||
+  grep -l "CFDI40161" "$dir"/prog/Facturas/Fallo__*.txt >/dev/null 2>&1 ||
     fail "no failure log for the refusal"
   [ ! -e "$dir/prog/Facturas/EKU9003173C9 - A2_.xml" ] || fail "a refused run left its sealed file"
   out=$("$dir/prog/zorbel" "" </dev/null 2>/dev/null)

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The invoice's terms on the command line: bad options are a bad call (exit
+# 2, nothing opened), a term the SAT's rules refuse ends the run before
+# anything is stored (exit 1, failure log), PPD is issued with form 99 in
+# the series asked for.
+#   terminos_test.sh ZORBEL ZORBEL_ADMIN PAC_SIMULADOR sqlite|postgresql
+# PostgreSQL needs ZORBEL_TEST_PG (scripts/pg-test-server start); without it
+# the script exits 77 (skipped).
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/instalacion_prueba.sh"
+motor=$4
+fail() { echo "FAIL ($motor): $*" >&2; exit 1; }
+if [ "$motor" = postgresql ] && [ -z "${ZORBEL_TEST_PG:-}" ]; then
+  echo "ZORBEL_TEST_PG is not set: the PostgreSQL runs are skipped (scripts/pg-test-server start)"
+  exit 77
+fi
+trap limpiar EXIT
+instalacion "$motor" "$1" "$2" "$3"
+if [ "$motor" = postgresql ]; then
+  q() { psql "$ZORBEL_TEST_PG options='-csearch_path=$esquema'" -qtA -c "$1"; }
+else
+  q() { sqlite3 "$prog/zorbel.db" "$1"; }
+fi
+zorbel() { TZ=UTC "$prog/zorbel" "$@" </dev/null; }
+
+# A bad call is said before anything is opened: no failure log.
+bad_call() {
+  local want=$1 rc=0
+  shift
+  zorbel "$@" >"$dir/out" 2>"$dir/err" || rc=$?
+  [ "$rc" = 2 ] || fail "zorbel $* exited $rc: $(cat "$dir/out" "$dir/err")"
+  grep -qF "zorbel: $want" "$dir/err" || fail "zorbel $* said: $(cat "$dir/err")"
+  [[ "$want" == "El producto"* ]] || grep -q '^uso: zorbel \[OPCIONES\]' "$dir/err" ||
+    fail "zorbel $* gave no usage"
+}
+arg="XOJI740919U48/P001;1;100"
+bad_call 'opción desconocida: --usos' --usos G01 "$arg"
+bad_call '--uso: falta el valor.' "$arg" --uso
+bad_call '--forma: "3" no es una forma de pago' --forma 3 "$arg"
+bad_call '--tipo-cambio: indique también la moneda' --tipo-cambio 17.5 "$arg"
+bad_call '--tipo-cambio: se espera un número mayor que cero' --moneda USD --tipo-cambio=0 "$arg"
+bad_call 'se espera un solo argumento' --uso G01 "$arg" "$arg"
+bad_call 'El producto 1 (P001) tiene más de cuatro partes' "$arg;0;1"
+! ls "$prog/Facturas"/Fallo_* >/dev/null 2>&1 || fail "a bad call wrote a failure log"
+zorbel --help | grep -q -- '--tipo-cambio N' || fail "--help does not document the options"
+
+# A second active series and an inactive one.
+for serie in B:1 VIEJA:0; do
+  q "INSERT INTO empresas_folios (idempresa, idpac, tipocomprobante, nomcomprobante, numaprobacion,
+     ejercicioaprobacion, folioinicial, foliofinal, serie, fecha, nomarchivorave, nomarchivocbb,
+     fechainicio, fechafinal, version, addenda, usuariofel, passfel, nomcedula, userid, userpass,
+     ruta, idregimen, tiporegimenisr, claveempresa, idsucursal, esprueba, activo)
+     SELECT idempresa, idpac, tipocomprobante, nomcomprobante, numaprobacion, ejercicioaprobacion,
+     folioinicial, foliofinal, '${serie%:*}', fecha, nomarchivorave, nomarchivocbb, fechainicio,
+     fechafinal, version, addenda, usuariofel, passfel, nomcedula, userid, userpass, ruta,
+     idregimen, tiporegimenisr, claveempresa, idsucursal, esprueba, ${serie#*:}
+     FROM empresas_folios WHERE serie = 'A'" >/dev/null
+done
+
+# The foreign customer's regime (616) does not admit the seed's use: refused,
+# named with the uses it admits, logged, nothing stored.
+rc=0
+out=$(zorbel "XEXX010101000/P001;1;100" 2>"$dir/err") || rc=$?
+[ "$rc" = 1 ] || fail "G03 for regime 616 exited $rc: $out"
+grep -qF 'CFDI40161: El uso del CFDI G03' <<<"$out" || fail "G03 for regime 616 said: $out"
+grep -qF 'uno de: G02, S01, CP01.' <<<"$out" || fail "the admitted uses are not named: $out"
+ls "$prog/Facturas"/Fallo_* >/dev/null 2>&1 || fail "no failure log"
+rc=0
+out=$(zorbel --metodo PPD --forma 03 "$arg" 2>"$dir/err") || rc=$?
+[ "$rc" = 1 ] && grep -qF 'CFDI40105' <<<"$out" || fail "PPD with form 03 exited $rc: $out"
+rc=0
+out=$(zorbel --serie VIEJA "$arg" 2>"$dir/err") || rc=$?
+[ "$rc" = 1 ] || fail "an inactive series exited $rc: $out"
+[ "$out" = 'Hay errores en los datos: La serie "VIEJA" no existe o no está activa para la empresa; las series activas son: A, B. ' ] ||
+  fail "an inactive series said: $out"
+[ "$(q "SELECT COUNT(*) FROM facturas")" = 0 ] || fail "a refused run stored an invoice"
+
+# PPD with no form is issued with 99, with the use, series and customer
+# asked for.
+out=$(zorbel --uso=g01 --metodo ppd --condiciones "30 días" --serie B --cliente 1 "$arg" \
+  2>"$dir/err") || fail "the PPD run exited $?: $out $(cat "$dir/err")"
+[ "$out" = "La factura: B1 se guardó correctamente. " ] || fail "the PPD run printed: $out"
+xml="$prog/Facturas/EKU9003173C9 - B1__Timbrado.xml"
+for atributo in 'Serie="B"' 'MetodoPago="PPD"' 'FormaPago="99"' 'UsoCFDI="G01"' \
+  'CondicionesDePago="30 días"'; do
+  grep -qF "$atributo" "$xml" || fail "the stamped invoice lacks $atributo"
+done
+"$prog/zorbel-admin" validar "$xml" >"$dir/validar" 2>&1 ||
+  fail "the PPD invoice does not pass validar: $(cat "$dir/validar")"
+auditar "$motor"
+echo "terms black-box runs ($motor): passed"

@@ -1,0 +1,297 @@
+#include "facturacion/terminos.h"
+
+#include <cctype>
+
+#include "sat/catalogos.h"
+#include "util/strings.h"
+
+namespace zorbel::facturacion {
+
+namespace {
+
+const sat::Tabla& Tabla(const char* nombre) {
+  return sat::Catalogos::Sat()[nombre];
+}
+
+// The first of the texts that is not blank, trimmed.
+std::string Primera(const std::string& a, const std::string& b, const char* semilla) {
+  if (std::string t = util::Trim(a); !t.empty()) return t;
+  if (std::string t = util::Trim(b); !t.empty()) return t;
+  return semilla;
+}
+
+// A natural person: by its person type, else by the length of its RFC.
+bool EsFisica(const Cliente& c) {
+  const std::string tipo = util::Trim(c.TipoPersonaCliente);
+  if (!tipo.empty() && (tipo[0] == 'F' || tipo[0] == 'f')) return true;
+  if (!tipo.empty() && (tipo[0] == 'M' || tipo[0] == 'm')) return false;
+  return util::Utf8Length(util::Trim(c.RFCCliente)) == 13;
+}
+
+// True when the catalogue's list of regimes ("601, 603,606") holds `regimen`.
+bool ListaTiene(const std::string& lista, const std::string& regimen) {
+  size_t inicio = 0;
+  while (inicio <= lista.size()) {
+    size_t fin = lista.find(',', inicio);
+    if (fin == std::string::npos) fin = lista.size();
+    if (util::Trim(std::string_view(lista).substr(inicio, fin - inicio)) == regimen) return true;
+    inicio = fin + 1;
+  }
+  return false;
+}
+
+bool UsoAdmitido(const sat::Fila& uso, const std::string& regimen, bool fisica) {
+  return uso.Marca(fisica ? "aplica_fisica" : "aplica_moral") &&
+         ListaTiene(uso["regimenes_fiscales_receptores"], regimen);
+}
+
+std::string Persona(bool fisica) {
+  return fisica ? "persona física" : "persona moral";
+}
+
+bool SoloDigitos(const std::string& t) {
+  if (t.empty()) return false;
+  for (unsigned char ch : t) {
+    if (!std::isdigit(ch)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TerminosElegidos ElegirTerminos(const Terminos& p, const Cliente& cliente) {
+  TerminosElegidos t;
+  t.uso_de_la_semilla = util::Trim(p.uso).empty() && util::Trim(cliente.UsoCFDIHabitual).empty();
+  // The general public's RFC is admitted only with S01 (its document says
+  // so whatever the use).
+  t.uso = Primera(
+      p.uso, cliente.UsoCFDIHabitual,
+      util::Trim(cliente.RFCCliente) == kRfcPublicoGeneral ? kUsoPublicoEnGeneral : kUsoSemilla);
+  t.metodo = Primera(p.metodo, cliente.MetodoPagoHabitual, kMetodoSemilla);
+  t.forma_pedida = !util::Trim(p.forma).empty();
+  if (t.forma_pedida) {
+    t.forma = util::Trim(p.forma);
+  } else if (t.metodo == "PPD") {
+    t.forma = kFormaPorDefinir;
+  } else {
+    t.forma = Primera("", cliente.FormaPagoHabitual, kFormaSemilla);
+  }
+  t.moneda = Primera(p.moneda, "", kMonedaNacional);
+  t.condiciones = util::Trim(p.condiciones);
+  t.tipo_cambio = p.tipo_cambio;
+  return t;
+}
+
+std::string UsosAdmitidos(const std::string& regimen, bool fisica) {
+  std::string usos;
+  for (const sat::Fila& f : Tabla("cfdi_40_usos_cfdi").Filas()) {
+    if (!UsoAdmitido(f, regimen, fisica)) continue;
+    if (!usos.empty()) usos += ", ";
+    usos += f["id"];
+  }
+  return usos;
+}
+
+int DecimalesDeMoneda(const std::string& moneda) {
+  const sat::Fila* f = Tabla("cfdi_40_monedas").Buscar(moneda);
+  if (!f || (*f)["decimales"].empty()) return 2;
+  return std::stoi((*f)["decimales"]);
+}
+
+std::string ProblemaOpcion(const std::string& opcion, const std::string& valor) {
+  const std::string v = util::Trim(valor);
+  const std::string dicho = "--" + opcion + ": ";
+  if (v.empty()) return dicho + "falta el valor.";
+  if (opcion == "uso" && !Tabla("cfdi_40_usos_cfdi").Buscar(v)) {
+    return dicho + "\"" + v +
+           "\" no es un uso del CFDI del catálogo del SAT (por ejemplo G01, G03, S01, CP01).";
+  }
+  if (opcion == "metodo" && !Tabla("cfdi_40_metodos_pago").Buscar(v)) {
+    return dicho + "se espera PUE (una sola exhibición) o PPD (parcialidades o diferido), no \"" +
+           v + "\".";
+  }
+  if (opcion == "forma" && !Tabla("cfdi_40_formas_pago").Buscar(v)) {
+    return dicho + "\"" + v +
+           "\" no es una forma de pago del catálogo del SAT (por ejemplo 01 efectivo, 03 "
+           "transferencia, 99 por definir).";
+  }
+  if (opcion == "moneda" && !Tabla("cfdi_40_monedas").Buscar(v)) {
+    return dicho + "\"" + v +
+           "\" no es una moneda del catálogo del SAT (por ejemplo MXN, USD, EUR).";
+  }
+  if (opcion == "tipo-cambio") {
+    const std::optional<util::Decimal> tc = util::Decimal::Parse(v);
+    if (!tc || *tc <= util::Decimal{}) {
+      return dicho +
+             "se espera un número mayor que cero con a lo más seis decimales (por ejemplo " +
+             "17.254300), no \"" + v + "\".";
+    }
+  }
+  if (opcion == "cliente" && !SoloDigitos(v)) {
+    return dicho + "se espera el número del cliente (sólo dígitos), no \"" + v + "\".";
+  }
+  if (opcion == "condiciones" && util::Utf8Length(v) > 1000) {
+    return dicho + "las condiciones de pago admiten a lo más 1000 caracteres.";
+  }
+  return {};
+}
+
+LlamadaCorrida LeerLlamada(const std::vector<std::string>& args) {
+  LlamadaCorrida l;
+  Terminos& t = l.terminos;
+  const struct {
+    const char* nombre;
+    std::string* valor;
+    bool mayusculas;
+  } opciones[] = {
+      {"uso", &t.uso, true},
+      {"metodo", &t.metodo, true},
+      {"forma", &t.forma, false},
+      {"moneda", &t.moneda, true},
+      {"condiciones", &t.condiciones, false},
+      {"serie", &t.serie, false},
+      {"cliente", &t.cliente, false},
+  };
+  std::string tipo_cambio;
+  std::vector<std::string> dadas;
+  bool hay_argumento = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (!a.starts_with("--")) {
+      if (hay_argumento) {
+        l.problema = "se espera un solo argumento (entre comillas)";
+        return l;
+      }
+      hay_argumento = true;
+      l.argumento = a;
+      continue;
+    }
+    const size_t igual = a.find('=');
+    const std::string nombre =
+        a.substr(2, igual == std::string::npos ? std::string::npos : igual - 2);
+    std::string* destino = nombre == "tipo-cambio" ? &tipo_cambio : nullptr;
+    bool mayusculas = false;
+    for (const auto& o : opciones) {
+      if (nombre == o.nombre) {
+        destino = o.valor;
+        mayusculas = o.mayusculas;
+      }
+    }
+    if (!destino) {
+      l.problema = "opción desconocida: " + a;
+      return l;
+    }
+    for (const std::string& d : dadas) {
+      if (d == nombre) {
+        l.problema = "--" + nombre + ": la opción se dio más de una vez.";
+        return l;
+      }
+    }
+    dadas.push_back(nombre);
+    std::string valor;
+    if (igual != std::string::npos) {
+      valor = a.substr(igual + 1);
+    } else if (i + 1 < args.size()) {
+      valor = args[++i];
+    } else {
+      l.problema = "--" + nombre + ": falta el valor.";
+      return l;
+    }
+    if (mayusculas) valor = util::ToUpperAscii(valor);
+    if (std::string p = ProblemaOpcion(nombre, valor); !p.empty()) {
+      l.problema = p;
+      return l;
+    }
+    *destino = nombre == "condiciones" ? valor : util::Trim(valor);
+    l.hay_opciones = true;
+  }
+  if (!tipo_cambio.empty()) {
+    if (t.moneda.empty()) {
+      l.problema = "--tipo-cambio: indique también la moneda de la factura con --moneda.";
+      return l;
+    }
+    t.tipo_cambio = util::Decimal::Parse(tipo_cambio);
+  }
+  if (!hay_argumento) l.problema = "falta el argumento de la factura (entre comillas)";
+  return l;
+}
+
+std::string ProblemaSerieYCliente(const Corrida& c, const std::string& series_activas) {
+  const auto& s = c.estado;
+  std::string m;
+  const std::string serie = util::Trim(c.terminos.serie);
+  if (!serie.empty() && util::Trim(s.folio.Serie) != serie) {
+    m += "La serie \"" + serie + "\" no existe o no está activa para la empresa; " +
+         (series_activas.empty() ? std::string("no hay ninguna serie activa")
+                                 : "las series activas son: " + series_activas) +
+         ". ";
+  }
+  const std::string numero = util::Trim(c.terminos.cliente);
+  if (!numero.empty() && (s.cliente.IDCliente <= 0 || util::Trim(s.cliente.NumCliente) != numero)) {
+    m += "No hay un cliente con el número " + numero + " y el RFC " + util::Trim(c.rfc_cliente) +
+         "; revise el número del cliente. ";
+  }
+  return m;
+}
+
+Resultado RevisarTerminos(const TerminosElegidos& t, const Cliente& cliente) {
+  std::string m;
+  const sat::Fila* uso = Tabla("cfdi_40_usos_cfdi").Buscar(t.uso);
+  if (!uso) {
+    m += "CFDI40160: El uso del CFDI \"" + t.uso + "\" no está en el catálogo del SAT. ";
+  } else if (const std::string regimen = util::Trim(cliente.CveRegimenCliente); !regimen.empty()) {
+    const bool fisica = EsFisica(cliente);
+    if (!UsoAdmitido(*uso, regimen, fisica)) {
+      const std::string admitidos = UsosAdmitidos(regimen, fisica);
+      const std::string quien = "un cliente " + Persona(fisica) + " del régimen fiscal " + regimen;
+      if (t.uso_de_la_semilla) {
+        std::string texto = (*uso)["texto"];
+        if (!texto.empty() && texto.back() == '.') texto.pop_back();
+        m += "CFDI40161: El uso del CFDI " + t.uso + " (" + texto +
+             "), el que se toma cuando no se indica otro, no se admite para " + quien +
+             "; indique el uso de la factura, uno de: " + admitidos + ". ";
+      } else {
+        m += "CFDI40161: El uso del CFDI " + t.uso + " no se admite para " + quien +
+             "; los usos que admite son: " + admitidos + ". ";
+      }
+    }
+  }
+  const bool metodo_valido = Tabla("cfdi_40_metodos_pago").Buscar(t.metodo) != nullptr;
+  if (!metodo_valido) {
+    m += "CFDI40124: El método de pago \"" + t.metodo + "\" no existe; use PUE o PPD. ";
+  }
+  if (!Tabla("cfdi_40_formas_pago").Buscar(t.forma)) {
+    m += "CFDI40104: La forma de pago \"" + t.forma + "\" no está en el catálogo del SAT. ";
+  } else if (t.metodo == "PPD" && t.forma != kFormaPorDefinir) {
+    m += "CFDI40105: Con método de pago PPD (parcialidades o diferido) la forma de pago debe ser "
+         "99 (Por definir), no " +
+         t.forma + ". ";
+  } else if (t.metodo == "PUE" && t.forma == kFormaPorDefinir) {
+    m += "Con método de pago PUE (una sola exhibición) la forma de pago no puede ser 99 (Por "
+         "definir): indique cómo se pagó (por ejemplo 01 efectivo, 03 transferencia). ";
+  }
+  if (!Tabla("cfdi_40_monedas").Buscar(t.moneda)) {
+    m += "CFDI40113: La moneda \"" + t.moneda + "\" no está en el catálogo del SAT. ";
+  } else if (t.tipo_cambio && *t.tipo_cambio <= util::Decimal{}) {
+    m += "CFDI40117: El tipo de cambio debe ser mayor que cero. ";
+  } else if (t.moneda == kMonedaNacional) {
+    if (t.tipo_cambio && *t.tipo_cambio != util::Decimal::FromInt(1)) {
+      m += "CFDI40114: Una factura en MXN no lleva otro tipo de cambio que 1; quite el tipo de "
+           "cambio " +
+           t.tipo_cambio->Texto() + " o indique la moneda de la factura. ";
+    }
+  } else if (t.moneda == "XXX") {
+    if (t.tipo_cambio) m += "CFDI40116: Una factura en XXX (sin moneda) no lleva tipo de cambio. ";
+  } else if (!t.tipo_cambio) {
+    m += "CFDI40115: Una factura en " + t.moneda +
+         " necesita el tipo de cambio del día (pesos por unidad de " + t.moneda + "). ";
+  } else if (*t.tipo_cambio == util::Decimal::FromInt(1)) {
+    m += "El tipo de cambio de " + t.moneda +
+         " no puede ser 1: indique el tipo de cambio del día (pesos por unidad de " + t.moneda +
+         "). ";
+  }
+  if (m.empty()) return {};
+  return {0, m};
+}
+
+}  // namespace zorbel::facturacion

@@ -1,0 +1,90 @@
+#pragma once
+// The terms of one invoice: its use, payment method and form, currency and
+// exchange rate, and conditions. Each is the one asked for (the run's
+// options, the window's lists), else the customer's usual, else the seed's
+// (G03, S01 for the general public's RFC; PUE, 03, MXN); a PPD invoice whose form was not asked for
+// is paid "99" (por definir). The terms are checked against the SAT's catalogues and rules before
+// anything is stored.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "facturacion/etapas.h"
+#include "facturacion/resultado.h"
+#include "facturacion/run_state.h"
+#include "util/decimal.h"
+
+namespace zorbel::facturacion {
+
+// The seed's terms.
+inline constexpr const char kUsoSemilla[] = "G03";
+inline constexpr const char kRfcPublicoGeneral[] = "XAXX010101000";
+inline constexpr const char kUsoPublicoEnGeneral[] = "S01";  // the seed's use for that RFC
+inline constexpr const char kMetodoSemilla[] = "PUE";
+inline constexpr const char kFormaSemilla[] = "03";
+inline constexpr const char kFormaPorDefinir[] = "99";
+inline constexpr const char kMonedaNacional[] = "MXN";
+
+// The terms chosen for one invoice, every key trimmed and set.
+struct TerminosElegidos {
+  std::string uso, metodo, forma, moneda, condiciones;
+  std::optional<util::Decimal> tipo_cambio;
+  bool uso_de_la_semilla = false;  // no use asked for and the customer has none
+  bool forma_pedida = false;       // the form was asked for, not the customer's usual
+};
+
+// Option > customer's usual > seed, for each term. A PPD invoice takes form
+// "99" unless a form was asked for.
+TerminosElegidos ElegirTerminos(const Terminos& pedidos, const Cliente& cliente);
+
+// What is wrong with one option of the run taken alone, as a sentence that
+// names it; empty when it is right. `opcion` is the option's name without
+// its dashes ("uso", "metodo", "forma", "moneda", "tipo-cambio",
+// "condiciones", "serie", "cliente").
+std::string ProblemaOpcion(const std::string& opcion, const std::string& valor);
+
+// The checks of the chosen terms, all evaluated; the messages of every one
+// that fails, each with the SAT's rule code where it has one:
+// the keys in the SAT's catalogues (CFDI40160, CFDI40124, CFDI40104,
+// CFDI40113); the use admitted by the customer's person type and regime
+// (CFDI40161; a seed use the regime does not admit names the ones it does);
+// PPD with a form other than 99 (CFDI40105); PUE with 99; a foreign
+// currency without an exchange rate (CFDI40115) or with 1; MXN with a rate
+// other than 1 (CFDI40114); a rate not positive or with more than six
+// decimals (CFDI40117). The customer's checks need its regime: a customer
+// without one is left to the customer's own checks.
+Resultado RevisarTerminos(const TerminosElegidos& t, const Cliente& cliente);
+
+// The run's command line: its options and its one argument.
+struct LlamadaCorrida {
+  Terminos terminos;
+  std::string argumento;
+  bool hay_opciones = false;
+  // What makes the call bad (an unknown option, a missing or bad value, two
+  // arguments...), as a sentence; empty when it is right.
+  std::string problema;
+};
+
+// Reads `args` (without the program's name): the options "--uso CLAVE",
+// "--metodo PUE|PPD", "--forma CLAVE", "--moneda CLAVE", "--tipo-cambio N",
+// "--condiciones TEXTO", "--serie S", "--cliente NUMERO" (also written
+// "--opcion=valor"), each at most once, in any place, and one argument.
+// Keys are taken in upper case; each value is checked alone (ProblemaOpcion);
+// "--tipo-cambio" needs "--moneda".
+LlamadaCorrida LeerLlamada(const std::vector<std::string>& args);
+
+// The series and the customer asked for, as the loads found them: a series
+// asked for that is not the run's (it is not an active one; the sentence
+// names `series_activas`), a customer number asked for that no customer
+// with the run's RFC has. Empty when both are right or none was asked for.
+std::string ProblemaSerieYCliente(const Corrida& c, const std::string& series_activas);
+
+// The uses of CFDI the SAT admits for a receiver of `regimen`, a natural
+// person (`fisica`) or not, in the catalogue's order, separated by ", ".
+std::string UsosAdmitidos(const std::string& regimen, bool fisica);
+
+// The decimals of `moneda` in the SAT's c_Moneda (2 when it has none).
+int DecimalesDeMoneda(const std::string& moneda);
+
+}  // namespace zorbel::facturacion

@@ -1,0 +1,342 @@
+// The terms of an invoice: which one wins, what the SAT's rules refuse, and
+// the step over the demo company's database (series, customer number, the
+// catalogue ids the records store).
+#include "facturacion/terminos.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "db/database.h"
+#include "db/demo.h"
+#include "db/esquema.h"
+#include "facturacion/clave_guardada.h"
+#include "facturacion/consultas.h"
+#include "facturacion/dobles_prueba.h"
+#include "facturacion/etapas_bd.h"
+
+namespace zorbel::facturacion {
+namespace {
+
+namespace fs = std::filesystem;
+using util::Decimal;
+
+Cliente ClienteDe(const std::string& regimen, const std::string& tipo, const std::string& uso = "",
+                  const std::string& metodo = "", const std::string& forma = "") {
+  Cliente k;
+  k.CveRegimenCliente = regimen;
+  k.TipoPersonaCliente = tipo;
+  k.UsoCFDIHabitual = uso;
+  k.MetodoPagoHabitual = metodo;
+  k.FormaPagoHabitual = forma;
+  return k;
+}
+
+TEST(TerminosTest, OptionWinsOverTheUsualWhichWinsOverTheSeed) {
+  const struct {
+    Terminos pedidos;
+    Cliente cliente;
+    std::string uso, metodo, forma, moneda;
+  } casos[] = {
+      {{}, ClienteDe("612", "Física"), "G03", "PUE", "03", "MXN"},
+      {{}, ClienteDe("612", "Física", "G01", "PPD", "04"), "G01", "PPD", "99", "MXN"},
+      {{}, ClienteDe("612", "Física", " G01 ", "", "04"), "G01", "PUE", "04", "MXN"},
+      {{.uso = "I04", .metodo = "PUE", .forma = "28", .moneda = "USD"},
+       ClienteDe("612", "Física", "G01", "PPD", "04"),
+       "I04",
+       "PUE",
+       "28",
+       "USD"},
+      // PPD asked for: 99 unless a form is asked for too (then checked).
+      {{.metodo = "PPD"}, ClienteDe("612", "Física", "", "", "03"), "G03", "PPD", "99", "MXN"},
+      {{.metodo = "PPD", .forma = "03"}, ClienteDe("612", "Física"), "G03", "PPD", "03", "MXN"},
+  };
+  for (const auto& c : casos) {
+    const TerminosElegidos t = ElegirTerminos(c.pedidos, c.cliente);
+    EXPECT_EQ(t.uso, c.uso);
+    EXPECT_EQ(t.metodo, c.metodo);
+    EXPECT_EQ(t.forma, c.forma);
+    EXPECT_EQ(t.moneda, c.moneda);
+  }
+  // The general public's RFC takes S01, the only use its document admits.
+  Cliente publico = ClienteDe("616", "Física");
+  publico.RFCCliente = "XAXX010101000";
+  EXPECT_EQ(ElegirTerminos({}, publico).uso, "S01");
+  EXPECT_TRUE(RevisarTerminos(ElegirTerminos({}, publico), publico).ok());
+  EXPECT_TRUE(ElegirTerminos({}, ClienteDe("612", "Física")).uso_de_la_semilla);
+  EXPECT_FALSE(ElegirTerminos({}, ClienteDe("612", "Física", "G01")).uso_de_la_semilla);
+}
+
+TEST(TerminosTest, TheSatRulesRefuseWithTheirCodes) {
+  const Cliente fisica612 = ClienteDe("612", "Física");
+  const Cliente publico = ClienteDe("616", "Física");
+  const Cliente moral601 = ClienteDe("601", "Moral");
+  const auto tc = [](const char* t) { return Decimal::Parse(t); };
+  const struct {
+    Terminos pedidos;
+    Cliente cliente;
+    std::string mensaje;  // empty: accepted
+  } casos[] = {
+      {{}, fisica612, ""},
+      {{.uso = "S01"}, publico, ""},
+      {{.moneda = "USD", .tipo_cambio = tc("17.2543")}, fisica612, ""},
+      {{.moneda = "MXN", .tipo_cambio = tc("1")}, fisica612, ""},
+      {{.metodo = "PPD"}, moral601, ""},
+      // No regime known: the customer's own checks say so.
+      {{.uso = "D01"}, ClienteDe("", "Moral"), ""},
+      {{.uso = "X99"},
+       fisica612,
+       "CFDI40160: El uso del CFDI \"X99\" no está en el catálogo del SAT. "},
+      {{.uso = "D01"},
+       moral601,
+       "CFDI40161: El uso del CFDI D01 no se admite para un cliente persona moral del régimen "
+       "fiscal 601; los usos que admite son: G01, G02, G03, I01, I02, I03, I04, I05, I06, I07, "
+       "I08, S01, CP01. "},
+      {{},
+       publico,
+       "CFDI40161: El uso del CFDI G03 (Gastos en general), el que se toma cuando no se indica "
+       "otro, no se admite para un cliente persona física del régimen fiscal 616; indique el uso "
+       "de la factura, uno de: G02, S01, CP01. "},
+      {{.metodo = "PPD", .forma = "03"},
+       fisica612,
+       "CFDI40105: Con método de pago PPD (parcialidades o diferido) la forma de pago debe ser 99 "
+       "(Por definir), no 03. "},
+      {{.forma = "99"},
+       fisica612,
+       "Con método de pago PUE (una sola exhibición) la forma de pago no puede ser 99 (Por "
+       "definir): indique cómo se pagó (por ejemplo 01 efectivo, 03 transferencia). "},
+      {{.moneda = "USD"},
+       fisica612,
+       "CFDI40115: Una factura en USD necesita el tipo de cambio del día (pesos por unidad de "
+       "USD). "},
+      {{.moneda = "USD", .tipo_cambio = tc("1.000")},
+       fisica612,
+       "El tipo de cambio de USD no puede ser 1: indique el tipo de cambio del día (pesos por "
+       "unidad de USD). "},
+      {{.tipo_cambio = tc("17.5")},
+       fisica612,
+       "CFDI40114: Una factura en MXN no lleva otro tipo de cambio que 1; quite el tipo de cambio "
+       "17.5 o indique la moneda de la factura. "},
+      {{.moneda = "EUR", .tipo_cambio = tc("0")},
+       fisica612,
+       "CFDI40117: El tipo de cambio debe ser mayor que cero. "},
+      // Every rule is evaluated.
+      {{.uso = "X99", .metodo = "PPD", .forma = "01", .moneda = "ZZZ"},
+       fisica612,
+       "CFDI40160: El uso del CFDI \"X99\" no está en el catálogo del SAT. CFDI40105: Con método "
+       "de pago PPD (parcialidades o diferido) la forma de pago debe ser 99 (Por definir), no 01. "
+       "CFDI40113: La moneda \"ZZZ\" no está en el catálogo del SAT. "},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.mensaje);
+    const Resultado r = RevisarTerminos(ElegirTerminos(c.pedidos, c.cliente), c.cliente);
+    EXPECT_EQ(r.ok(), c.mensaje.empty());
+    EXPECT_EQ(r.mensaje, c.mensaje);
+  }
+}
+
+TEST(TerminosTest, OptionValuesAreCheckedAlone) {
+  const struct {
+    std::string opcion, valor;
+    bool bien;
+  } casos[] = {
+      {"uso", "G03", true},
+      {"uso", "g03", false},
+      {"uso", "", false},
+      {"metodo", "PPD", true},
+      {"metodo", "PPX", false},
+      {"forma", "99", true},
+      {"forma", "3", false},
+      {"moneda", "USD", true},
+      {"moneda", "DLS", false},
+      {"tipo-cambio", "17.254311", true},
+      {"tipo-cambio", "17.2543111", false},  // seven decimals
+      {"tipo-cambio", "0", false},
+      {"tipo-cambio", "-1", false},
+      {"tipo-cambio", "1e2", false},
+      {"cliente", "12", true},
+      {"cliente", "12a", false},
+      {"serie", "B", true},
+      {"condiciones", "30 días", true},
+      {"condiciones", std::string(1001, 'x'), false},
+  };
+  for (const auto& c : casos) {
+    const std::string problema = ProblemaOpcion(c.opcion, c.valor);
+    EXPECT_EQ(problema.empty(), c.bien) << c.opcion << " " << c.valor << ": " << problema;
+    if (!c.bien) {
+      EXPECT_TRUE(problema.starts_with("--" + c.opcion + ": ")) << problema;
+    }
+  }
+  EXPECT_EQ(DecimalesDeMoneda("MXN"), 2);
+  EXPECT_EQ(DecimalesDeMoneda("XXX"), 0);
+}
+
+TEST(TerminosTest, TheCommandLineGivesTheTermsOrSaysWhatIsWrong) {
+  LlamadaCorrida l = LeerLlamada({"--uso", "g01", "--metodo=ppd", "R/A;1;1", "--moneda", "usd",
+                                  "--tipo-cambio=17.5", "--condiciones", " 30 días ", "--serie",
+                                  " B ", "--cliente", "9", "--forma", "99"});
+  EXPECT_EQ(l.problema, "");
+  EXPECT_EQ(l.argumento, "R/A;1;1");
+  EXPECT_EQ(l.terminos.uso, "G01");
+  EXPECT_EQ(l.terminos.metodo, "PPD");
+  EXPECT_EQ(l.terminos.forma, "99");
+  EXPECT_EQ(l.terminos.moneda, "USD");
+  EXPECT_EQ(l.terminos.tipo_cambio, Decimal::Parse("17.5"));
+  EXPECT_EQ(l.terminos.condiciones, " 30 días ");
+  EXPECT_EQ(l.terminos.serie, "B");
+  EXPECT_EQ(l.terminos.cliente, "9");
+
+  const std::pair<std::vector<std::string>, std::string> malas[] = {
+      {{"--uso"}, "--uso: falta el valor."},
+      {{"R/A;1;1", "--uso"}, "--uso: falta el valor."},
+      {{"--uso=", "R/A;1;1"}, "--uso: falta el valor."},
+      {{"--usos", "G01", "R/A;1;1"}, "opción desconocida: --usos"},
+      {{"--uso", "G01", "--uso", "G03", "R/A;1;1"}, "--uso: la opción se dio más de una vez."},
+      {{"--uso", "G01", "R/A;1;1", "R/B;1;1"}, "se espera un solo argumento (entre comillas)"},
+      {{"--uso", "G01"}, "falta el argumento de la factura (entre comillas)"},
+      {{"--tipo-cambio", "17.5", "R/A;1;1"},
+       "--tipo-cambio: indique también la moneda de la factura con --moneda."},
+      {{"--moneda", "USD", "--tipo-cambio", "17.1234567", "R/A;1;1"},
+       "--tipo-cambio: se espera un número mayor que cero con a lo más seis decimales (por "
+       "ejemplo 17.254300), no \"17.1234567\"."},
+      {{"--metodo", "PPX", "R/A;1;1"},
+       "--metodo: se espera PUE (una sola exhibición) o PPD (parcialidades o diferido), no "
+       "\"PPX\"."},
+  };
+  for (const auto& [args, problema] : malas) EXPECT_EQ(LeerLlamada(args).problema, problema);
+}
+
+constexpr const char* kClaveCifrado = "Zk3pQ9xW2m";
+
+// The step over the demo company: its series A, its customers.
+class TerminosBdTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int n = 0;
+    carpeta_ = fs::temp_directory_path() /
+               ("zorbel_terminos_" + std::to_string(getpid()) + "_" + std::to_string(n++));
+    fs::create_directories(carpeta_);
+    ajustes_.set_use_environment(false);
+    ajustes_.Set(util::setting::kBdMotor, "sqlite");
+    ajustes_.Set(util::setting::kBdArchivo, "admin.db");
+    ajustes_.Set(util::setting::kClaveCifrado, kClaveCifrado);
+    bd_ = db::Open(ajustes_, carpeta_.string(), db::Apertura::kCrear);
+    db::CrearEsquema(*bd_);
+    db::DatosDemo demo;
+    demo.clavecsd = CifrarClave("12345678a", kClaveCifrado);
+    demo.ruta_facturas = (carpeta_ / "Facturas").string();
+    demo.hoy = util::DateTime{2026, 3, 9, 10, 30, 15};
+    db::CargarDemo(*bd_, demo);
+    // A second active series and an inactive one.
+    for (const char* serie : {"B", "VIEJA"}) {
+      bd_->Execute(
+          "INSERT INTO empresas_folios (idempresa, idpac, tipocomprobante, nomcomprobante, "
+          "numaprobacion, ejercicioaprobacion, folioinicial, foliofinal, serie, fecha, "
+          "nomarchivorave, nomarchivocbb, fechainicio, fechafinal, version, addenda, usuariofel, "
+          "passfel, nomcedula, userid, userpass, ruta, idregimen, tiporegimenisr, claveempresa, "
+          "idsucursal, esprueba, activo) SELECT idempresa, idpac, tipocomprobante, "
+          "nomcomprobante, numaprobacion, ejercicioaprobacion, folioinicial, foliofinal, :serie, "
+          "fecha, nomarchivorave, nomarchivocbb, fechainicio, fechafinal, version, addenda, "
+          "usuariofel, passfel, nomcedula, userid, userpass, ruta, idregimen, tiporegimenisr, "
+          "claveempresa, idsucursal, esprueba, :activo FROM empresas_folios WHERE serie = 'A'",
+          {{"serie", std::string(serie)}, {"activo", int64_t{serie[0] == 'B' ? 1 : 0}}});
+    }
+    // A second customer of the foreigners' RFC, number 9.
+    bd_->Execute(
+        "INSERT INTO clientes (numcliente, rfc, nomcliente, tipopersona, idcuentacontable, "
+        "idcuentafluctuacion, idcatregimenfiscal, domicilio, numexterior, numinterior, colonia, "
+        "codigopostal, codigopostalstr, localidad, delegacion, estado, pais, tel1, email) "
+        "SELECT 9, rfc, 'OTRO EXTRANJERO', tipopersona, idcuentacontable, idcuentafluctuacion, "
+        "idcatregimenfiscal, domicilio, numexterior, numinterior, colonia, codigopostal, "
+        "codigopostalstr, localidad, delegacion, estado, pais, tel1, email FROM clientes "
+        "WHERE rfc = 'XEXX010101000'");
+  }
+  void TearDown() override {
+    bd_.reset();
+    fs::remove_all(carpeta_);
+  }
+
+  // The loads and the lookup of the customer, then the step.
+  Resultado Aplicar(const std::string& rfc) {
+    EtapasBD etapas(*bd_, ajustes_, prompt_, reloj_, cripto_, util::ZonaHoraria::Utc());
+    c_.estado.constantes.CarpetaPrograma = carpeta_.string() + "/";
+    c_.rfc_cliente = rfc;
+    etapas.CargarEmpresa(c_);
+    etapas.CargarCatalogos(c_);
+    etapas.BuscarCliente(c_, rfc);
+    return etapas.AplicarTerminos(c_);
+  }
+
+  fs::path carpeta_;
+  util::Settings ajustes_;
+  std::unique_ptr<db::Database> bd_;
+  PromptGrabado prompt_;
+  util::FixedClock reloj_{util::DateTime{2026, 3, 9, 11, 0, 0}};
+  CriptoFija cripto_;
+  Corrida c_;
+};
+
+TEST_F(TerminosBdTest, TheSeedsTermsAreTodaysAndTheChosenOnesCarryTheirIds) {
+  ASSERT_TRUE(Aplicar("XOJI740919U48").ok());
+  const Catalogos seed = c_.estado.catalogos;
+  EXPECT_EQ(seed.CveMetodoPago, "PUE");
+  EXPECT_EQ(seed.CveFormaPago, "03");
+  EXPECT_EQ(seed.CveUsoCFDI, "G03");
+  EXPECT_EQ(seed.CveMoneda, "MXN");
+  EXPECT_EQ(seed.DecimalesMoneda, 2);
+  EXPECT_FALSE(seed.TipoCambioMoneda);
+  EXPECT_EQ(c_.estado.folio.Serie, "A");
+
+  c_ = Corrida{};
+  c_.terminos = {.uso = "G01",
+                 .metodo = "PPD",
+                 .moneda = "USD",
+                 .condiciones = "30 días",
+                 .serie = "B",
+                 .tipo_cambio = Decimal::Parse("17.25")};
+  const Resultado r = Aplicar("XOJI740919U48");
+  ASSERT_TRUE(r.ok()) << r.mensaje;
+  const Catalogos& k = c_.estado.catalogos;
+  EXPECT_EQ(c_.estado.folio.Serie, "B");
+  EXPECT_EQ(k.CveMetodoPago, "PPD");
+  EXPECT_EQ(k.DescMetodoPago, "Pago en parcialidades o diferido");
+  EXPECT_NE(k.IDCatMetodoPago, seed.IDCatMetodoPago);
+  EXPECT_EQ(k.CveFormaPago, "99");
+  EXPECT_EQ(k.DescFormaPago, "Por definir");
+  EXPECT_GT(k.IDCatFormaPago, 0);
+  EXPECT_EQ(k.CveUsoCFDI, "G01");
+  EXPECT_NE(k.IDCatUsoCFDI, seed.IDCatUsoCFDI);
+  EXPECT_EQ(k.CondicionesPago, "30 días");
+  EXPECT_EQ(k.TipoCambioMoneda, Decimal::Parse("17.25"));
+}
+
+TEST_F(TerminosBdTest, AnInactiveOrUnknownSeriesIsRefusedNamingTheActiveOnes) {
+  for (const char* serie : {"VIEJA", "Z"}) {
+    c_ = Corrida{};
+    c_.terminos.serie = serie;
+    const Resultado r = Aplicar("XOJI740919U48");
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.mensaje, "La serie \"" + std::string(serie) +
+                             "\" no existe o no está activa para la empresa; las series activas "
+                             "son: A, B. ");
+  }
+}
+
+TEST_F(TerminosBdTest, TheCustomerNumberChoosesAmongThoseOfTheRfc) {
+  c_.terminos = {.uso = "S01", .cliente = "9"};
+  ASSERT_TRUE(Aplicar("XEXX010101000").ok());
+  EXPECT_EQ(c_.estado.cliente.NomCliente, "OTRO EXTRANJERO");
+
+  // Number 1 is a customer of another RFC.
+  c_ = Corrida{};
+  c_.terminos = {.uso = "S01", .cliente = "1"};
+  const Resultado r = Aplicar("XEXX010101000");
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(r.mensaje,
+            "No hay un cliente con el número 1 y el RFC XEXX010101000; revise el número del "
+            "cliente. ");
+}
+
+}  // namespace
+}  // namespace zorbel::facturacion
