@@ -1,6 +1,7 @@
 #include "db/catalogos_sat.h"
 
 #include <map>
+#include <set>
 
 namespace zorbel::db::sat {
 
@@ -84,27 +85,53 @@ const Fila* Buscar(std::string_view nombre, std::string_view clave) {
   return nullptr;
 }
 
-void CargarCatalogos(Database& db) {
+namespace {
+
+// The keys already in a catalogue table (`sql` selects them as "c"); none
+// when `completar` is false (an empty database).
+std::set<std::string> Claves(Database& db, bool completar, const char* sql) {
+  std::set<std::string> claves;
+  if (!completar) return claves;
+  for (const Row& r : db.Query(sql)) claves.insert(r.TextOr("c", ""));
+  return claves;
+}
+
+// The run's catalogue tables from the carried catalogues; with `completar`,
+// only the rows whose key a table lacks (units and currencies are left as
+// they are then).
+void Cargar(Database& db, bool completar) {
   struct Simple {
     const char* catalogo;
     const char* sql;
+    const char* claves;
   };
   static constexpr Simple kSimples[] = {
-      {"metodos_pago", "INSERT INTO cat_metodopago (cvemetodopago, descripcion) VALUES (:c, :d)"},
-      {"formas_pago", "INSERT INTO cat_formapago (cveformapago, descripcion) VALUES (:c, :d)"},
-      {"usos_cfdi", "INSERT INTO cat_usocfdi (cveusocfdi, descripcion) VALUES (:c, :d)"},
-      {"exportaciones",
-       "INSERT INTO cat_exportacion (cveexportacion, descripcion) VALUES (:c, :d)"},
+      {"metodos_pago", "INSERT INTO cat_metodopago (cvemetodopago, descripcion) VALUES (:c, :d)",
+       "SELECT cvemetodopago AS c FROM cat_metodopago"},
+      {"formas_pago", "INSERT INTO cat_formapago (cveformapago, descripcion) VALUES (:c, :d)",
+       "SELECT cveformapago AS c FROM cat_formapago"},
+      {"usos_cfdi", "INSERT INTO cat_usocfdi (cveusocfdi, descripcion) VALUES (:c, :d)",
+       "SELECT cveusocfdi AS c FROM cat_usocfdi"},
+      {"exportaciones", "INSERT INTO cat_exportacion (cveexportacion, descripcion) VALUES (:c, :d)",
+       "SELECT cveexportacion AS c FROM cat_exportacion"},
       {"tipos_relaciones",
-       "INSERT INTO cat_tiporelacion (cvetiporelacion, descripcion) VALUES (:c, :d)"},
-      {"claves_unidades", "INSERT INTO cat_claveunidad (claveunidad, nombre) VALUES (:c, :d)"},
+       "INSERT INTO cat_tiporelacion (cvetiporelacion, descripcion) VALUES (:c, :d)",
+       "SELECT cvetiporelacion AS c FROM cat_tiporelacion"},
+      {"claves_unidades", "INSERT INTO cat_claveunidad (claveunidad, nombre) VALUES (:c, :d)",
+       nullptr},
   };
   for (const auto& s : kSimples) {
+    if (completar && s.claves == nullptr) continue;
+    const std::set<std::string> hay = Claves(db, completar, s.claves);
     for (const auto& f : Catalogo(s.catalogo)) {
+      if (hay.count(Texto(f, 0))) continue;
       db.Execute(s.sql, {{"c", Texto(f, 0)}, {"d", Texto(f, 1)}});
     }
   }
+  const std::set<std::string> regimenes =
+      Claves(db, completar, "SELECT cveregimen AS c FROM cat_regimenfiscal");
   for (const auto& f : Catalogo("regimenes_fiscales")) {
+    if (regimenes.count(Texto(f, 0))) continue;
     const bool fisica = Texto(f, 2) == "1";
     const bool moral = Texto(f, 3) == "1";
     db.Execute(
@@ -115,7 +142,10 @@ void CargarCatalogos(Database& db) {
                : moral         ? "M"
                                : "F"}});
   }
+  const std::set<std::string> objetos =
+      Claves(db, completar, "SELECT cveobjetoimp AS c FROM cat_objetoimp");
   for (const auto& f : Catalogo("objetos_impuestos")) {
+    if (objetos.count(Texto(f, 0))) continue;
     int64_t num = 0;
     for (char c : Texto(f, 0)) num = num * 10 + (c >= '0' && c <= '9' ? c - '0' : 0);
     db.Execute(
@@ -123,6 +153,7 @@ void CargarCatalogos(Database& db) {
         "VALUES (:n, :c, :d)",
         {{"n", num}, {"c", Texto(f, 0)}, {"d", Texto(f, 1)}});
   }
+  if (completar) return;
   // The run prices in "Pesos" and stores currency 1.
   const char* kMoneda =
       "INSERT INTO monedas (nummoneda, tipomoneda, descripcion, simbolo) VALUES (:n, :t, :d, :s)";
@@ -136,6 +167,16 @@ void CargarCatalogos(Database& db) {
     if (Texto(f, 0) == "MXN") continue;
     db.Execute(kMoneda, {{"n", n++}, {"t", Texto(f, 1)}, {"d", Texto(f, 1)}, {"s", Texto(f, 0)}});
   }
+}
+
+}  // namespace
+
+void CargarCatalogos(Database& db) {
+  Cargar(db, /*completar=*/false);
+}
+
+void CompletarCatalogos(Database& db) {
+  Cargar(db, /*completar=*/true);
 }
 
 }  // namespace zorbel::db::sat

@@ -34,4 +34,9 @@ Fila LeerValores(std::string_view linea);
 // catalogues. Runs inside the caller's transaction.
 void CargarCatalogos(Database& db);
 
+// Adds to those tables (but units and currencies) the carried rows whose
+// key they lack, keeping the rows and ids they have: the demo's short
+// catalogues become whole without renumbering what its invoices use.
+void CompletarCatalogos(Database& db);
+
 }  // namespace zorbel::db::sat

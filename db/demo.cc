@@ -1,5 +1,6 @@
 #include "db/demo.h"
 
+#include "db/catalogos_sat.h"
 #include "db/instalacion.h"
 
 namespace zorbel::db {
@@ -114,6 +115,7 @@ void CargarDemo(Database& db, const DatosDemo& d) {
   }
   Transaccion t(db);
   for (const char* sql : kCatalogos) db.Execute(sql);
+  sat::CompletarCatalogos(db);
   AgregarCuentasImpuestos(db);
   db.Execute(
       "INSERT INTO empresas (razonsocial, nombrecorto, rfcempresa, calle, numexterior, "

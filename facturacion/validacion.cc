@@ -269,7 +269,8 @@ Resultado ValidarEncabezado(Corrida& c, Prompt& prompt) {
   if (extranjero && (imp.RetIVA > cero || imp.RetISR > cero)) {
     return falla("No debe haber retenciones en la factura cuando el Cliente es extranjero. ");
   }
-  if (imp.Subtotal != imp.Importe - imp.Descuento || imp.SubtotalAntRet != imp.Subtotal + imp.IVA ||
+  if (imp.Subtotal != imp.Importe - imp.Descuento ||
+      imp.SubtotalAntRet != imp.Subtotal + imp.IEPS + imp.IVA ||
       imp.Total != imp.Subtotal + imp.IVA + imp.IEPS - imp.RetIVA - imp.RetISR) {
     return falla("Las operaciones no concuerdan. ");
   }

@@ -113,7 +113,9 @@ void TPDFEngine::ParametrosComprobante(bool v40) {
   const std::string moneda = atributo("Moneda");
   std::string letras = util::CantidadEnLetras(ComoDouble(LeerNumero(atributo("Total"))));
   if (moneda != "MXN" && !moneda.empty()) {
-    letras = util::ReplaceText(letras, "PESOS ", "");
+    // Dollars are named, as the invoice's stored words name them; other
+    // currencies go by their code alone.
+    letras = util::ReplaceText(letras, "PESOS ", moneda == "USD" ? "DÓLARES " : "");
     letras = util::ReplaceText(letras, "M.N.", moneda);
   }
   PonerParametro("TotalTxt", letras);

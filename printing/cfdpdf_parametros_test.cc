@@ -119,7 +119,7 @@ TEST_F(ParametrosTest, CurrencyLegendsAndDate) {
   Crea(Documento({{"Moneda", "USD"}, {"Total", "1234.5"}}));
   EXPECT_EQ(P("LeyendaDlls"), kLeyendaDlls);
   EXPECT_EQ(P("LeyendaDOF"), kLeyendaDOF);
-  EXPECT_EQ(P("TotalTxt"), "(UN MIL DOSCIENTOS TREINTA Y CUATRO 50/100 USD)");
+  EXPECT_EQ(P("TotalTxt"), "(UN MIL DOSCIENTOS TREINTA Y CUATRO DÓLARES 50/100 USD)");
   EXPECT_EQ(P("Total"), "1,234.50");
 }
 

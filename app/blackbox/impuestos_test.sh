@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# The invoices a real company issues, each stamped by the local PAC,
+# printed and posted: a customer of regime 605 with its usual use D01, a
+# PPD invoice (form 99), a USD invoice, and one invoice with lines at 16 %,
+# 8 %, 0 %, exempt, IEPS, withholdings and discounts. Every stamped XML
+# passes `zorbel-admin validar`, every PDF shows its taxes, `auditar` finds
+# the books balanced.
+#   impuestos_test.sh ZORBEL ZORBEL_ADMIN PAC_SIMULADOR sqlite|postgresql
+# PostgreSQL needs ZORBEL_TEST_PG (scripts/pg-test-server start); without it
+# the script exits 77 (skipped).
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/instalacion_prueba.sh"
+motor=$4
+fail() { echo "FAIL ($motor): $*" >&2; exit 1; }
+if [ "$motor" = postgresql ] && [ -z "${ZORBEL_TEST_PG:-}" ]; then
+  echo "ZORBEL_TEST_PG is not set: the PostgreSQL runs are skipped (scripts/pg-test-server start)"
+  exit 77
+fi
+command -v pdftotext >/dev/null || { echo "pdftotext is missing (poppler-utils)"; exit 77; }
+trap limpiar EXIT
+instalacion "$motor" "$1" "$2" "$3"
+admin() { "$prog/zorbel-admin" "$@" </dev/null; }
+zorbel() { TZ=UTC "$prog/zorbel" "$@" </dev/null; }
+
+cat >"$dir/clientes.csv" <<'CSV'
+rfc,nombre,regimen,codigo_postal,tipo_persona,uso_cfdi
+AAA010101AAA,CONSULTORIOS DEL NORTE,601,64000,moral,
+XAMA620210DQ5,ALBA XKARAJAM MENDEZ,605,01000,fisica,D01
+CSV
+cat >"$dir/productos.csv" <<'CSV'
+clave,descripcion,clave_prodserv,clave_unidad,precio,objeto_imp,iva,ieps,ret_iva,ret_isr
+T16,SERVICIO GRAVADO,80111600,E48,100,02,16,,,
+T08,VENTA EN FRONTERA,01010101,H87,50,02,8,,,
+T00,ALIMENTO BASICO,50221000,H87,30,02,0,,,
+TEX,LIBRO,55101500,H87,20,02,exento,,,
+TIE,REFRESCO,50202300,H87,10,02,16,8,,
+THO,HONORARIOS,80111600,E48,1000,02,16,,10.6667,10
+TNO,DONATIVO,84101500,E48,40,01,,,,
+CSV
+admin clientes importar "$dir/clientes.csv" >"$dir/imp" 2>&1 || fail "clientes importar: $(cat "$dir/imp")"
+admin productos importar "$dir/productos.csv" >"$dir/imp" 2>&1 ||
+  fail "productos importar: $(cat "$dir/imp")"
+
+# emitir NAME EXPECTED_FOLIO ZORBEL_ARGS...: issues, checks the stamped file
+# with validar, keeps the XML and the PDF's text in $dir/NAME.{xml,txt}.
+emitir() {
+  local nombre=$1 folio=$2 out
+  shift 2
+  out=$(zorbel "$@" 2>"$dir/err") || fail "$nombre exited $?: $out $(cat "$dir/err")"
+  [ "$out" = "La factura: $folio se guardó correctamente. " ] || fail "$nombre printed: $out"
+  local base="$prog/Facturas/EKU9003173C9 - ${folio}__Timbrado"
+  cp "$base.xml" "$dir/$nombre.xml"
+  admin validar "$base.xml" >"$dir/validar" 2>&1 ||
+    fail "$nombre does not pass validar: $(cat "$dir/validar")"
+  [ -s "$base.pdf" ] || fail "$nombre has no PDF"
+  pdftotext -layout "$base.pdf" "$dir/$nombre.txt"
+}
+tiene() {  # tiene NAME TEXT...: the stamped XML of NAME holds every TEXT
+  local nombre=$1
+  shift
+  for t in "$@"; do grep -qF -- "$t" "$dir/$nombre.xml" || fail "$nombre lacks $t"; done
+}
+
+# A customer of regime 605 with its usual use D01 and no option.
+emitir persona A1 "XAMA620210DQ5/T16;1;100"
+tiene persona 'Rfc="XAMA620210DQ5"' 'RegimenFiscalReceptor="605"' 'UsoCFDI="D01"'
+
+# On credit: PPD takes form 99.
+emitir credito A2 --metodo PPD "AAA010101AAA/T16;3;100"
+tiene credito 'MetodoPago="PPD"' 'FormaPago="99"' 'UsoCFDI="G03"'
+
+# In dollars at the day's rate, the total in words in dollars.
+emitir dolares A3 --moneda USD --tipo-cambio 17.2531 "AAA010101AAA/T16;2;100"
+tiene dolares 'Moneda="USD"' 'TipoCambio="17.253100"' 'Total="232"'
+grep -qF "DOSCIENTOS TREINTA Y DOS DÓLARES 00/100 USD" "$dir/dolares.txt" ||
+  fail "the dollar invoice's PDF does not say its total in dollars"
+
+# Every profile in one invoice, with discounts.
+emitir mezcla A4 \
+  "AAA010101AAA/T16;2;100;20/T08;1;50/T00;1;30/TEX;1;20/TIE;3;10;5/THO;1;1000/TNO;1;40"
+tiene mezcla 'Descuento="25"' 'TipoFactor="Exento"' 'TasaOCuota="0.080000"' \
+  'Impuesto="003"' 'TotalImpuestosRetenidos=' 'ObjetoImp="01"'
+# The document's totals tie: SubTotal - Descuento + transfers - withholdings.
+python3 - "$dir/mezcla.xml" <<'PY' || fail "the mixed invoice's totals do not tie"
+import sys, xml.etree.ElementTree as ET
+from decimal import Decimal as D
+ns = {"cfdi": "http://www.sat.gob.mx/cfd/4"}
+c = ET.parse(sys.argv[1]).getroot()
+imp = c.find("cfdi:Impuestos", ns)
+t = D(imp.get("TotalImpuestosTrasladados", "0"))
+r = D(imp.get("TotalImpuestosRetenidos", "0"))
+total = D(c.get("SubTotal")) - D(c.get("Descuento", "0")) + t - r
+assert total == D(c.get("Total")), (total, c.get("Total"))
+assert sum(D(x.get("Importe")) for x in c.iter("{%s}Concepto" % ns["cfdi"])) == D(c.get("SubTotal"))
+PY
+for texto in 'exento' 'Ret.' '8.00%'; do
+  grep -qF -- "$texto" "$dir/mezcla.txt" || fail "the mixed invoice's PDF does not show $texto"
+done
+
+auditar "$motor"
+echo "taxes black-box runs ($motor): passed"
