@@ -93,6 +93,17 @@ total = D(c.get("SubTotal")) - D(c.get("Descuento", "0")) + t - r
 assert total == D(c.get("Total")), (total, c.get("Total"))
 assert sum(D(x.get("Importe")) for x in c.iter("{%s}Concepto" % ns["cfdi"])) == D(c.get("SubTotal"))
 PY
+# Its cadena is the SAT's own transform's.
+xslt="$(dirname "${BASH_SOURCE[0]}")/../../testdata/sat/xslt/cadenaoriginal_4_0.xslt"
+if command -v xsltproc >/dev/null && [ -f "$xslt" ]; then
+  for nombre in persona credito dolares mezcla; do
+    admin cadena "$dir/$nombre.xml" >"$dir/cadena" 2>&1 || fail "cadena $nombre: $(cat "$dir/cadena")"
+    xsltproc --nonet "$xslt" "$dir/$nombre.xml" >"$dir/cadena.sat" ||
+      fail "xsltproc failed on $nombre"
+    [ "$(cat "$dir/cadena")" = "$(cat "$dir/cadena.sat")" ] ||
+      fail "the cadena of $nombre is not the SAT's: $(diff "$dir/cadena" "$dir/cadena.sat" | head -5)"
+  done
+fi
 for texto in 'exento' 'Ret.' '8.00%'; do
   grep -qF -- "$texto" "$dir/mezcla.txt" || fail "the mixed invoice's PDF does not show $texto"
 done
