@@ -11,6 +11,7 @@
 #include "facturacion/criptografia_openssl.h"
 #include "facturacion/etapas_bd.h"
 #include "facturacion/facturador.h"
+#include "util/strings.h"
 #include "util/zona_horaria.h"
 
 namespace zorbel::app {
@@ -73,6 +74,9 @@ int CorrerPrograma(const char* argv0, const std::string& argumento, std::ostream
   facturacion::Facturador form(etapas, *prompt, clock);
   Corrida c;
   c.terminos = terminos;
+  if (!util::Trim(terminos.global).empty()) {
+    c.terminos.global_iva = settings.Get(util::setting::kGlobalIva);
+  }
   form.Preparar(c, carpeta);
   Desenlace d = form.Correr(c, argumento);
   if (d == Desenlace::manual) {

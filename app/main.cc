@@ -3,7 +3,8 @@
 //   zorbel [OPCIONES] "RFC/CLAVE;CANTIDAD;PRECIO[;DESCUENTO][/...]"
 //          OPCIONES: --uso CLAVE --metodo PUE|PPD --forma CLAVE
 //          --moneda CLAVE --tipo-cambio N --condiciones TEXTO --serie S
-//          --cliente NUMERO (also --opcion=valor)
+//          --cliente NUMERO --global PERIODICIDAD --meses MM --año AAAA
+//          (also --opcion=valor)
 //   zorbel --ventana    the manual invoicing window (the program
 //                       zorbel-ventana; zorbel itself loads no window library)
 //
@@ -20,6 +21,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -63,7 +65,22 @@ void Uso(std::ostream& out) {
          "  --condiciones TEXTO  condiciones de pago (por ejemplo \"30 días\")\n"
          "  --serie S            serie de folios activa de la empresa (si no, la primera)\n"
          "  --cliente NUMERO     número del cliente, cuando varios tienen el RFC\n"
-         "                       (XAXX010101000, XEXX010101000)\n";
+         "                       (XAXX010101000, XEXX010101000)\n"
+         "\n"
+         "Factura global a público en general (una nota por segmento, su importe antes\n"
+         "de impuestos; el IVA de las notas es el del ajuste global.iva: 16, 8, 0 o\n"
+         "exento, si no, el de la empresa):\n"
+         "  zorbel --global PERIODICIDAD [--meses MM] [--año AAAA] [--forma CLAVE]\n"
+         "         \"XAXX010101000/NOTA;1;IMPORTE[;DESCUENTO][/NOTA;1;IMPORTE...]\"\n"
+         "  --global PERIODICIDAD 01 diaria, 02 semanal, 03 quincenal, 04 mensual,\n"
+         "                       05 bimestral (sólo régimen 621)\n"
+         "  --meses MM           mes de las ventas, 01 a 12; con 05 el bimestre, 13\n"
+         "                       (enero-febrero) a 18 (noviembre-diciembre); si no, el\n"
+         "                       de la fecha\n"
+         "  --año AAAA           año de las ventas: el en curso o el anterior (también\n"
+         "                       --anio); si no, el de la fecha\n"
+         "  Es PUE con uso S01; la forma de pago es la de la venta de mayor importe\n"
+         "  (si no se indica, 01 efectivo).\n";
 }
 
 // The window of the program folder, or empty when there is none: the one in
@@ -107,7 +124,13 @@ int AbrirVentana(const char* argv0) {
 // A call with the invoice's options: read, checked and run. Nothing is
 // opened when it is bad.
 int ConOpciones(const char* argv0, const std::vector<std::string>& args) {
-  const zorbel::facturacion::LlamadaCorrida l = zorbel::facturacion::LeerLlamada(args);
+  // The year of a global invoice is checked against this machine's; the
+  // run checks it again against its own date.
+  const std::time_t ahora = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&ahora, &local);
+  const zorbel::facturacion::LlamadaCorrida l =
+      zorbel::facturacion::LeerLlamada(args, local.tm_year + 1900);
   std::string problema = l.problema;
   if (problema.empty() && zorbel::util::Trim(l.argumento).empty()) {
     problema = "las opciones se usan con el argumento de la factura (RFC/CLAVE;CANTIDAD;PRECIO)";

@@ -110,4 +110,16 @@ void PonerProducto(LineaFactura& l, const ProductoActual& p) {
   l.perfil = p.perfil;
 }
 
+void PonerNotaGlobal(LineaFactura& l, const PerfilImpuestos& perfil, int32_t cuenta_ventas) {
+  l.IDProducto = 0;
+  l.Descripcion = "Venta";
+  l.IDCuentaVentas = cuenta_ventas;
+  l.IDCatProdServ = 0;
+  l.IDCatClaveUnidad = 0;
+  l.NomUnidad.clear();
+  l.ClaveUnidad = "ACT";
+  l.ClaveProdServ = "01010101";
+  l.perfil = perfil;
+}
+
 }  // namespace zorbel::facturacion

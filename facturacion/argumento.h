@@ -44,6 +44,11 @@ Segmento LeerSegmento(std::string_view segmento);
 // Adds one line per segment (its key, quantity, price and discount as
 // written) by the
 // new-line rule of AgregarLinea.
+// A note of a global invoice: no product; key (the note's number) and
+// amounts as written, ClaveProdServ 01010101, ClaveUnidad ACT, "Venta",
+// the taxes `perfil`, posted to `cuenta_ventas`.
+void PonerNotaGlobal(LineaFactura& l, const PerfilImpuestos& perfil, int32_t cuenta_ventas);
+
 void LlenarLineas(const std::vector<Segmento>& segmentos, std::vector<LineaFactura>& lineas);
 
 // The new-line rule of the argument and the manual entry: when the invoice

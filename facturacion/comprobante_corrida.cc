@@ -64,6 +64,21 @@ ReceptorCfdi Receptor(const RunState& e) {
   return r;
 }
 
+// A global invoice: its period and the general public as its receiver,
+// whatever the name of the customer record of XAXX010101000.
+void PonerGlobal(const RunState& e, Comprobante* c) {
+  c->informacion_global =
+      InformacionGlobalCfdi{e.global.Periodicidad, e.global.Meses, e.global.Anio};
+  ReceptorCfdi& r = c->receptor;
+  r.Rfc = kRfcPublicoEnGeneral;
+  r.Nombre = "PUBLICO EN GENERAL";
+  r.DomicilioFiscalReceptor = Trim(e.empresa.LugarExpedicion);
+  r.RegimenFiscalReceptor = "616";
+  r.UsoCFDI = "S01";
+  r.ResidenciaFiscal.clear();
+  r.NumRegIdTrib.clear();
+}
+
 }  // namespace
 
 ConceptoCfdi ConceptoDeLaLinea(const RunState& e, const LineaFactura& l) {
@@ -170,6 +185,7 @@ Comprobante ComprobanteDeLaCorrida(const RunState& e, const util::DateTime& fech
   c.emisor.RegimenFiscal = Trim(e.empresa.CveRegimenEmpresa);
   c.emisor.LugarExpedicion = Trim(e.empresa.LugarExpedicion);
   c.receptor = Receptor(e);
+  if (!e.global.Periodicidad.empty()) PonerGlobal(e, &c);
 
   CondicionesCfdi& k = c.condiciones;
   k.FormaPago = LimpiarTexto(Trim(e.catalogos.CveFormaPago));

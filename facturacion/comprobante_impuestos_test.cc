@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "cfdi/cfd.h"
+#include "facturacion/argumento.h"
 #include "facturacion/comprobante_corrida.h"
 #include "facturacion/importes.h"
 #include "facturacion/sellado.h"
+#include "facturacion/terminos.h"
 #include "facturacion/xml_comprobante.h"
 #include "rutas_compilacion.h"
 #include "sat/validacion.h"
@@ -275,6 +277,64 @@ TEST_F(ComprobanteImpuestosTest, WithholdingsAreSubtractedFromTheTotal) {
   std::string error;
   EXPECT_EQ(Errores(Sellado(comprobante, &error)), "");
   EXPECT_EQ(error, "");
+}
+
+// A global invoice to the general public, one concept per note with every
+// IVA the setting global.iva gives: the document passes the local check, and
+// at 16 % its figures are the SAT's own example (each note's IVA as its
+// ticket printed it, the total the sum of the tickets).
+TEST_F(ComprobanteImpuestosTest, GlobalInvoiceNotesPassTheSatsRules) {
+  for (const char* iva : {"", "16", "8", "0", "exento"}) {
+    SCOPED_TRACE(std::string("global.iva=") + iva);
+    std::vector<LineaFactura> notas(3);
+    const char* numeros[] = {"5001", "5002", "N-7"};
+    const char* importes[] = {"431.03", "86.21", "150"};
+    for (size_t i = 0; i < notas.size(); ++i) {
+      notas[i].Clave = numeros[i];
+      notas[i].Cantidad = "1";
+      notas[i].Precio = importes[i];
+    }
+    notas[2].Descuento = "20";
+    Corrida c = Corrida_(notas, {"MXN", 2, std::nullopt});
+    RunState& e = c.estado;
+    e.cliente.RFCCliente = kRfcPublicoGeneral;
+    e.cliente.NomCliente = "VENTAS DE MOSTRADOR";  // the record's name is not the document's
+    e.cliente.CveRegimenCliente = "616";
+    e.global = {"01", "06", 2025};
+    const std::optional<PerfilImpuestos> perfil = PerfilGlobal(iva);
+    ASSERT_TRUE(perfil);
+    for (LineaFactura& l : e.lineas) PonerNotaGlobal(l, *perfil, 41);
+    ASSERT_TRUE(CalcularTotales(c, "M.N.").ok());
+    const Comprobante comprobante = ComprobanteDeLaCorrida(e, {2025, 6, 16, 10, 30, 0});
+    std::string error;
+    const std::string xml = Sellado(comprobante, &error);
+    ASSERT_EQ(error, "");
+    EXPECT_EQ(Errores(xml), "");
+    RevisarSumas(comprobante, e.importes);
+    EXPECT_NE(xml.find("<cfdi:InformacionGlobal Periodicidad=\"01\" Meses=\"06\" Año=\"2025\"/>"),
+              std::string::npos);
+    EXPECT_NE(xml.find("<cfdi:Receptor Rfc=\"XAXX010101000\" Nombre=\"PUBLICO EN GENERAL\" "
+                       "DomicilioFiscalReceptor=\"42501\" RegimenFiscalReceptor=\"616\" "
+                       "UsoCFDI=\"S01\"/>"),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(
+        xml.find("<cfdi:Concepto ClaveProdServ=\"01010101\" NoIdentificacion=\"5001\" "
+                 "Cantidad=\"1\" ClaveUnidad=\"ACT\" Descripcion=\"Venta\" "
+                 "ValorUnitario=\"431.03\" Importe=\"431.03\" Descuento=\"0\" ObjetoImp=\"02\">"),
+        std::string::npos)
+        << xml.substr(xml.find("<cfdi:Concepto "), 300);
+    for (const ConceptoCfdi& k : comprobante.conceptos) {
+      EXPECT_EQ(k.registro.IDCuentaVentas, 41);
+      EXPECT_EQ(k.registro.IDProducto, 0);
+    }
+    if (std::string(iva) == "16" || *iva == '\0') {
+      EXPECT_EQ(e.lineas[0].importes.IVA, Pesos("68.96"));
+      EXPECT_EQ(e.lineas[1].importes.IVA, Pesos("13.79"));
+      // The tickets 499.99 and 100.00 and the discounted one, 130 + 20.80.
+      EXPECT_EQ(comprobante.Total, Pesos("750.79"));
+    }
+  }
 }
 
 }  // namespace

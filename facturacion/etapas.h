@@ -43,6 +43,13 @@ struct Terminos {
   std::string uso = {}, metodo = {}, forma = {}, moneda = {}, condiciones = {}, serie = {};
   std::optional<util::Decimal> tipo_cambio = {};
   std::string cliente = {};  // the customer's number, when several share an RFC
+  // A global invoice to the general public: its periodicity (c_Periodicidad;
+  // empty: not a global invoice), month or bimester (c_Meses) and year, the
+  // last two empty for the run's date's.
+  std::string global = {}, meses = {}, anio = {};
+  // The IVA of a global invoice's notes, the setting global.iva: "16", "8",
+  // "0" or "exento"; empty: the company's rate.
+  std::string global_iva = {};
 };
 
 // One run: its state and what it was asked and ends with.

@@ -49,6 +49,7 @@ Resultado EtapasBD::AplicarTerminos(Corrida& c) {
   }
   const TerminosElegidos t = ElegirTerminos(c.terminos, c.estado.cliente);
   m += RevisarTerminos(t, c.estado.cliente).mensaje;
+  m += PonerPeriodoGlobal(c);
   if (!m.empty()) return {0, m};
   return PonerTerminos(bd_, c, t);
 }

@@ -6,6 +6,7 @@
 
 #include "facturacion/argumento.h"
 #include "facturacion/comprobante_corrida.h"
+#include "facturacion/terminos.h"
 #include "facturacion/validacion.h"
 #include "util/file.h"
 #include "util/strings.h"
@@ -49,11 +50,23 @@ void Facturador::Cargar(Corrida& c) {
 }
 
 void Facturador::BuscarProductos(Corrida& c) {
+  // A global invoice's notes are no products (PonerNotasGlobales).
+  if (!util::Trim(c.terminos.global).empty()) return;
   for (LineaFactura& linea : c.estado.lineas) {
     c.estado.producto = ProductoActual{};
     etapas_.BuscarProducto(c, util::TrimRight(linea.Clave));
     PonerProducto(linea, c.estado.producto);
   }
+}
+
+void Facturador::PonerNotasGlobales(Corrida& c) {
+  // The general sales account, as a key no product has gets it.
+  c.estado.producto = ProductoActual{};
+  etapas_.BuscarProducto(c, "");
+  const int32_t cuenta = c.estado.producto.IDCuentaVentas;
+  // A bad setting is said by the terms' checks.
+  const PerfilImpuestos perfil = PerfilGlobal(c.terminos.global_iva).value_or(PerfilImpuestos{});
+  for (LineaFactura& linea : c.estado.lineas) PonerNotaGlobal(linea, perfil, cuenta);
 }
 
 Desenlace Facturador::Correr(Corrida& c, const std::string& argumento) {
@@ -142,6 +155,8 @@ Desenlace Facturador::GuardarYEmitir(Corrida& c) {
   c.texto_final.clear();
 
   etapas_.BuscarCliente(c, c.rfc_cliente);
+  const bool global = !util::Trim(c.terminos.global).empty();
+  if (global) PonerNotasGlobales(c);
   // The terms come before the amounts: the currency sets their decimals.
   // A refused term is one more of the pre-checks.
   Decir(s, etapas_.AplicarTerminos(c));
@@ -151,7 +166,7 @@ Desenlace Facturador::GuardarYEmitir(Corrida& c) {
   // here, before anything is stored.
   for (size_t i = 0; i < s.lineas.size(); ++i) {
     const std::string clave = util::Trim(s.lineas[i].Clave);
-    if (!clave.empty() && s.lineas[i].IDProducto <= 0) {
+    if (!global && !clave.empty() && s.lineas[i].IDProducto <= 0) {
       s.Fallo("No existe el producto con la clave \"" + clave +
               "\". Fila: " + std::to_string(i + 1) + ". ");
     }

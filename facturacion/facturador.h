@@ -66,6 +66,8 @@ class Facturador {
  private:
   void Cargar(Corrida& c);
   void BuscarProductos(Corrida& c);
+  // The lines of a global invoice as its notes (terms.h: PerfilGlobal).
+  void PonerNotasGlobales(Corrida& c);
   bool GuardarEnTransaccion(Corrida& c, bool* numero_ocupado);
   Desenlace GuardarYEmitir(Corrida& c);
   Desenlace CompletarPendiente(Corrida& c);

@@ -242,6 +242,13 @@ struct Control {
   std::string Usuario;  // never set: always empty
 };
 
+// The period of a global invoice to the general public (InformacionGlobal);
+// an empty periodicity: not a global invoice.
+struct PeriodoGlobal {
+  std::string Periodicidad, Meses;  // c_Periodicidad, c_Meses
+  int Anio = 0;
+};
+
 struct RunState {
   Constantes constantes;
   Empresa empresa;
@@ -250,6 +257,7 @@ struct RunState {
   CertificadoLlave certificado;
   Timbres timbres;
   Cliente cliente;
+  PeriodoGlobal global;
   ProductoActual producto;  // the last product looked up
   std::vector<LineaFactura> lineas;
   Importes importes;

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "facturacion/argumento.h"
+#include "facturacion/validacion.h"
 #include "sat/catalogos.h"
 #include "util/strings.h"
 
@@ -60,6 +62,16 @@ bool SoloDigitos(const std::string& t) {
 }  // namespace
 
 TerminosElegidos ElegirTerminos(const Terminos& p, const Cliente& cliente) {
+  if (!util::Trim(p.global).empty()) {
+    TerminosElegidos t;
+    t.uso = kUsoPublicoEnGeneral;
+    t.metodo = kMetodoGlobal;
+    t.forma_pedida = !util::Trim(p.forma).empty();
+    t.forma = Primera(p.forma, cliente.FormaPagoHabitual, kFormaGlobal);
+    t.moneda = Primera(p.moneda, "", kMonedaNacional);
+    t.tipo_cambio = p.tipo_cambio;
+    return t;
+  }
   TerminosElegidos t;
   t.uso_de_la_semilla = util::Trim(p.uso).empty() && util::Trim(cliente.UsoCFDIHabitual).empty();
   // The general public's RFC is admitted only with S01 (its document says
@@ -133,10 +145,78 @@ std::string ProblemaOpcion(const std::string& opcion, const std::string& valor) 
   if (opcion == "condiciones" && util::Utf8Length(v) > 1000) {
     return dicho + "las condiciones de pago admiten a lo más 1000 caracteres.";
   }
+  if (opcion == "global" && !Tabla("cfdi_40_periodicidades").Buscar(v)) {
+    return dicho + "se espera la periodicidad de la factura global: 01 diaria, 02 semanal, 03 " +
+           "quincenal, 04 mensual o 05 bimestral, no \"" + v + "\".";
+  }
+  if (opcion == "meses" && !Tabla("cfdi_40_meses").Buscar(v)) {
+    return dicho + "se espera el mes de las ventas, 01 (enero) a 12 (diciembre), o con la " +
+           "periodicidad 05 el bimestre, 13 (enero-febrero) a 18 (noviembre-diciembre), no \"" + v +
+           "\".";
+  }
+  if (opcion == "año" && (v.size() != 4 || !SoloDigitos(v))) {
+    return dicho + "se espera el año de las ventas con cuatro cifras, no \"" + v + "\".";
+  }
   return {};
 }
 
-LlamadaCorrida LeerLlamada(const std::vector<std::string>& args) {
+namespace {
+
+// A one-digit key of c_Periodicidad or c_Meses written without its zero.
+std::string DosCifras(std::string v) {
+  v = util::Trim(v);
+  if (v.size() == 1 && std::isdigit(static_cast<unsigned char>(v[0]))) v = "0" + v;
+  return v;
+}
+
+// What is wrong with the options of a global invoice taken together.
+std::string ProblemaGlobal(const LlamadaCorrida& l, int anio_actual) {
+  const Terminos& t = l.terminos;
+  if (t.global.empty()) {
+    if (!t.meses.empty()) return "--meses: se usa con --global PERIODICIDAD.";
+    if (!t.anio.empty()) return "--año: se usa con --global PERIODICIDAD.";
+    return {};
+  }
+  const bool bimestral = t.global == kPeriodicidadBimestral;
+  if (bimestral && t.meses.empty()) {
+    return "--global 05: indique el bimestre con --meses, 13 (enero-febrero) a 18 "
+           "(noviembre-diciembre).";
+  }
+  if (!t.meses.empty() && bimestral != (t.meses >= "13")) {
+    return bimestral ? "--meses: con la periodicidad 05 (bimestral) se espera el bimestre, 13 "
+                       "(enero-febrero) a 18 (noviembre-diciembre), no \"" +
+                           t.meses + "\"."
+                     : "--meses: se espera el mes, 01 a 12; los bimestres 13 a 18 son sólo de "
+                       "la periodicidad 05 (bimestral), no \"" +
+                           t.meses + "\".";
+  }
+  if (!t.anio.empty() && anio_actual > 0 && t.anio != std::to_string(anio_actual) &&
+      t.anio != std::to_string(anio_actual - 1)) {
+    return "--año: la factura global es del año en curso (" + std::to_string(anio_actual) +
+           ") o del anterior (" + std::to_string(anio_actual - 1) + "), no " + t.anio + ".";
+  }
+  const Argumento a = LeerArgumento(l.argumento);
+  if (a.tiene_rfc && RFCEnMayusculas(util::Trim(a.rfc)) != kRfcPublicoGeneral) {
+    return std::string(
+               "--global: la factura global es a público en general: el argumento "
+               "empieza con ") +
+           kRfcPublicoGeneral + "/, no con " + util::Trim(a.rfc) + "/.";
+  }
+  if (!t.uso.empty() && t.uso != kUsoPublicoEnGeneral) {
+    return "--uso: la factura global lleva el uso S01 (sin efectos fiscales), no " + t.uso + ".";
+  }
+  if (!t.metodo.empty() && t.metodo != kMetodoGlobal) {
+    return "--metodo: la factura global se paga en una sola exhibición (PUE), no " + t.metodo + ".";
+  }
+  if (!util::Trim(t.condiciones).empty()) {
+    return "--condiciones: la factura global no lleva condiciones de pago.";
+  }
+  return {};
+}
+
+}  // namespace
+
+LlamadaCorrida LeerLlamada(const std::vector<std::string>& args, int anio_actual) {
   LlamadaCorrida l;
   Terminos& t = l.terminos;
   const struct {
@@ -151,6 +231,9 @@ LlamadaCorrida LeerLlamada(const std::vector<std::string>& args) {
       {"condiciones", &t.condiciones, false},
       {"serie", &t.serie, false},
       {"cliente", &t.cliente, false},
+      {"global", &t.global, false},
+      {"meses", &t.meses, false},
+      {"año", &t.anio, false},
   };
   std::string tipo_cambio;
   std::vector<std::string> dadas;
@@ -167,8 +250,8 @@ LlamadaCorrida LeerLlamada(const std::vector<std::string>& args) {
       continue;
     }
     const size_t igual = a.find('=');
-    const std::string nombre =
-        a.substr(2, igual == std::string::npos ? std::string::npos : igual - 2);
+    std::string nombre = a.substr(2, igual == std::string::npos ? std::string::npos : igual - 2);
+    if (nombre == "anio") nombre = "año";  // for keyboards without the ñ
     std::string* destino = nombre == "tipo-cambio" ? &tipo_cambio : nullptr;
     bool mayusculas = false;
     for (const auto& o : opciones) {
@@ -198,6 +281,7 @@ LlamadaCorrida LeerLlamada(const std::vector<std::string>& args) {
       return l;
     }
     if (mayusculas) valor = util::ToUpperAscii(valor);
+    if (nombre == "global" || nombre == "meses") valor = DosCifras(valor);
     if (std::string p = ProblemaOpcion(nombre, valor); !p.empty()) {
       l.problema = p;
       return l;
@@ -212,8 +296,81 @@ LlamadaCorrida LeerLlamada(const std::vector<std::string>& args) {
     }
     t.tipo_cambio = util::Decimal::Parse(tipo_cambio);
   }
-  if (!hay_argumento) l.problema = "falta el argumento de la factura (entre comillas)";
+  if (!hay_argumento) {
+    l.problema = "falta el argumento de la factura (entre comillas)";
+    return l;
+  }
+  l.problema = ProblemaGlobal(l, anio_actual);
   return l;
+}
+
+std::optional<PerfilImpuestos> PerfilGlobal(const std::string& ajuste) {
+  const std::string v = util::ToLowerAscii(util::Trim(ajuste));
+  PerfilImpuestos p;
+  p.ObjetoImp = "02";
+  if (v.empty()) return p;
+  if (v == "exento") {
+    p.IVAExento = true;
+    return p;
+  }
+  if (v == "16" || v == "8" || v == "0") {
+    p.TasaIVA = util::Decimal::Parse("0." + std::string(v == "16" ? "16" : v == "8" ? "08" : "0"));
+    return p;
+  }
+  return std::nullopt;
+}
+
+std::string PonerPeriodoGlobal(Corrida& c) {
+  RunState& s = c.estado;
+  const Terminos& t = c.terminos;
+  s.global = PeriodoGlobal{};
+  if (util::Trim(t.global).empty()) {
+    if (util::Trim(s.cliente.RFCCliente) == kRfcPublicoGeneral &&
+        util::Trim(s.cliente.NomCliente) == kNombrePublicoEnGeneral) {
+      return std::string("CFDI40130: Una factura a ") + kNombrePublicoEnGeneral + " (RFC " +
+             kRfcPublicoGeneral +
+             ") es una factura global de las ventas al público de un periodo: emítala con "
+             "--global PERIODICIDAD (01 diaria, 02 semanal, 03 quincenal, 04 mensual, 05 "
+             "bimestral), una nota por segmento (NOTA;1;IMPORTE). Si el comprador pidió su "
+             "factura, emítala a su RFC. ";
+    }
+    return {};
+  }
+  std::string m;
+  PeriodoGlobal& g = s.global;
+  g.Periodicidad = util::Trim(t.global);
+  const int mes = c.fecha.month;
+  const int meses = g.Periodicidad == kPeriodicidadBimestral ? 13 + (mes - 1) / 2 : mes;
+  g.Meses = util::Trim(t.meses).empty() ? DosCifras(std::to_string(meses)) : util::Trim(t.meses);
+  const std::string anio = util::Trim(t.anio);
+  g.Anio = anio.empty()                            ? c.fecha.year
+           : SoloDigitos(anio) && anio.size() == 4 ? std::stoi(anio)
+                                                   : 0;
+  if (g.Periodicidad == kPeriodicidadBimestral &&
+      util::Trim(s.empresa.CveRegimenEmpresa) != "621") {
+    m += "CFDI40132: La periodicidad 05 (bimestral) es sólo del régimen fiscal 621 (Incorporación "
+         "Fiscal) y el de la empresa es " +
+         util::Trim(s.empresa.CveRegimenEmpresa) + "; use otra periodicidad. ";
+  }
+  if (g.Anio != c.fecha.year && g.Anio != c.fecha.year - 1) {
+    m += "CFDI40136: La factura global es del año de su fecha (" + std::to_string(c.fecha.year) +
+         ") o del anterior, no de " + std::to_string(g.Anio) + ". ";
+  }
+  for (size_t i = 0; i < s.lineas.size(); ++i) {
+    const std::optional<util::Decimal> cantidad =
+        util::Decimal::Parse(util::Trim(s.lineas[i].Cantidad));
+    if (!cantidad || *cantidad != util::Decimal::FromInt(1)) {
+      m += "En la factura global cada nota va con cantidad 1 y su importe antes de impuestos "
+           "(NOTA;1;IMPORTE); la nota \"" +
+           util::Trim(s.lineas[i].Clave) + "\" tiene cantidad " + util::Trim(s.lineas[i].Cantidad) +
+           ". Fila: " + std::to_string(i + 1) + ". ";
+    }
+  }
+  if (!PerfilGlobal(t.global_iva)) {
+    m += "El ajuste global.iva (el IVA de las notas de la factura global) vale \"" +
+         util::Trim(t.global_iva) + "\"; se espera 16, 8, 0 o exento. ";
+  }
+  return m;
 }
 
 std::string ProblemaSerieYCliente(const Corrida& c, const std::string& series_activas) {

@@ -25,6 +25,15 @@ inline constexpr const char kMetodoSemilla[] = "PUE";
 inline constexpr const char kFormaSemilla[] = "03";
 inline constexpr const char kFormaPorDefinir[] = "99";
 inline constexpr const char kMonedaNacional[] = "MXN";
+// A global invoice to the general public: its receiver's name, its use, its
+// method and the form it takes when none was asked for and the customer has
+// none (cash, the usual payment of a sale to the public).
+inline constexpr const char kNombrePublicoEnGeneral[] = "PUBLICO EN GENERAL";
+inline constexpr const char kMetodoGlobal[] = "PUE";
+inline constexpr const char kFormaGlobal[] = "01";
+// The bimonthly periodicity (c_Periodicidad), whose months are the
+// bimesters 13 (January-February) to 18 (November-December).
+inline constexpr const char kPeriodicidadBimestral[] = "05";
 
 // The terms chosen for one invoice, every key trimmed and set.
 struct TerminosElegidos {
@@ -35,13 +44,15 @@ struct TerminosElegidos {
 };
 
 // Option > customer's usual > seed, for each term. A PPD invoice takes form
-// "99" unless a form was asked for.
+// "99" unless a form was asked for. A global invoice (pedidos.global) is
+// S01 and PUE, its form the one asked for, else the customer's usual, else
+// 01.
 TerminosElegidos ElegirTerminos(const Terminos& pedidos, const Cliente& cliente);
 
 // What is wrong with one option of the run taken alone, as a sentence that
 // names it; empty when it is right. `opcion` is the option's name without
 // its dashes ("uso", "metodo", "forma", "moneda", "tipo-cambio",
-// "condiciones", "serie", "cliente").
+// "condiciones", "serie", "cliente", "global", "meses", "año").
 std::string ProblemaOpcion(const std::string& opcion, const std::string& valor);
 
 // The checks of the chosen terms, all evaluated; the messages of every one
@@ -68,11 +79,30 @@ struct LlamadaCorrida {
 
 // Reads `args` (without the program's name): the options "--uso CLAVE",
 // "--metodo PUE|PPD", "--forma CLAVE", "--moneda CLAVE", "--tipo-cambio N",
-// "--condiciones TEXTO", "--serie S", "--cliente NUMERO" (also written
+// "--condiciones TEXTO", "--serie S", "--cliente NUMERO", "--global
+// PERIODICIDAD", "--meses MM", "--año AAAA" (also "--anio"; all also written
 // "--opcion=valor"), each at most once, in any place, and one argument.
 // Keys are taken in upper case; each value is checked alone (ProblemaOpcion);
-// "--tipo-cambio" needs "--moneda".
-LlamadaCorrida LeerLlamada(const std::vector<std::string>& args);
+// "--tipo-cambio" needs "--moneda". "--meses" and "--año" need "--global";
+// the months 13-18 go only with periodicity 05, which needs one of them;
+// the year is `anio_actual` or the one before (not checked when 0). A global
+// invoice is to XAXX010101000, S01, PUE and without conditions of payment.
+LlamadaCorrida LeerLlamada(const std::vector<std::string>& args, int anio_actual = 0);
+
+// The taxes of a global invoice's notes from the setting global.iva ("16",
+// "8", "0", "exento"; empty: the company's rate); nullopt for any other
+// value.
+std::optional<PerfilImpuestos> PerfilGlobal(const std::string& ajuste);
+
+// The period of the run's global invoice put into c.estado.global (the
+// options, else the month or bimester and year of c.fecha; cleared when the
+// run is not a global invoice), and what keeps the run from being issued, as
+// sentences with the SAT's rule codes: an invoice to PUBLICO EN GENERAL
+// (XAXX010101000) that is not global (CFDI40130); periodicity 05 for a
+// company whose regime is not 621 (CFDI40132); a year other than the date's
+// or the one before (CFDI40136); a note whose quantity is not 1; a setting
+// global.iva that is not one of its values. Empty when none.
+std::string PonerPeriodoGlobal(Corrida& c);
 
 // The series and the customer asked for, as the loads found them: a series
 // asked for that is not the run's (it is not an active one; the sentence

@@ -207,6 +207,127 @@ TEST(TerminosTest, TheCommandLineGivesTheTermsOrSaysWhatIsWrong) {
   for (const auto& [args, problema] : malas) EXPECT_EQ(LeerLlamada(args).problema, problema);
 }
 
+TEST(TerminosTest, GlobalOptionsAreCheckedTogether) {
+  const char* kNotas = "XAXX010101000/5001;1;431.03/5002;1;86.21";
+  LlamadaCorrida l = LeerLlamada({"--global", "1", "--meses=3", "--anio", "2025", kNotas}, 2026);
+  EXPECT_EQ(l.problema, "");
+  EXPECT_EQ(l.terminos.global, "01");
+  EXPECT_EQ(l.terminos.meses, "03");
+  EXPECT_EQ(l.terminos.anio, "2025");
+  EXPECT_EQ(LeerLlamada({"--global", "05", "--meses", "18", "--año=2026", kNotas}, 2026).problema,
+            "");
+
+  const std::pair<std::vector<std::string>, std::string> malas[] = {
+      {{"--global", "06", kNotas},
+       "--global: se espera la periodicidad de la factura global: 01 diaria, 02 semanal, 03 "
+       "quincenal, 04 mensual o 05 bimestral, no \"06\"."},
+      {{"--global", "04", "--meses", "19", kNotas},
+       "--meses: se espera el mes de las ventas, 01 (enero) a 12 (diciembre), o con la "
+       "periodicidad 05 el bimestre, 13 (enero-febrero) a 18 (noviembre-diciembre), no \"19\"."},
+      {{"--global", "04", "--meses", "13", kNotas},
+       "--meses: se espera el mes, 01 a 12; los bimestres 13 a 18 son sólo de la periodicidad 05 "
+       "(bimestral), no \"13\"."},
+      {{"--global", "05", "--meses", "12", kNotas},
+       "--meses: con la periodicidad 05 (bimestral) se espera el bimestre, 13 (enero-febrero) a "
+       "18 (noviembre-diciembre), no \"12\"."},
+      {{"--global", "05", kNotas},
+       "--global 05: indique el bimestre con --meses, 13 (enero-febrero) a 18 "
+       "(noviembre-diciembre)."},
+      {{"--global", "01", "--año", "2024", kNotas},
+       "--año: la factura global es del año en curso (2026) o del anterior (2025), no 2024."},
+      {{"--global", "01", "--año", "2027", kNotas},
+       "--año: la factura global es del año en curso (2026) o del anterior (2025), no 2027."},
+      {{"--global", "01", "--año", "26", kNotas},
+       "--año: se espera el año de las ventas con cuatro cifras, no \"26\"."},
+      {{"--meses", "03", kNotas}, "--meses: se usa con --global PERIODICIDAD."},
+      {{"--anio", "2026", kNotas}, "--año: se usa con --global PERIODICIDAD."},
+      {{"--global", "01", "--anio", "2026", "--año", "2026", kNotas},
+       "--año: la opción se dio más de una vez."},
+      {{"--global", "01", "EKU9003173C9/5001;1;10"},
+       "--global: la factura global es a público en general: el argumento empieza con "
+       "XAXX010101000/, no con EKU9003173C9/."},
+      {{"--global", "01", "--uso", "G03", kNotas},
+       "--uso: la factura global lleva el uso S01 (sin efectos fiscales), no G03."},
+      {{"--global", "01", "--metodo", "PPD", kNotas},
+       "--metodo: la factura global se paga en una sola exhibición (PUE), no PPD."},
+      {{"--global", "01", "--condiciones", "contado", kNotas},
+       "--condiciones: la factura global no lleva condiciones de pago."},
+  };
+  for (const auto& [args, problema] : malas) {
+    EXPECT_EQ(LeerLlamada(args, 2026).problema, problema);
+  }
+}
+
+TEST(TerminosTest, GlobalTermsArePueS01AndTheFormAskedForElseCash) {
+  Terminos p;
+  p.global = "01";
+  TerminosElegidos t = ElegirTerminos(p, ClienteDe("616", "F", "G03", "PPD", ""));
+  EXPECT_EQ(t.uso, "S01");
+  EXPECT_EQ(t.metodo, "PUE");
+  EXPECT_EQ(t.forma, "01");
+  EXPECT_EQ(ElegirTerminos(p, ClienteDe("616", "F", "", "", "04")).forma, "04");
+  p.forma = "28";
+  EXPECT_EQ(ElegirTerminos(p, ClienteDe("616", "F", "", "", "04")).forma, "28");
+}
+
+// The period of the run's global invoice and what keeps a run to the
+// general public from being issued.
+TEST(TerminosTest, GlobalPeriodDefaultsToTheDateAndItsRefusalsNameTheRule) {
+  auto corrida = [](const std::string& global, const std::string& nombre) {
+    Corrida c;
+    c.fecha = {2026, 3, 9, 10, 30, 0};
+    c.terminos.global = global;
+    c.estado.cliente.RFCCliente = "XAXX010101000";
+    c.estado.cliente.NomCliente = nombre;
+    c.estado.empresa.CveRegimenEmpresa = "601";
+    LineaFactura l;
+    l.Clave = "5001";
+    l.Cantidad = "1";
+    c.estado.lineas = {l};
+    return c;
+  };
+  Corrida c = corrida("04", "PUBLICO EN GENERAL");
+  EXPECT_EQ(PonerPeriodoGlobal(c), "");
+  EXPECT_EQ(c.estado.global.Periodicidad, "04");
+  EXPECT_EQ(c.estado.global.Meses, "03");
+  EXPECT_EQ(c.estado.global.Anio, 2026);
+  c = corrida("05", "PUBLICO EN GENERAL");
+  c.estado.empresa.CveRegimenEmpresa = "621";
+  EXPECT_EQ(PonerPeriodoGlobal(c), "");
+  EXPECT_EQ(c.estado.global.Meses, "14");  // March is in March-April
+
+  // A single sale to the public's RFC with the buyer's own name is an
+  // ordinary invoice; with the name PUBLICO EN GENERAL it is a global one.
+  c = corrida("", "JUAN PEREZ");
+  EXPECT_EQ(PonerPeriodoGlobal(c), "");
+  EXPECT_EQ(c.estado.global.Periodicidad, "");
+  c = corrida("", " PUBLICO EN GENERAL ");
+  EXPECT_EQ(PonerPeriodoGlobal(c).rfind("CFDI40130: Una factura a PUBLICO EN GENERAL (RFC "
+                                        "XAXX010101000) es una factura global de las ventas al "
+                                        "público de un periodo: emítala con --global PERIODICIDAD",
+                                        0),
+            0u);
+
+  c = corrida("05", "PUBLICO EN GENERAL");
+  c.terminos.meses = "13";
+  EXPECT_EQ(PonerPeriodoGlobal(c),
+            "CFDI40132: La periodicidad 05 (bimestral) es sólo del régimen fiscal 621 "
+            "(Incorporación Fiscal) y el de la empresa es 601; use otra periodicidad. ");
+  c = corrida("01", "PUBLICO EN GENERAL");
+  c.terminos.anio = "2024";
+  EXPECT_EQ(PonerPeriodoGlobal(c),
+            "CFDI40136: La factura global es del año de su fecha (2026) o del anterior, no de "
+            "2024. ");
+  c = corrida("01", "PUBLICO EN GENERAL");
+  c.estado.lineas[0].Cantidad = "2";
+  c.terminos.global_iva = "15";
+  EXPECT_EQ(PonerPeriodoGlobal(c),
+            "En la factura global cada nota va con cantidad 1 y su importe antes de impuestos "
+            "(NOTA;1;IMPORTE); la nota \"5001\" tiene cantidad 2. Fila: 1. El ajuste global.iva "
+            "(el IVA de las notas de la factura global) vale \"15\"; se espera 16, 8, 0 o "
+            "exento. ");
+}
+
 constexpr const char* kClaveCifrado = "Zk3pQ9xW2m";
 
 // The step over the demo company: its series A, its customers.

@@ -74,6 +74,36 @@ std::vector<Element> Hijos(const Element& padre, std::string_view nombre) {
   return e ? e.Children() : std::vector<Element>();
 }
 
+// The names of the keys of c_Periodicidad and c_Meses; empty for another.
+std::string NombrePeriodicidad(const std::string& clave) {
+  static const char* const kNombres[] = {"Diario", "Semanal", "Quincenal", "Mensual", "Bimestral"};
+  const int n = clave.size() == 2 ? std::atoi(clave.c_str()) : 0;
+  return n >= 1 && n <= 5 ? kNombres[n - 1] : "";
+}
+
+std::string NombreMeses(const std::string& clave) {
+  static const char* const kNombres[] = {"Enero",
+                                         "Febrero",
+                                         "Marzo",
+                                         "Abril",
+                                         "Mayo",
+                                         "Junio",
+                                         "Julio",
+                                         "Agosto",
+                                         "Septiembre",
+                                         "Octubre",
+                                         "Noviembre",
+                                         "Diciembre",
+                                         "Enero-Febrero",
+                                         "Marzo-Abril",
+                                         "Mayo-Junio",
+                                         "Julio-Agosto",
+                                         "Septiembre-Octubre",
+                                         "Noviembre-Diciembre"};
+  const int n = clave.size() == 2 ? std::atoi(clave.c_str()) : 0;
+  return n >= 1 && n <= 18 ? kNombres[n - 1] : "";
+}
+
 }  // namespace
 
 void TPDFEngine::ParametrosComprobante(bool v40) {
@@ -108,6 +138,16 @@ void TPDFEngine::ParametrosComprobante(bool v40) {
     }
   }
   PonerParametro("CFDIRel", uuids);
+  if (v40) {
+    // A global invoice's period, with the catalogues' names.
+    const Element global = c.FirstChildSameNs("InformacionGlobal");
+    const std::string periodicidad = global ? global.GetAttribute("Periodicidad") : "";
+    const std::string meses = global ? global.GetAttribute("Meses") : "";
+    PonerParametro("GlobalPeriodicidad",
+                   global ? util::Trim(periodicidad + " " + NombrePeriodicidad(periodicidad)) : "");
+    PonerParametro("GlobalMeses", global ? util::Trim(meses + " " + NombreMeses(meses)) : "");
+    PonerParametro("GlobalAnio", global ? global.GetAttribute("Año") : "");
+  }
 
   // Table B.
   const std::string moneda = atributo("Moneda");

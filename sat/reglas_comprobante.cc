@@ -250,9 +250,8 @@ void InformacionGlobal(Contexto& c) {
       c.informe.Error("CFDI40130",
                       "Falta el nodo InformacionGlobal (Periodicidad, Meses, Año): un ingreso a "
                       "PUBLICO EN GENERAL con RFC XAXX010101000 es una factura global y los "
-                      "necesita, y las facturas globales aún no se emiten desde este programa. "
-                      "Facture al RFC del propio cliente (con su nombre, régimen y código "
-                      "postal).",
+                      "necesita; emítala con zorbel --global PERIODICIDAD, o facture al RFC "
+                      "del propio cliente (con su nombre, régimen y código postal).",
                       comp);
     }
     return;

@@ -564,8 +564,8 @@ TEST(ValidarCfdi40, APublicInGeneralSaleSaysWhatTheClerkCanDo) {
                                             {"Receptor", "DomicilioFiscalReceptor", "42501"}}),
                     {.reloj = &reloj, .sello = false});
   EXPECT_EQ(Errores(hallazgos), std::set<std::string>{"CFDI40130"}) << Todo(hallazgos);
-  EXPECT_THAT(Todo(hallazgos), HasSubstr("las facturas globales aún no se emiten desde este "
-                                         "programa. Facture al RFC del propio cliente"));
+  EXPECT_THAT(Todo(hallazgos), HasSubstr("emítala con zorbel --global PERIODICIDAD, o facture "
+                                         "al RFC del propio cliente"));
 }
 
 TEST(ValidarCfdi40, SchemaRefusalGivesTheSchemaMessageWithTheLine) {

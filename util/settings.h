@@ -79,6 +79,9 @@ inline constexpr const char* kQrUrlVerificacion = "qr.url_verificacion";
 // The issuer's time zone (an IANA name): every date the run writes into the
 // CFDI or stores is its wall-clock time.
 inline constexpr const char* kCfdiZonaHoraria = "cfdi.zona_horaria";
+// The IVA of a global invoice's notes: "16", "8", "0" or "exento" (default:
+// the company's rate).
+inline constexpr const char* kGlobalIva = "global.iva";
 }  // namespace setting
 
 }  // namespace zorbel::util

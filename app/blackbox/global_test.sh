@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Sales to the general public: a run to XAXX010101000 (the demo's customer
+# PUBLICO EN GENERAL) that is not a global invoice is refused before
+# anything is stored; bad global options are a bad call; global invoices of
+# several notes, at the company's IVA and at the setting global.iva, are
+# stamped by the local PAC, pass `zorbel-admin validar`, print their period,
+# and `auditar` finds the books balanced.
+#   global_test.sh ZORBEL ZORBEL_ADMIN PAC_SIMULADOR sqlite|postgresql
+# PostgreSQL needs ZORBEL_TEST_PG (scripts/pg-test-server start); without it
+# the script exits 77 (skipped).
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/instalacion_prueba.sh"
+motor=$4
+fail() { echo "FAIL ($motor): $*" >&2; exit 1; }
+if [ "$motor" = postgresql ] && [ -z "${ZORBEL_TEST_PG:-}" ]; then
+  echo "ZORBEL_TEST_PG is not set: the PostgreSQL runs are skipped (scripts/pg-test-server start)"
+  exit 77
+fi
+command -v pdftotext >/dev/null || { echo "pdftotext is missing (poppler-utils)"; exit 77; }
+trap limpiar EXIT
+instalacion "$motor" "$1" "$2" "$3"
+admin() { "$prog/zorbel-admin" "$@" </dev/null; }
+zorbel() { TZ=UTC "$prog/zorbel" "$@" </dev/null; }
+
+# A sale to PUBLICO EN GENERAL without --global: refused, nothing stored
+# (the next invoice still takes A1).
+rc=0
+out=$(zorbel "XAXX010101000/P001;1;100" 2>"$dir/err") || rc=$?
+[ $rc -eq 1 ] || fail "the sale to the public without --global exited $rc: $out"
+grep -qF "CFDI40130: Una factura a PUBLICO EN GENERAL (RFC XAXX010101000) es una factura global" \
+  <<<"$out" || fail "the refusal does not say why: $out"
+grep -qF -- "--global PERIODICIDAD" <<<"$out" || fail "the refusal does not say how: $out"
+
+# Bad global options: exit 2 with the reason and the usage.
+for args in "--global 05 --meses 03" "--global 07" "--meses 03" "--global 01 --metodo PPD"; do
+  rc=0
+  # shellcheck disable=SC2086
+  zorbel $args "XAXX010101000/5001;1;100" >/dev/null 2>"$dir/err" || rc=$?
+  [ $rc -eq 2 ] || fail "zorbel $args exited $rc"
+  grep -qF "uso: zorbel" "$dir/err" || fail "zorbel $args does not show the usage"
+done
+
+emitir() {  # emitir NAME EXPECTED_FOLIO ZORBEL_ARGS...
+  local nombre=$1 folio=$2 out
+  shift 2
+  out=$(zorbel "$@" 2>"$dir/err") || fail "$nombre exited $?: $out $(cat "$dir/err")"
+  [ "$out" = "La factura: $folio se guardó correctamente. " ] || fail "$nombre printed: $out"
+  local base="$prog/Facturas/EKU9003173C9 - ${folio}__Timbrado"
+  cp "$base.xml" "$dir/$nombre.xml"
+  admin validar "$base.xml" >"$dir/validar" 2>&1 ||
+    fail "$nombre does not pass validar: $(cat "$dir/validar")"
+  [ -s "$base.pdf" ] || fail "$nombre has no PDF"
+  pdftotext -layout "$base.pdf" "$dir/$nombre.txt"
+}
+tiene() {  # tiene NAME TEXT...: the stamped XML of NAME holds every TEXT
+  local nombre=$1
+  shift
+  for t in "$@"; do grep -qF -- "$t" "$dir/$nombre.xml" || fail "$nombre lacks $t"; done
+}
+
+# A daily global invoice of three notes, one discounted: month and year are
+# the invoice date's, the form cash, the IVA the company's.
+emitir diaria A1 --global 01 "XAXX010101000/5001;1;431.03/5002;1;86.21/N-7;1;150;20"
+fecha=$(sed -n 's/.* Fecha="\([0-9]*\)-\([0-9]*\)-.*/\1 \2/p' "$dir/diaria.xml" | head -n 1)
+read -r anio mes <<<"$fecha"
+tiene diaria "<cfdi:InformacionGlobal Periodicidad=\"01\" Meses=\"$mes\" Año=\"$anio\"/>" \
+  'Rfc="XAXX010101000" Nombre="PUBLICO EN GENERAL" DomicilioFiscalReceptor="42501"' \
+  'RegimenFiscalReceptor="616" UsoCFDI="S01"' 'MetodoPago="PUE"' 'FormaPago="01"' \
+  'ClaveProdServ="01010101" NoIdentificacion="5001" Cantidad="1" ClaveUnidad="ACT" Descripcion="Venta" ValorUnitario="431.03" Importe="431.03" Descuento="0"' \
+  'NoIdentificacion="N-7"' 'Descuento="20"' 'TasaOCuota="0.160000"' 'Total="750.79"'
+grep -qF "FACTURA GLOBAL" "$dir/diaria.txt" || fail "the PDF does not say it is a global invoice"
+grep -qE "Periodicidad: 01 Diario +Meses: $mes [A-Z][a-z]+ +Año: $anio" "$dir/diaria.txt" ||
+  fail "the PDF does not show the period: $(grep -F Periodicidad "$dir/diaria.txt")"
+
+# A monthly one of a past month at the setting global.iva=0, paid by card.
+echo "global.iva=0" >>"$prog/zorbel.ini"
+emitir mensual A2 --global 04 --meses 2 --año "$anio" --forma 04 \
+  "XAXX010101000/7001;1;1000/7002;1;250.50"
+tiene mensual "<cfdi:InformacionGlobal Periodicidad=\"04\" Meses=\"02\" Año=\"$anio\"/>" \
+  'FormaPago="04"' 'TasaOCuota="0.000000"' 'Total="1250.5'
+grep -qE "Periodicidad: 04 Mensual +Meses: 02 Febrero" "$dir/mensual.txt" ||
+  fail "the monthly PDF does not show its period"
+
+# A bad setting is said before anything is stored.
+echo "global.iva=15" >>"$prog/zorbel.ini"
+rc=0
+out=$(zorbel --global 01 "XAXX010101000/8001;1;10" 2>"$dir/err") || rc=$?
+[ $rc -eq 1 ] || fail "a bad global.iva exited $rc: $out"
+grep -qF 'El ajuste global.iva (el IVA de las notas de la factura global) vale "15"' <<<"$out" ||
+  fail "a bad global.iva is not named: $out"
+
+auditar "$motor"
+echo "global invoice black-box runs ($motor): passed"
