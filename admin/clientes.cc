@@ -4,7 +4,8 @@
 // by RFC from a CSV file (see importar.h and csv.h) with the columns
 //   rfc*, nombre*, regimen*, codigo_postal*, tipo_persona, numero, calle,
 //   numero_exterior, numero_interior, colonia, localidad, municipio, estado,
-//   pais, telefono, correo, uso_cfdi, forma_pago, metodo_pago   (* needed)
+//   pais, telefono, correo, uso_cfdi, forma_pago, metodo_pago,
+//   residencia_fiscal, num_reg_id_trib   (* needed)
 // Every row is checked: the name as the CFDI carries it (1 to 300
 // characters, no "|"), the RFC's form (12 characters for a legal person,
 // 13 for a natural one; tipo_persona, when given, must agree), the regime
@@ -15,14 +16,20 @@
 // refusal names the uses it admits), its payment form in c_FormaPago and
 // its payment method PUE or PPD (PPD only with form 99 or none); "3" reads
 // "03". A file without the three terms columns leaves the terms a customer
-// has stored. Good rows are saved in one transaction; the report lists each
-// rejected row with its line and reason (exit 1 then).
+// has stored. A foreign customer (RFC XEXX010101000, and only it) carries
+// its country of fiscal residence (c_Pais, not MEX) and its tax id there
+// (up to 40 characters, of the country's form where the catalogue gives
+// one); a file without both columns leaves those stored. The customers of
+// an RFC several share (XAXX010101000, XEXX010101000) are told apart by
+// their number: a row with a number updates that customer only. Good rows are saved in one
+// transaction; the report lists each rejected row with its line and reason (exit 1 then).
 #include <map>
 #include <ostream>
 
 #include "admin/comandos.h"
 #include "admin/importar.h"
 #include "admin/opciones.h"
+#include "cfdi/esquema.h"
 #include "db/catalogos_sat.h"
 #include "db/maestros.h"
 #include "util/strings.h"
@@ -51,6 +58,8 @@ const std::vector<ColumnaCsv> kColumnas = {
     {"uso_cfdi", false},
     {"forma_pago", false},
     {"metodo_pago", false},
+    {"residencia_fiscal", false},
+    {"num_reg_id_trib", false},
 };
 
 // The use of CFDI an invoice carries when the customer has none of its own.
@@ -117,6 +126,45 @@ std::string RevisarTerminos(db::Cliente& c, const std::string& tipo) {
   return "";
 }
 
+// A foreign customer's residence and tax id, already in upper case, against
+// c_Pais and the country's form of tax id; the reason, or the empty text.
+std::string RevisarExtranjero(const std::string& rfc, const std::string& residencia,
+                              const std::string& num_reg) {
+  if (residencia.empty() && num_reg.empty()) return "";
+  if (rfc != "XEXX010101000") {
+    return "la residencia fiscal y el número de registro tributario solo van con el RFC "
+           "XEXX010101000 (cliente extranjero), no con " +
+           rfc + " (reglas CFDI40151 y CFDI40154)";
+  }
+  const db::sat::Fila* pais = nullptr;
+  if (!residencia.empty()) {
+    pais = db::sat::Buscar("paises", residencia);
+    if (pais == nullptr) {
+      return "la residencia fiscal \"" + residencia +
+             "\" no es una clave del catálogo c_Pais del SAT (tres letras, p. ej. USA, CAN, "
+             "ESP) (regla CFDI40150)";
+    }
+    if (residencia == "MEX") {
+      return "la residencia fiscal de un cliente extranjero no puede ser MEX (regla CFDI40152)";
+    }
+  }
+  if (num_reg.empty()) return "";
+  if (residencia.empty()) {
+    return "el número de registro tributario " + num_reg +
+           " necesita la residencia fiscal (columna residencia_fiscal) (regla CFDI40153)";
+  }
+  if (num_reg.size() > 40 || num_reg.find('|') != std::string::npos) {
+    return "el número de registro tributario \"" + num_reg +
+           "\" tiene más de 40 caracteres o lleva \"|\" (regla CFDI40155)";
+  }
+  const std::string& patron = pais->size() > 3 ? (*pais)[3] : std::string();
+  if (!patron.empty() && cfdi::xml::CoincideConPatron(patron, num_reg) == false) {
+    return "el número de registro tributario " + num_reg + " no tiene la forma de los de " +
+           residencia + " (" + patron + ") (regla CFDI40156)";
+  }
+  return "";
+}
+
 // "F", "Física", "fisica", "M", "Moral"... as the run stores them.
 std::string TipoPersonaDado(const std::string& t) {
   const std::string b =
@@ -168,6 +216,10 @@ int Importar(const std::string& archivo, Contexto& ctx) {
     c.formapago = DosDigitos(util::Trim(v("forma_pago")));
     c.metodopago = util::ToUpperAscii(util::Trim(v("metodo_pago")));
     if (motivo.empty()) motivo = RevisarTerminos(c, tipo);
+    c.con_residencia = imp->Tiene("residencia_fiscal") || imp->Tiene("num_reg_id_trib");
+    c.residenciafiscal = util::ToUpperAscii(util::Trim(v("residencia_fiscal")));
+    c.numregidtrib = util::Trim(v("num_reg_id_trib"));
+    if (motivo.empty()) motivo = RevisarExtranjero(rfc, c.residenciafiscal, c.numregidtrib);
     std::string cp = v("codigo_postal");
     if (cp.size() == 4) cp = "0" + cp;
     if (motivo.empty()) motivo = RevisarCodigoPostal(cp);
@@ -181,9 +233,14 @@ int Importar(const std::string& archivo, Contexto& ctx) {
       }
     }
     if (motivo.empty()) {
-      auto [it, nuevo] = vistos.emplace(rfc, r.linea);
-      if (!nuevo)
-        motivo = "el RFC " + rfc + " ya viene en el renglón " + std::to_string(it->second);
+      // The customers of a shared RFC are told apart by their number.
+      const bool por_numero = db::EsRfcGenerico(rfc) && c.numcliente > 0;
+      auto [it, nuevo] =
+          vistos.emplace(por_numero ? rfc + "#" + std::to_string(c.numcliente) : rfc, r.linea);
+      if (!nuevo) {
+        motivo = "el RFC " + rfc + (por_numero ? " con el número " + v("numero") : "") +
+                 " ya viene en el renglón " + std::to_string(it->second);
+      }
     }
     if (!motivo.empty()) {
       imp->Rechazar(r, motivo);
@@ -229,7 +286,9 @@ void Mostrar(const db::Cliente& c, std::ostream& out) {
       << "correo: " << c.email << '\n'
       << "uso_cfdi: " << c.usocfdi << '\n'
       << "forma_pago: " << c.formapago << '\n'
-      << "metodo_pago: " << c.metodopago << '\n';
+      << "metodo_pago: " << c.metodopago << '\n'
+      << "residencia_fiscal: " << c.residenciafiscal << '\n'
+      << "num_reg_id_trib: " << c.numregidtrib << '\n';
 }
 
 }  // namespace
@@ -239,13 +298,23 @@ int CmdClientes(const Args& args, Contexto& ctx) {
     if (args.size() == 2 && args[0] == "importar") return Importar(args[1], ctx);
     if (args.size() == 2 && args[0] == "ver") {
       auto bd = AbrirBdActual(ctx);
-      auto c = db::BuscarCliente(*bd, util::ToUpperAscii(args[1]));
-      if (!c) {
-        ctx.err << "zorbel-admin: no hay cliente con RFC " << args[1] << '\n';
-        return 1;
+      const std::string rfc = util::ToUpperAscii(util::Trim(args[1]));
+      if (db::EsRfcGenerico(rfc)) {
+        // Every customer of a shared RFC, one block each.
+        bool alguno = false;
+        for (const auto& c : db::Clientes(*bd)) {
+          if (util::Trim(c.rfc) != rfc) continue;
+          if (alguno) ctx.out << '\n';
+          Mostrar(c, ctx.out);
+          alguno = true;
+        }
+        if (alguno) return 0;
+      } else if (auto c = db::BuscarCliente(*bd, rfc)) {
+        Mostrar(*c, ctx.out);
+        return 0;
       }
-      Mostrar(*c, ctx.out);
-      return 0;
+      ctx.err << "zorbel-admin: no hay cliente con RFC " << args[1] << '\n';
+      return 1;
     }
     if (!args.empty()) {
       ctx.err << "uso: zorbel-admin clientes | clientes ver RFC | clientes importar ARCHIVO.csv\n"

@@ -575,6 +575,75 @@ TEST_P(AdminInstalacion, ImportarClientesYProductos) {
   EXPECT_EQ(Correr(CmdProductos, {"importar", (programa_ / "no.csv").string()}).codigo, 1);
 }
 
+// Foreign customers: the residence in c_Pais (not MEX) and a tax id of the
+// country's form, only with XEXX010101000; several customers of that RFC
+// are told apart by their number, and a file without the two columns keeps
+// what is stored.
+TEST_P(AdminInstalacion, ImportarClientesExtranjeros) {
+  ConEmpresa();
+  const std::string clientes =
+      "rfc,numero,nombre,regimen,codigo_postal,uso_cfdi,residencia_fiscal,num_reg_id_trib\n"
+      "XEXX010101000,50,ACME INC,616,42501,S01,usa,123456789\n"  // 2: taken
+      "XEXX010101000,51,MAPLE LTD,616,42501,S01,CAN,\n"          // 3: taken, no id yet
+      "XEXX010101000,52,OTRA,616,42501,S01,XXX,1\n"              // 4: not in c_Pais
+      "XEXX010101000,53,OTRA,616,42501,S01,MEX,1\n"              // 5: MEX
+      "XEXX010101000,54,OTRA,616,42501,S01,,77\n"                // 6: id without country
+      "XEXX010101000,55,OTRA,616,42501,S01,USA,12345\n"          // 7: not USA's form
+      "XOJI740919U48,56,INGRID,612,88965,,USA,123456789\n"       // 8: a Mexican RFC
+      "XEXX010101000,50,OTRA,616,42501,S01,USA,123456789\n"      // 9: number repeated
+      "XEXX010101000,57,OTRA,616,42501,S01,DEU," +
+      std::string(41, '9') + "\n";  // 10: long
+  ASSERT_TRUE(util::WriteFileAtomic(programa_ / "x.csv", clientes));
+  auto c = Correr(CmdClientes, {"importar", (programa_ / "x.csv").string()});
+  EXPECT_EQ(c.codigo, 1);
+  EXPECT_EQ(c.out,
+            "renglones: 9\naltas: 2\ncambios: 0\nrechazados: 7\n"
+            "rechazo: renglón 4: la residencia fiscal \"XXX\" no es una clave del catálogo "
+            "c_Pais del SAT (tres letras, p. ej. USA, CAN, ESP) (regla CFDI40150)\n"
+            "rechazo: renglón 5: la residencia fiscal de un cliente extranjero no puede ser MEX "
+            "(regla CFDI40152)\n"
+            "rechazo: renglón 6: el número de registro tributario 77 necesita la residencia "
+            "fiscal (columna residencia_fiscal) (regla CFDI40153)\n"
+            "rechazo: renglón 7: el número de registro tributario 12345 no tiene la forma de los "
+            "de USA ([0-9]{9}) (regla CFDI40156)\n"
+            "rechazo: renglón 8: la residencia fiscal y el número de registro tributario solo "
+            "van con el RFC XEXX010101000 (cliente extranjero), no con XOJI740919U48 (reglas "
+            "CFDI40151 y CFDI40154)\n"
+            "rechazo: renglón 9: el RFC XEXX010101000 con el número 50 ya viene en el renglón "
+            "2\n"
+            "rechazo: renglón 10: el número de registro tributario \"" +
+                std::string(41, '9') +
+                "\" tiene más de 40 caracteres o lleva \"|\" (regla CFDI40155)\n")
+      << c.err;
+  auto ver = Correr(CmdClientes, {"ver", "XEXX010101000"});
+  EXPECT_NE(ver.out.find("numero: 50\nrfc: XEXX010101000\nnombre: ACME INC\n"), std::string::npos)
+      << ver.out;
+  EXPECT_NE(ver.out.find("residencia_fiscal: USA\nnum_reg_id_trib: 123456789\n"), std::string::npos)
+      << ver.out;
+  EXPECT_NE(ver.out.find("numero: 51\nrfc: XEXX010101000\nnombre: MAPLE LTD\n"), std::string::npos)
+      << ver.out;
+
+  // By number: 51 gets its tax id and 50 keeps its own; without the two
+  // columns the stored ones stay.
+  ASSERT_TRUE(util::WriteFileAtomic(programa_ / "x2.csv",
+                                    "rfc,numero,nombre,regimen,codigo_postal,uso_cfdi,"
+                                    "residencia_fiscal,num_reg_id_trib\n"
+                                    "XEXX010101000,51,MAPLE LTD,616,42501,S01,CAN,987654321\n"));
+  auto c2 = Correr(CmdClientes, {"importar", (programa_ / "x2.csv").string()});
+  EXPECT_EQ(c2.out, "renglones: 1\naltas: 0\ncambios: 1\nrechazados: 0\n") << c2.err;
+  ASSERT_TRUE(util::WriteFileAtomic(programa_ / "x3.csv",
+                                    "rfc,numero,nombre,regimen,codigo_postal,uso_cfdi\n"
+                                    "XEXX010101000,50,ACME CORP,616,42501,S01\n"));
+  EXPECT_EQ(Correr(CmdClientes, {"importar", (programa_ / "x3.csv").string()}).codigo, 0);
+  ver = Correr(CmdClientes, {"ver", "XEXX010101000"});
+  EXPECT_NE(ver.out.find("nombre: ACME CORP\n"), std::string::npos) << ver.out;
+  EXPECT_NE(ver.out.find("residencia_fiscal: USA\nnum_reg_id_trib: 123456789\n"), std::string::npos)
+      << ver.out;
+  EXPECT_NE(ver.out.find("nombre: MAPLE LTD\n"), std::string::npos) << ver.out;
+  EXPECT_NE(ver.out.find("residencia_fiscal: CAN\nnum_reg_id_trib: 987654321\n"), std::string::npos)
+      << ver.out;
+}
+
 // The customers' usual terms: each checked against the SAT's catalogues and
 // the customer's regime; a regime without G03 is taken with a use it
 // admits. "3" is "03", as a spreadsheet leaves it.

@@ -17,7 +17,7 @@ using Fila = std::vector<std::string>;
 
 // The rows of the catalogue "regimenes_fiscales", "formas_pago",
 // "metodos_pago", "usos_cfdi", "exportaciones", "objetos_impuestos",
-// "monedas", "claves_unidades" or "tipos_relaciones". Raises DbError for any
+// "monedas", "claves_unidades", "tipos_relaciones" or "paises". Raises DbError for any
 // other name.
 const std::vector<Fila>& Catalogo(std::string_view nombre);
 

@@ -69,11 +69,12 @@ inline constexpr const char kTimbres[] =
     " FROM vista_empresas_timbres WHERE saldo > 0 ORDER BY fechaagregado, idempresatimbre";
 
 // The customers of an RFC (kCliente, kClientePorNumero).
-#define ZORBEL_SQL_CLIENTE                                                                 \
-  "SELECT idcliente, numcliente, rfc, nomcliente, codigopostalstr, tipopersona,"           \
-  " idcuentacontable, idcuentafluctuacion, cveregimen, idregimen, domicilio, numexterior," \
-  " numinterior, colonia, codigopostal, localidad, delegacion, estado, pais, usocfdi,"     \
-  " formapago, metodopago FROM vista_clientes_datos_completos WHERE RTRIM(LTRIM(rfc)) = :rfc"
+#define ZORBEL_SQL_CLIENTE                                                                     \
+  "SELECT idcliente, numcliente, rfc, nomcliente, codigopostalstr, tipopersona,"               \
+  " idcuentacontable, idcuentafluctuacion, cveregimen, idregimen, domicilio, numexterior,"     \
+  " numinterior, colonia, codigopostal, localidad, delegacion, estado, pais, usocfdi,"         \
+  " formapago, metodopago, residenciafiscal, numregidtrib FROM vista_clientes_datos_completos" \
+  " WHERE RTRIM(LTRIM(rfc)) = :rfc"
 
 inline constexpr const char kCliente[] = ZORBEL_SQL_CLIENTE;
 

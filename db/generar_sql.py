@@ -78,6 +78,12 @@ MIGRATIONS = [
       "@vista vista_productos_datos_completos",
       "@vista vista_empresas_folios",
       "@cuentas_otros_impuestos"]),
+    # A foreign customer's country of fiscal residence (c_Pais) and its tax
+    # id there: nulls, which every customer before had.
+    (6, "residencia fiscal y número de registro tributario de los clientes extranjeros",
+     ["ALTER TABLE clientes ADD COLUMN residenciafiscal {T}",
+      "ALTER TABLE clientes ADD COLUMN numregidtrib {T}",
+      "@vista vista_clientes_datos_completos"]),
 ]
 
 # The accounts of the other taxes' postings, in the style of the basic chart
@@ -212,7 +218,8 @@ def tables():
     add("clientes", """idcliente ID, numcliente I, rfc T, nomcliente T, tipopersona T,
         idcuentacontable I, idcuentafluctuacion I, idcatregimenfiscal I, domicilio T,
         numexterior T, numinterior T, colonia T, codigopostal I, codigopostalstr T, localidad T,
-        delegacion T, estado T, pais T, tel1 T, email T, usocfdi T, formapago T, metodopago T""")
+        delegacion T, estado T, pais T, tel1 T, email T, usocfdi T, formapago T, metodopago T,
+        residenciafiscal T, numregidtrib T""")
     add("productos", """idproducto ID, numproducto I, claveproducto T, descripcion T,
         idcatalogoprodserv I, idcatclaveunidad I, idcuentacontable I, precio M, objetoimp T,
         tasaiva T, ivaexento B, tasaieps T, tasaretiva T, tasaretisr T""")
@@ -297,7 +304,7 @@ SELECT c.idcliente, c.numcliente, c.rfc, c.nomcliente, c.codigopostalstr, c.tipo
        c.idcuentacontable, c.idcuentafluctuacion, r.cveregimen, c.idcatregimenfiscal AS idregimen,
        r.descripcion AS nomregimen, c.domicilio, c.numexterior, c.numinterior, c.colonia,
        c.codigopostal, c.localidad, c.delegacion, c.estado, c.pais, c.tel1, c.email, c.usocfdi,
-       c.formapago, c.metodopago
+       c.formapago, c.metodopago, c.residenciafiscal, c.numregidtrib
   FROM clientes c LEFT JOIN cat_regimenfiscal r ON r.idcatregimenfiscal = c.idcatregimenfiscal"""))
     v.append(("vista_productos_datos_completos", """
 SELECT p.idproducto, p.numproducto, p.claveproducto, p.descripcion, p.idcatalogoprodserv,

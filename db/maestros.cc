@@ -53,7 +53,8 @@ int64_t Siguiente(Database& db, const char* sql) {
 constexpr const char kSelectCliente[] =
     "SELECT numcliente, rfc, nomcliente, tipopersona, cveregimen, codigopostalstr, domicilio,"
     " numexterior, numinterior, colonia, localidad, delegacion, estado, pais, tel1, email,"
-    " usocfdi, formapago, metodopago FROM vista_clientes_datos_completos";
+    " usocfdi, formapago, metodopago, residenciafiscal, numregidtrib"
+    " FROM vista_clientes_datos_completos";
 
 Cliente LeerCliente(const Row& r) {
   Cliente c;
@@ -76,6 +77,8 @@ Cliente LeerCliente(const Row& r) {
   c.usocfdi = r.Text("usocfdi");
   c.formapago = r.Text("formapago");
   c.metodopago = r.Text("metodopago");
+  c.residenciafiscal = r.Text("residenciafiscal");
+  c.numregidtrib = r.Text("numregidtrib");
   return c;
 }
 
@@ -324,6 +327,11 @@ bool ActualizarCadaFila(Database& db, const IdsDeClave& ids, const std::string& 
 
 }  // namespace
 
+bool EsRfcGenerico(const std::string& rfc) {
+  const std::string r = util::Trim(rfc);
+  return r == "XAXX010101000" || r == "XEXX010101000";
+}
+
 Guardados GuardarClientes(Database& db, const std::vector<Cliente>& clientes) {
   // Prepared before the transaction, so that the write lock is held only
   // for the writes themselves.
@@ -352,7 +360,9 @@ Guardados GuardarClientes(Database& db, const std::vector<Cliente>& clientes) {
                      {"email", c.email},
                      {"uso", TextoONulo(c.usocfdi)},
                      {"forma", TextoONulo(c.formapago)},
-                     {"metodo", TextoONulo(c.metodopago)}});
+                     {"metodo", TextoONulo(c.metodopago)},
+                     {"residencia", TextoONulo(c.residenciafiscal)},
+                     {"numregidtrib", TextoONulo(c.numregidtrib)}});
   }
   Guardados g;
   Transaccion t(db);
@@ -362,31 +372,42 @@ Guardados GuardarClientes(Database& db, const std::vector<Cliente>& clientes) {
   const int64_t idcuenta = cuenta ? cuenta->IntOr("id", 0) : 0;
   int64_t siguiente = Siguiente(db, "SELECT MAX(numcliente) AS n FROM clientes");
   // Every row of an RFC is updated, as the update by the trimmed RFC did.
-  const IdsDeClave existentes =
-      FilasPorClave(db, "SELECT idcliente AS id, rfc AS clave FROM clientes");
+  IdsDeClave existentes;
+  // A customer of an RFC several share is also found by RFC and number.
+  for (const Row& r : db.Query("SELECT idcliente, numcliente, rfc FROM clientes")) {
+    const std::string rfc = util::Trim(r.Text("rfc"));
+    existentes.emplace(rfc, r.StrictInt("idcliente"));
+    if (EsRfcGenerico(rfc)) {
+      existentes.emplace(rfc + "#" + std::to_string(r.IntOr("numcliente", 0)),
+                         r.StrictInt("idcliente"));
+    }
+  }
   const IdsDeClave en_rfc = FilasPorClave(db, "SELECT idrfc AS id, rfc AS clave FROM rfc");
   for (size_t i = 0; i < clientes.size(); ++i) {
     const Cliente& c = clientes[i];
     Params& p = filas[i];
-    const std::string clave = util::Trim(c.rfc);
-    // Without its terms the update leaves the stored ones (and binds none).
-    Params sin_terminos(p.begin(), p.end() - 3);
-    if (ActualizarCadaFila(
-            db, existentes, clave,
-            c.con_terminos
-                ? "UPDATE clientes SET rfc = :rfc, nomcliente = :nombre, tipopersona = :tipo,"
-                  " idcatregimenfiscal = :regimen, domicilio = :domicilio, numexterior = :numext,"
-                  " numinterior = :numint, colonia = :colonia, codigopostal = :cp,"
-                  " codigopostalstr = :cpstr, localidad = :localidad, delegacion = :delegacion,"
-                  " estado = :estado, pais = :pais, tel1 = :tel, email = :email, usocfdi = :uso,"
-                  " formapago = :forma, metodopago = :metodo WHERE idcliente = :id"
-                : "UPDATE clientes SET rfc = :rfc, nomcliente = :nombre, tipopersona = :tipo,"
-                  " idcatregimenfiscal = :regimen, domicilio = :domicilio, numexterior = :numext,"
-                  " numinterior = :numint, colonia = :colonia, codigopostal = :cp,"
-                  " codigopostalstr = :cpstr, localidad = :localidad, delegacion = :delegacion,"
-                  " estado = :estado, pais = :pais, tel1 = :tel, email = :email"
-                  " WHERE idcliente = :id",
-            c.con_terminos ? p : sin_terminos)) {
+    const std::string rfc = util::Trim(c.rfc);
+    const std::string clave =
+        EsRfcGenerico(rfc) && c.numcliente > 0 ? rfc + "#" + std::to_string(c.numcliente) : rfc;
+    // Without its terms or its residence abroad the update leaves the stored
+    // ones (and binds none).
+    std::string sql =
+        "UPDATE clientes SET rfc = :rfc, nomcliente = :nombre, tipopersona = :tipo,"
+        " idcatregimenfiscal = :regimen, domicilio = :domicilio, numexterior = :numext,"
+        " numinterior = :numint, colonia = :colonia, codigopostal = :cp,"
+        " codigopostalstr = :cpstr, localidad = :localidad, delegacion = :delegacion,"
+        " estado = :estado, pais = :pais, tel1 = :tel, email = :email";
+    Params q(p.begin(), p.end() - 5);
+    if (c.con_terminos) {
+      sql += ", usocfdi = :uso, formapago = :forma, metodopago = :metodo";
+      q.insert(q.end(), p.end() - 5, p.end() - 2);
+    }
+    if (c.con_residencia) {
+      sql += ", residenciafiscal = :residencia, numregidtrib = :numregidtrib";
+      q.insert(q.end(), p.end() - 2, p.end());
+    }
+    sql += " WHERE idcliente = :id";
+    if (ActualizarCadaFila(db, existentes, clave, sql.c_str(), q)) {
       ++g.cambios;
     } else {
       p.push_back({"num", c.numcliente > 0 ? c.numcliente : siguiente++});
@@ -395,18 +416,19 @@ Guardados GuardarClientes(Database& db, const std::vector<Cliente>& clientes) {
           "INSERT INTO clientes (numcliente, rfc, nomcliente, tipopersona, idcuentacontable,"
           " idcuentafluctuacion, idcatregimenfiscal, domicilio, numexterior, numinterior,"
           " colonia, codigopostal, codigopostalstr, localidad, delegacion, estado, pais, tel1,"
-          " email, usocfdi, formapago, metodopago) VALUES (:num, :rfc, :nombre, :tipo, :cuenta,"
-          " 0, :regimen, :domicilio, :numext, :numint, :colonia, :cp, :cpstr, :localidad,"
-          " :delegacion, :estado, :pais, :tel, :email, :uso, :forma, :metodo)",
+          " email, usocfdi, formapago, metodopago, residenciafiscal, numregidtrib) VALUES (:num,"
+          " :rfc, :nombre, :tipo, :cuenta, 0, :regimen, :domicilio, :numext, :numint, :colonia,"
+          " :cp, :cpstr, :localidad, :delegacion, :estado, :pais, :tel, :email, :uso, :forma,"
+          " :metodo, :residencia, :numregidtrib)",
           p);
       ++g.altas;
     }
-    Params q = {{"rfc", c.rfc}, {"nombre", c.nomcliente}, {"tipo", c.tipopersona}};
-    if (!ActualizarCadaFila(db, en_rfc, clave,
+    Params r = {{"rfc", c.rfc}, {"nombre", c.nomcliente}, {"tipo", c.tipopersona}};
+    if (!ActualizarCadaFila(db, en_rfc, rfc,
                             "UPDATE rfc SET rfc = :rfc, nombre = :nombre, tipopersona = :tipo"
                             " WHERE idrfc = :id",
-                            q)) {
-      db.Execute("INSERT INTO rfc (nombre, rfc, tipopersona) VALUES (:nombre, :rfc, :tipo)", q);
+                            r)) {
+      db.Execute("INSERT INTO rfc (nombre, rfc, tipopersona) VALUES (:nombre, :rfc, :tipo)", r);
     }
   }
   t.Commit();

@@ -72,7 +72,16 @@ struct Cliente {
   // Saving writes the usual terms; false keeps those an existing customer
   // has stored (a new one gets none).
   bool con_terminos = true;
+  // A foreign customer's country of fiscal residence (c_Pais key) and its
+  // tax id there; empty: none (stored as null). Saving writes them; false
+  // keeps those an existing customer has stored.
+  std::string residenciafiscal, numregidtrib;
+  bool con_residencia = true;
 };
+
+// The RFCs several customers share (the public in general, foreign
+// customers): a customer of these is told by its number.
+bool EsRfcGenerico(const std::string& rfc);
 
 // The taxes of a product as stored; an empty text is stored as null and
 // keeps the seed's (object 02, the company's IVA rate, nothing else).

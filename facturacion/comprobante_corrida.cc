@@ -16,6 +16,7 @@ using util::Trim;
 
 // The generic RFC of sales to the general public.
 constexpr const char kRfcPublicoEnGeneral[] = "XAXX010101000";
+constexpr const char kRfcExtranjero[] = "XEXX010101000";
 
 void PonerMoneda(const RunState& e, CondicionesCfdi* c) {
   c->Decimales = e.catalogos.DecimalesMoneda;
@@ -47,11 +48,23 @@ ImpuestoCfdi Retencion(const char* impuesto, Decimal tasa, Currency base, Curren
   return i;
 }
 
+// A customer resident abroad: the generic RFC with the place of issue, no
+// tax obligations in Mexico, and its residence and tax id there.
+void ReceptorExtranjero(const RunState& e, ReceptorCfdi& r) {
+  r.DomicilioFiscalReceptor = Trim(e.empresa.LugarExpedicion);
+  r.RegimenFiscalReceptor = "616";
+  r.UsoCFDI = e.catalogos.CveUsoCFDI;
+  r.ResidenciaFiscal = Trim(e.cliente.ResidenciaFiscal);
+  r.NumRegIdTrib = Trim(e.cliente.NumRegIdTrib);
+}
+
 ReceptorCfdi Receptor(const RunState& e) {
   ReceptorCfdi r;
   r.Rfc = LimpiarTexto(Trim(e.cliente.RFCCliente));
   r.Nombre = LimpiarTexto(Trim(e.cliente.NomCliente));
-  if (r.Rfc == kRfcPublicoEnGeneral) {
+  if (r.Rfc == kRfcExtranjero) {
+    ReceptorExtranjero(e, r);
+  } else if (r.Rfc == kRfcPublicoEnGeneral) {
     // The SAT admits the generic RFC only with these values.
     r.DomicilioFiscalReceptor = Trim(e.empresa.LugarExpedicion);
     r.RegimenFiscalReceptor = "616";

@@ -336,9 +336,21 @@ Resultado PonerTerminos(db::Database& bd, Corrida& c, const TerminosElegidos& t)
 void BuscarCliente(db::Database& bd, Corrida& c, const std::string& rfc) {
   auto& s = c.estado;
   auto& k = s.cliente;
-  auto fila = c.terminos.cliente.empty()
-                  ? bd.QueryOne(db::sql::kCliente, {{"rfc", Txt(util::Trim(rfc))}})
-                  : BuscarClientePorNumero(bd, rfc, c.terminos.cliente);
+  k.ClientesDelRfc.clear();
+  std::optional<db::Row> fila;
+  if (c.terminos.cliente.empty()) {
+    // An RFC several customers share names none of them: they are listed.
+    std::vector<db::Row> filas = bd.Query(db::sql::kCliente, {{"rfc", Txt(util::Trim(rfc))}});
+    if (filas.size() > 1) {
+      for (const db::Row& f : filas) {
+        k.ClientesDelRfc.push_back(std::to_string(f.IntOr("numcliente", 0)) + " " +
+                                   util::Trim(f.Text("nomcliente")));
+      }
+    }
+    if (!filas.empty()) fila = std::move(filas.front());
+  } else {
+    fila = BuscarClientePorNumero(bd, rfc, c.terminos.cliente);
+  }
   if (fila && !fila->IsNull("idcliente")) {
     Lectura l(*fila, "vista_clientes_datos_completos");
     k.IDCliente = l.Entero("idcliente");
@@ -363,6 +375,8 @@ void BuscarCliente(db::Database& bd, Corrida& c, const std::string& rfc) {
     k.UsoCFDIHabitual = util::Trim(fila->Text("usocfdi"));
     k.FormaPagoHabitual = util::Trim(fila->Text("formapago"));
     k.MetodoPagoHabitual = util::Trim(fila->Text("metodopago"));
+    k.ResidenciaFiscal = util::Trim(fila->Text("residenciafiscal"));
+    k.NumRegIdTrib = util::Trim(fila->Text("numregidtrib"));
   }
   auto registro = bd.QueryOne(db::sql::kRfc, {{"rfc", Txt(util::Trim(k.RFCCliente))}});
   k.IDRFC = registro ? registro->IntOr("idrfc", 0) : 0;

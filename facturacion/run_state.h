@@ -115,6 +115,12 @@ struct Cliente {
   // The customer's usual terms (c_UsoCFDI, c_FormaPago, c_MetodoPago); empty
   // when it has none.
   std::string UsoCFDIHabitual, FormaPagoHabitual, MetodoPagoHabitual;
+  // A foreign customer's country of fiscal residence (c_Pais) and its tax
+  // id there; empty when it has none.
+  std::string ResidenciaFiscal, NumRegIdTrib;
+  // When the RFC is shared by several customers and no number was asked:
+  // each of them, "NUMBER NAME" (then the run is refused).
+  std::vector<std::string> ClientesDelRfc;
 };
 
 // The taxes a product carries. Empty or absent values keep the seed's: the

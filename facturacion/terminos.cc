@@ -75,10 +75,12 @@ TerminosElegidos ElegirTerminos(const Terminos& p, const Cliente& cliente) {
   TerminosElegidos t;
   t.uso_de_la_semilla = util::Trim(p.uso).empty() && util::Trim(cliente.UsoCFDIHabitual).empty();
   // The general public's RFC is admitted only with S01 (its document says
-  // so whatever the use).
+  // so whatever the use); a foreign customer's invoice has no fiscal effect
+  // in Mexico: S01 as well, unless asked otherwise.
+  const std::string rfc = util::Trim(cliente.RFCCliente);
   t.uso = Primera(
       p.uso, cliente.UsoCFDIHabitual,
-      util::Trim(cliente.RFCCliente) == kRfcPublicoGeneral ? kUsoPublicoEnGeneral : kUsoSemilla);
+      rfc == kRfcPublicoGeneral || rfc == kRfcExtranjero ? kUsoPublicoEnGeneral : kUsoSemilla);
   t.metodo = Primera(p.metodo, cliente.MetodoPagoHabitual, kMetodoSemilla);
   t.forma_pedida = !util::Trim(p.forma).empty();
   if (t.forma_pedida) {
@@ -382,6 +384,12 @@ std::string ProblemaSerieYCliente(const Corrida& c, const std::string& series_ac
          (series_activas.empty() ? std::string("no hay ninguna serie activa")
                                  : "las series activas son: " + series_activas) +
          ". ";
+  }
+  if (const auto& varios = s.cliente.ClientesDelRfc; !varios.empty()) {
+    m += "El RFC " + util::Trim(c.rfc_cliente) + " es de " + std::to_string(varios.size()) +
+         " clientes (";
+    for (size_t i = 0; i < varios.size(); ++i) m += (i ? ", " : "") + varios[i];
+    m += "); indique cuál con --cliente NUMERO. ";
   }
   const std::string numero = util::Trim(c.terminos.cliente);
   if (!numero.empty() && (s.cliente.IDCliente <= 0 || util::Trim(s.cliente.NumCliente) != numero)) {

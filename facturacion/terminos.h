@@ -20,6 +20,7 @@ namespace zorbel::facturacion {
 // The seed's terms.
 inline constexpr const char kUsoSemilla[] = "G03";
 inline constexpr const char kRfcPublicoGeneral[] = "XAXX010101000";
+inline constexpr const char kRfcExtranjero[] = "XEXX010101000";
 inline constexpr const char kUsoPublicoEnGeneral[] = "S01";  // the seed's use for that RFC
 inline constexpr const char kMetodoSemilla[] = "PUE";
 inline constexpr const char kFormaSemilla[] = "03";

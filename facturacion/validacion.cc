@@ -208,6 +208,31 @@ std::string ValidarCliente(const RunState& s, Prompt& prompt) {
   return {};
 }
 
+std::string ProblemaExtranjero(const RunState& s) {
+  std::string m;
+  if (util::Trim(s.catalogos.CveExportacion) == "02") {
+    m += "La exportación definitiva de mercancías (clave 02) necesita el complemento de comercio "
+         "exterior, que este programa no emite; facture la venta de mercancías al extranjero con "
+         "otro medio. ";
+  }
+  if (util::Trim(s.cliente.RFCCliente) != "XEXX010101000") return m;
+  const std::string numero = util::Trim(s.cliente.NumCliente);
+  std::string falta;
+  if (util::Trim(s.cliente.ResidenciaFiscal).empty()) falta = "la residencia fiscal";
+  if (util::Trim(s.cliente.NumRegIdTrib).empty()) {
+    falta += std::string(falta.empty() ? "" : " y ") + "el número de registro tributario";
+  }
+  if (!falta.empty()) {
+    m += "Al cliente extranjero " + numero + " (" + util::Trim(s.cliente.NomCliente) +
+         ") le falta " + falta +
+         " de su país, que lleva la factura a un cliente con RFC XEXX010101000; impórtelos con "
+         "zorbel-admin clientes importar, columnas residencia_fiscal (clave del país, p. ej. "
+         "USA) y num_reg_id_trib, junto con rfc y numero " +
+         numero + ". ";
+  }
+  return m;
+}
+
 Resultado ValidarEncabezado(Corrida& c, Prompt& prompt) {
   auto& s = c.estado;
   const auto& imp = s.importes;
@@ -269,6 +294,7 @@ Resultado ValidarEncabezado(Corrida& c, Prompt& prompt) {
   if (extranjero && (imp.RetIVA > cero || imp.RetISR > cero)) {
     return falla("No debe haber retenciones en la factura cuando el Cliente es extranjero. ");
   }
+  if (std::string m = ProblemaExtranjero(s); !m.empty()) return falla(m);
   if (imp.Subtotal != imp.Importe - imp.Descuento ||
       imp.SubtotalAntRet != imp.Subtotal + imp.IEPS + imp.IVA ||
       imp.Total != imp.Subtotal + imp.IVA + imp.IEPS - imp.RetIVA - imp.RetISR) {

@@ -159,6 +159,7 @@ class TPDFEngine {
   void PonerImagenes(const cfdi::TCFD& cfd, const std::filesystem::path& imagen1,
                      const std::filesystem::path& imagen2, bool propio);
   void ParametrosComprobante(bool v40);
+  void ParametrosReceptorExtranjero(const cfdi::xml::Element& receptor);
   void ParametrosImpuestos();
   // `empresa`: the company record when the document is ours, else nothing.
   void ParametrosRegistros(int64_t id_factura, const util::DateTime& fecha, bool ocultar_receptor,

@@ -6,6 +6,7 @@
 
 #include "cfdi/cfd.h"
 #include "cfdi/holders.h"
+#include "db/catalogos_sat.h"
 #include "db/consultas_impresion.h"
 #include "db/database.h"
 #include "printing/cfdpdf.h"
@@ -175,11 +176,19 @@ void TPDFEngine::ParametrosComprobante(bool v40) {
   if (v40) {
     PonerParametro("DomFiscalReceptor", de(receptor, "DomicilioFiscalReceptor"));
     PonerParametro("RegimenFiscalReceptor", de(receptor, "RegimenFiscalReceptor"));
-  } else {
-    PonerParametro("ResidenciaFiscal", de(receptor, "ResidenciaFiscal"));
   }
-  PonerParametro("NumRegIdTrib", de(receptor, "NumRegIdTrib"));
+  ParametrosReceptorExtranjero(receptor);
   PonerParametro("CveUsoCFDI", de(receptor, "UsoCFDI"));
+}
+
+// A receiver resident abroad: its country (key and the SAT's name) and its
+// tax id there.
+void TPDFEngine::ParametrosReceptorExtranjero(const cfdi::xml::Element& receptor) {
+  const std::string pais = receptor ? receptor.GetAttribute("ResidenciaFiscal") : std::string();
+  PonerParametro("ResidenciaFiscal", pais);
+  const db::sat::Fila* fila = pais.empty() ? nullptr : db::sat::Buscar("paises", pais);
+  PonerParametro("NomResidenciaFiscal", fila && fila->size() > 1 ? "(" + (*fila)[1] + ")" : "");
+  PonerParametro("NumRegIdTrib", receptor ? receptor.GetAttribute("NumRegIdTrib") : std::string());
 }
 
 void TPDFEngine::ParametrosImpuestos() {

@@ -57,13 +57,14 @@ for serie in B:1 VIEJA:0; do
      FROM empresas_folios WHERE serie = 'A'" >/dev/null
 done
 
-# The foreign customer's regime (616) does not admit the seed's use: refused,
-# named with the uses it admits, logged, nothing stored.
+# The foreign customer's regime (616) does not admit G03: refused, named
+# with the uses it admits, logged, nothing stored.
 rc=0
-out=$(zorbel "XEXX010101000/P001;1;100" 2>"$dir/err") || rc=$?
+out=$(zorbel --uso G03 "XEXX010101000/P001;1;100" 2>"$dir/err") || rc=$?
 [ "$rc" = 1 ] || fail "G03 for regime 616 exited $rc: $out"
 grep -qF 'CFDI40161: El uso del CFDI G03' <<<"$out" || fail "G03 for regime 616 said: $out"
-grep -qF 'uno de: G02, S01, CP01.' <<<"$out" || fail "the admitted uses are not named: $out"
+grep -qF 'los usos que admite son: G02, S01, CP01.' <<<"$out" ||
+  fail "the admitted uses are not named: $out"
 ls "$prog/Facturas"/Fallo_* >/dev/null 2>&1 || fail "no failure log"
 rc=0
 out=$(zorbel --metodo PPD --forma 03 "$arg" 2>"$dir/err") || rc=$?

@@ -190,7 +190,9 @@ CREATE TABLE clientes (
   email TEXT,
   usocfdi TEXT,
   formapago TEXT,
-  metodopago TEXT
+  metodopago TEXT,
+  residenciafiscal TEXT,
+  numregidtrib TEXT
 );
 
 CREATE TABLE productos (
@@ -538,7 +540,7 @@ SELECT c.idcliente, c.numcliente, c.rfc, c.nomcliente, c.codigopostalstr, c.tipo
        c.idcuentacontable, c.idcuentafluctuacion, r.cveregimen, c.idcatregimenfiscal AS idregimen,
        r.descripcion AS nomregimen, c.domicilio, c.numexterior, c.numinterior, c.colonia,
        c.codigopostal, c.localidad, c.delegacion, c.estado, c.pais, c.tel1, c.email, c.usocfdi,
-       c.formapago, c.metodopago
+       c.formapago, c.metodopago, c.residenciafiscal, c.numregidtrib
   FROM clientes c LEFT JOIN cat_regimenfiscal r ON r.idcatregimenfiscal = c.idcatregimenfiscal;
 
 CREATE VIEW vista_productos_datos_completos AS
@@ -603,4 +605,4 @@ INSERT INTO meses (mes, nommes, cvemes) VALUES (11, 'NOVIEMBRE', 'NOV');
 
 INSERT INTO meses (mes, nommes, cvemes) VALUES (12, 'DICIEMBRE', 'DIC');
 
-INSERT INTO esquema_version (version, descripcion, aplicada) VALUES (5, 'esquema creado', CURRENT_TIMESTAMP);
+INSERT INTO esquema_version (version, descripcion, aplicada) VALUES (6, 'esquema creado', CURRENT_TIMESTAMP);
