@@ -31,7 +31,8 @@ TYPES = {
 # the program). Whoever changes the lists below adds the step that makes the
 # same change here (the migration test compares the tables and columns).
 # "@vista NAME" drops a view and creates it again as it is now (a later step
-# that changes the view again does the same); "@cuentas_otros_impuestos"
+# that changes the view again does the same, and then only the last step
+# that names the view recreates it); "@cuentas_otros_impuestos"
 # adds the accounts of OTHER_TAX_ACCOUNTS that the chart lacks.
 # For example:
 #   (3, "estado de la emisión",
@@ -390,6 +391,13 @@ def schema(engine):
 
 def migrations_table():
     out = ["// Written by db/generar_sql.py: the schema's migration steps.\n"]
+    # A view is created "as it is now" only by the last step that recreates
+    # it: an earlier step's copy could name columns a later step adds.
+    ultima_vista = {}
+    for version, _, statements in MIGRATIONS:
+        for st in statements:
+            if st.startswith("@vista "):
+                ultima_vista[st.split()[1]] = version
     for version, text, statements in MIGRATIONS:
         engines = []
         for engine in ("sqlite", "postgresql"):
@@ -400,6 +408,8 @@ def migrations_table():
                         parts.append(pg_procedures(replace=True))
                 elif st.startswith("@vista "):
                     name = st.split()[1]
+                    if ultima_vista[name] != version:
+                        continue
                     parts.append(f"DROP VIEW {name};")
                     parts.append(f"CREATE VIEW {name} AS{dict(view_texts(engine))[name]};")
                 elif st == "@cuentas_otros_impuestos":

@@ -296,17 +296,30 @@ TEST_F(ConsultasTest, HaySaldoTimbres) {
 }
 
 Columnas Cliente() {
-  return {{"idcliente", "12"},         {"numcliente", "34"},
-          {"rfc", " O'X;--ABC123"},    {"nomcliente", "Cliente O'Xóchitl"},
-          {"codigopostalstr", "1234"}, {"tipopersona", "Moral"},
-          {"idcuentacontable", "30"},  {"idcuentafluctuacion", "0"},
-          {"cveregimen", "601"},       {"idregimen", "7"},
-          {"domicilio", "Calle"},      {"numexterior", "1"},
-          {"numinterior", ""},         {"colonia", "Centro"},
-          {"codigopostal", "1234"},    {"localidad", "CDMX"},
-          {"delegacion", ""},          {"estado", "CDMX"},
-          {"pais", "México"},          {"usocfdi", std::nullopt},
-          {"formapago", std::nullopt}, {"metodopago", std::nullopt}};
+  return {{"idcliente", "12"},
+          {"numcliente", "34"},
+          {"rfc", " O'X;--ABC123"},
+          {"nomcliente", "Cliente O'Xóchitl"},
+          {"codigopostalstr", "1234"},
+          {"tipopersona", "Moral"},
+          {"idcuentacontable", "30"},
+          {"idcuentafluctuacion", "0"},
+          {"cveregimen", "601"},
+          {"idregimen", "7"},
+          {"domicilio", "Calle"},
+          {"numexterior", "1"},
+          {"numinterior", ""},
+          {"colonia", "Centro"},
+          {"codigopostal", "1234"},
+          {"localidad", "CDMX"},
+          {"delegacion", ""},
+          {"estado", "CDMX"},
+          {"pais", "México"},
+          {"usocfdi", std::nullopt},
+          {"formapago", std::nullopt},
+          {"metodopago", std::nullopt},
+          {"residenciafiscal", std::nullopt},
+          {"numregidtrib", std::nullopt}};
 }
 
 TEST_F(ConsultasTest, BuscarClienteBindsTheRfcLiterallyAndKeepsTheStoredOne) {
