@@ -12,17 +12,7 @@
 # the script exits 77 (skipped).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/instalacion_prueba.sh"
-motor=$4
-fail() { echo "FAIL ($motor): $*" >&2; exit 1; }
-if [ "$motor" = postgresql ] && [ -z "${ZORBEL_TEST_PG:-}" ]; then
-  echo "ZORBEL_TEST_PG is not set: the PostgreSQL runs are skipped (scripts/pg-test-server start)"
-  exit 77
-fi
-command -v pdftotext >/dev/null || { echo "pdftotext is missing (poppler-utils)"; exit 77; }
-trap limpiar EXIT
-instalacion "$motor" "$1" "$2" "$3"
-admin() { "$prog/zorbel-admin" "$@" </dev/null; }
-zorbel() { TZ=UTC "$prog/zorbel" "$@" </dev/null; }
+caja_negra "$@" pdftotext
 
 cat >"$dir/clientes.csv" <<'CSV'
 rfc,numero,nombre,regimen,codigo_postal,uso_cfdi,residencia_fiscal,num_reg_id_trib

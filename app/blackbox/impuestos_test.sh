@@ -10,17 +10,7 @@
 # the script exits 77 (skipped).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/instalacion_prueba.sh"
-motor=$4
-fail() { echo "FAIL ($motor): $*" >&2; exit 1; }
-if [ "$motor" = postgresql ] && [ -z "${ZORBEL_TEST_PG:-}" ]; then
-  echo "ZORBEL_TEST_PG is not set: the PostgreSQL runs are skipped (scripts/pg-test-server start)"
-  exit 77
-fi
-command -v pdftotext >/dev/null || { echo "pdftotext is missing (poppler-utils)"; exit 77; }
-trap limpiar EXIT
-instalacion "$motor" "$1" "$2" "$3"
-admin() { "$prog/zorbel-admin" "$@" </dev/null; }
-zorbel() { TZ=UTC "$prog/zorbel" "$@" </dev/null; }
+caja_negra "$@" pdftotext
 
 cat >"$dir/clientes.csv" <<'CSV'
 rfc,nombre,regimen,codigo_postal,tipo_persona,uso_cfdi
@@ -40,26 +30,6 @@ CSV
 admin clientes importar "$dir/clientes.csv" >"$dir/imp" 2>&1 || fail "clientes importar: $(cat "$dir/imp")"
 admin productos importar "$dir/productos.csv" >"$dir/imp" 2>&1 ||
   fail "productos importar: $(cat "$dir/imp")"
-
-# emitir NAME EXPECTED_FOLIO ZORBEL_ARGS...: issues, checks the stamped file
-# with validar, keeps the XML and the PDF's text in $dir/NAME.{xml,txt}.
-emitir() {
-  local nombre=$1 folio=$2 out
-  shift 2
-  out=$(zorbel "$@" 2>"$dir/err") || fail "$nombre exited $?: $out $(cat "$dir/err")"
-  [ "$out" = "La factura: $folio se guardó correctamente. " ] || fail "$nombre printed: $out"
-  local base="$prog/Facturas/EKU9003173C9 - ${folio}__Timbrado"
-  cp "$base.xml" "$dir/$nombre.xml"
-  admin validar "$base.xml" >"$dir/validar" 2>&1 ||
-    fail "$nombre does not pass validar: $(cat "$dir/validar")"
-  [ -s "$base.pdf" ] || fail "$nombre has no PDF"
-  pdftotext -layout "$base.pdf" "$dir/$nombre.txt"
-}
-tiene() {  # tiene NAME TEXT...: the stamped XML of NAME holds every TEXT
-  local nombre=$1
-  shift
-  for t in "$@"; do grep -qF -- "$t" "$dir/$nombre.xml" || fail "$nombre lacks $t"; done
-}
 
 # A customer of regime 605 with its usual use D01 and no option.
 emitir persona A1 "XAMA620210DQ5/T16;1;100"

@@ -8,20 +8,7 @@
 # the script exits 77 (skipped).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/instalacion_prueba.sh"
-motor=$4
-fail() { echo "FAIL ($motor): $*" >&2; exit 1; }
-if [ "$motor" = postgresql ] && [ -z "${ZORBEL_TEST_PG:-}" ]; then
-  echo "ZORBEL_TEST_PG is not set: the PostgreSQL runs are skipped (scripts/pg-test-server start)"
-  exit 77
-fi
-trap limpiar EXIT
-instalacion "$motor" "$1" "$2" "$3"
-if [ "$motor" = postgresql ]; then
-  q() { psql "$ZORBEL_TEST_PG options='-csearch_path=$esquema'" -qtA -c "$1"; }
-else
-  q() { sqlite3 "$prog/zorbel.db" "$1"; }
-fi
-zorbel() { TZ=UTC "$prog/zorbel" "$@" </dev/null; }
+caja_negra "$@"
 
 # A bad call is said before anything is opened: no failure log.
 bad_call() {

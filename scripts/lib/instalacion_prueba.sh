@@ -83,3 +83,56 @@ binarios() {
   BIN=("$ROOT/build/ci/app/zorbel" "$ROOT/build/ci/admin/zorbel-admin" "$ROOT/build/ci/tools/zorbel-pac-simulador")
   return 0
 }
+
+# The start of a black-box script run as
+#   SCRIPT ZORBEL ZORBEL_ADMIN PAC_SIMULADOR sqlite|postgresql
+# caja_negra "$@" [pdftotext]: PostgreSQL without ZORBEL_TEST_PG, or a
+# missing pdftotext when it is named, is a skip (exit 77); otherwise the
+# installation is made (removed at exit) and fail, admin, zorbel (in UTC)
+# and q (SQL on the installation's database) are defined.
+caja_negra() {
+  motor=$4
+  if [ "$motor" = postgresql ] && [ -z "${ZORBEL_TEST_PG:-}" ]; then
+    echo "ZORBEL_TEST_PG is not set: the PostgreSQL runs are skipped (scripts/pg-test-server start)"
+    exit 77
+  fi
+  if [ "${5:-}" = pdftotext ] && ! command -v pdftotext >/dev/null; then
+    echo "pdftotext is missing (poppler-utils)"
+    exit 77
+  fi
+  trap limpiar EXIT
+  instalacion "$motor" "$1" "$2" "$3"
+}
+fail() { echo "FAIL (${motor:-}): $*" >&2; exit 1; }
+admin() { "$prog/zorbel-admin" "$@" </dev/null; }
+zorbel() { TZ=UTC "$prog/zorbel" "$@" </dev/null; }
+q() {
+  if [ "$motor" = postgresql ]; then
+    psql "$ZORBEL_TEST_PG options='-csearch_path=$esquema'" -qtA -c "$1"
+  else
+    sqlite3 "$prog/zorbel.db" "$1"
+  fi
+}
+
+# emitir NAME FOLIO ZORBEL_ARGS...: issues; the run must say the invoice
+# FOLIO was saved, its stamped file pass `zorbel-admin validar` and its PDF
+# exist. Keeps the XML and the PDF's text in $dir/NAME.xml and .txt.
+emitir() {
+  local nombre=$1 folio=$2 out
+  shift 2
+  out=$(zorbel "$@" 2>"$dir/err") || fail "$nombre exited $?: $out $(cat "$dir/err")"
+  [ "$out" = "La factura: $folio se guardó correctamente. " ] || fail "$nombre printed: $out"
+  local base="$prog/Facturas/EKU9003173C9 - ${folio}__Timbrado"
+  cp "$base.xml" "$dir/$nombre.xml"
+  admin validar "$base.xml" >"$dir/validar" 2>&1 ||
+    fail "$nombre does not pass validar: $(cat "$dir/validar")"
+  [ -s "$base.pdf" ] || fail "$nombre has no PDF"
+  pdftotext -layout "$base.pdf" "$dir/$nombre.txt"
+}
+
+# tiene NAME TEXT...: the stamped XML of NAME holds every TEXT.
+tiene() {
+  local nombre=$1
+  shift
+  for t in "$@"; do grep -qF -- "$t" "$dir/$nombre.xml" || fail "$nombre lacks $t"; done
+}
