@@ -88,7 +88,11 @@ std::string DosDigitos(const std::string& clave) {
 // customer's person type and regime (already checked); the reason, or the
 // empty text.
 std::string RevisarTerminos(db::Cliente& c, const std::string& tipo) {
-  if (c.usocfdi.empty() && !RevisarUso(kUsoDeLaEmision, tipo, c.cveregimen).empty()) {
+  // The generic RFCs of the general public and of foreigners are invoiced
+  // with S01, which their regime admits, when no use is given.
+  const std::string rfc = util::Trim(c.rfc);
+  const bool generico = rfc == "XAXX010101000" || rfc == "XEXX010101000";
+  if (c.usocfdi.empty() && !generico && !RevisarUso(kUsoDeLaEmision, tipo, c.cveregimen).empty()) {
     const std::string admitidos = UsosDelRegimen(c.cveregimen, tipo);
     return "el régimen fiscal " + c.cveregimen + " no admite el uso de CFDI G03 con que se " +
            "emiten las facturas; dé en la columna uso_cfdi " +
@@ -97,7 +101,8 @@ std::string RevisarTerminos(db::Cliente& c, const std::string& tipo) {
            " (regla CFDI40161)";
   }
   if (c.usocfdi.empty()) {
-    // The invoices carry G03, which the regime admits.
+    // The invoices carry G03, which the regime admits (S01 for the
+    // generic RFCs).
   } else if (c.usocfdi == "CP01" || c.usocfdi == "CN01") {
     return "el uso de CFDI " + c.usocfdi + " es de los " +
            (c.usocfdi == "CP01" ? "complementos de pago" : "recibos de nómina") +
@@ -210,6 +215,7 @@ int Importar(const std::string& archivo, Contexto& ctx) {
       motivo = "el régimen fiscal " + v("regimen") + " no está en el catálogo de la base de datos";
     }
     c.cveregimen = v("regimen");
+    c.rfc = rfc;  // as read; stored below in the form the table keeps
     c.con_terminos =
         imp->Tiene("uso_cfdi") || imp->Tiene("forma_pago") || imp->Tiene("metodo_pago");
     c.usocfdi = util::ToUpperAscii(util::Trim(v("uso_cfdi")));

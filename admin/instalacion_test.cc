@@ -493,10 +493,7 @@ TEST_P(AdminInstalacion, ImportarClientesYProductos) {
   auto s = Correr(CmdClientes, {"importar", (programa_ / "c.csv").string()});
   EXPECT_EQ(s.codigo, 1);
   EXPECT_EQ(s.out,
-            "renglones: 11\naltas: 3\ncambios: 0\nrechazados: 8\n"
-            "rechazo: renglón 6: el régimen fiscal 616 no admite el uso de CFDI G03 con que se "
-            "emiten las facturas; dé en la columna uso_cfdi uno de los que admite: G02, S01 "
-            "(regla CFDI40161)\n"
+            "renglones: 11\naltas: 4\ncambios: 0\nrechazados: 7\n"
             "rechazo: renglón 7: el RFC \"EWE1709045U\" no tiene 12 caracteres (persona moral) "
             "ni 13 (persona física)\n"
             "rechazo: renglón 8: el tipo de persona \"Física\" no corresponde al RFC "
@@ -514,6 +511,10 @@ TEST_P(AdminInstalacion, ImportarClientesYProductos) {
             " EWE1709045U0");
   EXPECT_NE(Correr(CmdClientes, {"ver", "XOJI740919U48"}).out.find("JIMÉNEZ"), std::string::npos);
   EXPECT_NE(Correr(CmdClientes, {"ver", "MASO451221PM4"}).out.find("codigo_postal: 01000\n"),
+            std::string::npos);
+  // The general public (regime 616) without a use of its own: its invoices
+  // carry S01.
+  EXPECT_NE(Correr(CmdClientes, {"ver", "XAXX010101000"}).out.find("PUBLICO EN GENERAL"),
             std::string::npos);
 
   // UTF-8 with a byte order mark, "," separated; the second import updates.

@@ -45,7 +45,7 @@ cat >"$dir/clientes.csv" <<'CSV'
 rfc;nombre;regimen;codigo_postal;calle;colonia;localidad;municipio;estado
 XOJI740919U48;INGRID XODAR JIMENEZ;612;88965;CALLE PINO 12;DEL VALLE;REYNOSA;REYNOSA;TAMAULIPAS
 EWE1709045U0;ESCUELA WILSON ESQUIVEL;601;65000;AV. JUAREZ 1500;CENTRO;MONTERREY;MONTERREY;NUEVO LEÓN
-XEXX010101000;CLIENTE EXTRANJERO;616;42501;;;;;
+XAMA620210DQ5;ALBA XKARAJAM MENDEZ;605;01000;;;;;
 CSV
 cat >"$dir/productos.csv" <<'CSV'
 clave,descripcion,clave_prodserv,clave_unidad,precio
