@@ -188,6 +188,15 @@ void TPDFEngine::CrearPDF(const cfdi::TCFD& cfd, const std::filesystem::path& pd
   ParametrosComprobante(v40);
   ParametrosImpuestos();
   ParametrosRegistros(id_factura, fecha, ocultar_receptor, sin_registro, empresa);
+  // A global invoice's receiver is the general public: the address of the
+  // customer record behind its RFC is not printed under it.
+  if (ComprobanteCopia.Element().FirstChildSameNs("InformacionGlobal")) {
+    for (const char* p : {"ReceptorCalle", "ReceptorNoExterior", "ReceptorNoInterior",
+                          "ReceptorColonia", "ReceptorLocalidad", "ReceptorMunicipio",
+                          "ReceptorEstado", "ReceptorPais", "TelCte", "EmailCte"}) {
+      PonerParametro(p, "");
+    }
+  }
   ParametrosTimbre(cfd);
   // 8. Payments and Carta Porte.
   ParametrosComplementos(cfd);

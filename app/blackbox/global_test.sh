@@ -41,6 +41,8 @@ tiene diaria "<cfdi:InformacionGlobal Periodicidad=\"01\" Meses=\"$mes\" Año=\"
   'ClaveProdServ="01010101" NoIdentificacion="5001" Cantidad="1" ClaveUnidad="ACT" Descripcion="Venta" ValorUnitario="431.03" Importe="431.03" Descuento="0"' \
   'NoIdentificacion="N-7"' 'Descuento="20"' 'TasaOCuota="0.160000"' 'Total="750.79"'
 grep -qF "FACTURA GLOBAL" "$dir/diaria.txt" || fail "the PDF does not say it is a global invoice"
+! grep -qF "CONOCIDO" "$dir/diaria.txt" ||
+  fail "the PDF prints the address of the customer record under PUBLICO EN GENERAL"
 grep -qE "Periodicidad: 01 Diario +Meses: $mes [A-Z][a-z]+ +Año: $anio" "$dir/diaria.txt" ||
   fail "the PDF does not show the period: $(grep -F Periodicidad "$dir/diaria.txt")"
 
