@@ -89,7 +89,7 @@ std::string FaltaCuenta(Partida p) {
       break;
   }
   return std::string("Falta la subcuenta contable de ") + cuenta +
-         ": dela de alta en el catálogo de cuentas (zorbel-admin bd migrar agrega las que"
+         ": déla de alta en el catálogo de cuentas (zorbel-admin bd migrar agrega las que"
          " faltan) y vuelva a facturar. ";
 }
 
