@@ -570,7 +570,7 @@ void Componer(const Diseno& diseno, const std::map<std::string, std::string, std
   ErrorHpdf error;
   DocPtr doc(HPDF_New(&AlError, &error));
   if (!doc) throw ReportError("No se pudo iniciar la biblioteca PDF");
-  HPDF_SetCompressionMode(doc.get(), HPDF_COMP_NONE);
+  HPDF_SetCompressionMode(doc.get(), HPDF_COMP_ALL);
   Maquetador m(doc.get(), error, params, diseno.archivo);
   // Every copy is laid out afresh: the connections are pulled again. The
   // first pass only counts the sheets ({#paginas}); the second draws each
