@@ -17,14 +17,6 @@ static_assert(kLineBits >= kMaxSize && kLineBits % 64 == 0);
 // One line of modules (a row or a column) as bits, bit k for module k.
 using Line = std::bitset<kLineBits>;
 
-// mask_lines[m][i]: the modules that mask pattern m inverts in row i (bit j
-// set for column j). Every pattern is symmetric under swapping rows and
-// columns except 1, 2 and 4, so columns get a table of their own.
-struct MaskLines {
-  std::vector<Line> rows[8];
-  std::vector<Line> columns[8];
-};
-
 bool MaskCondition(int m, int i, int j) {
   switch (m) {
     case 0:
@@ -46,20 +38,43 @@ bool MaskCondition(int m, int i, int j) {
   }
 }
 
-// The eight masks over a symbol of `n` modules a side, by rows and by
-// columns (only the size at hand: a symbol is drawn once per process).
-MaskLines Masks(int n) {
-  MaskLines t;
-  for (int m = 0; m < 8; ++m) {
-    t.rows[m].resize(static_cast<size_t>(n));
-    t.columns[m].resize(static_cast<size_t>(n));
-    for (int a = 0; a < n; ++a) {
-      for (int b = 0; b < n; ++b) {
-        if (MaskCondition(m, a, b)) t.rows[m][a].set(b);     // row a, column b
-        if (MaskCondition(m, b, a)) t.columns[m][a].set(b);  // column a, row b
+#if defined(__x86_64__) && defined(__GNUC__)
+#define POPCNT_CLONES [[gnu::target_clones("popcnt", "default")]]
+#else
+#define POPCNT_CLONES
+#endif
+
+// Every mask pattern repeats every 12 modules down and across (its terms
+// are i and j modulo 2, 3, 4 or 6), so the modules that pattern m inverts in
+// row i are those of row i % 12, and that row is its first 12 modules over
+// and over. rows[m][r] holds row r of pattern m across a whole line;
+// columns[m][r] column r down a whole line (patterns 1, 2 and 4 are not
+// symmetric under swapping rows and columns). Built once, for every size.
+constexpr int kMaskPeriod = 12;
+struct MaskLines {
+  Line rows[8][kMaskPeriod];
+  Line columns[8][kMaskPeriod];
+};
+
+const MaskLines& Masks() {
+  static const MaskLines t = [] {
+    MaskLines l;
+    for (int m = 0; m < 8; ++m) {
+      for (int a = 0; a < kMaskPeriod; ++a) {
+        Line& row = l.rows[m][a];
+        Line& column = l.columns[m][a];
+        for (int b = 0; b < kMaskPeriod; ++b) {
+          if (MaskCondition(m, a, b)) row.set(b);     // row a, column b
+          if (MaskCondition(m, b, a)) column.set(b);  // column a, row b
+        }
+        for (int width = kMaskPeriod; width < kLineBits; width *= 2) {
+          row |= row << width;
+          column |= column << width;
+        }
       }
     }
-  }
+    return l;
+  }();
   return t;
 }
 
@@ -75,7 +90,7 @@ Line FirstBits(int n) {
 }
 
 // Rules 1 and 3 along one line of `n` modules.
-int LinePenalty(const Line& r, int n) {
+[[gnu::always_inline]] inline int LinePenalty(const Line& r, int n) {
   static const auto kFirst = [] {
     std::vector<Line> v(kLineBits + 1);
     for (int i = 0; i <= kLineBits; ++i) v[i] = FirstBits(i);
@@ -98,8 +113,12 @@ int LinePenalty(const Line& r, int n) {
   return p;
 }
 
-// The penalty of a symbol given as its rows and its columns.
-int LinesPenalty(const std::vector<Line>& rows, const std::vector<Line>& columns, int n) {
+// The penalty of a symbol given as its rows and its columns. Counting
+// bits is most of its work: where the processor has an instruction for it
+// (nearly every x86-64 since 2008) a copy built to use it is chosen when the
+// program loads; elsewhere the portable copy.
+POPCNT_CLONES int LinesPenalty(const std::vector<Line>& rows, const std::vector<Line>& columns,
+                               int n) {
   int p = 0;
   size_t dark = 0;
   for (int k = 0; k < n; ++k) {
@@ -224,14 +243,14 @@ int TQRBitMap::placeMask(int ec_indicator) {
       }
     }
   }
-  const MaskLines masks = Masks(size_);
+  const MaskLines& masks = Masks();
   std::vector<Line> rows(n), columns(n);
   int best = 0;
   int best_penalty = 0;
   for (int m = 0; m < 8; ++m) {
     for (size_t k = 0; k < n; ++k) {
-      rows[k] = base_rows[k] ^ (data_rows[k] & masks.rows[m][k]);
-      columns[k] = base_columns[k] ^ (data_columns[k] & masks.columns[m][k]);
+      rows[k] = base_rows[k] ^ (data_rows[k] & masks.rows[m][k % kMaskPeriod]);
+      columns[k] = base_columns[k] ^ (data_columns[k] & masks.columns[m][k % kMaskPeriod]);
     }
     int p = LinesPenalty(rows, columns, size_);
     if (m == 0 || p < best_penalty) {
@@ -243,7 +262,7 @@ int TQRBitMap::placeMask(int ec_indicator) {
   PlaceFormat(ec_indicator, best);
   if (version_ >= 7) PlaceVersion();
   for (size_t y = 0; y < n; ++y) {
-    const Line& cond = masks.rows[best][y];
+    const Line& cond = masks.rows[best][y % kMaskPeriod];
     for (size_t x = 0; x < n; ++x) {
       if (!data_rows[y][x] || !cond[x]) continue;
       int8_t& cell = cells_[y * n + x];
