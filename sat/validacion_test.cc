@@ -59,6 +59,8 @@ TEST(ValidarCfdi40, StampedSamplesPassOrShowTheirOwnFaults) {
       {"CfdiUtils-cfdi40-real.xml", {}},
       {"cfdi-expresiones-cfdi40-real.xml", {}},
       {"CfdiUtils-cfdi40-valid.xml", {}},
+      // A library's payment receipt (sealed, not stamped): two invoices paid by transfer.
+      {"created-cfdi40-pago20-valid.xml", {}},
       {"xiqb891116qe4_ingreso_iva16_stamped.xml", anteriores_y_con_fiel},
       {"xiqb891116qe4_ingreso_exento_stamped.xml", anteriores_y_con_fiel},
       {"he951128469_ingreso_iva16_stamped.xml", anteriores_y_con_fiel},
