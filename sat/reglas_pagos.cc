@@ -840,6 +840,14 @@ void Comprobante(Contexto& c, bool con_complemento) {
   ausente(comp, "CRP20108", "Descuento", "Comprobante");
   ausente(comp, "CRP20109", "TipoCambio", "Comprobante");
   cero(comp, "CRP20110", "Total", "Comprobante");
+  // The SAT's filling guide gives a receipt the use "Pagos"; the error
+  // matrix has no code of its own for it.
+  const Element receptor = comp.FirstChildSameNs("Receptor");
+  if (receptor && receptor.GetAttribute("UsoCFDI") != "CP01") {
+    error("CRP20999", receptor, "UsoCFDI",
+          "Receptor: un recibo de pago lleva UsoCFDI CP01 (Pagos) y este lleva " +
+              receptor.GetAttribute("UsoCFDI") + ".");
+  }
 
   const Element conceptos = comp.FirstChildSameNs("Conceptos");
   const std::vector<Element> lista =

@@ -534,6 +534,7 @@ TEST(ValidarCfdi40, AGoodPaymentReceiptPassesAndEachFaultGivesItsCode) {
       {{"CRP20121"}, {{"Concepto", "Descuento", "0"}}},
       {{"CRP20122", "CFDI40171"}, {{"Concepto", "ObjetoImp", "02"}}},
       {{"CRP20999"}, {{"Complemento", "-", {}}}},
+      {{"CRP20999"}, {{"Receptor", "UsoCFDI", "G03"}}},
       // Totales.
       {{"CRP20204"}, {{"Totales", "TotalTrasladosBaseIVA16", "6896.56"}}},
       {{"CRP20205"}, {{"Totales", "TotalTrasladosImpuestoIVA16", "1103.44"}}},
@@ -642,6 +643,40 @@ TEST(ValidarCfdi40, AGoodPaymentReceiptPassesAndEachFaultGivesItsCode) {
     EXPECT_EQ(Errores(hallazgos), caso.codigos)
         << (caso.codigos.empty() ? "" : *caso.codigos.begin()) << ", " << caso.cambios[0].ruta
         << "@" << caso.cambios[0].atributo << "\n"
+        << Todo(hallazgos);
+  }
+}
+
+// A credit note is held to the rules of any CFDI, its related documents
+// included (several groups, one per relation type).
+TEST(ValidarCfdi40, ACreditNoteIsCheckedLikeAnyCfdi) {
+  const util::FixedClock reloj({2025, 1, 11, 10, 0, 0});
+  const std::vector<Cambio> kNota = {
+      {"Comprobante", "TipoDeComprobante", "E"},
+      {"Receptor", "UsoCFDI", "G02"},
+      {"Comprobante", "<CfdiRelacionados", {}},
+      {"CfdiRelacionados", "TipoRelacion", "01"},
+      {"CfdiRelacionados", "+CfdiRelacionado", {}},
+      {"CfdiRelacionado", "UUID", "5FB2822E-396D-4725-8521-CDC4BDD20CCF"},
+      {"Comprobante", "<CfdiRelacionados", {}},
+      {"CfdiRelacionados", "TipoRelacion", "03"},
+      {"CfdiRelacionados", "+CfdiRelacionado", {}},
+      {"CfdiRelacionado", "UUID", "11111111-2222-3333-4444-555555555555"}};
+  const struct {
+    std::set<std::string> codigos;
+    std::vector<Cambio> cambios;
+  } kCasos[] = {
+      {{}, {}},
+      {{"CFDI40137"}, {{"CfdiRelacionados[2]", "TipoRelacion", "99"}}},
+      {{"301"}, {{"CfdiRelacionado[2]", "UUID", "no-es-un-uuid"}}},
+      {{"CFDI40166", "CFDI40108"},
+       {{"Concepto", "ValorUnitario", "0"}, {"Concepto", "Importe", "0"}}},
+  };
+  for (const auto& caso : kCasos) {
+    const auto hallazgos = ValidarCfdi40(Cambiado(kRetenciones, Con(kNota, caso.cambios)),
+                                         {.reloj = &reloj, .sello = false});
+    EXPECT_EQ(Errores(hallazgos), caso.codigos)
+        << (caso.cambios.empty() ? "" : caso.cambios[0].ruta) << "\n"
         << Todo(hallazgos);
   }
 }
