@@ -95,6 +95,14 @@ Decimal RedondearEscala(Entero v, int n) {
   return {r * Potencia10(6 - n), n};
 }
 
+// `v` (units of 10^-kEscala) with at least two decimals and at most six,
+// trailing zeros beyond the second dropped: "8000.00", "8000.001".
+std::string TextoCorto(Entero v) {
+  std::string t = Texto(RedondearEscala(v, 6), 6);
+  while (t.size() > 3 && t.back() == '0' && t[t.size() - 3] != '.') t.pop_back();
+  return t;
+}
+
 // The receipt names its nodes short: "Pago 2", "Pago 1/DoctoRelacionado 3",
 // "Pago 1/DoctoRelacionado 1/TrasladoDR 1", "Pago 1/TrasladoP 1".
 int Indice(const Element& e) {
@@ -266,9 +274,8 @@ void Recibo::Pago(const Element& pago) {
     if (misma_moneda) {
       if (suma_misma > monto_e) {
         Error("CRP20217", pago, "Monto",
-              "la suma de ImpPagado de los documentos (" +
-                  Texto(RedondearEscala(suma_misma, 6), 6) + ") es mayor que el Monto " +
-                  pago.GetAttribute("Monto") + ".");
+              "la suma de ImpPagado de los documentos (" + TextoCorto(suma_misma) +
+                  ") es mayor que el Monto " + pago.GetAttribute("Monto") + ".");
       }
     } else {
       const Entero paso = Potencia10(kEscala - dec_p);
