@@ -634,6 +634,10 @@ TEST(ValidarCfdi40, AGoodPaymentReceiptPassesAndEachFaultGivesItsCode) {
         {"TrasladoP[2]", "TasaOCuotaP", "0.16"},
         {"TrasladoP[2]", "ImporteP", "0.16"}}},
       {{"CRP20272"}, {{"TrasladoP", "TasaOCuotaP", "0.170000"}}},
+      // Keys outside the catalogue (the schema's finding is the rule's).
+      {{"CRP20256"}, {{"TrasladoDR", "ImpuestoDR", "004"}}},
+      {{"CRP20270"}, {{"TrasladoP", "ImpuestoP", "004"}}},
+      {{"CRP20262"}, Con(kSegundoPago, {{"Pago[2]/RetencionP", "ImpuestoP", "004"}})},
       {{"CRP20274"}, {{"TrasladoP", "ImporteP", "1103.449275"}}},
       // The complement's schema.
       {{"301"}, {{"DoctoRelacionado", "NumParcialidad", "0"}}},
