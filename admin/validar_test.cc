@@ -20,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 using prueba::Salida;
@@ -84,6 +85,30 @@ TEST(ValidarAdminTest, AComplementOfAnotherNamespaceFails) {
     EXPECT_EQ(s.codigo, caso.codigo) << caso.elemento << "\n" << s.out;
     EXPECT_THAT(s.out, HasSubstr(caso.linea)) << caso.elemento;
   }
+  fs::remove(archivo);
+}
+
+// A payment receipt's faults come with their CRP codes, as the CFDI's
+// with theirs.
+TEST(ValidarAdminTest, APaymentReceiptFaultIsToldWithItsCode) {
+  const fs::path recibo = Muestras() / "cfdi40" / "created-cfdi40-pago20-valid.xml";
+  const std::optional<std::string> texto = util::ReadFile(recibo);
+  if (!texto) GTEST_SKIP() << "fixtures absent";
+  Salida s = Correr({"--sin-sello", recibo.string()});
+  EXPECT_THAT(s.out, HasSubstr("AVISO CRP20222: Pago 1: el RfcEmisorCtaOrd BMI9704113PA no se "
+                               "busca en la lista de RFC inscritos del SAT"));
+  EXPECT_THAT(s.out, Not(HasSubstr("\nCRP")));
+
+  std::string xml = *texto;
+  const std::string forma = "FormaDePagoP=\"03\"";
+  ASSERT_NE(xml.find(forma), std::string::npos);
+  xml.replace(xml.find(forma), forma.size(), "FormaDePagoP=\"99\"");
+  const fs::path archivo = fs::path(::testing::TempDir()) / "validar_recibo.xml";
+  ASSERT_TRUE(util::WriteFileAtomic(archivo, xml));
+  s = Correr({"--sin-sello", archivo.string()});
+  EXPECT_EQ(s.codigo, 1) << s.out;
+  EXPECT_THAT(s.out, HasSubstr("\nCRP20212: Pago 1: FormaDePagoP no puede ser 99 (Por definir): "
+                               "indique la forma en que se recibió el pago.\n"));
   fs::remove(archivo);
 }
 

@@ -143,8 +143,9 @@ class TPDFEngine {
   // The connection of that component name; nullptr for an unknown name.
   TDataConnection* Conexion(std::string_view name);
 
-  // The `Pago` whose related documents `cxnComplPagos` lists (and whose
-  // data the payment parameters show): the first `Pago` of the last
+  // The `Pago` whose data the payment parameters show (cxnComplPagos lists
+  // the related documents of every `Pago` of its complement, each payment's
+  // data on the row of its first document): the first `Pago` of the last
   // payments complement (a child of `Complemento` whose node name contains
   // "pago10" or "pago20"), after loading that complement into its holder.
   // The null handle when the document has no payments complement or it
@@ -175,9 +176,11 @@ class TPDFEngine {
   // The concepts of `ComprobanteCopia` as the last open of RvDatasetConn
   // listed them.
   std::vector<cfdi::xml::Element> conceptos_;
-  // The related documents of PagoImpreso as the last open of cxnComplPagos
-  // listed them.
+  // The related documents of every `Pago` of PagoImpreso's complement, in
+  // order, as the last open of cxnComplPagos listed them.
   std::vector<cfdi::xml::Element> documentos_;
+  // How many `Pago` the payments complement of that open holds.
+  size_t pagos_ = 0;
 
   void RvDatasetConnOpen(TDataConnection& c);
   void RvDatasetConnGetCols(TDataConnection& c);

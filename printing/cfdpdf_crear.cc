@@ -122,7 +122,15 @@ void TPDFEngine::ParametrosComplementos(const cfdi::TCFD& cfd) {
         letras = util::ReplaceText(letras, "M.N.", moneda);
       }
       PonerParametro("TotalTxtPago", letras);
-      PonerParametro("LeyendaDOF", moneda == "MXN" ? "" : kLeyendaDOF);
+      // Any payment in another currency than pesos.
+      bool extranjera = false;
+      for (Element p = pago; p; p = p.NextSiblingElement()) {
+        if (p.LocalName() == "Pago" && p.GetAttribute("MonedaP") != "MXN") extranjera = true;
+      }
+      PonerParametro("LeyendaDOF", extranjera ? kLeyendaDOF : "");
+      const Element totales = pago ? pago.Parent().FirstChildSameNs("Totales") : Element();
+      const std::string total = totales ? totales.GetAttribute("MontoTotalPagos") : "";
+      PonerParametro("MontoTotalPagos", total.empty() ? "" : FormatoImporte(LeerNumero(total)));
     }
     const bool cp30 = nombre.find("cartaporte30") != std::string::npos;
     const bool cp31 = nombre.find("cartaporte31") != std::string::npos;

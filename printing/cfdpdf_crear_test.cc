@@ -86,5 +86,56 @@ TEST(CrearPdfMuestras, EveryStampedSampleCarriesItsFiscalDataAndQr) {
   EXPECT_GE(vistas, 10);
 }
 
+// A receipt of three payments prints each payment with its data and, under
+// it, its related documents.
+TEST(CrearPdfMuestras, AReceiptPrintsEveryPaymentAndEveryDocument) {
+  if (!cfdi::testing::HaveSamples()) GTEST_SKIP() << "no SAT samples";
+  if (!HayHerramientas()) GTEST_SKIP() << "poppler-utils or zbar-tools missing";
+  const fs::path carpeta = CarpetaTemporal("recibo_pdf");
+  TPDFEngine engine;
+  cfdi::TCFD cfd(cfdi::kCfdi40);
+  const std::string texto = TextoPdf(
+      Imprime(engine, cfdi::testing::SamplesDir() / "cfdi40/cfdv40-pagos20.xml", carpeta, cfd));
+  for (const char* visto :
+       {"PAGO 1 de 3", "PAGO 2 de 3", "PAGO 3 de 3", "$6,066.66 MXN", "$5,055.55 MXN",
+        "$4,044.44 MXN", "C1DF8D01-8436-4E7D-BECF-20F31624280D",
+        "CB675288-97C8-45C2-9618-27FEF433AD59", "CB36554D-AF7B-4EBC-97CB-8C40FDFD9E20",
+        "2021-12-05T12:39:43", "TOTAL DE PAGOS (MXN)"}) {
+    EXPECT_NE(texto.find(visto), std::string::npos) << visto << "\n" << texto;
+  }
+}
+
+// A credit note prints the invoices it relates to, every group of them.
+TEST(CrearPdfMuestras, ACreditNotePrintsItsRelatedDocuments) {
+  if (!cfdi::testing::HaveSamples()) GTEST_SKIP() << "no SAT samples";
+  if (!HayHerramientas()) GTEST_SKIP() << "poppler-utils or zbar-tools missing";
+  const fs::path carpeta = CarpetaTemporal("nota_pdf");
+  auto xml = util::ReadFile(cfdi::testing::SamplesDir() / "cfdi40/CfdiUtils-cfdi40-real.xml");
+  ASSERT_TRUE(xml);
+  std::string nota = *xml;
+  const size_t tipo = nota.find("TipoDeComprobante=\"I\"");
+  ASSERT_NE(tipo, std::string::npos);
+  nota.replace(tipo, 21, "TipoDeComprobante=\"E\"");
+  const size_t emisor = nota.find("<cfdi:Emisor");
+  ASSERT_NE(emisor, std::string::npos);
+  nota.insert(emisor,
+              "<cfdi:CfdiRelacionados TipoRelacion=\"01\"><cfdi:CfdiRelacionado "
+              "UUID=\"11111111-2222-3333-4444-555555555555\"/></cfdi:CfdiRelacionados>"
+              "<cfdi:CfdiRelacionados TipoRelacion=\"03\"><cfdi:CfdiRelacionado "
+              "UUID=\"66666666-7777-8888-9999-000000000000\"/><cfdi:CfdiRelacionado "
+              "UUID=\"AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE\"/></cfdi:CfdiRelacionados>");
+  const fs::path archivo = carpeta / "nota.xml";
+  std::ofstream(archivo) << nota;
+  TPDFEngine engine;
+  cfdi::TCFD cfd(cfdi::kCfdi40);
+  const std::string texto = TextoPdf(Imprime(engine, archivo, carpeta, cfd));
+  for (const char* visto :
+       {"NOTA DE CRÉDITO", "Tipo de relación: 01", "11111111-2222-3333-4444-555555555555",
+        "Tipo de relación 03: 66666666-7777-8888-9999-000000000000",
+        "AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE"}) {
+    EXPECT_NE(texto.find(visto), std::string::npos) << visto << "\n" << texto;
+  }
+}
+
 }  // namespace
 }  // namespace zorbel::printing

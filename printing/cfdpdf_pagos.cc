@@ -5,6 +5,8 @@
 #include "cfdi/holders.h"
 #include "printing/cfdpdf.h"
 #include "printing/formatos.h"
+#include "util/atexto.h"
+#include "util/strings.h"
 
 namespace zorbel::printing {
 
@@ -21,12 +23,25 @@ constexpr std::array<std::string_view, 10> kColumnas40 = {"Folio",          "Ser
                                                           "NumParcialidad", "EquivalenciaDR",
                                                           "MonedaDR",       "IdDocumento"};
 
+// The payment's own data, on the row of its first related document (empty
+// on the others): "Pago" says which ("1 de 2").
+constexpr std::array<std::string_view, 14> kColumnasPago = {
+    "Pago",           "FechaPago",    "FormaDePagoP",    "NomFormaPagoP",  "MonedaP",
+    "TipoCambioP",    "Monto",        "MontoTxt",        "NumOperacion",   "RfcEmisorCtaOrd",
+    "NomBancoOrdExt", "CtaOrdenante", "RfcEmisorCtaBen", "CtaBeneficiario"};
+
 bool EsImporte(std::string_view column) {
   return column == "ImpPagado" || column == "ImpSaldoAnt" || column == "ImpSaldoInsoluto";
 }
 
-std::vector<Element> Documentos(const Element& pago) {
-  return pago ? pago.ChildrenSameNs("DoctoRelacionado") : std::vector<Element>();
+// The amount in words, in the payment's currency.
+std::string MontoEnLetras(const std::string& monto, const std::string& moneda) {
+  std::string letras = util::CantidadEnLetras(ComoDouble(LeerNumero(monto)));
+  if (moneda != "MXN" && !moneda.empty()) {
+    letras = util::ReplaceText(letras, "PESOS", "");
+    letras = util::ReplaceText(letras, "M.N.", moneda);
+  }
+  return letras;
 }
 
 }  // namespace
@@ -48,6 +63,7 @@ Element TPDFEngine::PagoImpreso() const {
 
 void TPDFEngine::cxnComplPagosOpen(TDataConnection& c) {
   documentos_.clear();
+  pagos_ = 0;
   bool hay_complemento = false;
   for (const Element& hijo : Complementos()) {
     std::string name = hijo.QualifiedName();
@@ -55,8 +71,21 @@ void TPDFEngine::cxnComplPagosOpen(TDataConnection& c) {
                       name.find("pago20") != std::string::npos;
   }
   if (!hay_complemento) return;  // the engine's default of one (empty) row
-  // Listed once for the whole band, as the concepts are.
-  documentos_ = Documentos(PagoImpreso());
+  // Listed once for the whole band, as the concepts are: the documents of
+  // every payment, in order.
+  const Element primero = PagoImpreso();
+  const Element pagos = primero ? primero.Parent() : Element();
+  const std::vector<Element> lista = pagos ? pagos.ChildrenSameNs("Pago") : std::vector<Element>();
+  for (const Element& pago : lista) {
+    for (const Element& dr : pago.ChildrenSameNs("DoctoRelacionado")) {
+      documentos_.push_back(dr);
+      const std::string monto = pago.GetAttribute("Monto");
+      if (FueraDeRango(monto)) {
+        throw ReportError("El importe Monto = " + monto + " es demasiado grande para imprimirse");
+      }
+    }
+  }
+  pagos_ = lista.size();
   c.SetDataRows(static_cast<int>(documentos_.size()));
 }
 
@@ -66,6 +95,7 @@ void TPDFEngine::cxnComplPagosGetCols(TDataConnection& c) {
   } else {
     for (std::string_view name : kColumnas33) c.WriteField(name, TTipoDato::string, 16);
   }
+  for (std::string_view name : kColumnasPago) c.WriteField(name, TTipoDato::string, 16);
 }
 
 void TPDFEngine::cxnComplPagosGetRow(TDataConnection& c) {
@@ -81,6 +111,32 @@ void TPDFEngine::cxnComplPagosGetRow(TDataConnection& c) {
     for (std::string_view column : kColumnas40) write(column);
   } else {
     for (std::string_view column : kColumnas33) write(column);
+  }
+  // The payment's data above its first document.
+  const Element pago = documento ? documento.Parent() : Element();
+  const bool primero = pago && pago.FirstChildSameNs("DoctoRelacionado") == documento;
+  size_t numero = 0;  // 1 for the first payment
+  for (Element p = pago ? pago.Parent().FirstChildElement() : Element(); p;
+       p = p.NextSiblingElement()) {
+    if (p.LocalName() == "Pago") ++numero;
+    if (p == pago) break;
+  }
+  for (std::string_view column : kColumnasPago) {
+    std::string value;
+    if (!primero) {
+      // the payment's data went above its first document
+    } else if (column == "Pago") {
+      value = std::to_string(numero) + " de " + std::to_string(pagos_);
+    } else if (column == "NomFormaPagoP") {
+      value = NombreFormaPago(pago.GetAttribute("FormaDePagoP"));
+    } else if (column == "Monto") {
+      value = FormatoImporte(LeerNumero(pago.GetAttribute("Monto")));
+    } else if (column == "MontoTxt") {
+      value = MontoEnLetras(pago.GetAttribute("Monto"), pago.GetAttribute("MonedaP"));
+    } else {
+      value = pago.GetAttribute(column);
+    }
+    c.WriteStrData(value);
   }
 }
 

@@ -139,6 +139,22 @@ void TPDFEngine::ParametrosComprobante(bool v40) {
     }
   }
   PonerParametro("CFDIRel", uuids);
+  // Further groups of related documents (4.0 allows one per relation
+  // type), one line each.
+  std::string mas;
+  bool primero = true;
+  for (const Element& grupo : c.ChildrenSameNs("CfdiRelacionados")) {
+    if (primero) {
+      primero = false;
+      continue;
+    }
+    std::string linea = "Tipo de relación " + grupo.GetAttribute("TipoRelacion") + ":";
+    for (const Element& r : grupo.ChildrenSameNs("CfdiRelacionado")) {
+      linea += " " + r.GetAttribute("UUID");
+    }
+    mas += (mas.empty() ? "" : "\n") + linea;
+  }
+  PonerParametro("CFDIRelMas", mas);
   if (v40) {
     // A global invoice's period, with the catalogues' names.
     const Element global = c.FirstChildSameNs("InformacionGlobal");

@@ -93,10 +93,12 @@ TEST_F(CfdPdfTest, ColumnSetsByVersionText) {
   EXPECT_EQ(engine_.RvDatasetConn.GetCols()[19].Nombre, "importeimp");
   EXPECT_EQ(engine_.RvDatasetConn.GetCols()[21].Nombre, "impuestos");
 
-  EXPECT_EQ(engine_.cxnComplPagos.GetCols().size(), 10u);
+  // The related document's columns, then the payment's own.
+  EXPECT_EQ(engine_.cxnComplPagos.GetCols().size(), 24u);
   EXPECT_EQ(engine_.cxnComplPagos.GetCols()[2].Nombre, "ObjetoImpDR");
+  EXPECT_EQ(engine_.cxnComplPagos.GetCols()[10].Nombre, "Pago");
   engine_.VersionCFDI = "3.3";
-  EXPECT_EQ(engine_.cxnComplPagos.GetCols().size(), 9u);
+  EXPECT_EQ(engine_.cxnComplPagos.GetCols().size(), 23u);
   EXPECT_EQ(engine_.cxnComplPagos.GetCols()[6].Nombre, "MetodoDePagoDR");
 
   const std::vector<TColumna>& notarios = engine_.cxnFacNotarios.GetCols();
@@ -320,10 +322,10 @@ TEST_F(CfdPdfTest, PaymentDocumentsOfSamples) {
         {"MetodoDePagoDR", "PPD"},
         {"MonedaDR", "MXN"},
         {"IdDocumento", "00000000-1111-2222-3333-00000000000A"}}},
-      // Three payments: the documents of the first one are listed.
+      // Three payments: the documents of every one are listed.
       {"cfdi40/cfdv40-pagos20.xml",
        "4.0",
-       1,
+       3,
        {{"Folio", "12345"},
         {"Serie", "D"},
         {"ObjetoImpDR", "01"},
@@ -340,11 +342,16 @@ TEST_F(CfdPdfTest, PaymentDocumentsOfSamples) {
     MUESTRA(caso.archivo, caso.version);
     Tabla t = Extrae(engine_.cxnComplPagos);
     ASSERT_EQ(t.filas.size(), caso.filas);
-    EXPECT_EQ(t.filas[0], caso.primera);
+    for (const auto& [columna, valor] : caso.primera) {
+      EXPECT_EQ(t.filas[0].at(columna), valor) << columna;
+    }
+    EXPECT_EQ(t.filas[0].at("Pago").rfind("1 de ", 0), 0u) << t.filas[0].at("Pago");
   }
 }
 
-TEST_F(CfdPdfTest, PaymentsComplementAfterTheStampStillListsTheFirstPago) {
+// Every payment's documents, each payment's data on the row of its first
+// document.
+TEST_F(CfdPdfTest, PaymentsComplementAfterTheStampListsEveryPago) {
   const std::string complemento = R"(<cfdi:Complemento>
       <tfd:TimbreFiscalDigital xmlns:tfd="http://www.sat.gob.mx/TimbreFiscalDigital" Version="1.1"
           UUID="A" FechaTimbrado="2024-01-01T00:00:00" RfcProvCertif="AAA010101AAA"
@@ -355,10 +362,18 @@ TEST_F(CfdPdfTest, PaymentsComplementAfterTheStampStillListsTheFirstPago) {
       </pago20:Pagos></cfdi:Complemento>)";
   CargaTexto(Comprobante40("", complemento));
   Tabla t = Extrae(engine_.cxnComplPagos);
-  ASSERT_EQ(t.filas.size(), 1u);
+  ASSERT_EQ(t.filas.size(), 3u);
   EXPECT_EQ(t.filas[0].at("Folio"), "1");
   EXPECT_EQ(t.filas[0].at("ImpPagado"), "1.00");
   EXPECT_EQ(t.filas[0].at("ImpSaldoAnt"), "0.00");
+  EXPECT_EQ(t.filas[0].at("Pago"), "1 de 2");
+  EXPECT_EQ(t.filas[0].at("Monto"), "1.00");
+  EXPECT_EQ(t.filas[1].at("Folio"), "2");
+  EXPECT_EQ(t.filas[1].at("Pago"), "2 de 2");
+  EXPECT_EQ(t.filas[1].at("Monto"), "2.00");
+  EXPECT_EQ(t.filas[2].at("Folio"), "3");
+  EXPECT_EQ(t.filas[2].at("Pago"), "");
+  EXPECT_EQ(t.filas[2].at("Monto"), "");
   ASSERT_TRUE(engine_.PagoImpreso());
   EXPECT_EQ(engine_.PagoImpreso().GetAttribute("Monto"), "1");
 }

@@ -327,9 +327,18 @@ Diseno Lector::Leer() {
       bloque_ = nullptr;
     } else if (clave == "titulos" || clave == "fila") {
       if (!banda_) Falla("\"" + clave + "\" va dentro de una banda");
-      bloque_ = clave == "titulos" ? &banda_->titulos : &banda_->bloque;
+      if (clave == "titulos") {
+        bloque_ = &banda_->titulos;
+      } else if (!banda_->con_fila) {
+        bloque_ = &banda_->bloque;
+        banda_->con_fila = true;
+      } else {
+        bloque_ = &banda_->mas_filas.emplace_back();
+      }
       CabeceraBloque(*bloque_);
-      if (!bloque_->si.nombre.empty()) Falla("\"" + clave + "\" no lleva condición");
+      if (clave == "titulos" && !bloque_->si.nombre.empty()) {
+        Falla("\"titulos\" no lleva condición");
+      }
     } else if (clave == "texto") {
       LeeElemento(Elemento::Tipo::texto);
     } else if (clave == "linea") {
@@ -363,6 +372,9 @@ Elemento* PaginaDiseno::BuscarImagen(std::string_view n) {
   for (Parte& p : cuerpo) {
     if (Elemento* e = en(p.bloque)) return e;
     if (Elemento* e = en(p.titulos)) return e;
+    for (Bloque& b : p.mas_filas) {
+      if (Elemento* e = en(b)) return e;
+    }
   }
   return nullptr;
 }

@@ -86,10 +86,14 @@ struct Bloque {
 // A body part: a section (one block) or a data band.
 struct Parte {
   bool banda = false;
-  Bloque bloque;                  // the section, or the band's row block
-  std::string conexion;           // band: the data connection's component name
-  Condicion si;                   // band
-  Bloque titulos;                 // band: column titles, repeated on every sheet
+  Bloque bloque;         // the section, or the band's row block
+  std::string conexion;  // band: the data connection's component name
+  Condicion si;          // band
+  Bloque titulos;        // band: column titles, repeated on every sheet
+  // band: the row blocks after the first `fila` (in `bloque`). Each row
+  // prints every row block whose condition holds, one under the other.
+  std::vector<Bloque> mas_filas;
+  bool con_fila = false;          // band: its first `fila` was read
   std::optional<ColorRGB> cebra;  // band: shading of every second row
 };
 

@@ -347,7 +347,14 @@ int Maquetador::Maqueta(const Diseno& diseno, const TRvReport::Conexiones& conex
       for (int i = 0; i < filas; ++i) {
         const std::vector<std::string> valores = c->GetRow(i);
         Fila fila{&columnas, &valores};
-        Disposicion d = Dispone(parte.bloque, &fila);
+        Disposicion d;
+        for (size_t k = 0; k <= parte.mas_filas.size(); ++k) {
+          const Bloque& b = k == 0 ? parte.bloque : parte.mas_filas[k - 1];
+          if (!Cumple(b.si, &fila)) continue;
+          Disposicion parcial = Dispone(b, &fila);
+          Coloca(d.trazos, parcial, 0, d.alto);
+          d.alto += parcial.alto;
+        }
         if (d.alto + titulos.alto > abajo - arriba) no_cabe("Un renglón de " + parte.conexion);
         if (cursor + d.alto + (con_titulos ? 0 : titulos.alto) > abajo + 0.01) {
           nueva_hoja();
@@ -613,6 +620,7 @@ void TRvReport::VaciarImagenes(std::string_view nombre) {
     for (Parte& parte : p.cuerpo) {
       vaciar(parte.bloque);
       vaciar(parte.titulos);
+      for (Bloque& b : parte.mas_filas) vaciar(b);
     }
   }
 }

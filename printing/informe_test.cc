@@ -42,6 +42,7 @@ TEST(DisenoTest, MalformedLayoutNamesFileAndLine) {
       {"diseno 1\npagina P\nseccion 5\n  texto 0 0 10 5 fuente Arial : x\n",
        "línea 4: la fuente \"Arial\""},
       {"diseno 1\npagina P\nfila 5\n", "línea 3: \"fila\" va dentro de una banda"},
+      {"diseno 1\npagina P\nbanda C\ntitulos 5 si X\n", "línea 4: \"titulos\" no lleva condición"},
       {"diseno 1\npagina P\nbanda C\ntitulos 5\n  imagen Q 0 0 10\n", "línea 5: faltan datos"},
       {"diseno 1\npagina P\nseccion 5 si\n", "línea 3: falta la condición"},
       {"diseno 1\npagina P\nmarco 5\n", "línea 3: palabra desconocida \"marco\""},
@@ -175,6 +176,45 @@ TEST(InformeTest, BandFlowsOverSheetsWithTitlesAndPageNumbers) {
   EXPECT_EQ(todo.find("tampoco"), std::string::npos);
   EXPECT_NE(todo.find("Vacio:[]Fin"), std::string::npos);
   SinEncimarse(Cajas(pdf));
+}
+
+// A band of several row blocks: a row prints each one whose condition
+// holds, one under the other, and they never part across sheets (a group's
+// heading stays with its first row).
+TEST(InformeTest, ARowPrintsEveryRowBlockWhoseConditionHolds) {
+  if (!HayHerramientas()) GTEST_SKIP() << "poppler-utils or zbar-tools missing";
+  const fs::path carpeta = CarpetaTemporal("informe_grupos");
+  const std::string diseno = R"(diseno 1
+pagina Report2.MainPage
+papel 100 120
+margenes 8 8 8 8
+banda Lineas
+titulos 6
+  texto 1 1 20 4 : CLAVE
+fila 9 si .Clave=R1
+  texto 1 1 80 4 : GRUPO UNO
+fila 9 si .Clave=R17
+  texto 1 1 80 4 : GRUPO DOS
+fila 5
+  texto 1 0.5 20 4 : {.Clave}
+  texto 22 0.5 60 4 : {.Descripcion}
+)";
+  ASSERT_TRUE(util::WriteFileAtomic(carpeta / "grupos.zrl", diseno));
+  TRvReport r;
+  r.Open(carpeta / "grupos.zrl");
+  Conexion c(24, "x");
+  const fs::path pdf = carpeta / "grupos.pdf";
+  ASSERT_TRUE(util::WriteFileAtomic(pdf, r.Render(c.Busca())));
+  // 104 mm of body: the titles, the first heading and 16 rows take 95; the
+  // 17th row alone would fit, with its heading it goes to the next sheet.
+  ASSERT_EQ(Paginas(pdf), 2);
+  const std::string uno = SinBlancos(TextoPdf(pdf, "-f 1 -l 1"));
+  const std::string dos = SinBlancos(TextoPdf(pdf, "-f 2 -l 2"));
+  EXPECT_NE(uno.find("CLAVEGRUPOUNOR1x"), std::string::npos) << uno;
+  EXPECT_NE(uno.find("R16xfin16"), std::string::npos) << uno;
+  EXPECT_EQ(uno.find("GRUPODOS"), std::string::npos) << uno;
+  EXPECT_NE(dos.find("CLAVEGRUPODOSR17x"), std::string::npos) << dos;
+  EXPECT_EQ(dos.find("GRUPOUNO"), std::string::npos) << dos;
 }
 
 TEST(InformeTest, LongTextShrinksThenWrapsAndNothingIsCut) {

@@ -79,5 +79,7 @@ void ReglasEmisorReceptor(Contexto& c);
 void ReglasConceptos(Contexto& c);
 void ReglasImpuestos(Contexto& c);
 void ReglasCertificado(Contexto& c);
+// The payment receipt (type P, Pagos 2.0): CRP20xxx.
+void ReglasPagos(Contexto& c);
 
 }  // namespace zorbel::sat

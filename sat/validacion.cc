@@ -188,6 +188,7 @@ std::vector<Hallazgo> ValidarCfdi40(std::string_view xml, const OpcionesValidaci
   ReglasConceptos(c);
   ReglasImpuestos(c);
   ReglasCertificado(c);
+  ReglasPagos(c);
 
   // A value the schema refuses and a rule names with its code is told once,
   // by the rule.

@@ -59,6 +59,8 @@ TEST(ValidarCfdi40, StampedSamplesPassOrShowTheirOwnFaults) {
       {"CfdiUtils-cfdi40-real.xml", {}},
       {"cfdi-expresiones-cfdi40-real.xml", {}},
       {"CfdiUtils-cfdi40-valid.xml", {}},
+      // A library's payment receipt (sealed, not stamped): two invoices paid by transfer.
+      {"created-cfdi40-pago20-valid.xml", {}},
       {"xiqb891116qe4_ingreso_iva16_stamped.xml", anteriores_y_con_fiel},
       {"xiqb891116qe4_ingreso_exento_stamped.xml", anteriores_y_con_fiel},
       {"he951128469_ingreso_iva16_stamped.xml", anteriores_y_con_fiel},
@@ -71,7 +73,10 @@ TEST(ValidarCfdi40, StampedSamplesPassOrShowTheirOwnFaults) {
       {"cfdv40-ejemplo-signed-tfd.xml",
        {"CFDI40103", "CFDI40125", "CFDI40109", "CFDI40119", "CFDI40132", "CFDI40137", "CFDI40101",
         "401", "CFDI40140", "CFDI40152", "CFDI40154", "CFDI40157", "CFDI40172", "CFDI40179",
-        "CFDI40186", "CFDI40188", "CFDI40191", "CFDI40201", "305"}},
+        "CFDI40186", "CFDI40188", "CFDI40191", "CFDI40201", "305",
+        // a type P without the payments complement, with an invoice's values
+        "CRP20999", "CRP20102", "CRP20103", "CRP20104", "CRP20105", "CRP20106", "CRP20107",
+        "CRP20108", "CRP20109", "CRP20110", "CRP20111"}},
   };
   for (const auto& caso : kCasos) {
     const auto hallazgos = ValidarCfdi40(Muestra(caso.archivo), {});
@@ -128,7 +133,8 @@ Element Buscar(const Element& raiz, std::string ruta) {
 }
 
 // Applies `cambios` to `texto`. An attribute "+Name" appends a new child
-// element cfdi:Name, "<Name" makes it the first child.
+// element cfdi:Name ("+pago20:Name" one of the payments complement), "<Name"
+// makes it the first child, "-" removes the element.
 std::string Cambiado(const std::string& texto, const std::vector<Cambio>& cambios) {
   constexpr std::string_view kNs = "http://www.sat.gob.mx/cfd/4";
   Document doc;
@@ -138,10 +144,16 @@ std::string Cambiado(const std::string& texto, const std::vector<Cambio>& cambio
     EXPECT_TRUE(e) << c.ruta;
     if (!e) continue;
     const std::string atributo = c.atributo;
-    if (atributo[0] == '+') {
-      e.AppendChild("cfdi:" + atributo.substr(1), kNs);
+    // "+pago20:Name": an element of the payments complement.
+    const bool pago = atributo.find("pago20:") != std::string::npos;
+    const std::string nombre = pago ? atributo.substr(1) : "cfdi:" + atributo.substr(1);
+    const std::string_view ns = pago ? "http://www.sat.gob.mx/Pagos20" : kNs;
+    if (atributo == "-") {
+      e.Remove();
+    } else if (atributo[0] == '+') {
+      e.AppendChild(nombre, ns);
     } else if (atributo[0] == '<') {
-      e.InsertChildBefore(e.FirstChildElement(), "cfdi:" + atributo.substr(1), kNs);
+      e.InsertChildBefore(e.FirstChildElement(), nombre, ns);
     } else if (c.valor) {
       e.SetAttribute(atributo, *c.valor);
     } else {
@@ -370,6 +382,305 @@ TEST(ValidarCfdi40, EachBrokenWithholdingOrPartyGivesExactlyItsCode) {
         ValidarCfdi40(Cambiado(kRetenciones, caso.cambios), {.reloj = &reloj, .sello = false});
     EXPECT_EQ(Errores(hallazgos), std::set<std::string>{caso.codigo})
         << caso.codigo << ", " << caso.cambios[0].ruta << "@" << caso.cambios[0].atributo << "\n"
+        << Todo(hallazgos);
+  }
+}
+
+// A payment receipt in MXN: one payment of 8,000.00 by transfer to two
+// invoices with IVA at 16 % (the first installment of one, the second of
+// the other), each document's taxes in proportion to what it was paid.
+constexpr const char* kRecibo = R"(<?xml version="1.0" encoding="UTF-8"?>
+<cfdi:Comprobante xmlns:cfdi="http://www.sat.gob.mx/cfd/4" xmlns:pago20="http://www.sat.gob.mx/Pagos20" Version="4.0" Serie="P" Folio="17" Fecha="2025-01-10T10:00:00" SubTotal="0" Moneda="XXX" Total="0" TipoDeComprobante="P" Exportacion="01" LugarExpedicion="42501">
+  <cfdi:Emisor Rfc="EKU9003173C9" Nombre="ESCUELA KEMPER URGATE" RegimenFiscal="601"/>
+  <cfdi:Receptor Rfc="AAA010101AAA" Nombre="EMPRESA RECEPTORA" DomicilioFiscalReceptor="06000" RegimenFiscalReceptor="601" UsoCFDI="CP01"/>
+  <cfdi:Conceptos>
+    <cfdi:Concepto ClaveProdServ="84111506" Cantidad="1" ClaveUnidad="ACT" Descripcion="Pago" ValorUnitario="0" Importe="0" ObjetoImp="01"/>
+  </cfdi:Conceptos>
+  <cfdi:Complemento>
+    <pago20:Pagos Version="2.0">
+      <pago20:Totales TotalTrasladosBaseIVA16="6896.55" TotalTrasladosImpuestoIVA16="1103.45" MontoTotalPagos="8000.00"/>
+      <pago20:Pago FechaPago="2025-01-09T12:00:00" FormaDePagoP="03" MonedaP="MXN" TipoCambioP="1" Monto="8000.00" NumOperacion="SPEI0123456789" CtaOrdenante="012345678901234567">
+        <pago20:DoctoRelacionado IdDocumento="11111111-2222-3333-4444-555555555555" Serie="F" Folio="100" MonedaDR="MXN" EquivalenciaDR="1" NumParcialidad="1" ImpSaldoAnt="11600.00" ImpPagado="5000.00" ImpSaldoInsoluto="6600.00" ObjetoImpDR="02">
+          <pago20:ImpuestosDR>
+            <pago20:TrasladosDR>
+              <pago20:TrasladoDR BaseDR="4310.344828" ImpuestoDR="002" TipoFactorDR="Tasa" TasaOCuotaDR="0.160000" ImporteDR="689.655172"/>
+            </pago20:TrasladosDR>
+          </pago20:ImpuestosDR>
+        </pago20:DoctoRelacionado>
+        <pago20:DoctoRelacionado IdDocumento="66666666-7777-8888-9999-000000000000" Serie="F" Folio="101" MonedaDR="MXN" EquivalenciaDR="1" NumParcialidad="2" ImpSaldoAnt="3480.00" ImpPagado="3000.00" ImpSaldoInsoluto="480.00" ObjetoImpDR="02">
+          <pago20:ImpuestosDR>
+            <pago20:TrasladosDR>
+              <pago20:TrasladoDR BaseDR="2586.206897" ImpuestoDR="002" TipoFactorDR="Tasa" TasaOCuotaDR="0.160000" ImporteDR="413.793103"/>
+            </pago20:TrasladosDR>
+          </pago20:ImpuestosDR>
+        </pago20:DoctoRelacionado>
+        <pago20:ImpuestosP>
+          <pago20:TrasladosP>
+            <pago20:TrasladoP BaseP="6896.551725" ImpuestoP="002" TipoFactorP="Tasa" TasaOCuotaP="0.160000" ImporteP="1103.448275"/>
+          </pago20:TrasladosP>
+        </pago20:ImpuestosP>
+      </pago20:Pago>
+    </pago20:Pagos>
+  </cfdi:Complemento>
+</cfdi:Comprobante>
+)";
+
+// The second invoice in dollars (0.05 dollars a peso): 150.00 dollars paid
+// are 3,000.00 pesos of the payment, its taxes converted likewise.
+const std::vector<Cambio> kSegundoEnDolares = {
+    {"DoctoRelacionado[2]", "MonedaDR", "USD"},
+    {"DoctoRelacionado[2]", "EquivalenciaDR", "0.050000"},
+    {"DoctoRelacionado[2]", "ImpSaldoAnt", "174.00"},
+    {"DoctoRelacionado[2]", "ImpPagado", "150.00"},
+    {"DoctoRelacionado[2]", "ImpSaldoInsoluto", "24.00"},
+    {"DoctoRelacionado[2]/TrasladoDR", "BaseDR", "129.310345"},
+    {"DoctoRelacionado[2]/TrasladoDR", "ImporteDR", "20.689655"},
+    {"TrasladoP", "BaseP", "6896.551728"},
+    {"TrasladoP", "ImporteP", "1103.448272"},
+};
+
+std::vector<Cambio> Con(std::vector<Cambio> base, const std::vector<Cambio>& mas) {
+  base.insert(base.end(), mas.begin(), mas.end());
+  return base;
+}
+
+TEST(ValidarCfdi40, AGoodPaymentReceiptPassesAndEachFaultGivesItsCode) {
+  const util::FixedClock reloj({2025, 1, 11, 10, 0, 0});
+  const OpcionesValidacion sin_sello{.reloj = &reloj, .sello = false};
+  const auto limpio = ValidarCfdi40(kRecibo, sin_sello);
+  ASSERT_TRUE(Aprobado(limpio)) << Todo(limpio);
+
+  // A second payment in dollars with withholdings: the totals add both
+  // payments at their exchange rates.
+  const std::vector<Cambio> kSegundoPago = {
+      {"Pagos", "+pago20:Pago", {}},
+      {"Pago[2]", "FechaPago", "2025-01-09T13:00:00"},
+      {"Pago[2]", "FormaDePagoP", "02"},
+      {"Pago[2]", "MonedaP", "USD"},
+      {"Pago[2]", "TipoCambioP", "20.5"},
+      {"Pago[2]", "Monto", "100.00"},
+      {"Pago[2]", "+pago20:DoctoRelacionado", {}},
+      {"Pago[2]/DoctoRelacionado", "IdDocumento", "AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE"},
+      {"Pago[2]/DoctoRelacionado", "MonedaDR", "USD"},
+      {"Pago[2]/DoctoRelacionado", "EquivalenciaDR", "1"},
+      {"Pago[2]/DoctoRelacionado", "NumParcialidad", "1"},
+      {"Pago[2]/DoctoRelacionado", "ImpSaldoAnt", "100.00"},
+      {"Pago[2]/DoctoRelacionado", "ImpPagado", "100.00"},
+      {"Pago[2]/DoctoRelacionado", "ImpSaldoInsoluto", "0.00"},
+      {"Pago[2]/DoctoRelacionado", "ObjetoImpDR", "02"},
+      {"Pago[2]/DoctoRelacionado", "+pago20:ImpuestosDR", {}},
+      {"Pago[2]/ImpuestosDR", "+pago20:RetencionesDR", {}},
+      {"Pago[2]/RetencionesDR", "+pago20:RetencionDR", {}},
+      {"Pago[2]/RetencionDR", "BaseDR", "100.00"},
+      {"Pago[2]/RetencionDR", "ImpuestoDR", "001"},
+      {"Pago[2]/RetencionDR", "TipoFactorDR", "Tasa"},
+      {"Pago[2]/RetencionDR", "TasaOCuotaDR", "0.100000"},
+      {"Pago[2]/RetencionDR", "ImporteDR", "10.00"},
+      {"Pago[2]/ImpuestosDR", "+pago20:TrasladosDR", {}},
+      {"Pago[2]/TrasladosDR", "+pago20:TrasladoDR", {}},
+      {"Pago[2]/TrasladoDR", "BaseDR", "100.00"},
+      {"Pago[2]/TrasladoDR", "ImpuestoDR", "002"},
+      {"Pago[2]/TrasladoDR", "TipoFactorDR", "Exento"},
+      {"Pago[2]", "+pago20:ImpuestosP", {}},
+      {"Pago[2]/ImpuestosP", "+pago20:RetencionesP", {}},
+      {"Pago[2]/RetencionesP", "+pago20:RetencionP", {}},
+      {"Pago[2]/RetencionP", "ImpuestoP", "001"},
+      {"Pago[2]/RetencionP", "ImporteP", "10.00"},
+      {"Pago[2]/ImpuestosP", "+pago20:TrasladosP", {}},
+      {"Pago[2]/TrasladosP", "+pago20:TrasladoP", {}},
+      {"Pago[2]/TrasladoP", "BaseP", "100.00"},
+      {"Pago[2]/TrasladoP", "ImpuestoP", "002"},
+      {"Pago[2]/TrasladoP", "TipoFactorP", "Exento"},
+      {"Totales", "TotalRetencionesISR", "205.00"},
+      {"Totales", "TotalTrasladosBaseIVAExento", "2050.00"},
+      {"Totales", "MontoTotalPagos", "10050.00"},
+  };
+  const struct {
+    std::set<std::string> codigos;  // empty: the receipt passes
+    std::vector<Cambio> cambios;
+  } kCasos[] = {
+      {{}, kSegundoEnDolares},
+      {{}, kSegundoPago},
+      {{}, {{"Pago", "TipoCambioP", std::nullopt}}},
+      // The receipt's own values (some are the CFDI's rules for a type P too).
+      {{"CRP20101", "CFDI40166"}, {{"Comprobante", "TipoDeComprobante", "I"}}},
+      {{"CRP20102"}, {{"Comprobante", "Exportacion", "04"}}},
+      {{"CRP20103", "CRP20110", "CFDI40109"},
+       {{"Comprobante", "SubTotal", "1"}, {"Comprobante", "Total", "1"}}},
+      {{"CRP20104"}, {{"Comprobante", "Moneda", "MXN"}}},
+      {{"CRP20105", "CFDI40103"}, {{"Comprobante", "FormaPago", "03"}}},
+      {{"CRP20106", "CFDI40125"}, {{"Comprobante", "MetodoPago", "PUE"}}},
+      {{"CRP20107"}, {{"Comprobante", "CondicionesDePago", "Contado"}}},
+      {{"CRP20108"}, {{"Comprobante", "Descuento", "0"}}},
+      {{"CRP20109", "CFDI40116"}, {{"Comprobante", "TipoCambio", "1"}}},
+      {{"CRP20110", "CFDI40119"}, {{"Comprobante", "Total", "1"}}},
+      {{"CRP20111"},
+       {{"Conceptos", "+Concepto", {}},
+        {"Concepto[2]", "ClaveProdServ", "84111506"},
+        {"Concepto[2]", "Cantidad", "1"},
+        {"Concepto[2]", "ClaveUnidad", "ACT"},
+        {"Concepto[2]", "Descripcion", "Pago"},
+        {"Concepto[2]", "ValorUnitario", "0"},
+        {"Concepto[2]", "Importe", "0"},
+        {"Concepto[2]", "ObjetoImp", "01"}}},
+      {{"CRP20113"}, {{"Concepto", "ClaveProdServ", "84111505"}}},
+      {{"CRP20114"}, {{"Concepto", "NoIdentificacion", "P1"}}},
+      {{"CRP20115"}, {{"Concepto", "Cantidad", "2"}}},
+      {{"CRP20116"}, {{"Concepto", "ClaveUnidad", "E48"}}},
+      {{"CRP20117"}, {{"Concepto", "Unidad", "Actividad"}}},
+      {{"CRP20118"}, {{"Concepto", "Descripcion", "Pago de factura"}}},
+      {{"CRP20119"}, {{"Concepto", "ValorUnitario", "1"}}},
+      {{"CRP20120"}, {{"Concepto", "Importe", "1"}}},
+      {{"CRP20121"}, {{"Concepto", "Descuento", "0"}}},
+      {{"CRP20122", "CFDI40171"}, {{"Concepto", "ObjetoImp", "02"}}},
+      {{"CRP20999"}, {{"Complemento", "-", {}}}},
+      {{"CRP20999"}, {{"Receptor", "UsoCFDI", "G03"}}},
+      // Totales.
+      {{"CRP20204"}, {{"Totales", "TotalTrasladosBaseIVA16", "6896.56"}}},
+      {{"CRP20205"}, {{"Totales", "TotalTrasladosImpuestoIVA16", "1103.44"}}},
+      {{"CRP20211"}, {{"Totales", "MontoTotalPagos", "8000.01"}}},
+      {{"CRP20267", "CRP20273"},
+       {{"Totales", "TotalTrasladosBaseIVA16", std::nullopt},
+        {"Totales", "TotalTrasladosImpuestoIVA16", std::nullopt}}},
+      {{"CRP20202"}, Con(kSegundoPago, {{"Totales", "TotalRetencionesISR", "205.01"}})},
+      {{"CRP20210"}, Con(kSegundoPago, {{"Totales", "TotalTrasladosBaseIVAExento", "2000.00"}})},
+      {{"CRP20211"}, Con(kSegundoPago, {{"Totales", "MontoTotalPagos", "8100.00"}})},
+      {{"CRP20264"}, Con(kSegundoPago, {{"Totales", "TotalRetencionesISR", std::nullopt}})},
+      // The payment.
+      {{"CRP20212"}, {{"Pago", "FormaDePagoP", "99"}}},
+      {{"CRP20213"}, {{"Pago", "MonedaP", "XXX"}, {"Pago", "TipoCambioP", std::nullopt}}},
+      {{"CRP20214"}, Con(kSegundoPago, {{"Pago[2]", "TipoCambioP", std::nullopt}})},
+      {{"CRP20215"}, {{"Pago", "TipoCambioP", "1.5"}}},
+      {{"CRP20217"}, {{"Pago", "Monto", "7999.99"}, {"Totales", "MontoTotalPagos", "7999.99"}}},
+      {{"CRP20218", "CRP20217"}, {{"Pago", "Monto", "0"}, {"Totales", "MontoTotalPagos", "0.00"}}},
+      {{"CRP20219"}, {{"Pago", "Monto", "8000.001"}}},
+      {{"CRP20276"},
+       Con(kSegundoEnDolares, {{"DoctoRelacionado[2]", "ImpPagado", "151.00"},
+                               {"DoctoRelacionado[2]", "ImpSaldoAnt", "175.00"}})},
+      // Bank data by the form of payment.
+      {{"CRP20221"},
+       Con(kSegundoPago,
+           {{"Pago[2]", "FormaDePagoP", "01"}, {"Pago[2]", "RfcEmisorCtaOrd", "BBA830831LJ2"}})},
+      {{"CRP20223"}, {{"Pago", "RfcEmisorCtaOrd", "XEXX010101000"}}},
+      {{"CRP20224"}, {{"Pago", "FormaDePagoP", "01"}}},
+      {{"CRP20225"}, {{"Pago", "CtaOrdenante", "0123456789012"}}},
+      {{"CRP20226"}, {{"Pago", "CtaBeneficiario", "01234567890123"}}},
+      {{"CRP20227"},
+       {{"Pago", "FormaDePagoP", "06"},
+        {"Pago", "CtaOrdenante", "0123456789"},
+        {"Pago", "RfcEmisorCtaBen", "BBA830831LJ2"}}},
+      {{"CRP20228"},
+       {{"Pago", "FormaDePagoP", "06"},
+        {"Pago", "CtaOrdenante", "0123456789"},
+        {"Pago", "CtaBeneficiario", "0123456789"}}},
+      {{"CRP20229", "CRP20230", "CRP20232", "CRP20234"},
+       Con(kSegundoPago, {{"Pago[2]", "TipoCadPago", "01"}})},
+      {{"CRP20231"}, {{"Pago", "CertPago", "AAAA"}}},
+      {{"CRP20233"}, {{"Pago", "CadPago", "||1|2||"}}},
+      {{"CRP20235"}, {{"Pago", "SelloPago", "AAAA"}}},
+      // The related documents.
+      {{"CRP20236", "CRP20237"},
+       {{"DoctoRelacionado", "MonedaDR", "XXX"},
+        {"DoctoRelacionado", "EquivalenciaDR", std::nullopt}}},
+      {{"CRP20237"},
+       Con(kSegundoEnDolares, {{"DoctoRelacionado[2]", "EquivalenciaDR", std::nullopt}})},
+      {{"CRP20238"}, {{"DoctoRelacionado", "EquivalenciaDR", "1.5"}}},
+      {{"CRP20239", "CRP20244"}, {{"DoctoRelacionado", "ImpSaldoAnt", "0"}}},
+      {{"CRP20240", "CRP20244"}, {{"DoctoRelacionado", "ImpSaldoAnt", "11600.001"}}},
+      {{"CRP20241", "CRP20244"}, {{"DoctoRelacionado", "ImpPagado", "0"}}},
+      {{"CRP20242", "CRP20244", "CRP20217"}, {{"DoctoRelacionado", "ImpPagado", "5000.001"}}},
+      {{"CRP20243", "CRP20244"}, {{"DoctoRelacionado", "ImpSaldoInsoluto", "6600.001"}}},
+      {{"CRP20244"}, {{"DoctoRelacionado", "ImpSaldoInsoluto", "6600.01"}}},
+      // More paid than was owed: a negative balance (the schema says so too; the rule tells it).
+      {{"CRP20244"},
+       {{"DoctoRelacionado", "ImpSaldoAnt", "4000.00"},
+        {"DoctoRelacionado", "ImpSaldoInsoluto", "-1000.00"}}},
+      {{"CRP20245"}, {{"DoctoRelacionado", "ObjetoImpDR", "09"}}},
+      {{"CRP20246", "CRP20268", "CRP20274"}, {{"ImpuestosDR", "-", {}}}},
+      {{"CRP20247"}, {{"DoctoRelacionado", "ObjetoImpDR", "01"}}},
+      {{"CRP20278"}, {{"DoctoRelacionado", "ObjetoImpDR", "06"}}},
+      {{"CRP20279"}, {{"DoctoRelacionado", "ObjetoImpDR", "07"}}},
+      // The documents' taxes.
+      {{"CRP20255"}, {{"TrasladoDR", "BaseDR", "0"}}},
+      {{"CRP20257"}, {{"TrasladoDR", "TipoFactorDR", "Tasas"}}},
+      {{"CRP20258"}, {{"TrasladoDR", "TipoFactorDR", "Exento"}}},
+      {{"CRP20259"}, {{"TrasladoDR", "ImporteDR", std::nullopt}}},
+      {{"CRP20260"}, {{"TrasladoDR", "TasaOCuotaDR", "0.150000"}}},
+      {{"CRP20261"},
+       {{"TrasladoDR", "ImporteDR", "689.656172"}, {"TrasladoP", "ImporteP", "1103.449275"}}},
+      {{"CRP20252"}, Con(kSegundoPago, {{"Pago[2]/RetencionDR", "TipoFactorDR", "Exento"}})},
+      {{"CRP20253"}, Con(kSegundoPago, {{"Pago[2]/RetencionDR", "TasaOCuotaDR", "0.500000"}})},
+      {{"CRP20254", "CRP20265"},
+       Con(kSegundoPago, {{"Pago[2]/RetencionDR", "ImporteDR", "10.02"}})},
+      {{"CRP20249"}, Con(kSegundoPago, {{"Pago[2]/RetencionDR", "BaseDR", "0"}})},
+      // The payment's tax summary.
+      {{"CRP20263"},
+       Con(kSegundoPago, {{"Pago[2]/RetencionesP", "+pago20:RetencionP", {}},
+                          {"Pago[2]/RetencionP[2]", "ImpuestoP", "001"},
+                          {"Pago[2]/RetencionP[2]", "ImporteP", "0"}})},
+      {{"CRP20265"},
+       Con(kSegundoPago, {{"Pago[2]/RetencionP", "ImporteP", "10.50"},
+                          {"Totales", "TotalRetencionesISR", "215.25"}})},
+      {{"CRP20266"}, Con(kSegundoPago, {{"Pago[2]/TrasladoP", "ImporteP", "0"}})},
+      {{"CRP20268"}, {{"TrasladoP", "BaseP", "6896.552725"}}},
+      {{"CRP20269"},
+       Con(kSegundoPago, {{"Pago[2]/TrasladoP", "BaseP", "101.00"},
+                          {"Totales", "TotalTrasladosBaseIVAExento", "2070.50"}})},
+      {{"CRP20271"},
+       {{"TrasladosP", "+pago20:TrasladoP", {}},
+        {"TrasladoP[2]", "BaseP", "1"},
+        {"TrasladoP[2]", "ImpuestoP", "002"},
+        {"TrasladoP[2]", "TipoFactorP", "Tasa"},
+        {"TrasladoP[2]", "TasaOCuotaP", "0.16"},
+        {"TrasladoP[2]", "ImporteP", "0.16"}}},
+      {{"CRP20272"}, {{"TrasladoP", "TasaOCuotaP", "0.170000"}}},
+      // Keys outside the catalogue (the schema's finding is the rule's).
+      {{"CRP20256"}, {{"TrasladoDR", "ImpuestoDR", "004"}}},
+      {{"CRP20270"}, {{"TrasladoP", "ImpuestoP", "004"}}},
+      {{"CRP20262"}, Con(kSegundoPago, {{"Pago[2]/RetencionP", "ImpuestoP", "004"}})},
+      {{"CRP20274"}, {{"TrasladoP", "ImporteP", "1103.449275"}}},
+      // The complement's schema.
+      {{"301"}, {{"DoctoRelacionado", "NumParcialidad", "0"}}},
+  };
+  for (const auto& caso : kCasos) {
+    const auto hallazgos = ValidarCfdi40(Cambiado(kRecibo, caso.cambios), sin_sello);
+    EXPECT_EQ(Errores(hallazgos), caso.codigos)
+        << (caso.codigos.empty() ? "" : *caso.codigos.begin()) << ", " << caso.cambios[0].ruta
+        << "@" << caso.cambios[0].atributo << "\n"
+        << Todo(hallazgos);
+  }
+}
+
+// A credit note is held to the rules of any CFDI, its related documents
+// included (several groups, one per relation type).
+TEST(ValidarCfdi40, ACreditNoteIsCheckedLikeAnyCfdi) {
+  const util::FixedClock reloj({2025, 1, 11, 10, 0, 0});
+  const std::vector<Cambio> kNota = {
+      {"Comprobante", "TipoDeComprobante", "E"},
+      {"Receptor", "UsoCFDI", "G02"},
+      {"Comprobante", "<CfdiRelacionados", {}},
+      {"CfdiRelacionados", "TipoRelacion", "01"},
+      {"CfdiRelacionados", "+CfdiRelacionado", {}},
+      {"CfdiRelacionado", "UUID", "5FB2822E-396D-4725-8521-CDC4BDD20CCF"},
+      {"Comprobante", "<CfdiRelacionados", {}},
+      {"CfdiRelacionados", "TipoRelacion", "03"},
+      {"CfdiRelacionados", "+CfdiRelacionado", {}},
+      {"CfdiRelacionado", "UUID", "11111111-2222-3333-4444-555555555555"}};
+  const struct {
+    std::set<std::string> codigos;
+    std::vector<Cambio> cambios;
+  } kCasos[] = {
+      {{}, {}},
+      {{"CFDI40137"}, {{"CfdiRelacionados[2]", "TipoRelacion", "99"}}},
+      {{"301"}, {{"CfdiRelacionado[2]", "UUID", "no-es-un-uuid"}}},
+      {{"CFDI40166", "CFDI40108"},
+       {{"Concepto", "ValorUnitario", "0"}, {"Concepto", "Importe", "0"}}},
+  };
+  for (const auto& caso : kCasos) {
+    const auto hallazgos = ValidarCfdi40(Cambiado(kRetenciones, Con(kNota, caso.cambios)),
+                                         {.reloj = &reloj, .sello = false});
+    EXPECT_EQ(Errores(hallazgos), caso.codigos)
+        << (caso.cambios.empty() ? "" : caso.cambios[0].ruta) << "\n"
         << Todo(hallazgos);
   }
 }
