@@ -24,6 +24,8 @@ using util::Currency;
 struct Constantes {
   std::string NomComprobante = "Factura CFD";
   std::string Version = "4.0";
+  // The kind of document the run's series numbers (empresas_folios.tipocomprobante).
+  std::string TipoComprobante = "Ingreso";
   std::string RFCExtranjero = "XEXX010101000";
   int32_t IDMoneda = 1;
   std::string TipoFactura = "Cliente";
