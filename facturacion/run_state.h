@@ -187,6 +187,9 @@ struct LineaFactura {
   std::string Descripcion, NomUnidad, ClaveUnidad, ClaveProdServ;
   PerfilImpuestos perfil;  // the product's
   ImportesLinea importes;
+  // A global invoice's note: the IVA of this part of the sale ("16", "8",
+  // "0" or "exento"; argumento.h: LeerNota); empty: the setting global.iva.
+  std::string IVANota;
 };
 
 struct Factura {

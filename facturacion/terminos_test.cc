@@ -252,10 +252,19 @@ TEST(TerminosTest, GlobalOptionsAreCheckedTogether) {
        "--metodo: la factura global se paga en una sola exhibición (PUE), no PPD."},
       {{"--global", "01", "--condiciones", "contado", kNotas},
        "--condiciones: la factura global no lleva condiciones de pago."},
+      // A note's own IVA is one of the setting's values.
+      {{"--global", "01", "XAXX010101000/5001;1;10/5003|15;1;20"},
+       "--global: La nota 2 (5003) lleva el IVA \"15\": su IVA se escribe tras el número: "
+       "NOTA|16, NOTA|8, NOTA|0 o NOTA|exento (por ejemplo 5003|0;1;150)."},
   };
   for (const auto& [args, problema] : malas) {
     EXPECT_EQ(LeerLlamada(args, 2026).problema, problema);
   }
+  // Notes that name their IVA; outside a global invoice the key is a product's.
+  EXPECT_EQ(
+      LeerLlamada({"--global", "01", "XAXX010101000/5003|0;1;150/5003|16;1;86.21"}, 2026).problema,
+      "");
+  EXPECT_EQ(LeerLlamada({"XOJI740919U48/P|15;1;10"}, 2026).problema, "");
 }
 
 TEST(TerminosTest, GlobalTermsArePueS01AndTheFormAskedForElseCash) {
