@@ -274,10 +274,25 @@ void VentanaFactura::Construir() {
   lp->addWidget(edtPrecio_, 0, 5);
   lp->addWidget(new QLabel(QStringLiteral("Descuento:")), 0, 6);
   lp->addWidget(edtDescuento_, 0, 7);
-  lp->addWidget(btnAgregar_, 0, 8);
+  // A note's own IVA, when part of a sale is taxed otherwise than the
+  // setting global.iva says (a note that mixes rates: one line per rate).
+  lblIVANota_ = new QLabel(QStringLiteral("IVA:"));
+  cmbIVANota_ = new QComboBox;
+  cmbIVANota_->setObjectName("cmbIVANota");
+  cmbIVANota_->addItem(QStringLiteral("Del ajuste"), QString());
+  cmbIVANota_->addItem(QStringLiteral("16 %"), QStringLiteral("16"));
+  cmbIVANota_->addItem(QStringLiteral("8 %"), QStringLiteral("8"));
+  cmbIVANota_->addItem(QStringLiteral("0 %"), QStringLiteral("0"));
+  cmbIVANota_->addItem(QStringLiteral("Exento"), QStringLiteral("exento"));
+  cmbIVANota_->setToolTip(
+      QStringLiteral("IVA de esta parte de la nota. Una nota con varias tasas va en un renglón "
+                     "por tasa con el mismo número. \"Del ajuste\": el de global.iva."));
+  lp->addWidget(lblIVANota_, 0, 8);
+  lp->addWidget(cmbIVANota_, 0, 9);
+  lp->addWidget(btnAgregar_, 0, 10);
   lp->addWidget(new QLabel(QStringLiteral("Descripción:")), 1, 0, Qt::AlignTop);
-  lp->addWidget(mmoDescripcion_, 1, 1, 1, 8);
-  lp->setColumnStretch(9, 1);
+  lp->addWidget(mmoDescripcion_, 1, 1, 1, 10);
+  lp->setColumnStretch(11, 1);
   raiz->addWidget(producto);
 
   // The grid: the fixed header row is the table's header, data row n is
@@ -413,8 +428,8 @@ void VentanaFactura::Construir() {
                       cmbMeses_,      cmbAnio_,       cmbUsoCFDI_,    cmbMetodoPago_,
                       cmbFormaPago_,  cmbMoneda_,     edtTipoCambio_, edtCondiciones_,
                       edtProducto_,   edtCantidad_,   edtPrecio_,     edtDescuento_,
-                      btnAgregar_,    grdProductos_,  btnEliminar_,   btnGuardar_,
-                      btnCompletar_,  btnLimpiar_,    btnSalir_};
+                      cmbIVANota_,    btnAgregar_,    grdProductos_,  btnEliminar_,
+                      btnGuardar_,    btnCompletar_,  btnLimpiar_,    btnSalir_};
   for (size_t i = 1; i < std::size(orden); ++i) setTabOrder(orden[i - 1], orden[i]);
   btnMostrarDatos_->setFocusPolicy(Qt::ClickFocus);
   for (QPushButton* b : {btnGuardar_, btnAgregar_, btnEliminar_, btnLimpiar_, btnSalir_,
@@ -491,6 +506,7 @@ void VentanaFactura::LeerPantalla() {
   p.cmbPeriodicidad = S(cmbPeriodicidad_->currentData().toString());
   p.cmbMeses = S(cmbMeses_->currentData().toString());
   p.cmbAnio = S(cmbAnio_->currentData().toString());
+  p.cmbIVANota = S(cmbIVANota_->currentData().toString());
 }
 
 void VentanaFactura::LlenarMeses(const std::string& mes) {
@@ -581,6 +597,9 @@ void VentanaFactura::MostrarPantalla() {
   lblClave_->setText(global ? QStringLiteral("Nota:") : QStringLiteral("Clave:"));
   lblPrecio_->setText(global ? QStringLiteral("Importe:") : QStringLiteral("Precio:"));
   edtProducto_->setMaxLength(global ? 100 : 13);
+  Elegir(cmbIVANota_, p.cmbIVANota);
+  lblIVANota_->setVisible(global);
+  cmbIVANota_->setVisible(global);
   edtProducto_->setToolTip(global ? QStringLiteral("Número de la nota de venta (ticket).")
                                   : QString());
   edtPrecio_->setToolTip(global ? QStringLiteral("Importe de la nota antes de impuestos.")
@@ -824,6 +843,7 @@ void VentanaFactura::btnAgregarClick() {
     nota.Clave = clave;
     nota.Cantidad = "1";
     nota.Precio = FormatoCaptura(p.edtPrecio);
+    nota.IVANota = p.cmbIVANota;
     if (!descuento.empty()) nota.Descuento = FormatoCaptura(descuento);
     facturacion::AgregarLinea(lineas, std::move(nota));
     form_.PonerNotasGlobales(c_);
@@ -873,6 +893,7 @@ void VentanaFactura::Listo() {
   p.edtCantidad.clear();
   p.edtPrecio.clear();
   p.edtDescuento.clear();
+  p.cmbIVANota.clear();
   MostrarPantalla();
   edtProducto_->setFocus();
 }

@@ -46,6 +46,8 @@ struct Pantalla {
   // month or bimester (c_Meses) and year, as chosen in the lists.
   bool chkGlobal = false;
   std::string cmbPeriodicidad, cmbMeses, cmbAnio;
+  // A note's own IVA ("16", "8", "0", "exento"; "": the setting global.iva).
+  std::string cmbIVANota;
 };
 
 class VentanaFactura final : public QWidget {
@@ -137,7 +139,8 @@ class VentanaFactura final : public QWidget {
   QGroupBox* pnlProducto_ = nullptr;
   QCheckBox* chkGlobal_ = nullptr;
   QComboBox *cmbPeriodicidad_ = nullptr, *cmbMeses_ = nullptr, *cmbAnio_ = nullptr;
-  QLabel *lblClave_ = nullptr, *lblPrecio_ = nullptr;
+  QLabel *lblClave_ = nullptr, *lblPrecio_ = nullptr, *lblIVANota_ = nullptr;
+  QComboBox* cmbIVANota_ = nullptr;
   QLineEdit *edtNumCertificado_ = nullptr, *edtIniciaVigencia_ = nullptr,
             *edtFinVigencia_ = nullptr;
   QPushButton *btnGuardar_ = nullptr, *btnAgregar_ = nullptr, *btnEliminar_ = nullptr,

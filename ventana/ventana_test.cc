@@ -589,11 +589,14 @@ void VentanaTest::facturaGlobalComoLaDelComando() {
   QCOMPARE(meses->itemData(0).toString(), QString("13"));
 
   // Each line a sales note: no product is looked up ("5001" is none).
-  const auto nota = [this](const QString& numero, const QString& importe,
-                           const QString& descuento) {
+  auto* iva = ventana_->findChild<QComboBox*>("cmbIVANota");
+  QVERIFY(iva->isVisible());
+  const auto nota = [&](const QString& numero, const QString& importe, const QString& descuento,
+                        const char* tasa = "") {
     Escribir("edtProducto", numero);
     Escribir("edtPrecio", importe);
     Escribir("edtDescuento", descuento);
+    iva->setCurrentIndex(iva->findData(QString(tasa)));
     QTest::mouseClick(Boton("btnAgregar"), Qt::LeftButton);
   };
   prompt_.mostrados.clear();
@@ -602,10 +605,15 @@ void VentanaTest::facturaGlobalComoLaDelComando() {
                                          "impuestos"));
   nota("5001", "431.03", "");
   nota("N-7", "150", "20");
-  QCOMPARE(Grid()->rowCount(), 2);
+  // A note that mixes rates: one line per rate with its number.
+  nota("5003", "150", "", "0");
+  nota("5003", "86.21", "", "16");
+  QCOMPARE(iva->currentData().toString(), QString());  // back to the setting's
+  QCOMPARE(Grid()->rowCount(), 4);
   QCOMPARE(Grid()->item(1, facturacion::kColDescripcion)->text(), QString("Venta"));
   QCOMPARE(Grid()->item(1, facturacion::kColIVA)->text().trimmed(), QString("20.80"));
-  QCOMPARE(Edit("edtTotalPagar")->text(), QString("650.79"));
+  QCOMPARE(Grid()->item(3, facturacion::kColIVA)->text().trimmed(), QString("13.79"));
+  QCOMPARE(Edit("edtTotalPagar")->text(), QString("900.79"));
   // Products and notes never share an invoice.
   QVERIFY(!global->isEnabled());
 
@@ -623,6 +631,7 @@ void VentanaTest::facturaGlobalComoLaDelComando() {
   QTest::mouseClick(Boton("btnGuardar"), Qt::LeftButton);
   QCOMPARE(prompt_.Ultimo(), "La factura: " + folio.toStdString() + " se guardó correctamente. ");
   QVERIFY(!global->isChecked());
+  QVERIFY(!iva->isVisible());
 
   // The same notes through the command line's run give the same document.
   PromptGrabado silencioso;
@@ -631,8 +640,8 @@ void VentanaTest::facturaGlobalComoLaDelComando() {
       Sesion::Abrir(dir_.filePath("prog").toStdString(), silencioso, &error);
   QVERIFY2(otra, error.c_str());
   otra->corrida().terminos.global = "01";
-  const facturacion::Desenlace d =
-      otra->form().Correr(otra->corrida(), "XAXX010101000/5001;1;431.03/N-7;1;150;20");
+  const facturacion::Desenlace d = otra->form().Correr(
+      otra->corrida(), "XAXX010101000/5001;1;431.03/N-7;1;150;20/5003|0;1;150/5003|16;1;86.21");
   QVERIFY2(d == facturacion::Desenlace::emitida, otra->corrida().texto_final.c_str());
   auto leer = [this](const std::string& f) {
     QFile x(dir_.filePath(
