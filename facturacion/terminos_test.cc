@@ -335,6 +335,13 @@ TEST(TerminosTest, GlobalPeriodDefaultsToTheDateAndItsRefusalsNameTheRule) {
             "(NOTA;1;IMPORTE); la nota \"5001\" tiene cantidad 2. Fila: 1. El ajuste global.iva "
             "(el IVA de las notas de la factura global) vale \"15\"; se espera 16, 8, 0 o "
             "exento. ");
+  // A note's own IVA that no list gave (typed in the window's note number).
+  c = corrida("01", "PUBLICO EN GENERAL");
+  c.estado.lineas[0].Clave = "5001|15";
+  PonerNotas(c.estado.lineas, *PerfilGlobal("16"), 41);
+  EXPECT_EQ(PonerPeriodoGlobal(c),
+            "La nota 1 (5001) lleva el IVA \"15\": su IVA se escribe tras el número: NOTA|16, "
+            "NOTA|8, NOTA|0 o NOTA|exento (por ejemplo 5003|0;1;150). ");
 }
 
 constexpr const char* kClaveCifrado = "Zk3pQ9xW2m";
