@@ -499,6 +499,7 @@ TEST_P(AdminInstalacion, SerieActivaExplicitaYFolioInicial) {
   EXPECT_EQ(m.out, "serie: A\nfolio_inicial: 700\nestado: modificada\n") << m.err;
   EXPECT_EQ(db::LeerEstadoSerie(*db_, "A")->Siguiente(), 700);
   EXPECT_NE(Correr(CmdSerie, {}).out.find("folio_inicial: 700\n"), std::string::npos);
+  EXPECT_NE(Correr(CmdSerie, {}).out.find("siguiente_folio: A700\n"), std::string::npos);
 }
 
 TEST_P(AdminInstalacion, SerieRefusesAmbiguousNamesAndPasswordsInClear) {

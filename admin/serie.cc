@@ -332,6 +332,9 @@ int CmdSerie(const Args& args, Contexto& ctx) {
               << "clave_pac: (guardada)\n"
               << "activa: " << (s.activo ? "si" : "no") << '\n'
               << "estimulo_frontera: " << (s.estimulofrontera ? "si" : "no") << '\n';
+      if (const auto e = db::LeerEstadoSerie(*bd, s.serie)) {
+        ctx.out << "siguiente_folio: " << s.serie << e->Siguiente() << '\n';
+      }
     }
     return 0;
   } catch (const std::exception& e) {
