@@ -437,6 +437,71 @@ TEST_P(AdminInstalacion, SerieConEstimuloFronterizo) {
   EXPECT_EQ(estimulos(), "A+F-");
 }
 
+// A second series never takes over unasked: it is added inactive unless
+// --activa; activar/desactivar say which series a run without --serie
+// takes; the starting folio is honoured and never moved onto a used number.
+TEST_P(AdminInstalacion, SerieActivaExplicitaYFolioInicial) {
+  ConEmpresa();
+  const auto agregar = [&](const char* serie, std::vector<std::string> mas = {}) {
+    Args a = {"agregar", serie, "--url", "https://pac.example/t", "--usuario", "u"};
+    a.insert(a.end(), mas.begin(), mas.end());
+    return Correr(CmdSerie, a, "clave\n");
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(agregar("B").out,
+            "serie: B\nestado: agregada\nactiva: si\nseries_activas_ingreso: B\n"
+            "predeterminada_ingreso: B\n");
+  auto a = agregar("A", {"--folio-inicial", "500"});
+  ASSERT_EQ(a.codigo, 0) << a.err;
+  EXPECT_EQ(a.out,
+            "serie: A\nestado: agregada\nactiva: no (la serie activa de Ingreso es B; para usar "
+            "ésta: zorbel-admin serie activar A)\n");
+  EXPECT_EQ(db::SeriesActivas(*db_, "Ingreso"), V{"B"});
+
+  auto act = Correr(CmdSerie, {"activar", "A"});
+  ASSERT_EQ(act.codigo, 0) << act.err;
+  EXPECT_EQ(act.out,
+            "serie: A\ntipo: Ingreso\nactiva: si\nsiguiente_folio: A500\n"
+            "series_activas_ingreso: A, B\npredeterminada_ingreso: A\n");
+  EXPECT_NE(act.err.find("hay 2 series activas de Ingreso (A, B); la que no indica --serie usa A"),
+            std::string::npos)
+      << act.err;
+  auto des = Correr(CmdSerie, {"desactivar", "B"});
+  EXPECT_EQ(des.out,
+            "serie: B\ntipo: Ingreso\nactiva: no\nseries_activas_ingreso: A\n"
+            "predeterminada_ingreso: A\n");
+  EXPECT_EQ(des.err, "");
+  des = Correr(CmdSerie, {"desactivar", "A"});
+  EXPECT_NE(des.err.find("no queda ninguna serie activa de Ingreso"), std::string::npos) << des.err;
+  EXPECT_EQ(db::SeriesActivas(*db_, "Ingreso"), V{});
+  EXPECT_EQ(agregar("C", {"--activa"}).codigo, 0);
+  EXPECT_EQ(db::SeriesActivas(*db_, "Ingreso"), V{"C"});
+  auto falta = Correr(CmdSerie, {"activar", "Z"});
+  EXPECT_EQ(falta.codigo, 1);
+  EXPECT_NE(falta.err.find("no hay una serie \"Z\""), std::string::npos) << falta.err;
+  EXPECT_EQ(Correr(CmdSerie, {"activar"}).codigo, 2);
+  EXPECT_EQ(Correr(CmdSerie, {"desactivar", "A", "B"}).codigo, 2);
+
+  // The number 500 issued under A: its starting folio cannot go back to it.
+  db_->Execute(
+      "INSERT INTO facturas (idempresa, serie, numfactura, tipofactura, eselectronica, "
+      "totalpagar) VALUES (1, 'A', 500, 'Cliente', 1, 100)");
+  for (const char* usado : {"500", "1"}) {
+    auto m = Correr(CmdSerie, {"modificar", "A", "--folio-inicial", usado});
+    EXPECT_EQ(m.codigo, 1) << usado;
+    EXPECT_NE(m.err.find("La serie A ya usó los números hasta el 500 (folio A500): el folio "
+                         "inicial debe ser mayor que 500"),
+              std::string::npos)
+        << m.err;
+  }
+  EXPECT_EQ(Correr(CmdSerie, {"modificar", "A", "--folio-inicial", "0"}).codigo, 1);
+  auto m = Correr(CmdSerie, {"modificar", "A", "--folio-inicial", "700"});
+  EXPECT_EQ(m.out, "serie: A\nfolio_inicial: 700\nestado: modificada\n") << m.err;
+  EXPECT_EQ(db::LeerEstadoSerie(*db_, "A")->Siguiente(), 700);
+  EXPECT_NE(Correr(CmdSerie, {}).out.find("folio_inicial: 700\n"), std::string::npos);
+  EXPECT_NE(Correr(CmdSerie, {}).out.find("siguiente_folio: A700\n"), std::string::npos);
+}
+
 TEST_P(AdminInstalacion, SerieRefusesAmbiguousNamesAndPasswordsInClear) {
   ConEmpresa();
   struct Caso {

@@ -3,10 +3,14 @@
 // shown). zorbel-admin serie agregar SERIE --url URL --usuario U
 // [--pac NOMBRE] [--url-respaldo URL] [--carpeta RUTA] [--formato ARCHIVO]
 // [--tipo Ingreso] [--folio-inicial N] [--estimulo-frontera si|no]
-// [--sin-tls]: adds an active "Factura CFD" 4.0 series; the PAC password
+// [--activa] [--sin-tls]: adds a "Factura CFD" 4.0 series, active unless its
+// kind has an active one already (then only with --activa); the PAC password
 // comes from standard input. zorbel-admin serie modificar SERIE
-// --estimulo-frontera si|no: whether the series' place of issue has the
-// border-region stimulus (IVA at 8 %; "no" by default). A
+// [--estimulo-frontera si|no] [--folio-inicial N]: whether the series' place
+// of issue has the border-region stimulus (IVA at 8 %; "no" by default), and
+// its starting folio (above the last number it used). zorbel-admin serie
+// activar|desactivar SERIE: a run that names no series (--serie) takes the
+// active one of its kind (of several, the lowest name). A
 // series name does not end in a digit (folio "A11" must name one invoice),
 // and a plain http:// PAC address would carry the PAC password in clear, so
 // it is taken only for this machine (a test PAC) or with --sin-tls, which
@@ -81,18 +85,55 @@ constexpr const char* kMotivoEstimulo =
     "--estimulo-frontera debe ser \"si\" o \"no\" (si la serie expide en la región "
     "fronteriza con el estímulo del IVA al 8 %)";
 
+// "A, B" or "ninguna".
+std::string Lista(const std::vector<std::string>& series) {
+  std::string t;
+  for (const std::string& s : series) t += (t.empty() ? "" : ", ") + s;
+  return t.empty() ? "ninguna" : t;
+}
+
+// The series a run of kind `tipo` that names none takes.
+void Predeterminada(db::Database& bd, const std::string& tipo, Contexto& ctx) {
+  const std::vector<std::string> activas = db::SeriesActivas(bd, tipo);
+  ctx.out << "series_activas_" << util::ToLowerAscii(tipo) << ": " << Lista(activas) << '\n'
+          << "predeterminada_" << util::ToLowerAscii(tipo) << ": "
+          << (activas.empty() ? "ninguna" : activas.front()) << '\n';
+  if (activas.empty()) {
+    ctx.err << "zorbel-admin: aviso: no queda ninguna serie activa de " << tipo
+            << "; las facturas se rechazan hasta que active una con: zorbel-admin serie "
+               "activar SERIE\n";
+  } else if (activas.size() > 1) {
+    ctx.err << "zorbel-admin: aviso: hay " << activas.size() << " series activas de " << tipo
+            << " (" << Lista(activas) << "); la que no indica --serie usa " << activas.front()
+            << "\n";
+  }
+}
+
 // A plain http:// address to another machine.
 bool SinCifrar(const std::string& url) {
   return url.starts_with("http://") && !EsLocal(Anfitrion(url));
 }
 
+// A starting folio as typed: a whole number from 1; nothing otherwise.
+std::optional<int64_t> FolioInicial(const std::string& f) {
+  if (f.empty() || f.size() > 9 || f.find_first_not_of("0123456789") != std::string::npos ||
+      std::stol(f) < 1) {
+    return std::nullopt;
+  }
+  return std::stol(f);
+}
+
 int Agregar(const Args& dados, Contexto& ctx) {
   // --sin-tls is the one option without a value.
   Args args(dados.begin(), dados.begin() + std::min<size_t>(dados.size(), 2));
-  bool sin_tls = false;
+  bool sin_tls = false, activa = false;
   for (size_t i = 2; i < dados.size(); ++i) {
     if (dados[i] == "--sin-tls") {
       sin_tls = true;
+      continue;
+    }
+    if (dados[i] == "--activa") {
+      activa = true;
       continue;
     }
     args.push_back(dados[i]);
@@ -107,8 +148,8 @@ int Agregar(const Args& dados, Contexto& ctx) {
   if (!op || !op->contains("url") || !op->contains("usuario")) {
     ctx.err << "uso: zorbel-admin serie agregar SERIE --url URL --usuario U [--pac NOMBRE] "
                "[--url-respaldo URL] [--carpeta RUTA] [--formato ARCHIVO] [--tipo Ingreso] "
-               "[--folio-inicial N] [--estimulo-frontera si|no] [--sin-tls]  (la clave del PAC "
-               "en la entrada)\n";
+               "[--folio-inicial N] [--estimulo-frontera si|no] [--activa] [--sin-tls]  (la clave "
+               "del PAC en la entrada)\n";
     return 2;
   }
   db::Serie s;
@@ -152,12 +193,10 @@ int Agregar(const Args& dados, Contexto& ctx) {
         "cifrar; use https://, o --sin-tls si de verdad lo quiere así";
   }
   if (op->contains("folio-inicial")) {
-    const std::string& f = op->at("folio-inicial");
-    if (f.empty() || f.size() > 9 || f.find_first_not_of("0123456789") != std::string::npos ||
-        std::stol(f) < 1) {
-      motivo = "el folio inicial debe ser un número entero positivo";
+    if (const auto f = FolioInicial(op->at("folio-inicial")); f) {
+      s.folioinicial = *f;
     } else {
-      s.folioinicial = std::stol(f);
+      motivo = "el folio inicial debe ser un número entero positivo";
     }
   }
   if (op->contains("estimulo-frontera")) {
@@ -173,6 +212,9 @@ int Agregar(const Args& dados, Contexto& ctx) {
     return 1;
   }
   auto bd = AbrirBdActual(ctx);
+  // A second series of a kind never takes over the one in use unasked.
+  const std::vector<std::string> activas = db::SeriesActivas(*bd, s.tipocomprobante);
+  s.activo = activa || activas.empty();
   auto clave = LeerClave(ctx, "Clave del usuario del PAC:");
   if (!clave) return 1;
   s.userpass = clave->str();
@@ -183,28 +225,73 @@ int Agregar(const Args& dados, Contexto& ctx) {
             << " envía la clave del PAC sin cifrar (http://, --sin-tls)\n";
   }
   ctx.out << "serie: " << s.serie << '\n' << "estado: agregada\n";
+  if (s.activo) {
+    ctx.out << "activa: si\n";
+    Predeterminada(*bd, s.tipocomprobante, ctx);
+  } else {
+    ctx.out << "activa: no (la serie activa de " << s.tipocomprobante << " es " << Lista(activas)
+            << "; para usar ésta: zorbel-admin serie activar " << s.serie << ")\n";
+  }
   return 0;
 }
 
 int Modificar(const Args& args, Contexto& ctx) {
   auto op = args.size() >= 2 && !args[1].starts_with("--")
-                ? LeerOpciones(args, 2, {"estimulo-frontera"}, ctx)
+                ? LeerOpciones(args, 2, {"estimulo-frontera", "folio-inicial"}, ctx)
                 : std::nullopt;
-  if (!op || !op->contains("estimulo-frontera")) {
-    ctx.err << "uso: zorbel-admin serie modificar SERIE --estimulo-frontera si|no\n";
+  if (!op || op->empty()) {
+    ctx.err << "uso: zorbel-admin serie modificar SERIE [--estimulo-frontera si|no] "
+               "[--folio-inicial N]\n";
     return 2;
   }
-  const auto estimulo = SiNo(op->at("estimulo-frontera"));
-  if (!estimulo) {
-    ctx.err << "zorbel-admin: " << kMotivoEstimulo << "; no se guardó nada\n";
-    return 1;
+  std::optional<bool> estimulo;
+  if (op->contains("estimulo-frontera")) {
+    estimulo = SiNo(op->at("estimulo-frontera"));
+    if (!estimulo) {
+      ctx.err << "zorbel-admin: " << kMotivoEstimulo << "; no se guardó nada\n";
+      return 1;
+    }
+  }
+  std::optional<int64_t> folio;
+  if (op->contains("folio-inicial")) {
+    folio = FolioInicial(op->at("folio-inicial"));
+    if (!folio) {
+      ctx.err << "zorbel-admin: el folio inicial debe ser un número entero positivo; no se "
+                 "guardó nada\n";
+      return 1;
+    }
   }
   const std::string serie = util::Trim(args[1]);
   auto bd = AbrirBdActual(ctx);
-  db::FijarEstimuloFrontera(*bd, serie, *estimulo);
+  // The starting folio first: refused, it leaves everything as it was.
+  if (folio) db::FijarFolioInicial(*bd, serie, *folio);
+  if (estimulo) db::FijarEstimuloFrontera(*bd, serie, *estimulo);
+  ctx.out << "serie: " << serie << '\n';
+  if (estimulo) ctx.out << "estimulo_frontera: " << (*estimulo ? "si" : "no") << '\n';
+  if (folio) ctx.out << "folio_inicial: " << *folio << '\n';
+  ctx.out << "estado: modificada\n";
+  return 0;
+}
+
+int Activar(const Args& args, Contexto& ctx, bool activa) {
+  if (args.size() != 2 || args[1].starts_with("--")) {
+    ctx.err << "uso: zorbel-admin serie " << args[0] << " SERIE\n";
+    return 2;
+  }
+  const std::string serie = util::Trim(args[1]);
+  auto bd = AbrirBdActual(ctx);
+  const std::optional<db::EstadoSerie> e = db::LeerEstadoSerie(*bd, serie);
+  if (!e) {
+    ctx.err << "zorbel-admin: no hay una serie \"" << serie << "\"; no se cambió nada\n";
+    return 1;
+  }
+  db::ActivarSerie(*bd, serie, activa);
   ctx.out << "serie: " << serie << '\n'
-          << "estimulo_frontera: " << (*estimulo ? "si" : "no") << '\n'
-          << "estado: modificada\n";
+          << "tipo: " << e->tipo << '\n'
+          << "activa: " << (activa ? "si" : "no") << '\n';
+  // Its next number: never one it used, never below its starting folio.
+  if (activa) ctx.out << "siguiente_folio: " << serie << e->Siguiente() << '\n';
+  Predeterminada(*bd, e->tipo, ctx);
   return 0;
 }
 
@@ -214,9 +301,12 @@ int CmdSerie(const Args& args, Contexto& ctx) {
   try {
     if (!args.empty() && args[0] == "agregar") return Agregar(args, ctx);
     if (!args.empty() && args[0] == "modificar") return Modificar(args, ctx);
+    if (!args.empty() && args[0] == "activar") return Activar(args, ctx, true);
+    if (!args.empty() && args[0] == "desactivar") return Activar(args, ctx, false);
     if (!args.empty()) {
       ctx.err << "uso: zorbel-admin serie | serie agregar SERIE ... | serie modificar SERIE "
-                 "--estimulo-frontera si|no\n";
+                 "[--estimulo-frontera si|no] [--folio-inicial N] | serie activar SERIE | serie "
+                 "desactivar SERIE\n";
       return 2;
     }
     auto bd = AbrirBdActual(ctx);
@@ -242,6 +332,9 @@ int CmdSerie(const Args& args, Contexto& ctx) {
               << "clave_pac: (guardada)\n"
               << "activa: " << (s.activo ? "si" : "no") << '\n'
               << "estimulo_frontera: " << (s.estimulofrontera ? "si" : "no") << '\n';
+      if (const auto e = db::LeerEstadoSerie(*bd, s.serie)) {
+        ctx.out << "siguiente_folio: " << s.serie << e->Siguiente() << '\n';
+      }
     }
     return 0;
   } catch (const std::exception& e) {

@@ -63,7 +63,8 @@ void Uso(std::ostream& out) {
          "  --moneda CLAVE       moneda (c_Moneda: MXN, USD, EUR...); si no es MXN pide\n"
          "  --tipo-cambio N      los pesos por unidad de la moneda, hasta seis decimales\n"
          "  --condiciones TEXTO  condiciones de pago (por ejemplo \"30 días\")\n"
-         "  --serie S            serie de folios activa de la empresa (si no, la primera)\n"
+         "  --serie S            serie de folios activa de la empresa (si no, la activa\n"
+         "                       de facturas: zorbel-admin serie activar S)\n"
          "  --cliente NUMERO     número del cliente, cuando varios tienen el RFC\n"
          "                       (XAXX010101000, XEXX010101000)\n"
          "\n"
@@ -80,7 +81,10 @@ void Uso(std::ostream& out) {
          "  --año AAAA           año de las ventas: el en curso o el anterior (también\n"
          "                       --anio); si no, el de la fecha\n"
          "  Es PUE con uso S01; la forma de pago es la de la venta de mayor importe\n"
-         "  (si no se indica, 01 efectivo).\n";
+         "  (si no se indica, 01 efectivo).\n"
+         "  Una nota con otro IVA lo indica tras su número: NOTA|16, NOTA|8, NOTA|0 o\n"
+         "  NOTA|exento; la que mezcla tasas va en un segmento por tasa con el mismo\n"
+         "  número (por ejemplo 5003|0;1;150/5003|16;1;86.21).\n";
 }
 
 // The window of the program folder, or empty when there is none: the one in

@@ -13,6 +13,9 @@ inline constexpr const char kEmpresa[] =
 
 // The columns and conditions of the active series of the company's
 // documents of one kind and version (kEmpresaFolio, kEmpresaFolioActivoPorSerie).
+// The kind of document a series numbers (empresas_folios.tipocomprobante),
+// "Ingreso" when it is empty, as the series written before it had a kind.
+#define ZORBEL_SQL_TIPO_SERIE "COALESCE(NULLIF(RTRIM(LTRIM(tipocomprobante)), ''), 'Ingreso')"
 #define ZORBEL_SQL_EMPRESA_FOLIO                                                          \
   "SELECT idempresafolio, tipocomprobante, numaprobacion, ejercicioaprobacion,"           \
   " folioinicial, foliofinal, serie, fecha, nomarchivorave, nomarchivocbb, fechainicio,"  \
@@ -21,9 +24,21 @@ inline constexpr const char kEmpresa[] =
   " idregimen, tiporegimenisr, claveempresa, idsucursal, esprueba, idcatregimenfiscal,"   \
   " cveregimen, descripcion, estimulofrontera FROM vista_empresas_folios"                 \
   " WHERE idempresa = :idempresa AND nomcomprobante = :nomcomprobante"                    \
-  " AND version = :version AND activo = 1"
+  " AND version = :version AND activo = 1 AND " ZORBEL_SQL_TIPO_SERIE " = :tipocomprobante"
 
+// Several active series of one kind: the one of the lowest name, as ever.
 inline constexpr const char kEmpresaFolio[] = ZORBEL_SQL_EMPRESA_FOLIO " ORDER BY serie";
+
+// The next number of a series: one above the last one stored under its name,
+// and never below its starting folio (folioinicial; 1 when it has none).
+inline constexpr const char kSiguienteNumeroFactura[] =
+    "SELECT CASE WHEN u.ultimo IS NOT NULL AND u.ultimo >= i.inicial THEN u.ultimo + 1"
+    " ELSE i.inicial END AS siguiente"
+    " FROM (SELECT CASE WHEN folioinicial IS NULL OR folioinicial < 1 THEN 1"
+    " ELSE folioinicial END AS inicial FROM empresas_folios"
+    " WHERE idempresafolio = :idempresafolio) i"
+    " CROSS JOIN (SELECT MAX(numfactura) AS ultimo FROM facturas WHERE eselectronica = 1"
+    " AND idempresa = :idempresa AND serie = :serie AND tipofactura = :tipofactura) u";
 
 inline constexpr const char kUltimoNumeroFactura[] =
     "SELECT MAX(numfactura) AS numfactura FROM facturas WHERE eselectronica = 1"
@@ -173,7 +188,7 @@ inline constexpr const char kEmpresaFolioActivoPorSerie[] =
 inline constexpr const char kSeriesActivas[] =
     "SELECT serie FROM vista_empresas_folios WHERE idempresa = :idempresa"
     " AND nomcomprobante = :nomcomprobante AND version = :version AND activo = 1"
-    " ORDER BY serie";
+    " AND " ZORBEL_SQL_TIPO_SERIE " = :tipocomprobante ORDER BY serie";
 
 // The customer of one number among those that share an RFC: the columns of
 // kCliente.

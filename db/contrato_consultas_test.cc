@@ -1,7 +1,11 @@
 // Contract suite, lookups: the views and tables the run and the printing read,
 // queried with the texts of the administrative database's own dialect, give
 // the same rows on every engine.
+#include <gmock/gmock.h>
+
+#include "db/consultas.h"
 #include "db/contrato_bd_test.h"
+#include "db/maestros.h"
 
 namespace zorbel::db::prueba {
 namespace {
@@ -258,6 +262,75 @@ TEST_P(ContratoBd, EsquemaTodoONada) {
     EXPECT_EQ(db->QueryOne("SELECT COUNT(*) AS n FROM meses")->StrictInt("n"), 0);
   }
   if (GetParam() == "postgresql") admin_->Execute("DROP SCHEMA " + esquema + " CASCADE");
+}
+
+// A series numbers from its starting folio and never issues a number twice:
+// the next is one above the last stored, never below the starting folio,
+// and the starting folio is never moved onto a used number.
+TEST_P(ContratoBd, NumeracionDesdeElFolioInicialSinRepetir) {
+  const auto id = db_->QueryOne("SELECT idempresafolio FROM empresas_folios WHERE serie = 'A'");
+  ASSERT_TRUE(id);
+  const auto siguiente = [&] {
+    const auto r = db_->QueryOne(sql::kSiguienteNumeroFactura,
+                                 {{"idempresafolio", int64_t{id->StrictInt("idempresafolio")}},
+                                  {"idempresa", int64_t{1}},
+                                  {"serie", "A"},
+                                  {"tipofactura", "Cliente"}});
+    return r ? r->IntOr("siguiente", -1) : -2;
+  };
+  EXPECT_EQ(siguiente(), 1);
+  FijarFolioInicial(*db_, "A", 500);
+  EXPECT_EQ(siguiente(), 500);
+  ASSERT_GT(Maestro(*db_, 500), 0);
+  EXPECT_EQ(siguiente(), 501);
+  EXPECT_EQ(LeerEstadoSerie(*db_, "A")->ultimo, 500);
+  EXPECT_EQ(LeerEstadoSerie(*db_, "A")->Siguiente(), 501);
+  for (int64_t usado : {1, 500}) {
+    try {
+      FijarFolioInicial(*db_, "A", usado);
+      ADD_FAILURE() << "a starting folio of " << usado << " was taken";
+    } catch (const DbError& e) {
+      EXPECT_THAT(e.what(), ::testing::HasSubstr("ya usó los números hasta el 500 (folio A500)"));
+    }
+  }
+  EXPECT_EQ(LeerEstadoSerie(*db_, "A")->folioinicial, 500);
+  FijarFolioInicial(*db_, "A", 900);
+  EXPECT_EQ(siguiente(), 900);
+  EXPECT_THROW(FijarFolioInicial(*db_, "Z", 900), DbError);
+  EXPECT_FALSE(LeerEstadoSerie(*db_, "Z"));
+}
+
+// The active series are counted per kind of document; a series without a
+// kind is an invoices' one; of several active, the lowest name is the run's.
+TEST_P(ContratoBd, SeriesActivasPorTipo) {
+  db_->Execute(
+      "INSERT INTO empresas_folios (idempresa, idpac, nomcomprobante, serie, version, activo, "
+      "nomarchivocbb, tipocomprobante) VALUES (1, 1, 'Factura CFD', 'NC', '4.0', 1, '', "
+      "'Egreso')");
+  db_->Execute(
+      "INSERT INTO empresas_folios (idempresa, idpac, nomcomprobante, serie, version, activo, "
+      "nomarchivocbb) VALUES (1, 1, 'Factura CFD', 'B', '4.0', 0, '')");
+  using V = std::vector<std::string>;
+  EXPECT_EQ(SeriesActivas(*db_, "Ingreso"), V{"A"});
+  EXPECT_EQ(SeriesActivas(*db_, "Egreso"), V{"NC"});
+  const auto de = [&](const char* tipo) {
+    const auto r = db_->QueryOne(sql::kEmpresaFolio, {{"idempresa", int64_t{1}},
+                                                      {"nomcomprobante", "Factura CFD"},
+                                                      {"version", "4.0"},
+                                                      {"tipocomprobante", tipo}});
+    return r ? r->Text("serie") : "(ninguna)";
+  };
+  EXPECT_EQ(de("Egreso"), "NC");
+  ActivarSerie(*db_, "B", true);
+  EXPECT_EQ(SeriesActivas(*db_, "Ingreso"), (V{"A", "B"}));
+  EXPECT_EQ(LeerEstadoSerie(*db_, "B")->tipo, "Ingreso");
+  EXPECT_EQ(de("Ingreso"), "A");
+  ActivarSerie(*db_, "A", false);
+  EXPECT_EQ(de("Ingreso"), "B");
+  ActivarSerie(*db_, "B", false);
+  EXPECT_EQ(de("Ingreso"), "(ninguna)");
+  EXPECT_EQ(de("Egreso"), "NC");
+  EXPECT_THROW(ActivarSerie(*db_, "Z", true), DbError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, ContratoBd, ::testing::Values("sqlite", "postgresql"),

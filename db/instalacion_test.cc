@@ -272,9 +272,10 @@ TEST_P(InstalacionBd, DatosMaestrosLosLeeLaCorrida) {
   s.userpass = "secreto";
   AgregarSerie(*db_, s, kHoy);
   EXPECT_THROW(AgregarSerie(*db_, s, kHoy), DbError);
-  auto folio = db_->QueryOne(
-      sql::kEmpresaFolio,
-      {{"idempresa", int64_t{1}}, {"nomcomprobante", "Factura CFD"}, {"version", "4.0"}});
+  auto folio = db_->QueryOne(sql::kEmpresaFolio, {{"idempresa", int64_t{1}},
+                                                  {"nomcomprobante", "Factura CFD"},
+                                                  {"version", "4.0"},
+                                                  {"tipocomprobante", "Ingreso"}});
   ASSERT_TRUE(folio);
   EXPECT_EQ(folio->Strict("serie"), "F");
   EXPECT_EQ(folio->Strict("userpass"), "secreto");
@@ -368,9 +369,10 @@ TEST_P(InstalacionBd, TerminosImpuestosYEstimuloLosLeeLaCorrida) {
   FijarEstimuloFrontera(*db_, "G", true);
   FijarEstimuloFrontera(*db_, "F", false);
   EXPECT_THROW(FijarEstimuloFrontera(*db_, "H", true), DbError);
-  auto folio = db_->QueryOne(
-      sql::kEmpresaFolio,
-      {{"idempresa", int64_t{1}}, {"nomcomprobante", "Factura CFD"}, {"version", "4.0"}});
+  auto folio = db_->QueryOne(sql::kEmpresaFolio, {{"idempresa", int64_t{1}},
+                                                  {"nomcomprobante", "Factura CFD"},
+                                                  {"version", "4.0"},
+                                                  {"tipocomprobante", "Ingreso"}});
   ASSERT_TRUE(folio);
   EXPECT_EQ(folio->Strict("serie"), "F");
   EXPECT_EQ(folio->IntOr("estimulofrontera", -1), 0);

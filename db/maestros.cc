@@ -1,5 +1,6 @@
 #include "db/maestros.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -236,6 +237,74 @@ void FijarEstimuloFrontera(Database& db, const std::string& serie, bool estimulo
   q.push_back({"estimulo", int64_t{estimulo ? 1 : 0}});
   db.Execute(std::string("UPDATE empresas_folios SET estimulofrontera = :estimulo") + kDeLaSerie,
              q);
+  t.Commit();
+}
+
+namespace {
+
+constexpr const char kDeLaSerie[] =
+    " WHERE idempresa = :e AND serie = :s AND nomcomprobante = 'Factura CFD' AND version = '4.0'";
+
+}  // namespace
+
+std::optional<EstadoSerie> LeerEstadoSerie(Database& db, const std::string& serie) {
+  const int64_t empresa = IdEmpresa(db);
+  const Params p = {{"e", empresa}, {"s", serie}};
+  auto r = db.QueryOne(std::string("SELECT COALESCE(NULLIF(RTRIM(LTRIM(tipocomprobante)), ''),"
+                                   " 'Ingreso') AS tipo, activo, folioinicial"
+                                   " FROM empresas_folios") +
+                           kDeLaSerie,
+                       p);
+  if (!r) return std::nullopt;
+  EstadoSerie e;
+  e.tipo = r->Text("tipo");
+  e.activo = r->IntOr("activo", 0) == 1;
+  e.folioinicial = std::max(1, r->IntOr("folioinicial", 1));
+  auto u = db.QueryOne(
+      "SELECT MAX(numfactura) AS ultimo FROM facturas WHERE eselectronica = 1"
+      " AND idempresa = :e AND serie = :s AND tipofactura = 'Cliente'",
+      p);
+  e.ultimo = u ? std::max(0, u->IntOr("ultimo", 0)) : 0;
+  return e;
+}
+
+std::vector<std::string> SeriesActivas(Database& db, const std::string& tipo) {
+  std::vector<std::string> series;
+  for (const Row& r :
+       db.Query("SELECT serie FROM empresas_folios WHERE idempresa = :e AND activo = 1"
+                " AND nomcomprobante = 'Factura CFD' AND version = '4.0'"
+                " AND COALESCE(NULLIF(RTRIM(LTRIM(tipocomprobante)), ''), 'Ingreso') = :t"
+                " ORDER BY serie",
+                {{"e", IdEmpresa(db)}, {"t", tipo}})) {
+    series.push_back(r.Text("serie"));
+  }
+  return series;
+}
+
+void ActivarSerie(Database& db, const std::string& serie, bool activa) {
+  Transaccion t(db);
+  const Params p = {{"e", IdEmpresa(db)}, {"s", serie}};
+  if (!db.QueryOne(std::string("SELECT idempresafolio FROM empresas_folios") + kDeLaSerie, p)) {
+    throw DbError("No hay una serie \"" + serie + "\"; no se cambió nada.");
+  }
+  Params q = p;
+  q.push_back({"activo", int64_t{activa ? 1 : 0}});
+  db.Execute(std::string("UPDATE empresas_folios SET activo = :activo") + kDeLaSerie, q);
+  t.Commit();
+}
+
+void FijarFolioInicial(Database& db, const std::string& serie, int64_t folio) {
+  Transaccion t(db);
+  const std::optional<EstadoSerie> e = LeerEstadoSerie(db, serie);
+  if (!e) throw DbError("No hay una serie \"" + serie + "\"; no se cambió nada.");
+  if (folio <= e->ultimo) {
+    throw DbError("La serie " + serie + " ya usó los números hasta el " +
+                  std::to_string(e->ultimo) + " (folio " + serie + std::to_string(e->ultimo) +
+                  "): el folio inicial debe ser mayor que " + std::to_string(e->ultimo) +
+                  ", un número usado no se vuelve a emitir; no se cambió nada.");
+  }
+  db.Execute(std::string("UPDATE empresas_folios SET folioinicial = :folio") + kDeLaSerie,
+             {{"e", IdEmpresa(db)}, {"s", serie}, {"folio", folio}});
   t.Commit();
 }
 

@@ -44,11 +44,35 @@ struct Serie {
   // The border-region stimulus (IVA at 8 %) of the series' place of issue.
   bool estimulofrontera = false;
 };
-// Adds a "Factura CFD" 4.0 series of the company with its PAC account.
+// Adds a "Factura CFD" 4.0 series of the company with its PAC account,
+// active or not as `s.activo` says.
 // Raises DbError when there is no company or the series already exists.
 void AgregarSerie(Database& db, const Serie& s, const util::DateTime& hoy);
 // The company's series (userpass left empty).
 std::vector<Serie> Series(Database& db);
+
+// One series of the company ("Factura CFD" 4.0) as its numbering sees it:
+// its kind ("Ingreso" when it has none), whether it is active, its starting
+// folio and the last number stored under its name (0: none).
+struct EstadoSerie {
+  std::string tipo;
+  bool activo = false;
+  int64_t folioinicial = 1, ultimo = 0;
+  // The number its next invoice takes: max(ultimo + 1, folioinicial).
+  int64_t Siguiente() const { return ultimo >= folioinicial ? ultimo + 1 : folioinicial; }
+};
+// Nothing when the company has no such series.
+std::optional<EstadoSerie> LeerEstadoSerie(Database& db, const std::string& serie);
+// The names of the company's active series of kind `tipo`, lowest first: a
+// run that names none takes the first.
+std::vector<std::string> SeriesActivas(Database& db, const std::string& tipo);
+// Activates or deactivates the series. Raises DbError when there is no
+// such series.
+void ActivarSerie(Database& db, const std::string& serie, bool activa);
+// Sets the series' starting folio. Raises DbError when there is no such
+// series or when `folio` is not above the last number it used (a number is
+// never issued twice), naming that number.
+void FijarFolioInicial(Database& db, const std::string& serie, int64_t folio);
 // Sets the border-region stimulus of the company's "Factura CFD" 4.0 series
 // `serie`. Raises DbError when there is no such series.
 void FijarEstimuloFrontera(Database& db, const std::string& serie, bool estimulo);

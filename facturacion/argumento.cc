@@ -110,6 +110,37 @@ void PonerProducto(LineaFactura& l, const ProductoActual& p) {
   l.perfil = p.perfil;
 }
 
+Nota LeerNota(std::string_view clave) {
+  Nota n;
+  const size_t barra = clave.rfind(kSeparadorIvaNota);
+  if (barra == std::string_view::npos) {
+    n.numero = std::string(clave);
+    return n;
+  }
+  n.con_iva = true;
+  n.numero = std::string(clave.substr(0, barra));
+  n.iva = util::ToLowerAscii(util::Trim(clave.substr(barra + 1)));
+  return n;
+}
+
+std::string ProblemaNota(const Nota& n, size_t fila) {
+  if (!n.con_iva) return {};
+  const std::string numero = util::Trim(n.numero);
+  const std::string dicha =
+      "La nota " + std::to_string(fila) + (numero.empty() ? std::string() : " (" + numero + ")");
+  const std::string forma =
+      "su IVA se escribe tras el número: NOTA|16, NOTA|8, NOTA|0 o NOTA|exento (por ejemplo "
+      "5003|0;1;150).";
+  if (numero.empty()) return dicha + " no tiene número antes de la \"|\": " + forma;
+  if (numero.find(kSeparadorIvaNota) != std::string::npos) {
+    return dicha + " lleva más de una \"|\": " + forma;
+  }
+  if (n.iva != "16" && n.iva != "8" && n.iva != "0" && n.iva != "exento") {
+    return dicha + " lleva el IVA \"" + n.iva + "\": " + forma;
+  }
+  return {};
+}
+
 void PonerNotaGlobal(LineaFactura& l, const PerfilImpuestos& perfil, int32_t cuenta_ventas) {
   l.IDProducto = 0;
   l.Descripcion = "Venta";

@@ -44,6 +44,25 @@ Segmento LeerSegmento(std::string_view segmento);
 // Adds one line per segment (its key, quantity, price and discount as
 // written) by the
 // new-line rule of AgregarLinea.
+// A sales note of a global invoice as its segment's key writes it:
+//   note-key = number ["|" iva]     iva = "16" / "8" / "0" / "exento"
+// The IVA of that part of the sale, when it differs from the setting
+// global.iva: a note that mixes rates is given as one segment per rate with
+// the same number ("5003|0;1;150/5003|16;1;86.21"), each its own concept.
+// A "|" can never be part of a note's number (the SAT's NoIdentificacion
+// admits none), so no key that issues today reads otherwise. Blanks around
+// the IVA are dropped, its case ignored.
+struct Nota {
+  std::string numero, iva;  // iva empty: none written
+  bool con_iva = false;     // a "|" was written
+  friend bool operator==(const Nota&, const Nota&) = default;
+};
+inline constexpr char kSeparadorIvaNota = '|';
+Nota LeerNota(std::string_view clave);
+// What is wrong with a note's key, as a sentence that names it (`fila`
+// counts from 1); empty when it is right.
+std::string ProblemaNota(const Nota& nota, size_t fila);
+
 // A note of a global invoice: no product; key (the note's number) and
 // amounts as written, ClaveProdServ 01010101, ClaveUnidad ACT, "Venta",
 // the taxes `perfil`, posted to `cuenta_ventas`.

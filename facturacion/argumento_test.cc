@@ -92,6 +92,40 @@ TEST(ArgumentoTest, MissingSlashOrRfcIsRefusedWithTheForm) {
   }
 }
 
+// A global invoice's note key: its number and, after a "|", its own IVA.
+TEST(ArgumentoTest, NoteKeyNamesItsIva) {
+  const std::string forma =
+      ": su IVA se escribe tras el número: NOTA|16, NOTA|8, NOTA|0 o NOTA|exento (por ejemplo "
+      "5003|0;1;150).";
+  const struct {
+    std::string clave;
+    Nota nota;
+    std::string problema;
+  } casos[] = {
+      {"5001", {"5001", "", false}, ""},
+      {"N-7 ", {"N-7 ", "", false}, ""},
+      {"5003|0", {"5003", "0", true}, ""},
+      {"5003|16", {"5003", "16", true}, ""},
+      {"5003|8", {"5003", "8", true}, ""},
+      {"5003| Exento ", {"5003", "exento", true}, ""},
+      {"5003|15", {"5003", "15", true}, "La nota 1 (5003) lleva el IVA \"15\"" + forma},
+      {"5003|", {"5003", "", true}, "La nota 1 (5003) lleva el IVA \"\"" + forma},
+      {"5003|16%", {"5003", "16%", true}, "La nota 1 (5003) lleva el IVA \"16%\"" + forma},
+      {"|0", {"", "0", true}, "La nota 1 no tiene número antes de la \"|\"" + forma},
+      {" |0", {" ", "0", true}, "La nota 1 no tiene número antes de la \"|\"" + forma},
+      {"50|03|0", {"50|03", "0", true}, "La nota 1 (50|03) lleva más de una \"|\"" + forma},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.clave);
+    const Nota n = LeerNota(c.clave);
+    EXPECT_EQ(n, c.nota);
+    EXPECT_EQ(ProblemaNota(n, 1), c.problema);
+  }
+  // The argument's grammar is untouched: the "|" stays in the segment's key.
+  EXPECT_EQ(LeerArgumento("XAXX010101000/5003|0;1;150").segmentos,
+            (std::vector<Segmento>{{"5003|0", "1", "150"}}));
+}
+
 TEST(ArgumentoTest, GridReusesTheSingleBlankRow) {
   struct GridCaso {
     std::string argumento;

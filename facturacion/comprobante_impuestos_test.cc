@@ -283,6 +283,55 @@ TEST_F(ComprobanteImpuestosTest, WithholdingsAreSubtractedFromTheTotal) {
 // IVA the setting global.iva gives: the document passes the local check, and
 // at 16 % its figures are the SAT's own example (each note's IVA as its
 // ticket printed it, the total the sum of the tickets).
+// A note whose sale mixes rates is one concept per rate with the note's
+// number: food at 0 % and other goods at 16 % of note 5003, an exempt and an
+// 8 % note beside a note at the setting's 16 %. The document passes the local
+// check, its taxes group by rate, and its figures tie.
+TEST_F(ComprobanteImpuestosTest, GlobalNoteWithSeveralIvaRatesPassesTheSatsRules) {
+  const char* claves[] = {"5001", "5003|0", "5003|16", "5004|exento", "5005|8"};
+  const char* importes[] = {"431.03", "150", "86.21", "50", "100"};
+  std::vector<LineaFactura> notas(std::size(claves));
+  for (size_t i = 0; i < notas.size(); ++i) {
+    notas[i].Clave = claves[i];
+    notas[i].Cantidad = "1";
+    notas[i].Precio = importes[i];
+  }
+  Corrida c = Corrida_(notas, {"MXN", 2, std::nullopt});
+  RunState& e = c.estado;
+  e.cliente.RFCCliente = kRfcPublicoGeneral;
+  e.cliente.CveRegimenCliente = "616";
+  e.global = {"01", "06", 2025};
+  PonerNotas(e.lineas, *PerfilGlobal("16"), 41);
+  PonerNotas(e.lineas, *PerfilGlobal("16"), 41);  // taken again, nothing changes
+  EXPECT_EQ(e.lineas[2].Clave, "5003");
+  EXPECT_EQ(e.lineas[2].IVANota, "16");
+  ASSERT_TRUE(CalcularTotales(c, "M.N.").ok());
+  const Comprobante comprobante = ComprobanteDeLaCorrida(e, {2025, 6, 16, 10, 30, 0});
+  std::string error;
+  const std::string xml = Sellado(comprobante, &error);
+  ASSERT_EQ(error, "");
+  EXPECT_EQ(Errores(xml), "");
+  RevisarSumas(comprobante, e.importes);
+  for (const char* t : {
+           "NoIdentificacion=\"5003\" Cantidad=\"1\" ClaveUnidad=\"ACT\" Descripcion=\"Venta\" "
+           "ValorUnitario=\"150\"",
+           "NoIdentificacion=\"5003\" Cantidad=\"1\" ClaveUnidad=\"ACT\" Descripcion=\"Venta\" "
+           "ValorUnitario=\"86.21\"",
+           "<cfdi:Traslado Base=\"150\" Impuesto=\"002\" TipoFactor=\"Tasa\" "
+           "TasaOCuota=\"0.000000\" Importe=\"0\"/>",
+           "<cfdi:Traslado Base=\"86.21\" Impuesto=\"002\" TipoFactor=\"Tasa\" "
+           "TasaOCuota=\"0.160000\" Importe=\"13.79\"/>",
+           "<cfdi:Traslado Base=\"50\" Impuesto=\"002\" TipoFactor=\"Exento\"/>",
+           "<cfdi:Traslado Base=\"100\" Impuesto=\"002\" TipoFactor=\"Tasa\" "
+           "TasaOCuota=\"0.080000\" Importe=\"8\"/>",
+           // The document's taxes, one per rate: 431.03 + 86.21 at 16 %.
+           "<cfdi:Traslado Base=\"517.24\" Impuesto=\"002\" TipoFactor=\"Tasa\" "
+           "TasaOCuota=\"0.160000\" Importe=\"82.75\"/>",
+       }) {
+    EXPECT_NE(xml.find(t), std::string::npos) << t;
+  }
+}
+
 TEST_F(ComprobanteImpuestosTest, GlobalInvoiceNotesPassTheSatsRules) {
   for (const char* iva : {"", "16", "8", "0", "exento"}) {
     SCOPED_TRACE(std::string("global.iva=") + iva);

@@ -125,6 +125,7 @@ void CargarEmpresa(db::Database& bd, const std::string& clave_cifrado, RunState&
                          {{"idempresa", Entero(e.IDEmpresa)},
                           {"nomcomprobante", Txt(s.constantes.NomComprobante)},
                           {"version", Txt(s.constantes.Version)},
+                          {"tipocomprobante", Txt(s.constantes.TipoComprobante)},
                           {"serie", Txt(util::Trim(serie))}});
   }
   const db::Row fila =
@@ -132,10 +133,12 @@ void CargarEmpresa(db::Database& bd, const std::string& clave_cifrado, RunState&
                     : bd.QueryOne(db::sql::kEmpresaFolio,
                                   {{"idempresa", Entero(e.IDEmpresa)},
                                    {"nomcomprobante", Txt(s.constantes.NomComprobante)},
-                                   {"version", Txt(s.constantes.Version)}}),
+                                   {"version", Txt(s.constantes.Version)},
+                                   {"tipocomprobante", Txt(s.constantes.TipoComprobante)}}),
              "No hay una serie de folios activa de \"" + s.constantes.NomComprobante +
-                 "\" versión " + s.constantes.Version + " para la empresa " +
-                 std::to_string(e.IDEmpresa) + " (vista_empresas_folios). ");
+                 "\" versión " + s.constantes.Version + " (" + s.constantes.TipoComprobante +
+                 ") para la empresa " + std::to_string(e.IDEmpresa) +
+                 " (vista_empresas_folios); active una con: zorbel-admin serie activar SERIE. ");
   Lectura l(fila, kVista);
   auto& f = s.folio;
   f.IDEmpresaFolio = l.Entero("idempresafolio");
@@ -177,15 +180,26 @@ int32_t UltimoNumeroFactura(db::Database& bd, const RunState& s, const std::stri
   return n > 0 ? n : 0;
 }
 
+int32_t SiguienteNumeroFactura(db::Database& bd, const RunState& s) {
+  const auto fila = bd.QueryOne(db::sql::kSiguienteNumeroFactura,
+                                {{"idempresafolio", Entero(s.folio.IDEmpresaFolio)},
+                                 {"idempresa", Entero(s.empresa.IDEmpresa)},
+                                 {"serie", Txt(s.folio.Serie)},
+                                 {"tipofactura", Txt("Cliente")}});
+  if (fila && fila->IntOr("siguiente", 0) > 0) return fila->IntOr("siguiente", 0);
+  // No series row: one above the last number stored.
+  return UltimoNumeroFactura(bd, s, s.folio.Serie) + 1;
+}
+
 void TomarNumeroFactura(db::Database& bd, Corrida& c) {
   auto& s = c.estado;
   if (bd.Engine() == "postgresql") {
     bd.QueryOne(db::sql::kBloquearNumeracion, {{"clase", int64_t{db::sql::kClaseBloqueoNumeracion}},
                                                {"idempresa", Entero(s.empresa.IDEmpresa)}});
   }
-  const int32_t ultimo = UltimoNumeroFactura(bd, s, s.folio.Serie);
-  if (s.factura.NumFactura > ultimo) return;
-  s.factura.NumFactura = ultimo + 1;
+  const int32_t siguiente = SiguienteNumeroFactura(bd, s);
+  if (s.factura.NumFactura >= siguiente) return;
+  s.factura.NumFactura = siguiente;
   s.factura.Folio = util::Trim(s.folio.Serie) + std::to_string(s.factura.NumFactura);
   c.numero_factura = std::to_string(s.factura.NumFactura);
 }
@@ -231,9 +245,9 @@ void CargarCatalogos(db::Database& bd, Corrida& c, int ejercicio) {
   auto& k = s.catalogos;
   k.IDTipoFac = 1;
   k.PorcentajeIVA = PorcentajeAnual(bd, "IVA", ejercicio);
-  // Numbers are counted within the series the invoices are stored under.
-  int64_t siguiente = static_cast<int64_t>(UltimoNumeroFactura(bd, s, s.folio.Serie)) + 1;
-  c.numero_factura = std::to_string(siguiente);
+  // Numbers are counted within the series the invoices are stored under,
+  // from its starting folio.
+  c.numero_factura = std::to_string(SiguienteNumeroFactura(bd, s));
 
   LeerCatalogo(bd,
                {db::sql::kMetodoPago, "vista_cat_metodopago", "PUE", "idcatmetodopago",
@@ -295,10 +309,11 @@ std::optional<db::Row> BuscarClientePorNumero(db::Database& bd, const std::strin
 
 std::string SeriesActivas(db::Database& bd, const RunState& s) {
   std::string series;
-  for (const db::Row& fila :
-       bd.Query(db::sql::kSeriesActivas, {{"idempresa", Entero(s.empresa.IDEmpresa)},
-                                          {"nomcomprobante", Txt(s.constantes.NomComprobante)},
-                                          {"version", Txt(s.constantes.Version)}})) {
+  for (const db::Row& fila : bd.Query(db::sql::kSeriesActivas,
+                                      {{"idempresa", Entero(s.empresa.IDEmpresa)},
+                                       {"nomcomprobante", Txt(s.constantes.NomComprobante)},
+                                       {"version", Txt(s.constantes.Version)},
+                                       {"tipocomprobante", Txt(s.constantes.TipoComprobante)}})) {
     if (!series.empty()) series += ", ";
     series += util::Trim(fila.Text("serie"));
   }

@@ -54,6 +54,10 @@ void CargarCatalogos(db::Database& bd, Corrida& c, int ejercicio);
 // under `serie`, or 0.
 int32_t UltimoNumeroFactura(db::Database& bd, const RunState& s, const std::string& serie);
 
+// The next number of the run's series (estado.folio): one above the last
+// stored, never below the series' starting folio.
+int32_t SiguienteNumeroFactura(db::Database& bd, const RunState& s);
+
 // Inside the transaction that stores the invoice: keeps the company's
 // invoice numbers to this transaction until it ends (SQLite's write lock
 // does so already; PostgreSQL takes a lock of its own), then moves

@@ -202,7 +202,8 @@ TEST_F(ConsultasTest, CargarEmpresaFailsClearlyOnMissingRowsNullsAndShortPasswor
 TEST_F(ConsultasTest, CargarCatalogosCountsWithinTheSeries) {
   c_.estado.empresa.IDEmpresa = 1;
   c_.estado.folio.Serie = "A";
-  bd_.Responder("FROM facturas", Fila({{"numfactura", "41"}}));
+  c_.estado.folio.IDEmpresaFolio = 7;
+  bd_.Responder("AS siguiente", Fila({{"siguiente", "42"}}));
   bd_.Responder("vista_porcentajes_anuales", Fila({{"porcentaje", "16"}}));
   bd_.Responder("vista_cat_metodopago", Fila({{"idcatmetodopago", "1"},
                                               {"cvemetodopago", "PUE"},
@@ -223,8 +224,9 @@ TEST_F(ConsultasTest, CargarCatalogosCountsWithinTheSeries) {
 
   const auto& k = c_.estado.catalogos;
   EXPECT_EQ(c_.numero_factura, "42");
-  auto f = bd_.Consultas("FROM facturas").at(0);
+  auto f = bd_.Consultas("AS siguiente").at(0);
   EXPECT_EQ(std::get<std::string>(f.Param("serie")), "A");
+  EXPECT_EQ(std::get<int64_t>(f.Param("idempresafolio")), 7);
   EXPECT_EQ(std::get<std::string>(f.Param("tipofactura")), "Cliente");
   EXPECT_EQ(k.PorcentajeIVA, Currency::FromInt(16));
   EXPECT_EQ(std::get<int64_t>(bd_.Consultas("porcentajes").at(0).Param("ejercicio")), 2026);

@@ -66,7 +66,7 @@ void Facturador::PonerNotasGlobales(Corrida& c) {
   const int32_t cuenta = c.estado.producto.IDCuentaVentas;
   // A bad setting is said by the terms' checks.
   const PerfilImpuestos perfil = PerfilGlobal(c.terminos.global_iva).value_or(PerfilImpuestos{});
-  for (LineaFactura& linea : c.estado.lineas) PonerNotaGlobal(linea, perfil, cuenta);
+  PonerNotas(c.estado.lineas, perfil, cuenta);
 }
 
 Desenlace Facturador::Correr(Corrida& c, const std::string& argumento) {

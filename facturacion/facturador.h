@@ -62,12 +62,13 @@ class Facturador {
   // Resets the run for the next invoice: the catalogues read again, no
   // customer and no lines.
   void Limpiar(Corrida& c);
+  // The lines of a global invoice as its notes (terminos.h: PerfilGlobal):
+  // what the save does to them, and what the window shows of each note.
+  void PonerNotasGlobales(Corrida& c);
 
  private:
   void Cargar(Corrida& c);
   void BuscarProductos(Corrida& c);
-  // The lines of a global invoice as its notes (terms.h: PerfilGlobal).
-  void PonerNotasGlobales(Corrida& c);
   bool GuardarEnTransaccion(Corrida& c, bool* numero_ocupado);
   Desenlace GuardarYEmitir(Corrida& c);
   Desenlace CompletarPendiente(Corrida& c);

@@ -24,6 +24,8 @@ using util::Currency;
 struct Constantes {
   std::string NomComprobante = "Factura CFD";
   std::string Version = "4.0";
+  // The kind of document the run's series numbers (empresas_folios.tipocomprobante).
+  std::string TipoComprobante = "Ingreso";
   std::string RFCExtranjero = "XEXX010101000";
   int32_t IDMoneda = 1;
   std::string TipoFactura = "Cliente";
@@ -185,6 +187,9 @@ struct LineaFactura {
   std::string Descripcion, NomUnidad, ClaveUnidad, ClaveProdServ;
   PerfilImpuestos perfil;  // the product's
   ImportesLinea importes;
+  // A global invoice's note: the IVA of this part of the sale ("16", "8",
+  // "0" or "exento"; argumento.h: LeerNota); empty: the setting global.iva.
+  std::string IVANota;
 };
 
 struct Factura {

@@ -198,6 +198,11 @@ std::string ProblemaGlobal(const LlamadaCorrida& l, int anio_actual) {
            ") o del anterior (" + std::to_string(anio_actual - 1) + "), no " + t.anio + ".";
   }
   const Argumento a = LeerArgumento(l.argumento);
+  for (size_t i = 0; i < a.segmentos.size(); ++i) {
+    if (std::string p = ProblemaNota(LeerNota(a.segmentos[i].clave), i + 1); !p.empty()) {
+      return "--global: " + p;
+    }
+  }
   if (a.tiene_rfc && RFCEnMayusculas(util::Trim(a.rfc)) != kRfcPublicoGeneral) {
     return std::string(
                "--global: la factura global es a público en general: el argumento "
@@ -322,6 +327,21 @@ std::optional<PerfilImpuestos> PerfilGlobal(const std::string& ajuste) {
   return std::nullopt;
 }
 
+void PonerNotas(std::vector<LineaFactura>& lineas, const PerfilImpuestos& del_ajuste,
+                int32_t cuenta_ventas) {
+  for (LineaFactura& l : lineas) {
+    const Nota n = LeerNota(l.Clave);
+    if (n.con_iva) {
+      l.Clave = n.numero;
+      l.IVANota = n.iva;
+    }
+    const std::optional<PerfilImpuestos> propio =
+        l.IVANota.empty() ? std::nullopt : PerfilGlobal(l.IVANota);
+    // A bad IVA is said by PonerPeriodoGlobal.
+    PonerNotaGlobal(l, propio.value_or(del_ajuste), cuenta_ventas);
+  }
+}
+
 std::string PonerPeriodoGlobal(Corrida& c) {
   RunState& s = c.estado;
   const Terminos& t = c.terminos;
@@ -367,6 +387,12 @@ std::string PonerPeriodoGlobal(Corrida& c) {
            util::Trim(s.lineas[i].Clave) + "\" tiene cantidad " + util::Trim(s.lineas[i].Cantidad) +
            ". Fila: " + std::to_string(i + 1) + ". ";
     }
+  }
+  for (size_t i = 0; i < s.lineas.size(); ++i) {
+    const LineaFactura& l = s.lineas[i];
+    if (l.IVANota.empty()) continue;
+    Nota n{l.Clave, l.IVANota, true};
+    if (std::string p = ProblemaNota(n, i + 1); !p.empty()) m += p + " ";
   }
   if (!PerfilGlobal(t.global_iva)) {
     m += "El ajuste global.iva (el IVA de las notas de la factura global) vale \"" +

@@ -95,6 +95,13 @@ LlamadaCorrida LeerLlamada(const std::vector<std::string>& args, int anio_actual
 // value.
 std::optional<PerfilImpuestos> PerfilGlobal(const std::string& ajuste);
 
+// The lines of a global invoice as its notes (PonerNotaGlobal): a key that
+// names its IVA ("5003|0", argumento.h: LeerNota) keeps the number and is
+// taxed by that IVA (IVANota), any other by `del_ajuste` (the setting
+// global.iva). Taking a line twice changes nothing.
+void PonerNotas(std::vector<LineaFactura>& lineas, const PerfilImpuestos& del_ajuste,
+                int32_t cuenta_ventas);
+
 // The period of the run's global invoice put into c.estado.global (the
 // options, else the month or bimester and year of c.fecha; cleared when the
 // run is not a global invoice), and what keeps the run from being issued, as

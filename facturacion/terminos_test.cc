@@ -252,10 +252,19 @@ TEST(TerminosTest, GlobalOptionsAreCheckedTogether) {
        "--metodo: la factura global se paga en una sola exhibición (PUE), no PPD."},
       {{"--global", "01", "--condiciones", "contado", kNotas},
        "--condiciones: la factura global no lleva condiciones de pago."},
+      // A note's own IVA is one of the setting's values.
+      {{"--global", "01", "XAXX010101000/5001;1;10/5003|15;1;20"},
+       "--global: La nota 2 (5003) lleva el IVA \"15\": su IVA se escribe tras el número: "
+       "NOTA|16, NOTA|8, NOTA|0 o NOTA|exento (por ejemplo 5003|0;1;150)."},
   };
   for (const auto& [args, problema] : malas) {
     EXPECT_EQ(LeerLlamada(args, 2026).problema, problema);
   }
+  // Notes that name their IVA; outside a global invoice the key is a product's.
+  EXPECT_EQ(
+      LeerLlamada({"--global", "01", "XAXX010101000/5003|0;1;150/5003|16;1;86.21"}, 2026).problema,
+      "");
+  EXPECT_EQ(LeerLlamada({"XOJI740919U48/P|15;1;10"}, 2026).problema, "");
 }
 
 TEST(TerminosTest, GlobalTermsArePueS01AndTheFormAskedForElseCash) {
@@ -326,6 +335,13 @@ TEST(TerminosTest, GlobalPeriodDefaultsToTheDateAndItsRefusalsNameTheRule) {
             "(NOTA;1;IMPORTE); la nota \"5001\" tiene cantidad 2. Fila: 1. El ajuste global.iva "
             "(el IVA de las notas de la factura global) vale \"15\"; se espera 16, 8, 0 o "
             "exento. ");
+  // A note's own IVA that no list gave (typed in the window's note number).
+  c = corrida("01", "PUBLICO EN GENERAL");
+  c.estado.lineas[0].Clave = "5001|15";
+  PonerNotas(c.estado.lineas, *PerfilGlobal("16"), 41);
+  EXPECT_EQ(PonerPeriodoGlobal(c),
+            "La nota 1 (5001) lleva el IVA \"15\": su IVA se escribe tras el número: NOTA|16, "
+            "NOTA|8, NOTA|0 o NOTA|exento (por ejemplo 5003|0;1;150). ");
 }
 
 constexpr const char* kClaveCifrado = "Zk3pQ9xW2m";

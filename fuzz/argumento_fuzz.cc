@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +16,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view texto(reinterpret_cast<const char*>(data), size);
   const Argumento a = LeerArgumento(texto);
   if (a.manual && !a.segmentos.empty()) std::abort();
+
+  // A global invoice's note key: a right one splits into a number without
+  // "|" and one of the IVA values.
+  for (const Segmento& s : a.segmentos) {
+    const Nota n = LeerNota(s.clave);
+    if (n.con_iva && ProblemaNota(n, 1).empty() &&
+        n.numero.find(kSeparadorIvaNota) != std::string::npos) {
+      std::abort();
+    }
+  }
 
   std::vector<LineaFactura> lineas;
   LlenarLineas(a.segmentos, lineas);

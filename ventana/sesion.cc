@@ -23,6 +23,8 @@ std::unique_ptr<Sesion> Sesion::Abrir(const std::filesystem::path& carpeta,
                                                        s->cripto_, *zona);
   s->form_ = std::make_unique<facturacion::Facturador>(*s->etapas_, prompt, *s->reloj_);
   s->form_->Preparar(s->corrida_, carpeta);
+  // The IVA of a global invoice's notes, as the run takes it.
+  s->corrida_.terminos.global_iva = s->ajustes_.Get(util::setting::kGlobalIva);
   return s;
 }
 

@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <array>
@@ -171,6 +173,32 @@ void VentanaFactura::Construir() {
   lc->addWidget(lblCliente_, 0, 3);
   lc->addWidget(new QLabel(QStringLiteral("Nombre:")), 1, 0);
   lc->addWidget(edtNomCliente_, 1, 1, 1, 4);
+  // A global invoice: the general public, the period of its sales.
+  chkGlobal_ = new QCheckBox(QStringLiteral("Factura global"));
+  chkGlobal_->setObjectName("chkGlobal");
+  chkGlobal_->setToolTip(
+      QStringLiteral("Factura de las ventas al público de un periodo: el cliente es PUBLICO EN "
+                     "GENERAL (XAXX010101000) y cada renglón es una nota de venta (número, "
+                     "importe antes de impuestos y descuento). Se elige con la factura sin "
+                     "renglones."));
+  cmbPeriodicidad_ = Lista("cmbPeriodicidad", "cfdi_40_periodicidades", nullptr);
+  cmbMeses_ = new QComboBox;
+  cmbMeses_->setObjectName("cmbMeses");
+  cmbMeses_->setMinimumWidth(170);
+  cmbAnio_ = new QComboBox;
+  cmbAnio_->setObjectName("cmbAnio");
+  auto* periodo = new QHBoxLayout;
+  periodo->addWidget(new QLabel(QStringLiteral("Periodicidad:")));
+  periodo->addWidget(cmbPeriodicidad_);
+  periodo->addSpacing(12);
+  periodo->addWidget(new QLabel(QStringLiteral("Meses:")));
+  periodo->addWidget(cmbMeses_);
+  periodo->addSpacing(12);
+  periodo->addWidget(new QLabel(QStringLiteral("Año:")));
+  periodo->addWidget(cmbAnio_);
+  periodo->addStretch();
+  lc->addWidget(chkGlobal_, 2, 0, 1, 2);
+  lc->addLayout(periodo, 2, 2, 1, 3);
   lc->setColumnStretch(4, 1);
   raiz->addWidget(cliente);
 
@@ -234,18 +262,37 @@ void VentanaFactura::Construir() {
   mmoDescripcion_->setFocusPolicy(Qt::ClickFocus);
   mmoDescripcion_->setMaximumHeight(48);
   btnAgregar_ = Boton("btnAgregar", "Agregar");
-  lp->addWidget(new QLabel(QStringLiteral("Clave:")), 0, 0);
+  lblClave_ = new QLabel(QStringLiteral("Clave:"));
+  lblPrecio_ = new QLabel(QStringLiteral("Precio:"));
+  lp->addWidget(lblClave_, 0, 0);
   lp->addWidget(edtProducto_, 0, 1);
   lp->addWidget(new QLabel(QStringLiteral("Cantidad:")), 0, 2);
   lp->addWidget(edtCantidad_, 0, 3);
-  lp->addWidget(new QLabel(QStringLiteral("Precio:")), 0, 4);
+  // Room for the longer words of a sales note ("Importe:").
+  lblPrecio_->setMinimumWidth(lblPrecio_->fontMetrics().horizontalAdvance("Importe:") + 4);
+  lp->addWidget(lblPrecio_, 0, 4);
   lp->addWidget(edtPrecio_, 0, 5);
   lp->addWidget(new QLabel(QStringLiteral("Descuento:")), 0, 6);
   lp->addWidget(edtDescuento_, 0, 7);
-  lp->addWidget(btnAgregar_, 0, 8);
+  // A note's own IVA, when part of a sale is taxed otherwise than the
+  // setting global.iva says (a note that mixes rates: one line per rate).
+  lblIVANota_ = new QLabel(QStringLiteral("IVA:"));
+  cmbIVANota_ = new QComboBox;
+  cmbIVANota_->setObjectName("cmbIVANota");
+  cmbIVANota_->addItem(QStringLiteral("Del ajuste"), QString());
+  cmbIVANota_->addItem(QStringLiteral("16 %"), QStringLiteral("16"));
+  cmbIVANota_->addItem(QStringLiteral("8 %"), QStringLiteral("8"));
+  cmbIVANota_->addItem(QStringLiteral("0 %"), QStringLiteral("0"));
+  cmbIVANota_->addItem(QStringLiteral("Exento"), QStringLiteral("exento"));
+  cmbIVANota_->setToolTip(
+      QStringLiteral("IVA de esta parte de la nota. Una nota con varias tasas va en un renglón "
+                     "por tasa con el mismo número. \"Del ajuste\": el de global.iva."));
+  lp->addWidget(lblIVANota_, 0, 8);
+  lp->addWidget(cmbIVANota_, 0, 9);
+  lp->addWidget(btnAgregar_, 0, 10);
   lp->addWidget(new QLabel(QStringLiteral("Descripción:")), 1, 0, Qt::AlignTop);
-  lp->addWidget(mmoDescripcion_, 1, 1, 1, 8);
-  lp->setColumnStretch(9, 1);
+  lp->addWidget(mmoDescripcion_, 1, 1, 1, 10);
+  lp->setColumnStretch(11, 1);
   raiz->addWidget(producto);
 
   // The grid: the fixed header row is the table's header, data row n is
@@ -377,11 +424,12 @@ void VentanaFactura::Construir() {
 
   // Keyboard: the order of a clerk's work; Enter moves on (see the handlers)
   // and presses a focused button.
-  QWidget* orden[] = {edtRFCCliente_, edtNomCliente_, cmbUsoCFDI_,    cmbMetodoPago_,
+  QWidget* orden[] = {edtRFCCliente_, edtNomCliente_, chkGlobal_,     cmbPeriodicidad_,
+                      cmbMeses_,      cmbAnio_,       cmbUsoCFDI_,    cmbMetodoPago_,
                       cmbFormaPago_,  cmbMoneda_,     edtTipoCambio_, edtCondiciones_,
                       edtProducto_,   edtCantidad_,   edtPrecio_,     edtDescuento_,
-                      btnAgregar_,    grdProductos_,  btnEliminar_,   btnGuardar_,
-                      btnCompletar_,  btnLimpiar_,    btnSalir_};
+                      cmbIVANota_,    btnAgregar_,    grdProductos_,  btnEliminar_,
+                      btnGuardar_,    btnCompletar_,  btnLimpiar_,    btnSalir_};
   for (size_t i = 1; i < std::size(orden); ++i) setTabOrder(orden[i - 1], orden[i]);
   btnMostrarDatos_->setFocusPolicy(Qt::ClickFocus);
   for (QPushButton* b : {btnGuardar_, btnAgregar_, btnEliminar_, btnLimpiar_, btnSalir_,
@@ -401,6 +449,8 @@ void VentanaFactura::Construir() {
     if (!extranjera) edtTipoCambio_->clear();
     edtTipoCambio_->setEnabled(extranjera);
   });
+  connect(chkGlobal_, &QCheckBox::clicked, this, [this](bool marcada) { chkGlobalClick(marcada); });
+  connect(cmbPeriodicidad_, &QComboBox::currentIndexChanged, this, [this] { LlenarMeses(""); });
   connect(btnAgregar_, &QPushButton::clicked, this, [this] { btnAgregarClick(); });
   connect(btnEliminar_, &QPushButton::clicked, this, [this] { btnEliminarClick(); });
   connect(btnLimpiar_, &QPushButton::clicked, this, [this] { btnLimpiarClick(); });
@@ -452,6 +502,29 @@ void VentanaFactura::LeerPantalla() {
   p.cmbMoneda = S(cmbMoneda_->currentData().toString());
   p.edtTipoCambio = S(edtTipoCambio_->text());
   p.edtCondiciones = S(edtCondiciones_->text());
+  p.chkGlobal = chkGlobal_->isChecked();
+  p.cmbPeriodicidad = S(cmbPeriodicidad_->currentData().toString());
+  p.cmbMeses = S(cmbMeses_->currentData().toString());
+  p.cmbAnio = S(cmbAnio_->currentData().toString());
+  p.cmbIVANota = S(cmbIVANota_->currentData().toString());
+}
+
+void VentanaFactura::LlenarMeses(const std::string& mes) {
+  const bool bimestral =
+      S(cmbPeriodicidad_->currentData().toString()) == facturacion::kPeriodicidadBimestral;
+  const QSignalBlocker bloqueo(cmbMeses_);
+  cmbMeses_->clear();
+  for (const sat::Fila& f : sat::Catalogos::Sat()["cfdi_40_meses"].Filas()) {
+    const std::string id = f["id"];
+    if ((id >= "13") != bimestral) continue;
+    cmbMeses_->addItem(Q(id + " - " + f["texto"]), Q(id));
+  }
+  std::string elegido = mes;
+  if (elegido.empty() && c_.fecha.month > 0) {
+    const int m = bimestral ? 13 + (c_.fecha.month - 1) / 2 : c_.fecha.month;
+    elegido = (m < 10 ? "0" : "") + std::to_string(m);
+  }
+  Elegir(cmbMeses_, elegido);
 }
 
 void VentanaFactura::MostrarPantalla() {
@@ -477,6 +550,60 @@ void VentanaFactura::MostrarPantalla() {
   edtTipoCambio_->setText(Q(p.edtTipoCambio));
   edtTipoCambio_->setEnabled(p.cmbMoneda != "MXN");
   edtCondiciones_->setText(Q(p.edtCondiciones));
+  // A global invoice: the general public, its period, sales notes for lines.
+  const bool global = p.chkGlobal;
+  chkGlobal_->setChecked(global);
+  bool sin_lineas = true;
+  for (const facturacion::LineaFactura& l : s.lineas) sin_lineas &= facturacion::LineaEnBlanco(l);
+  // Products and notes never share an invoice.
+  chkGlobal_->setEnabled(sin_lineas);
+  {
+    const QSignalBlocker bloqueo(cmbPeriodicidad_);
+    Elegir(cmbPeriodicidad_, p.cmbPeriodicidad.empty() ? "01" : p.cmbPeriodicidad);
+  }
+  LlenarMeses(p.cmbMeses);
+  cmbAnio_->clear();
+  if (f.year > 0) {
+    for (int anio : {f.year, f.year - 1}) {
+      cmbAnio_->addItem(Q(std::to_string(anio)), Q(std::to_string(anio)));
+    }
+  }
+  Elegir(cmbAnio_, p.cmbAnio);
+  for (QWidget* w : {cmbPeriodicidad_, cmbMeses_, cmbAnio_}) w->setEnabled(global);
+  for (QLineEdit* e : {edtRFCCliente_, edtNomCliente_}) {
+    if (e->isReadOnly() == global) continue;
+    e->setReadOnly(global);
+    // The style sheet's grey of a read-only field follows the change.
+    e->style()->unpolish(e);
+    e->style()->polish(e);
+  }
+  grdProductos_->horizontalHeaderItem(facturacion::kColClave)
+      ->setText(global ? QStringLiteral("Nota")
+                       : QString::fromUtf8(facturacion::kEncabezadosGrid[facturacion::kColClave]));
+  btnMostrarDatos_->setEnabled(!global);
+  if (global) {
+    Elegir(cmbUsoCFDI_, facturacion::kUsoPublicoEnGeneral);
+    Elegir(cmbMetodoPago_, facturacion::kMetodoGlobal);
+    edtCondiciones_->clear();
+    edtCantidad_->setText(QStringLiteral("1"));
+  }
+  for (QWidget* w : {static_cast<QWidget*>(cmbUsoCFDI_), static_cast<QWidget*>(cmbMetodoPago_),
+                     static_cast<QWidget*>(edtCondiciones_), static_cast<QWidget*>(edtCantidad_)}) {
+    w->setEnabled(!global);
+  }
+  cmbFormaPago_->setItemText(0, global ? QStringLiteral("Habitual (si no, 01)")
+                                       : QStringLiteral("Habitual (si no, 03; con PPD, 99)"));
+  pnlProducto_->setTitle(global ? QStringLiteral("Nota de venta") : QStringLiteral("Producto"));
+  lblClave_->setText(global ? QStringLiteral("Nota:") : QStringLiteral("Clave:"));
+  lblPrecio_->setText(global ? QStringLiteral("Importe:") : QStringLiteral("Precio:"));
+  edtProducto_->setMaxLength(global ? 100 : 13);
+  Elegir(cmbIVANota_, p.cmbIVANota);
+  lblIVANota_->setVisible(global);
+  cmbIVANota_->setVisible(global);
+  edtProducto_->setToolTip(global ? QStringLiteral("Número de la nota de venta (ticket).")
+                                  : QString());
+  edtPrecio_->setToolTip(global ? QStringLiteral("Importe de la nota antes de impuestos.")
+                                : QString());
   edtSubtotalFac_->setText(Q(util::FormatAmount(s.importes.Subtotal)));
   edtIVAFactura_->setText(Q(util::FormatAmount(s.importes.IVA)));
   edtTotalPagar_->setText(Q(util::FormatAmount(s.importes.Total)));
@@ -509,9 +636,9 @@ void VentanaFactura::MostrarPendiente() {
   lblPendiente_->setVisible(pendiente);
   btnCompletar_->setVisible(pendiente);
   // Nothing of the pending invoice may be changed or saved as a new one.
-  for (QWidget* w : {pnlCliente_, pnlProducto_, pnlTerminos_, static_cast<QWidget*>(grdProductos_),
-                     static_cast<QWidget*>(btnEliminar_), static_cast<QWidget*>(btnGuardar_),
-                     static_cast<QWidget*>(btnLimpiar_)}) {
+  for (QWidget* w : {pnlCliente_, static_cast<QWidget*>(pnlProducto_), pnlTerminos_,
+                     static_cast<QWidget*>(grdProductos_), static_cast<QWidget*>(btnEliminar_),
+                     static_cast<QWidget*>(btnGuardar_), static_cast<QWidget*>(btnLimpiar_)}) {
     w->setEnabled(!pendiente);
   }
 }
@@ -584,6 +711,16 @@ bool VentanaFactura::LeerTerminos() {
   t.forma = p.cmbFormaPago;
   t.moneda = p.cmbMoneda;
   t.condiciones = util::Trim(p.edtCondiciones);
+  t.global_iva = c_.terminos.global_iva;
+  if (p.chkGlobal) {
+    // The terms of a global invoice are the run's: S01, PUE, no conditions.
+    t.global = p.cmbPeriodicidad;
+    t.meses = p.cmbMeses;
+    t.anio = p.cmbAnio;
+    t.uso.clear();
+    t.metodo.clear();
+    t.condiciones.clear();
+  }
   const std::string tipo_cambio = util::Trim(p.edtTipoCambio);
   // The exchange rate is read only for a currency other than MXN.
   if (p.cmbMoneda != facturacion::kMonedaNacional && !tipo_cambio.empty()) {
@@ -626,6 +763,11 @@ void VentanaFactura::edtNomClienteKeyPress() {
 
 void VentanaFactura::edtProductoKeyPress() {
   LeerPantalla();
+  // A sales note is no product: its amount follows.
+  if (Global()) {
+    edtPrecio_->setFocus();
+    return;
+  }
   c_.estado.producto = facturacion::ProductoActual{};
   etapas_.BuscarProducto(c_, util::Trim(pantalla_.edtProducto));
   pantalla_.mmoDescripcion = c_.estado.producto.Descripcion;
@@ -685,6 +827,29 @@ void VentanaFactura::btnAgregarClick() {
       return;
     }
   }
+  if (Global()) {
+    // A sales note: its number and amount as typed, no product looked up.
+    if (clave.empty()) {
+      prompt_.Mostrar("Capture el número de la nota de venta");
+      edtProducto_->setFocus();
+      return;
+    }
+    if (!(precio > 0)) {
+      prompt_.Mostrar("Capture el importe de la nota de venta, antes de impuestos");
+      edtPrecio_->setFocus();
+      return;
+    }
+    facturacion::LineaFactura nota;
+    nota.Clave = clave;
+    nota.Cantidad = "1";
+    nota.Precio = FormatoCaptura(p.edtPrecio);
+    nota.IVANota = p.cmbIVANota;
+    if (!descuento.empty()) nota.Descuento = FormatoCaptura(descuento);
+    facturacion::AgregarLinea(lineas, std::move(nota));
+    form_.PonerNotasGlobales(c_);
+    Listo();
+    return;
+  }
   c_.estado.producto = facturacion::ProductoActual{};
   etapas_.BuscarProducto(c_, clave);
   const auto& prod = c_.estado.producto;
@@ -715,7 +880,12 @@ void VentanaFactura::btnAgregarClick() {
   if (!descuento.empty()) linea.Descuento = FormatoCaptura(descuento);
   facturacion::PonerProducto(linea, prod);
   facturacion::AgregarLinea(lineas, std::move(linea));
-  marcadas_.resize(lineas.size(), false);
+  Listo();
+}
+
+void VentanaFactura::Listo() {
+  auto& p = pantalla_;
+  marcadas_.resize(c_.estado.lineas.size(), false);
   Recalcular();
   // Ready for the next line.
   p.edtProducto.clear();
@@ -723,6 +893,7 @@ void VentanaFactura::btnAgregarClick() {
   p.edtCantidad.clear();
   p.edtPrecio.clear();
   p.edtDescuento.clear();
+  p.cmbIVANota.clear();
   MostrarPantalla();
   edtProducto_->setFocus();
 }
@@ -749,6 +920,32 @@ void VentanaFactura::btnLimpiarClick() {
   lblCliente_->clear();
   MostrarPantalla();
   edtRFCCliente_->setFocus();
+}
+
+void VentanaFactura::chkGlobalClick(bool marcada) {
+  LeerPantalla();
+  Pantalla& p = pantalla_;
+  p.chkGlobal = marcada;
+  p.cmbUsoCFDI.clear();
+  p.cmbMetodoPago.clear();
+  p.edtCondiciones.clear();
+  p.edtProducto.clear();
+  p.mmoDescripcion.clear();
+  p.edtCantidad.clear();
+  p.edtPrecio.clear();
+  p.edtDescuento.clear();
+  p.edtRFCCliente = marcada ? facturacion::kRfcPublicoGeneral : "";
+  p.edtNomCliente.clear();
+  c_.estado.cliente = facturacion::Cliente{};
+  lblCliente_->clear();
+  MostrarPantalla();
+  if (marcada) {
+    // The general public's record, as the save finds it.
+    BuscarCliente();
+    edtProducto_->setFocus();
+  } else {
+    edtRFCCliente_->setFocus();
+  }
 }
 
 void VentanaFactura::btnMostrarDatosClick() {

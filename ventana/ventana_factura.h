@@ -1,5 +1,7 @@
 #pragma once
-// The manual invoicing window: the customer, the invoice's terms (use,
+// The manual invoicing window: the customer (or, with "Factura global"
+// checked, the general public and the period of a global invoice, whose
+// lines are sales notes), the invoice's terms (use,
 // payment method and form, currency and exchange rate, conditions), the
 // entry of one product line (with its discount),
 // the product grid, the totals with the total in words, the certificate
@@ -20,7 +22,9 @@
 #include "facturacion/facturador.h"
 #include "facturacion/prompt.h"
 
+class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
@@ -38,6 +42,12 @@ struct Pantalla {
   // customer's usual), the exchange rate and the conditions as typed.
   std::string cmbUsoCFDI, cmbMetodoPago, cmbFormaPago, cmbMoneda = "MXN";
   std::string edtTipoCambio, edtCondiciones;
+  // A global invoice to the general public: its periodicity (c_Periodicidad),
+  // month or bimester (c_Meses) and year, as chosen in the lists.
+  bool chkGlobal = false;
+  std::string cmbPeriodicidad, cmbMeses, cmbAnio;
+  // A note's own IVA ("16", "8", "0", "exento"; "": the setting global.iva).
+  std::string cmbIVANota;
 };
 
 class VentanaFactura final : public QWidget {
@@ -66,6 +76,9 @@ class VentanaFactura final : public QWidget {
   void btnGuardarClick();
   void btnGuardarErrorClick();
   void btnCompletarClick();
+  // The "Factura global" check box: the customer becomes the general public
+  // and each line a sales note (number, amount, discount), no product.
+  void chkGlobalClick(bool marcada);
 
   // The outcome of the last "Guardar" or "Completar".
   facturacion::Desenlace ultimo() const { return ultimo_; }
@@ -91,6 +104,12 @@ class VentanaFactura final : public QWidget {
   void BuscarCliente();
   // CalcularTotales for the figures shown; its messages are for "Guardar".
   void Recalcular();
+  // The months of the periodicity chosen (the bimesters 13-18 for 05 only),
+  // with `mes` chosen (or the run's date's).
+  void LlenarMeses(const std::string& mes);
+  bool Global() const { return pantalla_.chkGlobal; }
+  // After a line is added: the totals again, the entry cleared for the next.
+  void Listo();
 
   facturacion::Facturador& form_;
   facturacion::Etapas& etapas_;
@@ -116,7 +135,12 @@ class VentanaFactura final : public QWidget {
   QLineEdit *edtSubtotalFac_ = nullptr, *edtIVAFactura_ = nullptr, *edtTotalPagar_ = nullptr;
   QLabel* pnlTotalaPagarLetra_ = nullptr;
   QLabel* lblPendiente_ = nullptr;
-  QWidget *pnlCliente_ = nullptr, *pnlProducto_ = nullptr, *pnlTerminos_ = nullptr;
+  QWidget *pnlCliente_ = nullptr, *pnlTerminos_ = nullptr;
+  QGroupBox* pnlProducto_ = nullptr;
+  QCheckBox* chkGlobal_ = nullptr;
+  QComboBox *cmbPeriodicidad_ = nullptr, *cmbMeses_ = nullptr, *cmbAnio_ = nullptr;
+  QLabel *lblClave_ = nullptr, *lblPrecio_ = nullptr, *lblIVANota_ = nullptr;
+  QComboBox* cmbIVANota_ = nullptr;
   QLineEdit *edtNumCertificado_ = nullptr, *edtIniciaVigencia_ = nullptr,
             *edtFinVigencia_ = nullptr;
   QPushButton *btnGuardar_ = nullptr, *btnAgregar_ = nullptr, *btnEliminar_ = nullptr,

@@ -1,6 +1,7 @@
 // The manual invoicing window on the offscreen platform, against a demo
 // SQLite program folder and the local PAC on a free loopback port.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -63,6 +64,7 @@ class VentanaTest : public QObject {
   void pacInalcanzableDejaGuardarDeNuevo();
   void guardadoPendienteNoSeGuardaDosVecesYSeCompleta();
   void guardarConPpdDaFormaPorDefinir();
+  void facturaGlobalComoLaDelComando();
 
  private:
   QLineEdit* Edit(const char* nombre) { return ventana_->findChild<QLineEdit*>(nombre); }
@@ -564,6 +566,104 @@ void VentanaTest::guardarConPpdDaFormaPorDefinir() {
   // The next invoice starts from the customer's usual terms again.
   QCOMPARE(ventana_->findChild<QComboBox*>("cmbMetodoPago")->currentData().toString(), QString());
   QCOMPARE(ventana_->findChild<QComboBox*>("cmbMoneda")->currentData().toString(), QString("MXN"));
+}
+
+void VentanaTest::facturaGlobalComoLaDelComando() {
+  QTest::mouseClick(Boton("btnLimpiar"), Qt::LeftButton);
+  auto* global = ventana_->findChild<QCheckBox*>("chkGlobal");
+  auto* periodicidad = ventana_->findChild<QComboBox*>("cmbPeriodicidad");
+  auto* meses = ventana_->findChild<QComboBox*>("cmbMeses");
+  QVERIFY(!periodicidad->isEnabled());
+  QTest::mouseClick(global, Qt::LeftButton);
+  QVERIFY(global->isChecked());
+  // The general public's record; no use, method, conditions or quantity to choose.
+  QCOMPARE(Edit("edtRFCCliente")->text(), QString("XAXX010101000"));
+  QCOMPARE(Edit("edtNomCliente")->text(), QString("PUBLICO EN GENERAL"));
+  QVERIFY(Edit("edtRFCCliente")->isReadOnly());
+  QVERIFY(!Edit("edtCantidad")->isEnabled() && !Edit("edtCondiciones")->isEnabled());
+  QVERIFY(!ventana_->findChild<QComboBox*>("cmbUsoCFDI")->isEnabled());
+  // The months of the periodicity: the bimesters only with 05.
+  QCOMPARE(meses->count(), 12);
+  periodicidad->setCurrentIndex(periodicidad->findData("05"));
+  QCOMPARE(meses->count(), 6);
+  QCOMPARE(meses->itemData(0).toString(), QString("13"));
+
+  // Each line a sales note: no product is looked up ("5001" is none).
+  auto* iva = ventana_->findChild<QComboBox*>("cmbIVANota");
+  QVERIFY(iva->isVisible());
+  const auto nota = [&](const QString& numero, const QString& importe, const QString& descuento,
+                        const char* tasa = "") {
+    Escribir("edtProducto", numero);
+    Escribir("edtPrecio", importe);
+    Escribir("edtDescuento", descuento);
+    iva->setCurrentIndex(iva->findData(QString(tasa)));
+    QTest::mouseClick(Boton("btnAgregar"), Qt::LeftButton);
+  };
+  prompt_.mostrados.clear();
+  nota("5001", "", "");
+  QCOMPARE(prompt_.Ultimo(), std::string("Capture el importe de la nota de venta, antes de "
+                                         "impuestos"));
+  nota("5001", "431.03", "");
+  nota("N-7", "150", "20");
+  // A note that mixes rates: one line per rate with its number.
+  nota("5003", "150", "", "0");
+  nota("5003", "86.21", "", "16");
+  QCOMPARE(iva->currentData().toString(), QString());  // back to the setting's
+  QCOMPARE(Grid()->rowCount(), 4);
+  QCOMPARE(Grid()->item(1, facturacion::kColDescripcion)->text(), QString("Venta"));
+  QCOMPARE(Grid()->item(1, facturacion::kColIVA)->text().trimmed(), QString("20.80"));
+  QCOMPARE(Grid()->item(3, facturacion::kColIVA)->text().trimmed(), QString("13.79"));
+  QCOMPARE(Edit("edtTotalPagar")->text(), QString("900.79"));
+  // Products and notes never share an invoice.
+  QVERIFY(!global->isEnabled());
+
+  // The run's own checks: the demo company's regime (601) has no bimesters.
+  const QString folio = Edit("edtNumFactura")->text();
+  QTest::mouseClick(Boton("btnGuardar"), Qt::LeftButton);
+  QVERIFY2(prompt_.Ultimo().find("CFDI40132") != std::string::npos, prompt_.Ultimo().c_str());
+  QCOMPARE(Edit("edtNumFactura")->text(), folio);
+  periodicidad->setCurrentIndex(periodicidad->findData("01"));
+  const QString mes = meses->currentData().toString();
+  QCOMPARE(mes.size(), 2);
+  const QString captura = QDir::current().filePath("ventana_global.png");
+  QVERIFY(ventana_->grab().save(captura));
+  qInfo("captura: %s", qPrintable(captura));
+  QTest::mouseClick(Boton("btnGuardar"), Qt::LeftButton);
+  QCOMPARE(prompt_.Ultimo(), "La factura: " + folio.toStdString() + " se guardó correctamente. ");
+  QVERIFY(!global->isChecked());
+  QVERIFY(!iva->isVisible());
+
+  // The same notes through the command line's run give the same document.
+  PromptGrabado silencioso;
+  std::string error;
+  std::unique_ptr<Sesion> otra =
+      Sesion::Abrir(dir_.filePath("prog").toStdString(), silencioso, &error);
+  QVERIFY2(otra, error.c_str());
+  otra->corrida().terminos.global = "01";
+  const facturacion::Desenlace d = otra->form().Correr(
+      otra->corrida(), "XAXX010101000/5001;1;431.03/N-7;1;150;20/5003|0;1;150/5003|16;1;86.21");
+  QVERIFY2(d == facturacion::Desenlace::emitida, otra->corrida().texto_final.c_str());
+  auto leer = [this](const std::string& f) {
+    QFile x(dir_.filePath(
+        QString("prog/Facturas/EKU9003173C9 - %1__Timbrado.xml").arg(QString::fromStdString(f))));
+    return x.open(QIODevice::ReadOnly) ? x.readAll() : QByteArray();
+  };
+  const QByteArray ventana = leer(folio.toStdString());
+  const QByteArray comando = leer(otra->corrida().estado.factura.Folio);
+  QVERIFY(!ventana.isEmpty() && !comando.isEmpty());
+  QVERIFY(ventana.contains(
+      QString("<cfdi:InformacionGlobal Periodicidad=\"01\" Meses=\"%1\" Año=\"%2\"/>")
+          .arg(mes, ventana_->findChild<QComboBox*>("cmbAnio")->currentText())
+          .toUtf8()));
+  QVERIFY(ventana.contains("Rfc=\"XAXX010101000\" Nombre=\"PUBLICO EN GENERAL\""));
+  const QByteArray conceptos = Trozo(ventana, "<cfdi:Conceptos>", "</cfdi:Conceptos>");
+  QVERIFY(conceptos.contains("ClaveProdServ=\"01010101\" NoIdentificacion=\"N-7\""));
+  QCOMPARE(Trozo(comando, "<cfdi:Conceptos>", "</cfdi:Conceptos>"), conceptos);
+  QCOMPARE(Trozo(comando, "<cfdi:Impuestos ", "</cfdi:Impuestos>\n"),
+           Trozo(ventana, "<cfdi:Impuestos ", "</cfdi:Impuestos>\n"));
+  for (const char* a : {"SubTotal", "Total", "MetodoPago", "FormaPago"}) {
+    QCOMPARE(Atributo(comando, a), Atributo(ventana, a));
+  }
 }
 
 }  // namespace zorbel::ventana

@@ -63,5 +63,22 @@ out=$(zorbel --global 01 "XAXX010101000/8001;1;10" 2>"$dir/err") || rc=$?
 grep -qF 'El ajuste global.iva (el IVA de las notas de la factura global) vale "15"' <<<"$out" ||
   fail "a bad global.iva is not named: $out"
 
+# A note that mixes rates, food at 0 % and other goods at 16 %: one segment
+# per rate with the note's number ("5003|0", "5003|16"), one concept each;
+# the exempt note and the note at the setting's rate beside it. Validated,
+# printed and posted.
+sed -i '/^global.iva=/d' "$prog/zorbel.ini"
+emitir mixta A3 --global 01 "XAXX010101000/5001;1;431.03/5003|0;1;150/5003|16;1;86.21/5004|exento;1;50"
+tiene mixta 'NoIdentificacion="5003" Cantidad="1" ClaveUnidad="ACT" Descripcion="Venta" ValorUnitario="150"' \
+  'NoIdentificacion="5003" Cantidad="1" ClaveUnidad="ACT" Descripcion="Venta" ValorUnitario="86.21"' \
+  'TasaOCuota="0.000000"' 'TipoFactor="Exento"' \
+  '<cfdi:Traslado Base="517.24" Impuesto="002" TipoFactor="Tasa" TasaOCuota="0.160000" Importe="82.75"/>' \
+  'Total="799.99"'
+[ "$(grep -c "5003" "$dir/mixta.txt")" -ge 2 ] || fail "the PDF does not print both parts of note 5003"
+rc=0
+out=$(zorbel --global 01 "XAXX010101000/5003|15;1;150" 2>"$dir/err") || rc=$?
+[ $rc -eq 2 ] || fail "a note with a bad IVA exited $rc: $out"
+grep -qF 'La nota 1 (5003) lleva el IVA "15"' "$dir/err" || fail "the bad IVA is not named: $(cat "$dir/err")"
+
 auditar "$motor"
 echo "global invoice black-box runs ($motor): passed"
