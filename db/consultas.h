@@ -21,7 +21,9 @@ inline constexpr const char kEmpresa[] =
   " idregimen, tiporegimenisr, claveempresa, idsucursal, esprueba, idcatregimenfiscal,"   \
   " cveregimen, descripcion, estimulofrontera FROM vista_empresas_folios"                 \
   " WHERE idempresa = :idempresa AND nomcomprobante = :nomcomprobante"                    \
-  " AND version = :version AND activo = 1"
+  " AND version = :version AND activo = 1"                                                \
+  " AND (tipocomprobante = :tipocomprobante OR (:esingreso = 1"                           \
+  " AND COALESCE(tipocomprobante, '') NOT IN ('Egreso', 'Pago')))"
 
 inline constexpr const char kEmpresaFolio[] = ZORBEL_SQL_EMPRESA_FOLIO " ORDER BY serie";
 

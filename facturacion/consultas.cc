@@ -89,6 +89,12 @@ PerfilImpuestos LeerPerfil(const db::Row& fila) {
   return f;
 }
 
+// An invoice of income takes a series of its kind, or one of no kind we
+// know (a series stored before the kinds were kept apart).
+db::Value EsIngreso(const RunState& s) {
+  return int64_t{s.constantes.TipoComprobante == "Ingreso" ? 1 : 0};
+}
+
 }  // namespace
 
 void CargarEmpresa(db::Database& bd, const std::string& clave_cifrado, RunState& s,
@@ -125,17 +131,26 @@ void CargarEmpresa(db::Database& bd, const std::string& clave_cifrado, RunState&
                          {{"idempresa", Entero(e.IDEmpresa)},
                           {"nomcomprobante", Txt(s.constantes.NomComprobante)},
                           {"version", Txt(s.constantes.Version)},
-                          {"serie", Txt(util::Trim(serie))}});
+                          {"serie", Txt(util::Trim(serie))},
+                          {"tipocomprobante", Txt(s.constantes.TipoComprobante)},
+                          {"esingreso", EsIngreso(s)}});
   }
   const db::Row fila =
       Exigir(pedida ? std::move(pedida)
                     : bd.QueryOne(db::sql::kEmpresaFolio,
                                   {{"idempresa", Entero(e.IDEmpresa)},
                                    {"nomcomprobante", Txt(s.constantes.NomComprobante)},
-                                   {"version", Txt(s.constantes.Version)}}),
-             "No hay una serie de folios activa de \"" + s.constantes.NomComprobante +
-                 "\" versión " + s.constantes.Version + " para la empresa " +
-                 std::to_string(e.IDEmpresa) + " (vista_empresas_folios). ");
+                                   {"version", Txt(s.constantes.Version)},
+                                   {"tipocomprobante", Txt(s.constantes.TipoComprobante)},
+                                   {"esingreso", EsIngreso(s)}}),
+             s.constantes.TipoComprobante != "Ingreso"
+                 ? "No hay una serie de folios activa de tipo \"" + s.constantes.TipoComprobante +
+                       "\" para la empresa " + std::to_string(e.IDEmpresa) +
+                       "; agregue una con: zorbel-admin serie agregar SERIE --tipo " +
+                       s.constantes.TipoComprobante + " --url URL --usuario USUARIO. "
+                 : "No hay una serie de folios activa de \"" + s.constantes.NomComprobante +
+                       "\" versión " + s.constantes.Version + " para la empresa " +
+                       std::to_string(e.IDEmpresa) + " (vista_empresas_folios). ");
   Lectura l(fila, kVista);
   auto& f = s.folio;
   f.IDEmpresaFolio = l.Entero("idempresafolio");

@@ -8,6 +8,7 @@
 #include "facturacion/detalles.h"
 #include "facturacion/emision.h"
 #include "facturacion/importes.h"
+#include "facturacion/pagos.h"
 #include "facturacion/pendientes.h"
 #include "facturacion/registros.h"
 #include "facturacion/revision_local.h"
@@ -54,6 +55,18 @@ Resultado EtapasBD::AplicarTerminos(Corrida& c) {
   return PonerTerminos(bd_, c, t);
 }
 
+Resultado EtapasBD::PrepararDocumento(Corrida& c) {
+  if (!c.pago) return {0, "No se pidió ningún recibo de pago ni nota de crédito. "};
+  Resultado r = PrepararPago(bd_, c);
+  if (!r.ok()) return r;
+  // The receipt's line takes the general sales account, as a key no
+  // product has gets it.
+  c.estado.producto = ProductoActual{};
+  facturacion::BuscarProducto(bd_, c, "");
+  for (LineaFactura& l : c.estado.lineas) l.IDCuentaVentas = c.estado.producto.IDCuentaVentas;
+  return r;
+}
+
 bool EtapasBD::HaySaldoTimbres(Corrida& c) {
   return facturacion::HaySaldoTimbres(bd_, c.estado);
 }
@@ -84,6 +97,7 @@ Resultado EtapasBD::AltaCargoCliente(Corrida& c) {
 }
 
 Resultado EtapasBD::GuardarDetalles(Corrida& c) {
+  if (c.comprobante.tipo == TipoDeComprobante::pago) return RegistrarPago(bd_, c.comprobante);
   return facturacion::GuardarDetalles(bd_, c.estado, c.comprobante);
 }
 
