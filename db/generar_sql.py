@@ -97,6 +97,7 @@ MIGRATIONS = [
       "tipocambiop {T}, monto {M})",
       "CREATE INDEX facturas_pagos_factura ON facturas_pagos (idfactura)",
       "CREATE INDEX facturas_pagos_documento ON facturas_pagos (idfacturadocumento)",
+      "@vista vista_pagos_vigentes",
       "@vista vista_saldos_facturas",
       "@cuentas_pagos",
       "@procedimientos"]),
@@ -389,23 +390,30 @@ SELECT f.idfactura, f.idempresa, f.numfactura, f.serie, f.fechafactura, f.uuid,
   LEFT JOIN cat_metodopago mp ON mp.idcatmetodopago = f.idcatmetodopago
   LEFT JOIN cat_tiporelacion tr ON tr.idcattiporelacion = f.idcattiporelacion
   LEFT JOIN cat_exportacion ex ON ex.idcatexportacion = f.idcatexportacion"""))
+    # The rows of the payment receipts in force (VIGENTE), with the
+    # receipt's series and number: what balances and the audit count.
+    v.append(("vista_pagos_vigentes", f"""
+SELECT p.idfacturapago, p.idfactura, p.idfacturadocumento, p.numparcialidad, p.monedadr,
+       p.equivalenciadr, p.impsaldoant, p.imppagado, p.impsaldoinsoluto, p.impacreditado,
+       p.fechapago, p.formadepagop, p.monedap, p.tipocambiop, p.monto,
+       r.serie AS serierecibo, r.numfactura AS numrecibo
+  FROM facturas_pagos p JOIN facturas r ON r.idfactura = p.idfactura
+ WHERE {VIGENTE.format('r')}"""))
     # The open balance of every customer invoice of income: its total, the
-    # amounts paid by its receipts and the credit notes related to it
-    # (idfacturaoriginal), counting only receipts and notes in force
-    # (VIGENTE), the installments paid, and the receipts and notes of it
-    # still in issuance (sealed, not stamped).
+    # amounts paid by its receipts in force and the credit notes in force
+    # related to it (idfacturaoriginal), the installments paid, and the
+    # receipts and notes of it still in issuance (sealed, not stamped).
     v.append(("vista_saldos_facturas", f"""
 SELECT f.idfactura, f.idempresa, f.idcliente, f.rfccliente, f.nomcliente, f.serie, f.numfactura,
        f.uuid, f.fechafactura, f.totalpagar, f.estadoemision, f.estadoregistro,
        m.cvemetodopago, CASE WHEN {VIGENTE.format('f')} THEN 1 ELSE 0 END AS vigente,
-       COALESCE((SELECT SUM(p.imppagado) FROM facturas_pagos p
-                   JOIN facturas r ON r.idfactura = p.idfactura
-                  WHERE p.idfacturadocumento = f.idfactura AND {VIGENTE.format('r')}), 0) AS pagado,
+       COALESCE((SELECT SUM(p.imppagado) FROM vista_pagos_vigentes p
+                  WHERE p.idfacturadocumento = f.idfactura), 0) AS pagado,
        COALESCE((SELECT SUM(n.totalpagar) FROM facturas n
                   WHERE n.idfacturaoriginal = f.idfactura AND n.tipocomprobante = 'Egreso'
                     AND {VIGENTE.format('n')}), 0) AS acreditado,
-       (SELECT COUNT(*) FROM facturas_pagos p JOIN facturas r ON r.idfactura = p.idfactura
-         WHERE p.idfacturadocumento = f.idfactura AND {VIGENTE.format('r')}) AS parcialidades,
+       (SELECT COUNT(*) FROM vista_pagos_vigentes p
+         WHERE p.idfacturadocumento = f.idfactura) AS parcialidades,
        (SELECT COUNT(*) FROM facturas r
          WHERE COALESCE(r.uuid, '') = '' AND r.estadoemision IN ('sellada', 'timbrada')
            AND ((r.idfacturaoriginal = f.idfactura AND r.tipocomprobante = 'Egreso')
@@ -483,7 +491,7 @@ def migrations_table():
                     name = st.split()[1]
                     if ultima_vista[name] != version:
                         continue
-                    parts.append(f"DROP VIEW {name};")
+                    parts.append(f"DROP VIEW IF EXISTS {name};")
                     parts.append(f"CREATE VIEW {name} AS{dict(view_texts(engine))[name]};")
                 elif st == "@cuentas_otros_impuestos":
                     parts.extend(s + ";" for s in OTHER_TAX_ACCOUNTS)

@@ -603,18 +603,25 @@ SELECT f.idfactura, f.idempresa, f.numfactura, f.serie, f.fechafactura, f.uuid,
   LEFT JOIN cat_tiporelacion tr ON tr.idcattiporelacion = f.idcattiporelacion
   LEFT JOIN cat_exportacion ex ON ex.idcatexportacion = f.idcatexportacion;
 
+CREATE VIEW vista_pagos_vigentes AS
+SELECT p.idfacturapago, p.idfactura, p.idfacturadocumento, p.numparcialidad, p.monedadr,
+       p.equivalenciadr, p.impsaldoant, p.imppagado, p.impsaldoinsoluto, p.impacreditado,
+       p.fechapago, p.formadepagop, p.monedap, p.tipocambiop, p.monto,
+       r.serie AS serierecibo, r.numfactura AS numrecibo
+  FROM facturas_pagos p JOIN facturas r ON r.idfactura = p.idfactura
+ WHERE (COALESCE(r.uuid, '') <> '' AND COALESCE(r.estadoregistro, '') <> 'Cancelada');
+
 CREATE VIEW vista_saldos_facturas AS
 SELECT f.idfactura, f.idempresa, f.idcliente, f.rfccliente, f.nomcliente, f.serie, f.numfactura,
        f.uuid, f.fechafactura, f.totalpagar, f.estadoemision, f.estadoregistro,
        m.cvemetodopago, CASE WHEN (COALESCE(f.uuid, '') <> '' AND COALESCE(f.estadoregistro, '') <> 'Cancelada') THEN 1 ELSE 0 END AS vigente,
-       COALESCE((SELECT SUM(p.imppagado) FROM facturas_pagos p
-                   JOIN facturas r ON r.idfactura = p.idfactura
-                  WHERE p.idfacturadocumento = f.idfactura AND (COALESCE(r.uuid, '') <> '' AND COALESCE(r.estadoregistro, '') <> 'Cancelada')), 0) AS pagado,
+       COALESCE((SELECT SUM(p.imppagado) FROM vista_pagos_vigentes p
+                  WHERE p.idfacturadocumento = f.idfactura), 0) AS pagado,
        COALESCE((SELECT SUM(n.totalpagar) FROM facturas n
                   WHERE n.idfacturaoriginal = f.idfactura AND n.tipocomprobante = 'Egreso'
                     AND (COALESCE(n.uuid, '') <> '' AND COALESCE(n.estadoregistro, '') <> 'Cancelada')), 0) AS acreditado,
-       (SELECT COUNT(*) FROM facturas_pagos p JOIN facturas r ON r.idfactura = p.idfactura
-         WHERE p.idfacturadocumento = f.idfactura AND (COALESCE(r.uuid, '') <> '' AND COALESCE(r.estadoregistro, '') <> 'Cancelada')) AS parcialidades,
+       (SELECT COUNT(*) FROM vista_pagos_vigentes p
+         WHERE p.idfacturadocumento = f.idfactura) AS parcialidades,
        (SELECT COUNT(*) FROM facturas r
          WHERE COALESCE(r.uuid, '') = '' AND r.estadoemision IN ('sellada', 'timbrada')
            AND ((r.idfacturaoriginal = f.idfactura AND r.tipocomprobante = 'Egreso')
