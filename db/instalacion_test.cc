@@ -272,9 +272,11 @@ TEST_P(InstalacionBd, DatosMaestrosLosLeeLaCorrida) {
   s.userpass = "secreto";
   AgregarSerie(*db_, s, kHoy);
   EXPECT_THROW(AgregarSerie(*db_, s, kHoy), DbError);
-  auto folio = db_->QueryOne(
-      sql::kEmpresaFolio,
-      {{"idempresa", int64_t{1}}, {"nomcomprobante", "Factura CFD"}, {"version", "4.0"}});
+  auto folio = db_->QueryOne(sql::kEmpresaFolio, {{"idempresa", int64_t{1}},
+                                                  {"nomcomprobante", "Factura CFD"},
+                                                  {"version", "4.0"},
+                                                  {"tipocomprobante", "Ingreso"},
+                                                  {"esingreso", int64_t{1}}});
   ASSERT_TRUE(folio);
   EXPECT_EQ(folio->Strict("serie"), "F");
   EXPECT_EQ(folio->Strict("userpass"), "secreto");
@@ -284,6 +286,23 @@ TEST_P(InstalacionBd, DatosMaestrosLosLeeLaCorrida) {
   ASSERT_EQ(series.size(), 1u);
   EXPECT_EQ(series[0].userpass, "");
   EXPECT_EQ(series[0].nompac, "PAC");
+
+  // A series of payment receipts, first by name, is no invoice's; a run of
+  // receipts takes it.
+  Serie recibos = s;
+  recibos.serie = "E";
+  recibos.tipocomprobante = "Pago";
+  AgregarSerie(*db_, recibos, kHoy);
+  for (auto [tipo, esperada] : {std::pair{"Ingreso", "F"}, {"Pago", "E"}}) {
+    auto de_tipo = db_->QueryOne(
+        sql::kEmpresaFolio, {{"idempresa", int64_t{1}},
+                             {"nomcomprobante", "Factura CFD"},
+                             {"version", "4.0"},
+                             {"tipocomprobante", std::string(tipo)},
+                             {"esingreso", int64_t{std::string(tipo) == "Ingreso" ? 1 : 0}}});
+    ASSERT_TRUE(de_tipo) << tipo;
+    EXPECT_EQ(de_tipo->Strict("serie"), esperada) << tipo;
+  }
 
   AgregarTimbres(*db_, 100, kHoy, "zorbel-admin");
   AgregarTimbres(*db_, 50, kHoy, "zorbel-admin");
@@ -368,9 +387,11 @@ TEST_P(InstalacionBd, TerminosImpuestosYEstimuloLosLeeLaCorrida) {
   FijarEstimuloFrontera(*db_, "G", true);
   FijarEstimuloFrontera(*db_, "F", false);
   EXPECT_THROW(FijarEstimuloFrontera(*db_, "H", true), DbError);
-  auto folio = db_->QueryOne(
-      sql::kEmpresaFolio,
-      {{"idempresa", int64_t{1}}, {"nomcomprobante", "Factura CFD"}, {"version", "4.0"}});
+  auto folio = db_->QueryOne(sql::kEmpresaFolio, {{"idempresa", int64_t{1}},
+                                                  {"nomcomprobante", "Factura CFD"},
+                                                  {"version", "4.0"},
+                                                  {"tipocomprobante", "Ingreso"},
+                                                  {"esingreso", int64_t{1}}});
   ASSERT_TRUE(folio);
   EXPECT_EQ(folio->Strict("serie"), "F");
   EXPECT_EQ(folio->IntOr("estimulofrontera", -1), 0);
