@@ -54,6 +54,10 @@ constexpr Comando kComandos[] = {
     {"pago", zorbel::admin::CmdPago,
      "pago --forma CLAVE [--fecha AAAA-MM-DDTHH:MM:SS] [--moneda CLAVE --tipo-cambio N] "
      "[--operacion TEXTO] FOLIO:IMPORTE [FOLIO:IMPORTE ...]  (un recibo de pago)"},
+    {"nota-credito", zorbel::admin::CmdNotaCredito,
+     "nota-credito FOLIO (--importe N [--descripcion TEXTO] | --renglones "
+     "\"CLAVE;CANTIDAD;PRECIO/...\") [--relacion 01|03|07] [--forma CLAVE]  (una nota de "
+     "crédito)"},
 };
 
 void Uso(std::ostream& out) {

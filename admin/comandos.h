@@ -43,5 +43,6 @@ int CmdPendientes(const Args& args, Contexto& ctx);
 int CmdAuditar(const Args& args, Contexto& ctx);
 int CmdSaldos(const Args& args, Contexto& ctx);
 int CmdPago(const Args& args, Contexto& ctx);
+int CmdNotaCredito(const Args& args, Contexto& ctx);
 
 }  // namespace zorbel::admin

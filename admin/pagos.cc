@@ -1,13 +1,15 @@
 // zorbel-admin saldos [RFC]: the open balances of the invoices paid in
 // installments. zorbel-admin pago --forma CLAVE [--fecha AAAA-MM-DDTHH:MM:SS]
 // [--moneda CLAVE --tipo-cambio N] [--operacion TEXTO] FOLIO:IMPORTE...:
-// one payment receipt, issued as an invoice is (same exit codes).
+// one payment receipt. zorbel-admin nota-credito FOLIO (--importe N | --renglones
+// ...): one credit note. Both issued as an invoice is (same exit codes).
 #include <optional>
 #include <string>
 
 #include "admin/comandos.h"
 #include "admin/opciones.h"
 #include "app/corrida_programa.h"
+#include "facturacion/argumento.h"
 #include "facturacion/pagos.h"
 #include "facturacion/procedimiento.h"
 #include "facturacion/terminos.h"
@@ -163,6 +165,58 @@ int CmdPago(const Args& args, Contexto& ctx) {
     return 2;
   }
   return app::CorrerDocumento(ctx.carpeta_programa, p, std::nullopt, ctx.out, ctx.err);
+}
+
+int CmdNotaCredito(const Args& args, Contexto& ctx) {
+  constexpr const char kUso[] =
+      "uso: zorbel-admin nota-credito FOLIO (--importe N [--descripcion TEXTO] | --renglones "
+      "\"CLAVE;CANTIDAD;PRECIO/...\") [--relacion 01|03|07] [--forma CLAVE]\n";
+  std::vector<std::string> folios;
+  const auto op =
+      Separar(args, {"importe", "descripcion", "renglones", "relacion", "forma"}, &folios, ctx);
+  if (!op || folios.size() != 1 || op->contains("importe") == op->contains("renglones")) {
+    ctx.err << kUso;
+    return 2;
+  }
+  facturacion::PedidoNota n;
+  n.folio = util::ToUpperAscii(util::Trim(folios[0]));
+  std::string problema;
+  if (op->contains("importe")) {
+    n.importe = Importe(op->at("importe"));
+    if (!n.importe) {
+      problema = "--importe: se espera el importe antes de impuestos, mayor que cero y con dos "
+                 "decimales a lo más, no \"" + op->at("importe") + "\".";
+    }
+  }
+  if (op->contains("descripcion")) {
+    n.descripcion = util::Trim(op->at("descripcion"));
+    if (n.descripcion.empty() || n.importe == std::nullopt) {
+      problema = "--descripcion va con --importe y no puede quedar vacía.";
+    }
+  }
+  if (op->contains("renglones")) {
+    n.renglones = util::Trim(op->at("renglones"));
+    // The lines as the run's argument has them, for a customer to come.
+    const std::string p = facturacion::ProblemaArgumento(
+        facturacion::LeerArgumento("XAXX010101000/" + n.renglones));
+    if (n.renglones.empty() || !p.empty()) problema = "--renglones: " + p;
+  }
+  if (op->contains("relacion")) {
+    n.relacion = util::Trim(op->at("relacion"));
+    if (n.relacion != "01" && n.relacion != "03" && n.relacion != "07") {
+      problema = "--relacion: se espera 01 (nota de crédito), 03 (devolución de mercancía) o 07 "
+                 "(aplicación de anticipo), no \"" + n.relacion + "\".";
+    }
+  }
+  if (op->contains("forma")) {
+    n.forma = util::Trim(op->at("forma"));
+    if (std::string m = facturacion::ProblemaOpcion("forma", n.forma); !m.empty()) problema = m;
+  }
+  if (!problema.empty()) {
+    ctx.err << "zorbel-admin: " << problema << '\n' << kUso;
+    return 2;
+  }
+  return app::CorrerDocumento(ctx.carpeta_programa, std::nullopt, n, ctx.out, ctx.err);
 }
 
 }  // namespace zorbel::admin

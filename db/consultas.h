@@ -171,10 +171,13 @@ inline constexpr const char kEmpresaFolioPorSerie[] =
 inline constexpr const char kEmpresaFolioActivoPorSerie[] =
     ZORBEL_SQL_EMPRESA_FOLIO " AND RTRIM(LTRIM(serie)) = :serie";
 
-// The names of the company's active series of one kind and version.
+// The names of the company's active series of one kind and version, of
+// the run's kind of document.
 inline constexpr const char kSeriesActivas[] =
     "SELECT serie FROM vista_empresas_folios WHERE idempresa = :idempresa"
     " AND nomcomprobante = :nomcomprobante AND version = :version AND activo = 1"
+    " AND (tipocomprobante = :tipocomprobante OR (:esingreso = 1"
+    " AND COALESCE(tipocomprobante, '') NOT IN ('Egreso', 'Pago')))"
     " ORDER BY serie";
 
 // The customer of one number among those that share an RFC: the columns of

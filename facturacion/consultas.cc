@@ -313,7 +313,9 @@ std::string SeriesActivas(db::Database& bd, const RunState& s) {
   for (const db::Row& fila :
        bd.Query(db::sql::kSeriesActivas, {{"idempresa", Entero(s.empresa.IDEmpresa)},
                                           {"nomcomprobante", Txt(s.constantes.NomComprobante)},
-                                          {"version", Txt(s.constantes.Version)}})) {
+                                          {"version", Txt(s.constantes.Version)},
+                                          {"tipocomprobante", Txt(s.constantes.TipoComprobante)},
+                                          {"esingreso", EsIngreso(s)}})) {
     if (!series.empty()) series += ", ";
     series += util::Trim(fila.Text("serie"));
   }

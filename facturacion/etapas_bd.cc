@@ -56,14 +56,16 @@ Resultado EtapasBD::AplicarTerminos(Corrida& c) {
 }
 
 Resultado EtapasBD::PrepararDocumento(Corrida& c) {
-  if (!c.pago) return {0, "No se pidió ningún recibo de pago ni nota de crédito. "};
-  Resultado r = PrepararPago(bd_, c);
+  if (!c.pago && !c.nota) return {0, "No se pidió ningún recibo de pago ni nota de crédito. "};
+  Resultado r = c.pago ? PrepararPago(bd_, c) : PrepararNota(bd_, c);
   if (!r.ok()) return r;
-  // The receipt's line takes the general sales account, as a key no
+  // A line of no product takes the general sales account, as a key no
   // product has gets it.
   c.estado.producto = ProductoActual{};
   facturacion::BuscarProducto(bd_, c, "");
-  for (LineaFactura& l : c.estado.lineas) l.IDCuentaVentas = c.estado.producto.IDCuentaVentas;
+  for (LineaFactura& l : c.estado.lineas) {
+    if (util::Trim(l.Clave).empty()) l.IDCuentaVentas = c.estado.producto.IDCuentaVentas;
+  }
   return r;
 }
 
@@ -98,6 +100,11 @@ Resultado EtapasBD::AltaCargoCliente(Corrida& c) {
 
 Resultado EtapasBD::GuardarDetalles(Corrida& c) {
   if (c.comprobante.tipo == TipoDeComprobante::pago) return RegistrarPago(bd_, c.comprobante);
+  if (c.comprobante.tipo == TipoDeComprobante::egreso && c.nota) {
+    if (Resultado r = RegistrarNota(bd_, c.comprobante, c.preparado.IDFacturaOriginal); !r.ok()) {
+      return r;
+    }
+  }
   return facturacion::GuardarDetalles(bd_, c.estado, c.comprobante);
 }
 

@@ -108,6 +108,8 @@ Desenlace Facturador::CorrerDocumento(Corrida& c) {
       EscribirBitacora(c);
       return Desenlace::fallo;
     }
+    // A note of products looks them up as an invoice's lines.
+    if (c.nota && !c.nota->renglones.empty()) BuscarProductos(c);
     return GuardarYEmitir(c);
   } catch (const std::exception& e) {
     return Interrumpida(c, e);

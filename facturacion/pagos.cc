@@ -6,6 +6,7 @@
 #include "cfdi/cfd.h"
 #include "db/consultas.h"
 #include "db/consultas_pagos.h"
+#include "facturacion/argumento.h"
 #include "facturacion/comprobante_corrida.h"
 #include "facturacion/contabilidad.h"
 #include "facturacion/procedimiento.h"
@@ -373,7 +374,110 @@ Resultado PrepararPago(db::Database& bd, Corrida& c) {
   return {};
 }
 
+Resultado PrepararNota(db::Database& bd, Corrida& c) {
+  const PedidoNota& n = *c.nota;
+  const std::optional<SaldoFactura> s = SaldoDeFactura(bd, n.folio);
+  std::optional<DocumentoFactura> doc;
+  std::string m;
+  if (!s) {
+    m = "No existe la factura " + Trim(n.folio) + ". ";
+  } else if (s->UUID.empty()) {
+    m = "La factura " + s->Folio + " no está timbrada. ";
+  } else if (!s->Vigente) {
+    m = "La factura " + s->Folio + " está cancelada. ";
+  } else if (s->EnEmision > 0) {
+    m = "La factura " + s->Folio + kEnEmision;
+  } else if (s->Saldo() <= Currency()) {
+    m = "La factura " + s->Folio + " no tiene saldo: ya se pagó o se acreditó completa. ";
+  } else {
+    if (auto x = bd.QueryOne(db::sql::kXMLFactura, {{"idfactura", int64_t{s->IDFactura}}})) {
+      doc = LeerDocumentoFactura(x->Text("xml"));
+    }
+    if (!doc) m = "No se pudo leer el XML guardado de la factura " + s->Folio + ". ";
+  }
+  if (!m.empty()) return {0, "No se emitió la nota de crédito: " + m};
+
+  // In the invoice's currency, to its customer, paid back as it was paid
+  // (15, condonation, when it was not paid yet: 99), for returns,
+  // discounts and bonuses (G02).
+  c.rfc_cliente = s->RFC;
+  c.estado.cliente.RFCCliente = s->RFC;
+  c.terminos.cliente = s->NumCliente;
+  c.terminos.uso = "G02";
+  c.terminos.metodo = "PUE";
+  c.terminos.forma = !Trim(n.forma).empty()                         ? Trim(n.forma)
+                     : doc->FormaPago.empty() || doc->FormaPago == "99" ? "15"
+                                                                        : doc->FormaPago;
+  c.terminos.moneda = doc->Moneda;
+  c.terminos.tipo_cambio = doc->Moneda == "MXN" ? std::nullopt : doc->TipoCambio;
+  c.preparado = DocumentoPreparado{};
+  c.preparado.relacionados.push_back({n.relacion, {util::ToUpperAscii(s->UUID)}});
+  c.preparado.IDFacturaOriginal = s->IDFactura;
+
+  c.estado.lineas.clear();
+  if (!n.renglones.empty()) {
+    LlenarLineas(LeerArgumento(s->RFC + "/" + n.renglones).segmentos, c.estado.lineas);
+    return {};
+  }
+  // An amount before taxes follows the invoice's taxes: one line per IVA
+  // of the invoice (its share of the amount as the IVA's share of the
+  // bases), each with the invoice's IEPS and withholdings.
+  PerfilImpuestos comun;
+  std::vector<std::pair<PerfilImpuestos, Decimal>> ivas;  // profile, base
+  comun.ObjetoImp = doc->ObjetoImp;
+  for (const ImpuestoPagoCfdi& i : doc->impuestos) {
+    if (i.Impuesto == "003" && !i.retencion) comun.TasaIEPS = i.TasaOCuota;
+    if (i.Impuesto == "002" && i.retencion) comun.TasaRetIVA = i.TasaOCuota;
+    if (i.Impuesto == "001" && i.retencion) comun.TasaRetISR = i.TasaOCuota;
+  }
+  for (const ImpuestoPagoCfdi& i : doc->impuestos) {
+    if (i.Impuesto != "002" || i.retencion) continue;
+    PerfilImpuestos p = comun;
+    if (i.factor == TipoFactor::exento) {
+      p.IVAExento = true;
+    } else {
+      p.TasaIVA = i.TasaOCuota;
+    }
+    ivas.push_back({p, i.Base});
+  }
+  if (ivas.empty()) {
+    // No IVA: the invoice's object of tax alone (01, 03, 04).
+    if (comun.ObjetoImp == "02") comun.ObjetoImp = "01";
+    ivas.push_back({comun, Decimal::FromInt(1)});
+  }
+  Decimal bases;
+  for (const auto& [p, base] : ivas) bases = bases + base;
+  const std::string descripcion =
+      Trim(n.descripcion).empty() ? "Bonificación de la factura " + s->Folio : Trim(n.descripcion);
+  Currency resto = *n.importe;
+  for (size_t i = 0; i < ivas.size(); ++i) {
+    // The last line takes what the others left, so that they add up.
+    const Currency parte =
+        i + 1 == ivas.size()
+            ? resto
+            : Currency::FromRaw(Dividir(static_cast<i128>(n.importe->raw()) * ivas[i].second.raw(),
+                                        static_cast<i128>(bases.raw()) * 100) *
+                                100);
+    resto -= parte;
+    LineaFactura l;
+    l.Cantidad = "1";
+    l.Precio = util::FormatTwoDecimals(parte);
+    l.Descripcion = descripcion;
+    l.ClaveProdServ = "84111506";
+    l.ClaveUnidad = "ACT";
+    l.NomUnidad = "Actividad";
+    l.perfil = ivas[i].first;
+    c.estado.lineas.push_back(l);
+  }
+  return {};
+}
+
 void CompletarComprobante(const Corrida& c, Comprobante* k) {
+  if (c.nota) {
+    k->tipo = TipoDeComprobante::egreso;
+    k->relacionados = c.preparado.relacionados;
+    return;
+  }
   if (!c.pago) return;
   k->tipo = TipoDeComprobante::pago;
   k->condiciones.FormaPago.clear();
@@ -478,6 +582,23 @@ Resultado RegistrarPago(db::Database& bd, const Comprobante& c) {
     }
   }
   ActualizarNumLog(bd, f.IDFactura, 3);
+  return {};
+}
+
+Resultado RegistrarNota(db::Database& bd, const Comprobante& c, int32_t id_factura_original) {
+  const std::optional<SaldoFactura> s = SaldoDeFacturaId(bd, id_factura_original);
+  if (!s) return {0, "La factura de la nota de crédito ya no existe. "};
+  if (c.Total > s->Saldo()) {
+    return {0, "El total de la nota de crédito (" + util::FormatTwoDecimals(c.Total) +
+                   ") es mayor que el saldo de la factura " + s->Folio + " (" +
+                   util::FormatTwoDecimals(s->Saldo()) + "). "};
+  }
+  if (s->EnEmision > 0) return {0, "La factura " + s->Folio + kEnEmision};
+  const std::string relacion =
+      c.relacionados.empty() ? std::string("01") : c.relacionados.front().TipoRelacion;
+  bd.Execute(db::sql::kRelacionarNota, {{"idfacturaoriginal", int64_t{id_factura_original}},
+                                        {"cvetiporelacion", relacion},
+                                        {"idfactura", int64_t{c.registro.IDFactura}}});
   return {};
 }
 

@@ -77,6 +77,12 @@ std::string ProblemaPago(const PedidoPago& pedido, const std::vector<std::option
 // The receipt's or note's preparation (Etapas::PrepararDocumento).
 Resultado PrepararPago(db::Database& bd, Corrida& c);
 
+// The note's preparation: its invoice read and checked (stamped, in force,
+// with a balance, nothing of it in issuance), the invoice's customer,
+// currency and G02, and its lines: the products asked, or for an amount
+// one line per IVA of the invoice with the invoice's taxes.
+Resultado PrepararNota(db::Database& bd, Corrida& c);
+
 // The run's comprobante made a receipt (CP01, XXX, zero figures, the one
 // concept "Pago" and the payments prepared) or a note (type E, related to
 // its invoice), as c.pago and c.nota ask; an invoice is left as it is.
@@ -88,5 +94,11 @@ void CompletarComprobante(const Corrida& c, Comprobante* comprobante);
 // the customer, and the IVA of what was paid from "por cobrar" to
 // "cobrado".
 Resultado RegistrarPago(db::Database& bd, const Comprobante& c);
+
+// The note's record of its invoice inside the transaction that stores it:
+// refused when its total is larger than the invoice's balance read again
+// (or something of the invoice is in issuance); else the header is related
+// to the invoice (idfacturaoriginal, the relation's type).
+Resultado RegistrarNota(db::Database& bd, const Comprobante& c, int32_t id_factura_original);
 
 }  // namespace zorbel::facturacion

@@ -91,5 +91,26 @@ rc=0
 admin pago --forma 99 A4:10 >/dev/null 2>"$dir/err" || rc=$?
 [ $rc -eq 2 ] && grep -qF "uso: zorbel-admin pago" "$dir/err" || fail "pago --forma 99 exited $rc"
 
+# A credit note lowers the balance, and the next receipt starts from it.
+uuid4=$(q "SELECT uuid FROM facturas WHERE serie = 'A' AND numfactura = 4")
+documento nota NC1 nota-credito A4 --importe 100 --descripcion "Descuento por pronto pago"
+tiene nota 'TipoDeComprobante="E"' 'MetodoPago="PUE"' 'FormaPago="15"' 'UsoCFDI="G02"' \
+  "<cfdi:CfdiRelacionados TipoRelacion=\"01\"><cfdi:CfdiRelacionado UUID=\"$uuid4\"/>" \
+  'Descripcion="Descuento por pronto pago"' 'TasaOCuota="0.160000" Importe="16"' 'Total="116"'
+grep -qF "$uuid4" "$dir/nota.txt" || fail "the note's PDF does not show the invoice it credits"
+admin saldos XOJI740919U48 >"$dir/saldos"
+grep -qF "saldo: 1044.00" "$dir/saldos" && grep -qF "notas_de_credito: 116.00" "$dir/saldos" ||
+  fail "the note did not lower the balance: $(cat "$dir/saldos")"
+rechazado "a note larger than the balance" \
+  "El total de la nota de crédito (1160.00) es mayor que el saldo de la factura A4 (1044.00)." \
+  nota-credito A4 --importe 1000
+documento devolucion NC2 nota-credito A4 --renglones "P002;1;44" --relacion 03
+tiene devolucion 'TipoRelacion="03"' 'NoIdentificacion="P002"' 'Total="51.04"'
+documento pago3 P3 pago --forma 03 A4:92.96
+tiene pago3 'NumParcialidad="1"' 'ImpSaldoAnt="992.96" ImpPagado="92.96" ImpSaldoInsoluto="900.00"'
+# The books: the bank and the IVA collected move with each payment.
+[ "$(q "SELECT COUNT(*) FROM contabilidad c JOIN cuentas_contables k ON k.idcuentacontable = c.idcuentacontable WHERE k.numcuenta = '2170-016' AND c.tipomovimiento = 'Abono'")" = 3 ] ||
+  fail "the receipts did not move the IVA collected"
+
 auditar "$motor"
 echo "payments and credit notes black-box runs ($motor): passed"
