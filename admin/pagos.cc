@@ -3,6 +3,8 @@
 // [--moneda CLAVE --tipo-cambio N] [--operacion TEXTO] FOLIO:IMPORTE...:
 // one payment receipt. zorbel-admin nota-credito FOLIO (--importe N | --renglones
 // ...): one credit note. Both issued as an invoice is (same exit codes).
+#include "facturacion/pagos.h"
+
 #include <optional>
 #include <string>
 
@@ -10,7 +12,6 @@
 #include "admin/opciones.h"
 #include "app/corrida_programa.h"
 #include "facturacion/argumento.h"
-#include "facturacion/pagos.h"
 #include "facturacion/procedimiento.h"
 #include "facturacion/terminos.h"
 #include "util/decimal.h"
@@ -116,8 +117,8 @@ int CmdPago(const Args& args, Contexto& ctx) {
     util::DateTime f;
     const std::string t = util::Trim(op->at("fecha"));
     if (t.size() != 19 || !facturacion::LeerFechaTimbrado(t, &f)) {
-      problema = "--fecha: se espera la fecha y hora del pago como AAAA-MM-DDTHH:MM:SS, no \"" +
-                 t + "\".";
+      problema =
+          "--fecha: se espera la fecha y hora del pago como AAAA-MM-DDTHH:MM:SS, no \"" + t + "\".";
     } else {
       p.fecha = f;
     }
@@ -131,8 +132,8 @@ int CmdPago(const Args& args, Contexto& ctx) {
     const std::string t = util::Trim(op->at("tipo-cambio"));
     const std::optional<util::Decimal> tc = util::Decimal::Parse(t);
     if (!tc || tc->raw() <= 0) {
-      problema = "--tipo-cambio: se espera un número mayor que cero (pesos por unidad), no \"" +
-                 t + "\".";
+      problema =
+          "--tipo-cambio: se espera un número mayor que cero (pesos por unidad), no \"" + t + "\".";
     } else {
       p.tipo_cambio = tc;
     }
@@ -184,8 +185,10 @@ int CmdNotaCredito(const Args& args, Contexto& ctx) {
   if (op->contains("importe")) {
     n.importe = Importe(op->at("importe"));
     if (!n.importe) {
-      problema = "--importe: se espera el importe antes de impuestos, mayor que cero y con dos "
-                 "decimales a lo más, no \"" + op->at("importe") + "\".";
+      problema =
+          "--importe: se espera el importe antes de impuestos, mayor que cero y con dos "
+          "decimales a lo más, no \"" +
+          op->at("importe") + "\".";
     }
   }
   if (op->contains("descripcion")) {
@@ -197,15 +200,17 @@ int CmdNotaCredito(const Args& args, Contexto& ctx) {
   if (op->contains("renglones")) {
     n.renglones = util::Trim(op->at("renglones"));
     // The lines as the run's argument has them, for a customer to come.
-    const std::string p = facturacion::ProblemaArgumento(
-        facturacion::LeerArgumento("XAXX010101000/" + n.renglones));
+    const std::string p =
+        facturacion::ProblemaArgumento(facturacion::LeerArgumento("XAXX010101000/" + n.renglones));
     if (n.renglones.empty() || !p.empty()) problema = "--renglones: " + p;
   }
   if (op->contains("relacion")) {
     n.relacion = util::Trim(op->at("relacion"));
     if (n.relacion != "01" && n.relacion != "03" && n.relacion != "07") {
-      problema = "--relacion: se espera 01 (nota de crédito), 03 (devolución de mercancía) o 07 "
-                 "(aplicación de anticipo), no \"" + n.relacion + "\".";
+      problema =
+          "--relacion: se espera 01 (nota de crédito), 03 (devolución de mercancía) o 07 "
+          "(aplicación de anticipo), no \"" +
+          n.relacion + "\".";
     }
   }
   if (op->contains("forma")) {

@@ -106,9 +106,9 @@ int Agregar(const Args& dados, Contexto& ctx) {
                 : std::nullopt;
   if (!op || !op->contains("url") || !op->contains("usuario")) {
     ctx.err << "uso: zorbel-admin serie agregar SERIE --url URL --usuario U [--pac NOMBRE] "
-               "[--url-respaldo URL] [--carpeta RUTA] [--formato ARCHIVO] [--tipo Ingreso|Egreso|Pago] "
-               "[--folio-inicial N] [--estimulo-frontera si|no] [--sin-tls]  (la clave del PAC "
-               "en la entrada)\n";
+               "[--url-respaldo URL] [--carpeta RUTA] [--formato ARCHIVO] "
+               "[--tipo Ingreso|Egreso|Pago] [--folio-inicial N] [--estimulo-frontera si|no] "
+               "[--sin-tls]  (la clave del PAC en la entrada)\n";
     return 2;
   }
   db::Serie s;
@@ -120,7 +120,7 @@ int Agregar(const Args& dados, Contexto& ctx) {
   s.userid = op->at("usuario");
   s.tipocomprobante = op->contains("tipo") ? op->at("tipo") : "Ingreso";
   // A receipt prints its payments.
-  s.nomarchivorave = op->contains("formato")        ? op->at("formato")
+  s.nomarchivorave = op->contains("formato")       ? op->at("formato")
                      : s.tipocomprobante == "Pago" ? "PagosV40.rav"
                                                    : "FacturaV40.rav";
   if (op->contains("carpeta")) {

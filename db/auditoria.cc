@@ -89,8 +89,8 @@ std::string Cadena(const Row& f) {
   return "el recibo " + f.Text("serierecibo") + f.Text("numrecibo") + " (parcialidad " +
          f.Text("numparcialidad") + ") dice saldo anterior " + Importe(f, "impsaldoant") +
          ", pagado " + Importe(f, "imppagado") + ", saldo insoluto " +
-         Importe(f, "impsaldoinsoluto") + "; se esperaba saldo anterior " +
-         Importe(f, "esperado") + " y parcialidad " + f.Text("siguiente");
+         Importe(f, "impsaldoinsoluto") + "; se esperaba saldo anterior " + Importe(f, "esperado") +
+         " y parcialidad " + f.Text("siguiente");
 }
 
 std::string Huerfano(const Row& f) {

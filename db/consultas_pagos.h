@@ -5,10 +5,10 @@
 
 namespace zorbel::db::sql {
 
-#define ZORBEL_SQL_SALDO                                                                     \
-  "SELECT s.idfactura, s.idempresa, s.idcliente, c.numcliente, s.rfccliente, s.nomcliente,"  \
-  " s.serie, s.numfactura, s.uuid, s.fechafactura, s.totalpagar, s.estadoemision,"           \
-  " s.estadoregistro, s.cvemetodopago, s.vigente, s.pagado, s.acreditado, s.parcialidades,"  \
+#define ZORBEL_SQL_SALDO                                                                    \
+  "SELECT s.idfactura, s.idempresa, s.idcliente, c.numcliente, s.rfccliente, s.nomcliente," \
+  " s.serie, s.numfactura, s.uuid, s.fechafactura, s.totalpagar, s.estadoemision,"          \
+  " s.estadoregistro, s.cvemetodopago, s.vigente, s.pagado, s.acreditado, s.parcialidades," \
   " s.enemision FROM vista_saldos_facturas s LEFT JOIN clientes c ON c.idcliente = s.idcliente"
 
 // The balance of one customer invoice of income by its series and number.
@@ -20,9 +20,9 @@ inline constexpr const char kSaldoPorId[] = ZORBEL_SQL_SALDO " WHERE s.idfactura
 
 // The stamped invoices in force paid in installments, oldest first (those
 // with nothing left to pay are left out by the caller).
-inline constexpr const char kSaldosPPD[] =
-    ZORBEL_SQL_SALDO " WHERE s.vigente = 1 AND s.cvemetodopago = 'PPD'"
-                     " ORDER BY s.fechafactura, s.idfactura";
+inline constexpr const char kSaldosPPD[] = ZORBEL_SQL_SALDO
+    " WHERE s.vigente = 1 AND s.cvemetodopago = 'PPD'"
+    " ORDER BY s.fechafactura, s.idfactura";
 
 // One row of a payment receipt per document it pays.
 inline constexpr const char kAltaFacturaPago[] =

@@ -298,8 +298,8 @@ TEST_P(ContratoBd, SaldoCuentaSoloRecibosYNotasVigentes) {
                          {"registro", std::string(d.registro)},
                          {"original", d.original}});
   }
-  for (auto [recibo, pagado] : {std::pair{int64_t{102}, 500.0}, {int64_t{103}, 100.0},
-                                {int64_t{104}, 50.0}}) {
+  for (auto [recibo, pagado] :
+       {std::pair{int64_t{102}, 500.0}, {int64_t{103}, 100.0}, {int64_t{104}, 50.0}}) {
     db_->Execute(
         "INSERT INTO facturas_pagos (idfactura, idfacturadocumento, numparcialidad, imppagado)"
         " VALUES (:r, 101, 1, :p)",
@@ -315,8 +315,8 @@ TEST_P(ContratoBd, SaldoCuentaSoloRecibosYNotasVigentes) {
   EXPECT_DOUBLE_EQ(s->StrictDouble("acreditado"), 116.0);
   EXPECT_EQ(s->StrictInt("parcialidades"), 1);
   EXPECT_EQ(s->StrictInt("enemision"), 2);
-  auto otros = db_->QueryOne(
-      "SELECT COUNT(*) AS n FROM vista_saldos_facturas WHERE idfactura <> 101");
+  auto otros =
+      db_->QueryOne("SELECT COUNT(*) AS n FROM vista_saldos_facturas WHERE idfactura <> 101");
   EXPECT_EQ(otros->StrictInt("n"), 0);
 }
 

@@ -139,9 +139,9 @@ void CargarDemo(Database& db, const DatosDemo& d) {
     const char* tipo;
     const char* formato;
   };
-  for (const SerieDemo& serie : {SerieDemo{"A", "Ingreso", "FacturaV40.rav"},
-                                 SerieDemo{"P", "Pago", "PagosV40.rav"},
-                                 SerieDemo{"NC", "Egreso", "FacturaV40.rav"}}) {
+  for (const SerieDemo& serie :
+       {SerieDemo{"A", "Ingreso", "FacturaV40.rav"}, SerieDemo{"P", "Pago", "PagosV40.rav"},
+        SerieDemo{"NC", "Egreso", "FacturaV40.rav"}}) {
     db.Execute(
         "INSERT INTO empresas_folios (idempresa, idpac, tipocomprobante, nomcomprobante, "
         "numaprobacion, ejercicioaprobacion, folioinicial, foliofinal, serie, fecha, "

@@ -294,12 +294,12 @@ TEST_P(InstalacionBd, DatosMaestrosLosLeeLaCorrida) {
   recibos.tipocomprobante = "Pago";
   AgregarSerie(*db_, recibos, kHoy);
   for (auto [tipo, esperada] : {std::pair{"Ingreso", "F"}, {"Pago", "E"}}) {
-    auto de_tipo = db_->QueryOne(
-        sql::kEmpresaFolio, {{"idempresa", int64_t{1}},
-                             {"nomcomprobante", "Factura CFD"},
-                             {"version", "4.0"},
-                             {"tipocomprobante", std::string(tipo)},
-                             {"esingreso", int64_t{std::string(tipo) == "Ingreso" ? 1 : 0}}});
+    auto de_tipo = db_->QueryOne(sql::kEmpresaFolio,
+                                 {{"idempresa", int64_t{1}},
+                                  {"nomcomprobante", "Factura CFD"},
+                                  {"version", "4.0"},
+                                  {"tipocomprobante", std::string(tipo)},
+                                  {"esingreso", int64_t{std::string(tipo) == "Ingreso" ? 1 : 0}}});
     ASSERT_TRUE(de_tipo) << tipo;
     EXPECT_EQ(de_tipo->Strict("serie"), esperada) << tipo;
   }

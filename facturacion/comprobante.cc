@@ -162,7 +162,8 @@ TotalesPagosCfdi TotalesDeLosPagos(const std::vector<PagoCfdi>& pagos) {
     monto += static_cast<i128>(p.Monto.raw()) * 100000000 * tc;
     for (const ImpuestoPagoCfdi& i : ImpuestosDelPago(p)) {
       const i128 base = static_cast<i128>(i.Base.raw()) * 1000000 * tc;
-      const i128 importe = static_cast<i128>(i.Importe.value_or(util::Decimal()).raw()) * 1000000 * tc;
+      const i128 importe =
+          static_cast<i128>(i.Importe.value_or(util::Decimal()).raw()) * 1000000 * tc;
       if (i.retencion) {
         if (i.Impuesto == "002") ret_iva += importe, h_ret_iva = true;
         if (i.Impuesto == "001") ret_isr += importe, h_ret_isr = true;

@@ -116,9 +116,9 @@ struct ImpuestoPagoCfdi {
 
 // What the records of a paid document need besides its fiscal values.
 struct RegistroDocumentoPagado {
-  int32_t IDFactura = 0;       // the invoice paid
-  util::Currency Acreditado;   // its credit notes counted in ImpSaldoAnt
-  util::Currency Total;        // its total, in its currency
+  int32_t IDFactura = 0;      // the invoice paid
+  util::Currency Acreditado;  // its credit notes counted in ImpSaldoAnt
+  util::Currency Total;       // its total, in its currency
 };
 
 // An equivalence of 1, times 10^10.

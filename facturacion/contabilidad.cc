@@ -132,9 +132,8 @@ std::vector<AsientoFactura> AsientosDelConcepto(const Comprobante& c, const Conc
   std::vector<AsientoFactura> lista;
   const Currency base = EnPesos(concepto.Importe - concepto.Descuento.value_or(Currency{}), tc);
   if (base > Currency{}) {
-    lista.push_back(
-        {Partida::ventas,
-         Asiento{Sentido(c, "Abono"), r.IDCuentaVentas, base, r.PorcentajeIVA, tc_asientos}});
+    lista.push_back({Partida::ventas, Asiento{Sentido(c, "Abono"), r.IDCuentaVentas, base,
+                                              r.PorcentajeIVA, tc_asientos}});
   }
   for (const ImpuestoCfdi& i : concepto.impuestos) {
     const Currency importe = EnPesos(i.Importe.value_or(Currency{}), tc);
@@ -151,8 +150,8 @@ std::vector<AsientoFactura> AsientosDelConcepto(const Comprobante& c, const Conc
       return {};
     }
     lista.push_back(
-        {*partida, Asiento{Sentido(c, i.retencion ? "Cargo" : "Abono"), cuenta, importe, {},
-                           tc_asientos}});
+        {*partida,
+         Asiento{Sentido(c, i.retencion ? "Cargo" : "Abono"), cuenta, importe, {}, tc_asientos}});
   }
   return lista;
 }

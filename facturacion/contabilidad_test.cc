@@ -294,9 +294,9 @@ TEST(AsientosDeLaFacturaTest, EachTaxToItsAccountAndTheChargeAfterWithholdings) 
 TEST(AsientosDeLaFacturaTest, CreditNoteReversesTheSale) {
   Comprobante c = Factura();
   c.tipo = TipoDeComprobante::egreso;
-  c.conceptos = {Concepto(50, 1000, 0,
-                          {Impuesto(false, "002", "0.160000", 160),
-                           Impuesto(true, "001", "0.100000", 100)})};
+  c.conceptos = {
+      Concepto(50, 1000, 0,
+               {Impuesto(false, "002", "0.160000", 160), Impuesto(true, "001", "0.100000", 100)})};
   c.Total = Currency::FromDouble(1060);
   EXPECT_EQ(Postear(c), (std::vector<std::string>{
                             "Abono 30 1060.0000 0.0000",

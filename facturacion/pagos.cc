@@ -142,8 +142,8 @@ std::optional<SaldoFactura> SaldoDeFactura(db::Database& bd, const std::string& 
   while (digitos > 0 && f[digitos - 1] >= '0' && f[digitos - 1] <= '9') --digitos;
   if (digitos == f.size() || f.size() - digitos > 9) return std::nullopt;
   const int64_t numero = std::stoll(f.substr(digitos));
-  const std::optional<db::Row> r =
-      bd.QueryOne(db::sql::kSaldoPorFolio, {{"serie", f.substr(0, digitos)}, {"numfactura", numero}});
+  const std::optional<db::Row> r = bd.QueryOne(
+      db::sql::kSaldoPorFolio, {{"serie", f.substr(0, digitos)}, {"numfactura", numero}});
   if (!r) return std::nullopt;
   return DeFila(*r);
 }
@@ -184,7 +184,8 @@ std::optional<DocumentoFactura> LeerDocumentoFactura(const std::string& xml) {
   }
   bool objeto02 = false;
   std::string objeto;
-  for (const cfdi::xml::Element& c : root.FirstChildSameNs("Conceptos").ChildrenSameNs("Concepto")) {
+  for (const cfdi::xml::Element& c :
+       root.FirstChildSameNs("Conceptos").ChildrenSameNs("Concepto")) {
     const std::string o = Atributo(c, "ObjetoImp");
     if (objeto.empty()) objeto = o;
     if (o == "02") objeto02 = true;
@@ -194,8 +195,7 @@ std::optional<DocumentoFactura> LeerDocumentoFactura(const std::string& xml) {
       const bool retencion = std::string_view(grupo) == "Retenciones";
       const cfdi::xml::Element g = impuestos.FirstChildSameNs(grupo);
       if (!g) continue;
-      for (const cfdi::xml::Element& i :
-           g.ChildrenSameNs(retencion ? "Retencion" : "Traslado")) {
+      for (const cfdi::xml::Element& i : g.ChildrenSameNs(retencion ? "Retencion" : "Traslado")) {
         if (!SumarImpuesto(i, retencion, &d.impuestos)) return std::nullopt;
       }
     }
@@ -227,8 +227,8 @@ DocumentoPagado DocumentoDelAbono(const SaldoFactura& saldo, const DocumentoFact
       d.Equivalencia = tipo_cambio->raw() * 10000;
     } else {
       // Units of the invoice's currency per peso: one over its rate.
-      d.Equivalencia = Dividir(static_cast<i128>(kEquivalenciaUno) * Decimal::kUnidad,
-                               tipo_cambio->raw());
+      d.Equivalencia =
+          Dividir(static_cast<i128>(kEquivalenciaUno) * Decimal::kUnidad, tipo_cambio->raw());
     }
   }
   d.impuestos = ImpuestosDelDocumentoPagado(doc.impuestos, doc.Total, importe);
@@ -238,7 +238,8 @@ DocumentoPagado DocumentoDelAbono(const SaldoFactura& saldo, const DocumentoFact
   return d;
 }
 
-std::string ProblemaPago(const PedidoPago& p, const std::vector<std::optional<SaldoFactura>>& saldos,
+std::string ProblemaPago(const PedidoPago& p,
+                         const std::vector<std::optional<SaldoFactura>>& saldos,
                          const std::vector<std::optional<DocumentoFactura>>& docs,
                          const util::DateTime& fecha_pago, const util::DateTime& ahora) {
   std::string m;
@@ -340,8 +341,8 @@ Resultado PrepararPago(db::Database& bd, Corrida& c) {
   for (size_t i = 0; i < p.abonos.size(); ++i) {
     DocumentoPagado d =
         DocumentoDelAbono(*saldos[i], *docs[i], p.abonos[i].importe, p.moneda, p.tipo_cambio);
-    monto += Dividir(static_cast<i128>(d.ImpPagado.raw()) * kEquivalenciaUno * 10000,
-                     d.Equivalencia);
+    monto +=
+        Dividir(static_cast<i128>(d.ImpPagado.raw()) * kEquivalenciaUno * 10000, d.Equivalencia);
     pago.documentos.push_back(std::move(d));
   }
   int64_t paso = 1;  // four-decimal units of the currency's last digit
@@ -405,7 +406,7 @@ Resultado PrepararNota(db::Database& bd, Corrida& c) {
   c.terminos.cliente = s->NumCliente;
   c.terminos.uso = "G02";
   c.terminos.metodo = "PUE";
-  c.terminos.forma = !Trim(n.forma).empty()                         ? Trim(n.forma)
+  c.terminos.forma = !Trim(n.forma).empty()                             ? Trim(n.forma)
                      : doc->FormaPago.empty() || doc->FormaPago == "99" ? "15"
                                                                         : doc->FormaPago;
   c.terminos.moneda = doc->Moneda;
@@ -515,8 +516,8 @@ Resultado RegistrarPago(db::Database& bd, const Comprobante& c) {
   const RegistroComprobante& f = c.registro;
   Currency cobrado, iva16, iva8;
   for (const PagoCfdi& p : c.pagos) {
-    cobrado += EnPesos(p.Monto, p.MonedaP == "MXN" ? std::nullopt
-                                                   : std::optional<Decimal>(p.TipoCambioP));
+    cobrado +=
+        EnPesos(p.Monto, p.MonedaP == "MXN" ? std::nullopt : std::optional<Decimal>(p.TipoCambioP));
     for (const DocumentoPagado& d : p.documentos) {
       // Read again inside the transaction: a receipt or note of the invoice
       // stored since the receipt was prepared changes its balance.
@@ -526,21 +527,20 @@ Resultado RegistrarPago(db::Database& bd, const Comprobante& c) {
         return {0, "El saldo de la factura " + d.Serie + d.Folio +
                        " cambió mientras se preparaba el recibo; emítalo de nuevo. "};
       }
-      bd.Execute(db::sql::kAltaFacturaPago,
-                 {{"idfactura", int64_t{f.IDFactura}},
-                  {"idfacturadocumento", int64_t{d.registro.IDFactura}},
-                  {"numparcialidad", int64_t{d.NumParcialidad}},
-                  {"monedadr", d.MonedaDR},
-                  {"equivalenciadr", std::to_string(d.Equivalencia)},
-                  {"impsaldoant", d.ImpSaldoAnt},
-                  {"imppagado", d.ImpPagado},
-                  {"impsaldoinsoluto", d.ImpSaldoInsoluto},
-                  {"impacreditado", d.registro.Acreditado},
-                  {"fechapago", p.FechaPago},
-                  {"formadepagop", p.FormaDePagoP},
-                  {"monedap", p.MonedaP},
-                  {"tipocambiop", p.TipoCambioP.Texto()},
-                  {"monto", p.Monto}});
+      bd.Execute(db::sql::kAltaFacturaPago, {{"idfactura", int64_t{f.IDFactura}},
+                                             {"idfacturadocumento", int64_t{d.registro.IDFactura}},
+                                             {"numparcialidad", int64_t{d.NumParcialidad}},
+                                             {"monedadr", d.MonedaDR},
+                                             {"equivalenciadr", std::to_string(d.Equivalencia)},
+                                             {"impsaldoant", d.ImpSaldoAnt},
+                                             {"imppagado", d.ImpPagado},
+                                             {"impsaldoinsoluto", d.ImpSaldoInsoluto},
+                                             {"impacreditado", d.registro.Acreditado},
+                                             {"fechapago", p.FechaPago},
+                                             {"formadepagop", p.FormaDePagoP},
+                                             {"monedap", p.MonedaP},
+                                             {"tipocambiop", p.TipoCambioP.Texto()},
+                                             {"monto", p.Monto}});
       for (const ImpuestoPagoCfdi& i : d.impuestos) {
         if (i.retencion || i.Impuesto != "002" || !i.Importe) continue;
         if (i.TasaOCuota == Decimal::FromRaw(160000)) iva16 += PesosDelDocumento(*i.Importe, d, p);
@@ -572,9 +572,10 @@ Resultado RegistrarPago(db::Database& bd, const Comprobante& c) {
                      ": déla de alta en el catálogo de cuentas (zorbel-admin bd migrar agrega las"
                      " que faltan) y vuelva a emitir el recibo. "};
     }
-    for (const auto& [tipo, cuenta] : {std::pair{"Cargo", par.cargo}, std::pair{"Abono", par.abono}}) {
-      Resultado r = Llamar(bd, LlamadaAltaContabilidad(f.poliza, Asiento{tipo, cuenta, par.importe,
-                                                                          {}, tc}));
+    for (const auto& [tipo, cuenta] :
+         {std::pair{"Cargo", par.cargo}, std::pair{"Abono", par.abono}}) {
+      Resultado r =
+          Llamar(bd, LlamadaAltaContabilidad(f.poliza, Asiento{tipo, cuenta, par.importe, {}, tc}));
       if (!r.ok()) {
         r.mensaje += std::string("No se guardó el movimiento de ") + par.que + ". ";
         return r;

@@ -70,7 +70,8 @@ DocumentoPagado DocumentoDelAbono(const SaldoFactura& saldo, const DocumentoFact
 // (empty: it can): `saldos[i]` and `docs[i]` are those of pedido.abonos[i]
 // (nothing when the folio has no invoice); `fecha_pago` is the payment's
 // date, `ahora` the receipt's.
-std::string ProblemaPago(const PedidoPago& pedido, const std::vector<std::optional<SaldoFactura>>& saldos,
+std::string ProblemaPago(const PedidoPago& pedido,
+                         const std::vector<std::optional<SaldoFactura>>& saldos,
                          const std::vector<std::optional<DocumentoFactura>>& docs,
                          const util::DateTime& fecha_pago, const util::DateTime& ahora);
 

@@ -42,8 +42,7 @@ std::string Texto(const std::optional<Currency>& v) {
 // An invoice of 10,000.00 + IVA 1,600.00 paid in two installments: the
 // bases and amounts of the two add up to the invoice's.
 TEST(ImpuestosDelPago, DosParcialidadesSumanLaFactura) {
-  const std::vector<ImpuestoPagoCfdi> factura = {
-      Impuesto(false, "002", "0.16", "10000", "1600")};
+  const std::vector<ImpuestoPagoCfdi> factura = {Impuesto(false, "002", "0.16", "10000", "1600")};
   const PagoCfdi uno = Pago(factura, "11600", "5000", kEquivalenciaUno, "5000", "1");
   const PagoCfdi dos = Pago(factura, "11600", "6600", kEquivalenciaUno, "6600", "1");
   ASSERT_EQ(uno.documentos[0].impuestos.size(), 1u);
@@ -92,8 +91,7 @@ TEST(ImpuestosDelPago, RetencionesEnProporcion) {
 // invoice in pesos, and in pesos for an invoice in dollars (equivalence
 // 1/17.7331 with its ten decimals).
 TEST(ImpuestosDelPago, EquivalenciasEntreMonedas) {
-  const std::vector<ImpuestoPagoCfdi> factura = {
-      Impuesto(false, "002", "0.16", "350000", "56000")};
+  const std::vector<ImpuestoPagoCfdi> factura = {Impuesto(false, "002", "0.16", "350000", "56000")};
   const PagoCfdi en_dolares =
       Pago(factura, "406000", "348000", 177331000000, "19624.32", "17.7331");
   EXPECT_EQ(en_dolares.documentos[0].impuestos[0].Base, D("300000"));
@@ -166,9 +164,8 @@ TEST(ProblemaPago, RechazosAntesDeGuardar) {
     const char* dice;  // empty: no refusal
   } casos[] = {
       {"pasa", [](PedidoPago&, SaldoFactura&, util::DateTime&) {}, ""},
-      {"todo el saldo", [](PedidoPago& p, SaldoFactura&, util::DateTime&) {
-         p.abonos[0].importe = C("264");
-       }, ""},
+      {"todo el saldo",
+       [](PedidoPago& p, SaldoFactura&, util::DateTime&) { p.abonos[0].importe = C("264"); }, ""},
       {"mayor que el saldo",
        [](PedidoPago& p, SaldoFactura&, util::DateTime&) { p.abonos[0].importe = C("264.01"); },
        "El pago de 264.01 a la factura A1 es mayor que su saldo de 264.00. "},
@@ -225,10 +222,9 @@ TEST(ProblemaPago, VariasFacturasDeUnSoloCliente) {
   const util::DateTime f{2026, 5, 9, 12, 0, 0};
   PedidoPago p;
   p.abonos = {{"A1", C("10")}, {"A2", C("10")}, {"A1", C("5")}, {"A9", C("1")}};
-  const std::string m = ProblemaPago(p, {a, b, a, std::nullopt},
-                                     {DocumentoFactura{}, DocumentoFactura{}, DocumentoFactura{},
-                                      std::nullopt},
-                                     f, f);
+  const std::string m = ProblemaPago(
+      p, {a, b, a, std::nullopt},
+      {DocumentoFactura{}, DocumentoFactura{}, DocumentoFactura{}, std::nullopt}, f, f);
   EXPECT_NE(m.find("La factura A2 es de otro cliente (MASO451221PM4) que la factura A1"),
             std::string::npos)
       << m;

@@ -25,11 +25,11 @@ struct AbonoPedido {
 
 // A payment received ("zorbel-admin pago").
 struct PedidoPago {
-  std::string forma;                      // c_FormaPago, never 99
-  std::optional<util::DateTime> fecha;    // when it was received; none: now
-  std::string moneda = "MXN";             // the payment's currency (c_Moneda)
+  std::string forma;                         // c_FormaPago, never 99
+  std::optional<util::DateTime> fecha;       // when it was received; none: now
+  std::string moneda = "MXN";                // the payment's currency (c_Moneda)
   std::optional<util::Decimal> tipo_cambio;  // pesos per unit of the foreign currency
-  std::string operacion;                  // NumOperacion; empty: none
+  std::string operacion;                     // NumOperacion; empty: none
   std::vector<AbonoPedido> abonos;
 };
 
@@ -39,16 +39,16 @@ struct PedidoNota {
   std::string folio;
   std::optional<util::Currency> importe;
   std::string descripcion;
-  std::string renglones;     // "CLAVE;CANTIDAD;PRECIO/..."; empty with an amount
+  std::string renglones;  // "CLAVE;CANTIDAD;PRECIO/..."; empty with an amount
   std::string relacion = "01";
-  std::string forma;         // empty: the invoice's, or 15 when it was 99
+  std::string forma;  // empty: the invoice's, or 15 when it was 99
 };
 
 // What the preparation of a receipt or a note found.
 struct DocumentoPreparado {
-  std::vector<PagoCfdi> pagos;                  // a receipt's
-  std::vector<RelacionadosCfdi> relacionados;   // a note's
-  int32_t IDFacturaOriginal = 0;                // a note's invoice
+  std::vector<PagoCfdi> pagos;                 // a receipt's
+  std::vector<RelacionadosCfdi> relacionados;  // a note's
+  int32_t IDFacturaOriginal = 0;               // a note's invoice
 };
 
 }  // namespace zorbel::facturacion

@@ -212,12 +212,16 @@ void ComplementoPagos(const std::vector<PagoCfdi>& pagos, const cfdi::IXMLCompro
   Opcional(totales, "TotalRetencionesISR", OpcionalDosDecimales(t.TotalRetencionesISR));
   Opcional(totales, "TotalRetencionesIEPS", OpcionalDosDecimales(t.TotalRetencionesIEPS));
   Opcional(totales, "TotalTrasladosBaseIVA16", OpcionalDosDecimales(t.TotalTrasladosBaseIVA16));
-  Opcional(totales, "TotalTrasladosImpuestoIVA16", OpcionalDosDecimales(t.TotalTrasladosImpuestoIVA16));
+  Opcional(totales, "TotalTrasladosImpuestoIVA16",
+           OpcionalDosDecimales(t.TotalTrasladosImpuestoIVA16));
   Opcional(totales, "TotalTrasladosBaseIVA8", OpcionalDosDecimales(t.TotalTrasladosBaseIVA8));
-  Opcional(totales, "TotalTrasladosImpuestoIVA8", OpcionalDosDecimales(t.TotalTrasladosImpuestoIVA8));
+  Opcional(totales, "TotalTrasladosImpuestoIVA8",
+           OpcionalDosDecimales(t.TotalTrasladosImpuestoIVA8));
   Opcional(totales, "TotalTrasladosBaseIVA0", OpcionalDosDecimales(t.TotalTrasladosBaseIVA0));
-  Opcional(totales, "TotalTrasladosImpuestoIVA0", OpcionalDosDecimales(t.TotalTrasladosImpuestoIVA0));
-  Opcional(totales, "TotalTrasladosBaseIVAExento", OpcionalDosDecimales(t.TotalTrasladosBaseIVAExento));
+  Opcional(totales, "TotalTrasladosImpuestoIVA0",
+           OpcionalDosDecimales(t.TotalTrasladosImpuestoIVA0));
+  Opcional(totales, "TotalTrasladosBaseIVAExento",
+           OpcionalDosDecimales(t.TotalTrasladosBaseIVAExento));
   totales.Set_MontoTotalPagos(util::FormatTwoDecimals(t.MontoTotalPagos));
   for (const PagoCfdi& p : pagos) Pago(p, n);
 }
