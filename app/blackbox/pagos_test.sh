@@ -112,5 +112,26 @@ tiene pago3 'NumParcialidad="1"' 'ImpSaldoAnt="992.96" ImpPagado="92.96" ImpSald
 [ "$(q "SELECT COUNT(*) FROM contabilidad c JOIN cuentas_contables k ON k.idcuentacontable = c.idcuentacontable WHERE k.numcuenta = '2170-016' AND c.tipomovimiento = 'Abono'")" = 3 ] ||
   fail "the receipts did not move the IVA collected"
 
+# The PAC refuses a receipt: nothing of it is left, its paid documents
+# neither. One it may have stamped is kept (exit 3), no other payment of
+# the invoice is taken meanwhile, and `pendientes --completar` finishes it.
+filas=$(q "SELECT COUNT(*) FROM facturas_pagos")
+arrancar_pac --falla emisor
+rechazado "a receipt the PAC refuses" "XML mal formado" pago --forma 03 A4:100
+[ "$(q "SELECT COUNT(*) FROM facturas_pagos")" = "$filas" ] || fail "a refused receipt left its rows"
+arrancar_pac --falla http500
+rc=0
+out=$(admin pago --forma 03 A4:100 2>"$dir/err") || rc=$?
+[ $rc -eq 3 ] && grep -qF "zorbel-admin pendientes --completar P4" <<<"$out" ||
+  fail "a receipt without the PAC's answer exited $rc: $out"
+rechazado "a payment while another is unfinished" "tiene un recibo de pago o una nota de crédito sin terminar" \
+  pago --forma 03 A4:1
+arrancar_pac
+out=$(admin pendientes --completar P4 2>"$dir/err") || fail "--completar P4: $out $(cat "$dir/err")"
+[ "$out" = "P4 terminada" ] || fail "--completar P4 printed: $out"
+admin saldos XOJI740919U48 >"$dir/saldos"
+grep -qF "saldo: 800.00" "$dir/saldos" && grep -qF "siguiente_parcialidad: 3" "$dir/saldos" ||
+  fail "the finished receipt is not in the balance: $(cat "$dir/saldos")"
+
 auditar "$motor"
 echo "payments and credit notes black-box runs ($motor): passed"
