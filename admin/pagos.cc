@@ -102,6 +102,13 @@ int CmdPago(const Args& args, Contexto& ctx) {
   std::vector<std::string> abonos;
   const auto op =
       Separar(args, {"forma", "fecha", "moneda", "tipo-cambio", "operacion"}, &abonos, ctx);
+  if (op && (!op->contains("forma") || abonos.empty())) {
+    ctx.err << "zorbel-admin: "
+            << (abonos.empty() ? "falta FOLIO:IMPORTE, la factura que se paga y cuánto de ella"
+                               : "falta --forma, la forma en que se recibió el pago (03 "
+                                 "transferencia, 02 cheque, 01 efectivo, ...)")
+            << '\n';
+  }
   if (!op || !op->contains("forma") || abonos.empty()) {
     ctx.err << kUsoPago;
     return 2;
