@@ -131,8 +131,9 @@ Currency PesosDelDocumento(Decimal v, const DocumentoPagado& d, const PagoCfdi& 
 }
 
 constexpr const char kEnEmision[] =
-    " tiene un recibo de pago o una nota de crédito sin terminar; termínelo primero con: "
-    "zorbel-admin pendientes --completar FOLIO. ";
+    " tiene un recibo de pago o una nota de crédito sin terminar; termínelo primero: "
+    "\"zorbel-admin pendientes\" los muestra y \"zorbel-admin pendientes --completar FOLIO\" "
+    "los termina. ";
 
 }  // namespace
 
