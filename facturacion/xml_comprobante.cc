@@ -115,6 +115,11 @@ void Impuestos(const ImpuestosComprobante& t, int decimales, const cfdi::IXMLCom
   }
 }
 
+// A payment's six-decimal figure, never grouped ("300000.000000").
+std::string SeisDecimales(util::Decimal v) {
+  return v.TextoSeisDecimales();
+}
+
 // The Pagos 2.0 binding writes any value: an optional attribute is set
 // only when it has one.
 void Opcional(const cfdi::TXMLNode& n, std::string_view nombre, const std::string& valor) {
@@ -136,12 +141,12 @@ std::string Equivalencia(int64_t e) {
 
 template <class Nodo>
 void ImpuestoDR(const ImpuestoPagoCfdi& i, const Nodo& n) {
-  n.Set_BaseDR(NumeroSeisDecimales(i.Base));
+  n.Set_BaseDR(SeisDecimales(i.Base));
   n.Set_ImpuestoDR(i.Impuesto);
   n.Set_TipoFactorDR(Clave(i.factor));
   if (i.factor == TipoFactor::exento) return;
-  n.Set_TasaOCuotaDR(NumeroSeisDecimales(i.TasaOCuota));
-  if (i.Importe) n.Set_ImporteDR(NumeroSeisDecimales(*i.Importe));
+  n.Set_TasaOCuotaDR(SeisDecimales(i.TasaOCuota));
+  if (i.Importe) n.Set_ImporteDR(SeisDecimales(*i.Importe));
 }
 
 void DocumentoRelacionado(const DocumentoPagado& d, const cfdi::pagos20::IXMLPago& pago) {
@@ -181,17 +186,17 @@ void Pago(const PagoCfdi& p, const cfdi::pagos20::IXMLPagos& pagos) {
     if (!i.retencion) continue;
     cfdi::pagos20::IXMLRetencionP r = n.ImpuestosP().RetencionesP().Add();
     r.Set_ImpuestoP(i.Impuesto);
-    r.Set_ImporteP(NumeroSeisDecimales(i.Importe.value_or(util::Decimal())));
+    r.Set_ImporteP(SeisDecimales(i.Importe.value_or(util::Decimal())));
   }
   for (const ImpuestoPagoCfdi& i : impuestos) {
     if (i.retencion) continue;
     cfdi::pagos20::IXMLTrasladoP t = n.ImpuestosP().TrasladosP().Add();
-    t.Set_BaseP(NumeroSeisDecimales(i.Base));
+    t.Set_BaseP(SeisDecimales(i.Base));
     t.Set_ImpuestoP(i.Impuesto);
     t.Set_TipoFactorP(Clave(i.factor));
     if (i.factor == TipoFactor::exento) continue;
-    t.Set_TasaOCuotaP(NumeroSeisDecimales(i.TasaOCuota));
-    if (i.Importe) t.Set_ImporteP(NumeroSeisDecimales(*i.Importe));
+    t.Set_TasaOCuotaP(SeisDecimales(i.TasaOCuota));
+    if (i.Importe) t.Set_ImporteP(SeisDecimales(*i.Importe));
   }
 }
 
