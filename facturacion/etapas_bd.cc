@@ -83,6 +83,15 @@ Resultado EtapasBD::ValidarRFC(Corrida&, const std::string& tipo_persona, const 
 }
 
 Resultado EtapasBD::ValidarEncabezado(Corrida& c) {
+  // A credit note larger than its invoice's balance is refused before
+  // anything is stored (and again inside the transaction: RegistrarNota).
+  if (c.nota) {
+    if (Resultado r =
+            NotaCabeEnElSaldo(bd_, c.estado.importes.Total, c.preparado.IDFacturaOriginal);
+        !r.ok()) {
+      return r;
+    }
+  }
   return facturacion::ValidarEncabezado(c, prompt_);
 }
 

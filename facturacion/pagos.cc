@@ -587,15 +587,21 @@ Resultado RegistrarPago(db::Database& bd, const Comprobante& c) {
   return {};
 }
 
-Resultado RegistrarNota(db::Database& bd, const Comprobante& c, int32_t id_factura_original) {
+Resultado NotaCabeEnElSaldo(db::Database& bd, Currency total, int32_t id_factura_original) {
   const std::optional<SaldoFactura> s = SaldoDeFacturaId(bd, id_factura_original);
   if (!s) return {0, "La factura de la nota de crédito ya no existe. "};
-  if (c.Total > s->Saldo()) {
-    return {0, "El total de la nota de crédito (" + util::FormatTwoDecimals(c.Total) +
+  if (total > s->Saldo()) {
+    return {0, "No se emitió la nota de crédito: su total (" + util::FormatTwoDecimals(total) +
                    ") es mayor que el saldo de la factura " + s->Folio + " (" +
                    util::FormatTwoDecimals(s->Saldo()) + "). "};
   }
-  if (s->EnEmision > 0) return {0, "La factura " + s->Folio + kEnEmision};
+  if (s->EnEmision > 0)
+    return {0, "No se emitió la nota de crédito: la factura " + s->Folio + kEnEmision};
+  return {};
+}
+
+Resultado RegistrarNota(db::Database& bd, const Comprobante& c, int32_t id_factura_original) {
+  if (Resultado r = NotaCabeEnElSaldo(bd, c.Total, id_factura_original); !r.ok()) return r;
   const std::string relacion =
       c.relacionados.empty() ? std::string("01") : c.relacionados.front().TipoRelacion;
   bd.Execute(db::sql::kRelacionarNota, {{"idfacturaoriginal", int64_t{id_factura_original}},

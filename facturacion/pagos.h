@@ -96,6 +96,10 @@ void CompletarComprobante(const Corrida& c, Comprobante* comprobante);
 // "cobrado".
 Resultado RegistrarPago(db::Database& bd, const Comprobante& c);
 
+// Whether a note of `total` fits the balance of its invoice (and nothing
+// of the invoice is in issuance); the refusal says why.
+Resultado NotaCabeEnElSaldo(db::Database& bd, util::Currency total, int32_t id_factura_original);
+
 // The note's record of its invoice inside the transaction that stores it:
 // refused when its total is larger than the invoice's balance read again
 // (or something of the invoice is in issuance); else the header is related

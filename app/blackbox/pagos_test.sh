@@ -102,7 +102,7 @@ admin saldos XOJI740919U48 >"$dir/saldos"
 grep -qF "saldo: 1044.00" "$dir/saldos" && grep -qF "notas_de_credito: 116.00" "$dir/saldos" ||
   fail "the note did not lower the balance: $(cat "$dir/saldos")"
 rechazado "a note larger than the balance" \
-  "El total de la nota de crédito (1160.00) es mayor que el saldo de la factura A4 (1044.00)." \
+  "No se emitió la nota de crédito: su total (1160.00) es mayor que el saldo de la factura A4 (1044.00)." \
   nota-credito A4 --importe 1000
 documento devolucion NC2 nota-credito A4 --renglones "P002;1;44" --relacion 03
 tiene devolucion 'TipoRelacion="03"' 'NoIdentificacion="P002"' 'Total="51.04"'
