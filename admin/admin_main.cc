@@ -49,6 +49,15 @@ constexpr Comando kComandos[] = {
     {"pendientes", zorbel::admin::CmdPendientes,
      "pendientes [--completar FOLIO | --descartar FOLIO]"},
     {"auditar", zorbel::admin::CmdAuditar, "auditar  (revisa las facturas guardadas)"},
+    {"saldos", zorbel::admin::CmdSaldos,
+     "saldos [RFC]  (las facturas en parcialidades con saldo por cobrar)"},
+    {"pago", zorbel::admin::CmdPago,
+     "pago --forma CLAVE [--fecha AAAA-MM-DDTHH:MM:SS] [--moneda CLAVE --tipo-cambio N] "
+     "[--operacion TEXTO] FOLIO:IMPORTE [FOLIO:IMPORTE ...]  (un recibo de pago)"},
+    {"nota-credito", zorbel::admin::CmdNotaCredito,
+     "nota-credito FOLIO (--importe N [--descripcion TEXTO] | --renglones "
+     "\"CLAVE;CANTIDAD;PRECIO/...\") [--relacion 01|03|07] [--forma CLAVE]  (una nota de "
+     "crédito)"},
 };
 
 void Uso(std::ostream& out) {

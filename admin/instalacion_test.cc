@@ -500,6 +500,22 @@ TEST_P(AdminInstalacion, SerieActivaExplicitaYFolioInicial) {
   EXPECT_EQ(db::LeerEstadoSerie(*db_, "A")->Siguiente(), 700);
   EXPECT_NE(Correr(CmdSerie, {}).out.find("folio_inicial: 700\n"), std::string::npos);
   EXPECT_NE(Correr(CmdSerie, {}).out.find("siguiente_folio: A700\n"), std::string::npos);
+// A series numbers one kind of document: invoices unless --tipo says
+// payment receipts (printed with their layout) or credit notes; no other.
+TEST_P(AdminInstalacion, SerieDeRecibosYDeNotas) {
+  ConEmpresa();
+  const Args base = {"agregar", "A", "--url", "https://pac.example/t", "--usuario", "u"};
+  for (auto [serie, tipo] : {std::pair{"P", "Pago"}, {"NC", "Egreso"}, {"X", "Traslado"}}) {
+    Args a = base;
+    a[1] = serie;
+    a.insert(a.end(), {"--tipo", tipo});
+    const auto r = Correr(CmdSerie, a, "clave\n");
+    EXPECT_EQ(r.codigo, std::string(tipo) == "Traslado" ? 1 : 0) << tipo << ": " << r.err;
+  }
+  std::string out;
+  for (const auto& s : db::Series(*db_))
+    out += s.serie + ":" + s.tipocomprobante + ":" + s.nomarchivorave + " ";
+  EXPECT_EQ(out, "NC:Egreso:FacturaV40.rav P:Pago:PagosV40.rav ");
 }
 
 TEST_P(AdminInstalacion, SerieRefusesAmbiguousNamesAndPasswordsInClear) {

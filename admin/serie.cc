@@ -2,7 +2,7 @@
 // one block of "name: value" lines per series (the PAC password is never
 // shown). zorbel-admin serie agregar SERIE --url URL --usuario U
 // [--pac NOMBRE] [--url-respaldo URL] [--carpeta RUTA] [--formato ARCHIVO]
-// [--tipo Ingreso] [--folio-inicial N] [--estimulo-frontera si|no]
+// [--tipo Ingreso|Egreso|Pago] [--folio-inicial N] [--estimulo-frontera si|no]
 // [--activa] [--sin-tls]: adds a "Factura CFD" 4.0 series, active unless its
 // kind has an active one already (then only with --activa); the PAC password
 // comes from standard input. zorbel-admin serie modificar SERIE
@@ -147,9 +147,9 @@ int Agregar(const Args& dados, Contexto& ctx) {
                 : std::nullopt;
   if (!op || !op->contains("url") || !op->contains("usuario")) {
     ctx.err << "uso: zorbel-admin serie agregar SERIE --url URL --usuario U [--pac NOMBRE] "
-               "[--url-respaldo URL] [--carpeta RUTA] [--formato ARCHIVO] [--tipo Ingreso] "
-               "[--folio-inicial N] [--estimulo-frontera si|no] [--activa] [--sin-tls]  (la clave "
-               "del PAC en la entrada)\n";
+               "[--url-respaldo URL] [--carpeta RUTA] [--formato ARCHIVO] "
+               "[--tipo Ingreso|Egreso|Pago] [--folio-inicial N] [--estimulo-frontera si|no] "
+               "[--activa] [--sin-tls]  (la clave del PAC en la entrada)\n";
     return 2;
   }
   db::Serie s;
@@ -159,8 +159,11 @@ int Agregar(const Args& dados, Contexto& ctx) {
   s.urltimbradoresp =
       op->contains("url-respaldo") ? util::Trim(op->at("url-respaldo")) : s.urltimbrado;
   s.userid = op->at("usuario");
-  s.nomarchivorave = op->contains("formato") ? op->at("formato") : "FacturaV40.rav";
   s.tipocomprobante = op->contains("tipo") ? op->at("tipo") : "Ingreso";
+  // A receipt prints its payments.
+  s.nomarchivorave = op->contains("formato")       ? op->at("formato")
+                     : s.tipocomprobante == "Pago" ? "PagosV40.rav"
+                                                   : "FacturaV40.rav";
   if (op->contains("carpeta")) {
     std::filesystem::path ruta = op->at("carpeta");
     // The run takes the folder as stored, from whatever folder it is started in.
@@ -173,8 +176,11 @@ int Agregar(const Args& dados, Contexto& ctx) {
              "\" (su servicio web) o \"" + facturacion::kPacPrograma +
              "\" (el programa de timbrado externo): la emisión no timbra con otro";
   }
-  if (s.tipocomprobante != "Ingreso") {
-    motivo = "el tipo de comprobante debe ser \"Ingreso\": la emisión hace facturas de ingreso";
+  if (s.tipocomprobante != "Ingreso" && s.tipocomprobante != "Egreso" &&
+      s.tipocomprobante != "Pago") {
+    motivo =
+        "el tipo de comprobante debe ser \"Ingreso\" (facturas), \"Egreso\" (notas de crédito) "
+        "o \"Pago\" (recibos de pago)";
   }
   if (s.serie.empty() || s.serie.size() > 25) {
     motivo = "la serie debe tener de 1 a 25 caracteres";

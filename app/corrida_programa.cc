@@ -1,5 +1,6 @@
 #include "app/corrida_programa.h"
 
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -33,19 +34,18 @@ void ReportarManual(const Corrida& c, std::ostream& out) {
 
 }  // namespace
 
-int CorrerPrograma(const char* argv0, const std::string& argumento, std::ostream& out,
-                   std::ostream& err, const facturacion::Terminos& terminos) {
-  // A malformed argument is a bad call: said before anything is opened.
-  if (std::string problema = facturacion::ProblemaArgumento(facturacion::LeerArgumento(argumento));
-      !problema.empty()) {
-    err << "zorbel: " << problema << '\n';
-    return kSalidaUso;
-  }
-  auto carpeta = CarpetaPrograma(argv0);
+namespace {
+
+// The start shared by the run of an argument and of a command's document:
+// settings, prompt, database, time zone, the steps; `correr` walks the run.
+int Correr(const std::filesystem::path& carpeta, std::ostream& out, std::ostream& err,
+           const std::string& programa,
+           const std::function<Desenlace(facturacion::Facturador&, Corrida&)>& correr,
+           const std::function<void(Corrida&, const util::Settings&)>& pedir) {
   util::Settings settings;
   std::string problema;
   if (!CargarAjustes(carpeta, settings, &problema)) {
-    err << "zorbel: " << problema << '\n';
+    err << programa << ": " << problema << '\n';
     return kSalidaFallo;
   }
   std::unique_ptr<facturacion::Prompt> prompt;
@@ -58,14 +58,14 @@ int CorrerPrograma(const char* argv0, const std::string& argumento, std::ostream
   try {
     bd = db::Open(settings, carpeta.string());
   } catch (const db::DbError& e) {
-    err << "zorbel: " << db::OcultarClaves(e.what()) << '\n';
+    err << programa << ": " << db::OcultarClaves(e.what()) << '\n';
     return kSalidaFallo;
   }
   std::string error_zona;
   std::optional<util::ZonaHoraria> zona = util::ZonaHoraria::Cargar(
       settings.Get(util::setting::kCfdiZonaHoraria, util::kZonaHorariaPredeterminada), &error_zona);
   if (!zona) {
-    err << "zorbel: " << error_zona << '\n';
+    err << programa << ": " << error_zona << '\n';
     return kSalidaFallo;
   }
   util::RelojZona clock(*zona);
@@ -73,15 +73,12 @@ int CorrerPrograma(const char* argv0, const std::string& argumento, std::ostream
   facturacion::EtapasBD etapas(*bd, settings, *prompt, clock, cripto, *zona);
   facturacion::Facturador form(etapas, *prompt, clock);
   Corrida c;
-  c.terminos = terminos;
-  if (!util::Trim(terminos.global).empty()) {
-    c.terminos.global_iva = settings.Get(util::setting::kGlobalIva);
-  }
+  pedir(c, settings);
   form.Preparar(c, carpeta);
-  Desenlace d = form.Correr(c, argumento);
+  Desenlace d = correr(form, c);
   if (d == Desenlace::manual) {
     ReportarManual(c, out);
-    if (c.estado.control.HayError) err << "zorbel: " << c.estado.control.Mensajes << '\n';
+    if (c.estado.control.HayError) err << programa << ": " << c.estado.control.Mensajes << '\n';
     return c.estado.control.HayError ? kSalidaFallo : kSalidaEmitida;
   }
   out << db::OcultarClaves(c.texto_final) << '\n';
@@ -95,6 +92,40 @@ int CorrerPrograma(const char* argv0, const std::string& argumento, std::ostream
     default:
       return kSalidaFallo;
   }
+}
+
+}  // namespace
+
+int CorrerPrograma(const char* argv0, const std::string& argumento, std::ostream& out,
+                   std::ostream& err, const facturacion::Terminos& terminos) {
+  // A malformed argument is a bad call: said before anything is opened.
+  if (std::string problema = facturacion::ProblemaArgumento(facturacion::LeerArgumento(argumento));
+      !problema.empty()) {
+    err << "zorbel: " << problema << '\n';
+    return kSalidaUso;
+  }
+  return Correr(
+      CarpetaPrograma(argv0), out, err, "zorbel",
+      [&](facturacion::Facturador& f, Corrida& c) { return f.Correr(c, argumento); },
+      [&](Corrida& c, const util::Settings& settings) {
+        c.terminos = terminos;
+        if (!util::Trim(terminos.global).empty()) {
+          c.terminos.global_iva = settings.Get(util::setting::kGlobalIva);
+        }
+      });
+}
+
+int CorrerDocumento(const std::filesystem::path& carpeta,
+                    const std::optional<facturacion::PedidoPago>& pago,
+                    const std::optional<facturacion::PedidoNota>& nota, std::ostream& out,
+                    std::ostream& err) {
+  return Correr(
+      carpeta, out, err, "zorbel-admin",
+      [](facturacion::Facturador& f, Corrida& c) { return f.CorrerDocumento(c); },
+      [&](Corrida& c, const util::Settings&) {
+        c.pago = pago;
+        c.nota = nota;
+      });
 }
 
 }  // namespace zorbel::app

@@ -2,10 +2,13 @@
 // One start of the program: settings, database, steps and prompts put
 // together, the run walked, the outcome reported.
 
+#include <filesystem>
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 #include "facturacion/etapas.h"
+#include "facturacion/pedidos.h"
 
 namespace zorbel::app {
 
@@ -25,5 +28,13 @@ inline constexpr int kSalidaSinPdf = 4;     // issued and finished, but its PDF 
 // `terminos` are the invoice's terms asked for on the command line.
 int CorrerPrograma(const char* argv0, const std::string& argumento, std::ostream& out,
                    std::ostream& err, const facturacion::Terminos& terminos = {});
+
+// Issues the payment receipt or the credit note asked (zorbel-admin pago,
+// nota-credito) from the program folder `carpeta`, on the same path and
+// with the same exit codes and final text as CorrerPrograma.
+int CorrerDocumento(const std::filesystem::path& carpeta,
+                    const std::optional<facturacion::PedidoPago>& pago,
+                    const std::optional<facturacion::PedidoNota>& nota, std::ostream& out,
+                    std::ostream& err);
 
 }  // namespace zorbel::app

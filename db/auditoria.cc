@@ -80,6 +80,19 @@ std::string Pendiente(const Row& f) {
          ": zorbel-admin pendientes --completar " + f.Text("serie") + f.Text("numfactura");
 }
 
+std::string SaldoNegativo(const Row& f) {
+  return "el total " + Importe(f, "totalpagar") + " menos lo pagado " + Importe(f, "pagado") +
+         " y las notas de crédito " + Importe(f, "acreditado") + " deja un saldo negativo";
+}
+
+std::string Cadena(const Row& f) {
+  return "el recibo " + f.Text("serierecibo") + f.Text("numrecibo") + " (parcialidad " +
+         f.Text("numparcialidad") + ") dice saldo anterior " + Importe(f, "impsaldoant") +
+         ", pagado " + Importe(f, "imppagado") + ", saldo insoluto " +
+         Importe(f, "impsaldoinsoluto") + "; se esperaba saldo anterior " + Importe(f, "esperado") +
+         " y parcialidad " + f.Text("siguiente");
+}
+
 std::string Huerfano(const Row& f) {
   return f.Text("que") + " de una factura que no existe";
 }
@@ -105,7 +118,7 @@ const std::vector<Revision> kRevisiones = {
      "los asientos de cada factura cuadran: cargos = abonos = total más retenciones, en pesos",
      "SELECT idfactura, serie, numfactura, totalpagar, retenciones, tipocambio, cargos, abonos"
      " FROM ("
-     "SELECT f.idfactura, f.serie, f.numfactura, f.totalpagar,"
+     "SELECT f.idfactura, f.serie, f.numfactura, f.totalpagar, f.tipocomprobante,"
      " COALESCE(f.retiva, 0) + COALESCE(f.retisr, 0) AS retenciones,"
      " CASE WHEN COALESCE(f.tipocambio, 0) > 0 THEN f.tipocambio ELSE 1 END AS tipocambio,"
      " SUM(CASE WHEN c.tipomovimiento = 'Cargo' THEN c.importe ELSE 0 END) AS cargos,"
@@ -113,12 +126,14 @@ const std::vector<Revision> kRevisiones = {
      " COUNT(*) AS asientos"
      " FROM facturas f JOIN contabilidad c ON c.documento = 'Fac' AND c.iddocumento = f.idfactura"
      " WHERE f.tipofactura = 'Cliente'"
-     " GROUP BY f.idfactura, f.serie, f.numfactura, f.totalpagar, f.retiva, f.retisr,"
-     " f.tipocambio) a"
+     " GROUP BY f.idfactura, f.serie, f.numfactura, f.totalpagar, f.tipocomprobante, f.retiva,"
+     " f.retisr, f.tipocambio) a"
      " WHERE ABS(cargos - abonos) > 0.005"
-     " OR ABS(cargos - (COALESCE(totalpagar, 0) + retenciones) * tipocambio) > 0.005"
+     // A payment receipt's total is zero: what it posts is the payment.
+     " OR (COALESCE(tipocomprobante, '') <> 'Pago'"
+     " AND ABS(cargos - (COALESCE(totalpagar, 0) + retenciones) * tipocambio) > 0.005"
      "   + CASE WHEN tipocambio = 1 THEN 0"
-     "     ELSE 0.005 * asientos + (COALESCE(totalpagar, 0) + retenciones) * 0.00005 END"
+     "     ELSE 0.005 * asientos + (COALESCE(totalpagar, 0) + retenciones) * 0.00005 END)"
      " ORDER BY idfactura",
      Asientos},
     {"timbrada_completa",
@@ -201,12 +216,42 @@ const std::vector<Revision> kRevisiones = {
      " WHERE f.tipofactura = 'Cliente' AND f.estadoemision IN ('sellada', 'timbrada')"
      " ORDER BY f.idfactura",
      Pendiente},
+    {"saldo_no_negativo",
+     "el saldo de cada factura (su total menos sus pagos y sus notas de crédito) no es negativo",
+     "SELECT idfactura, serie, numfactura, totalpagar, pagado, acreditado"
+     " FROM vista_saldos_facturas"
+     " WHERE COALESCE(totalpagar, 0) - pagado - acreditado < -0.005 ORDER BY idfactura",
+     SaldoNegativo},
+    // Each installment starts where the earlier ones left the invoice,
+    // less the credit notes counted when it was issued.
+    {"cadena_de_parcialidades",
+     "los saldos anterior e insoluto de los recibos de cada factura se encadenan",
+     "SELECT idfactura, serie, numfactura, serierecibo, numrecibo, numparcialidad, impsaldoant,"
+     " imppagado, impsaldoinsoluto, esperado, siguiente FROM ("
+     "SELECT f.idfactura, f.serie, f.numfactura, p.serierecibo, p.numrecibo, p.numparcialidad,"
+     " p.impsaldoant, p.imppagado, p.impsaldoinsoluto,"
+     " COALESCE(f.totalpagar, 0) - COALESCE(p.impacreditado, 0)"
+     "   - COALESCE((SELECT SUM(q.imppagado) FROM vista_pagos_vigentes q"
+     "     WHERE q.idfacturadocumento = p.idfacturadocumento"
+     "       AND q.numparcialidad < p.numparcialidad), 0) AS esperado,"
+     " 1 + (SELECT COUNT(*) FROM vista_pagos_vigentes q"
+     "   WHERE q.idfacturadocumento = p.idfacturadocumento"
+     "     AND q.numparcialidad < p.numparcialidad) AS siguiente,"
+     " (SELECT COUNT(*) FROM vista_pagos_vigentes q"
+     "   WHERE q.idfacturadocumento = p.idfacturadocumento"
+     "     AND q.numparcialidad = p.numparcialidad) AS iguales"
+     " FROM vista_pagos_vigentes p JOIN facturas f ON f.idfactura = p.idfacturadocumento) a"
+     " WHERE ABS(impsaldoinsoluto - (impsaldoant - imppagado)) > 0.005"
+     " OR ABS(impsaldoant - esperado) > 0.005 OR numparcialidad <> siguiente OR iguales <> 1"
+     " ORDER BY idfactura, numparcialidad",
+     Cadena},
     {"sin_factura", "no quedan líneas, asientos, XML ni timbres de facturas que no existen",
      "SELECT idfactura, que FROM ("
      "SELECT d.idfactura, 'líneas' AS que FROM facturas_detalles d"
      " UNION SELECT c.iddocumento, 'asientos' FROM contabilidad c WHERE c.documento = 'Fac'"
      " UNION SELECT x.idfactura, 'XML' FROM facturas_xml x"
-     " UNION SELECT t.idfactura, 'registro del timbre' FROM facturas_timbrado t) h"
+     " UNION SELECT t.idfactura, 'registro del timbre' FROM facturas_timbrado t"
+     " UNION SELECT p.idfactura, 'documentos pagados' FROM facturas_pagos p) h"
      " WHERE NOT EXISTS (SELECT 1 FROM facturas f WHERE f.idfactura = h.idfactura)"
      " ORDER BY idfactura, que",
      Huerfano},

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "db/contrato_bd_test.h"
@@ -252,6 +253,60 @@ TEST_P(Auditoria, RetencionesYMonedaExtranjeraEnPesos) {
 
 INSTANTIATE_TEST_SUITE_P(Motores, Auditoria, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& caso) { return caso.param; });
+
+// Two receipts pay A2 (232.00) in two installments that chain to zero
+// (A3 and A4 stand for the stamped receipts): clean. A broken link, an
+// installment out of turn, a payment beyond the balance or an earlier
+// receipt cancelled is found by the check that watches it.
+TEST_P(Auditoria, ParcialidadesEncadenadas) {
+  struct Caso {
+    const char* nombre;
+    const char* dano;  // none: it stays clean
+    std::set<std::string> revisiones;
+  } casos[] = {
+      {"limpias", nullptr, {}},
+      {"saldo_anterior_roto",
+       "UPDATE facturas_pagos SET impsaldoant = 140, impsaldoinsoluto = 8 WHERE numparcialidad = 2",
+       {"cadena_de_parcialidades"}},
+      {"insoluto_mal_restado",
+       "UPDATE facturas_pagos SET impsaldoinsoluto = 30 WHERE numparcialidad = 1",
+       {"cadena_de_parcialidades"}},
+      {"parcialidad_fuera_de_turno",
+       "UPDATE facturas_pagos SET numparcialidad = 3 WHERE numparcialidad = 2",
+       {"cadena_de_parcialidades"}},
+      {"pagada_de_mas",
+       "UPDATE facturas_pagos SET imppagado = 200, impsaldoinsoluto = -68 WHERE numparcialidad = 2",
+       {"saldo_no_negativo"}},
+      {"primer_recibo_cancelado",
+       "UPDATE facturas SET estadoregistro = 'Cancelada' WHERE numfactura = 3",
+       {"cadena_de_parcialidades"}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    TearDown();
+    SetUp();
+    FacturaTimbrada(1, kUuid1);
+    const int64_t f2 = FacturaTimbrada(2, kUuid2);
+    const int64_t r1 = FacturaTimbrada(3, "6F1E2A3B-0000-4000-8000-000000000003");
+    const int64_t r2 = FacturaTimbrada(4, "6F1E2A3B-0000-4000-8000-000000000004");
+    for (auto [recibo, n, ant, pagado] : {std::tuple{r1, 1, 232.0, 100.0}, {r2, 2, 132.0, 132.0}}) {
+      db_->Execute(
+          "INSERT INTO facturas_pagos (idfactura, idfacturadocumento, numparcialidad,"
+          " impsaldoant, imppagado, impsaldoinsoluto, impacreditado)"
+          " VALUES (:r, :f, :n, :ant, :pag, :ins, 0)",
+          {{"r", recibo},
+           {"f", f2},
+           {"n", int64_t{n}},
+           {"ant", Currency::FromDouble(ant)},
+           {"pag", Currency::FromDouble(pagado)},
+           {"ins", Currency::FromDouble(ant - pagado)}});
+    }
+    if (c.dano) db_->Execute(c.dano);
+    const auto v = Auditar(*db_);
+    EXPECT_EQ(Nombres(v), c.revisiones);
+    for (const auto& x : v) EXPECT_EQ(x.folio, "A2") << x.revision << ": " << x.detalle;
+  }
+}
 
 }  // namespace
 }  // namespace zorbel::db::prueba

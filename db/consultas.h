@@ -13,9 +13,13 @@ inline constexpr const char kEmpresa[] =
 
 // The columns and conditions of the active series of the company's
 // documents of one kind and version (kEmpresaFolio, kEmpresaFolioActivoPorSerie).
-// The kind of document a series numbers (empresas_folios.tipocomprobante),
-// "Ingreso" when it is empty, as the series written before it had a kind.
-#define ZORBEL_SQL_TIPO_SERIE "COALESCE(NULLIF(RTRIM(LTRIM(tipocomprobante)), ''), 'Ingreso')"
+// The kind of document a series numbers (empresas_folios.tipocomprobante):
+// credit notes ("Egreso") and payment receipts ("Pago"); any other value,
+// or none, is an invoices' series ("Ingreso"), as the series written before
+// they had a kind, and those another program spelt its own way.
+#define ZORBEL_SQL_TIPO_SERIE                                                          \
+  "CASE WHEN RTRIM(LTRIM(tipocomprobante)) IN ('Egreso', 'Pago')"                       \
+  " THEN RTRIM(LTRIM(tipocomprobante)) ELSE 'Ingreso' END"
 #define ZORBEL_SQL_EMPRESA_FOLIO                                                          \
   "SELECT idempresafolio, tipocomprobante, numaprobacion, ejercicioaprobacion,"           \
   " folioinicial, foliofinal, serie, fecha, nomarchivorave, nomarchivocbb, fechainicio,"  \
@@ -184,7 +188,8 @@ inline constexpr const char kEmpresaFolioPorSerie[] =
 inline constexpr const char kEmpresaFolioActivoPorSerie[] =
     ZORBEL_SQL_EMPRESA_FOLIO " AND RTRIM(LTRIM(serie)) = :serie";
 
-// The names of the company's active series of one kind and version.
+// The names of the company's active series of one kind and version, of
+// the run's kind of document.
 inline constexpr const char kSeriesActivas[] =
     "SELECT serie FROM vista_empresas_folios WHERE idempresa = :idempresa"
     " AND nomcomprobante = :nomcomprobante AND version = :version AND activo = 1"

@@ -331,6 +331,64 @@ TEST_P(ContratoBd, SeriesActivasPorTipo) {
   EXPECT_EQ(de("Ingreso"), "(ninguna)");
   EXPECT_EQ(de("Egreso"), "NC");
   EXPECT_THROW(ActivarSerie(*db_, "Z", true), DbError);
+// A balance counts the receipts and credit notes in force only: a
+// cancelled one is not counted, one still in issuance is counted apart (so
+// that nothing is paid twice meanwhile), and receipts and notes are no rows
+// of their own.
+TEST_P(ContratoBd, SaldoCuentaSoloRecibosYNotasVigentes) {
+  const char* kAlta =
+      "INSERT INTO facturas (idfactura, tipofactura, tipocomprobante, serie, numfactura,"
+      " totalpagar, uuid, estadoemision, estadoregistro, idfacturaoriginal, idcatmetodopago)"
+      " VALUES (:id, 'Cliente', :tipo, :serie, :num, :total, :uuid, :estado, :registro, :original,"
+      " (SELECT idcatmetodopago FROM cat_metodopago WHERE cvemetodopago = 'PPD'))";
+  struct Doc {
+    int64_t id;
+    const char* tipo;
+    const char* serie;
+    const char* uuid;
+    const char* estado;
+    const char* registro;
+    const char* total;
+    int64_t original;
+  } docs[] = {
+      {101, "Ingreso", "A", "U-F", "terminada", "Pendiente de pago", "1160", 0},
+      {102, "Pago", "P", "U-R1", "terminada", "Recibo de pago", "0", 0},
+      {103, "Pago", "P", "U-R2", "terminada", "Cancelada", "0", 0},
+      {104, "Pago", "P", "", "sellada", "Recibo de pago", "0", 0},
+      {105, "Egreso", "NC", "U-N1", "terminada", "Pendiente de pago", "116", 101},
+      {106, "Egreso", "NC", "", "sellada", "Pendiente de pago", "50", 101},
+  };
+  for (const Doc& d : docs) {
+    db_->Execute(kAlta, {{"id", d.id},
+                         {"tipo", std::string(d.tipo)},
+                         {"serie", std::string(d.serie)},
+                         {"num", d.id},
+                         {"total", util::Currency::FromDouble(std::stod(d.total))},
+                         {"uuid", std::string(d.uuid)},
+                         {"estado", std::string(d.estado)},
+                         {"registro", std::string(d.registro)},
+                         {"original", d.original}});
+  }
+  for (auto [recibo, pagado] :
+       {std::pair{int64_t{102}, 500.0}, {int64_t{103}, 100.0}, {int64_t{104}, 50.0}}) {
+    db_->Execute(
+        "INSERT INTO facturas_pagos (idfactura, idfacturadocumento, numparcialidad, imppagado)"
+        " VALUES (:r, 101, 1, :p)",
+        {{"r", recibo}, {"p", util::Currency::FromDouble(pagado)}});
+  }
+  auto s = db_->QueryOne(
+      "SELECT vigente, cvemetodopago, pagado, acreditado, parcialidades, enemision"
+      " FROM vista_saldos_facturas WHERE idfactura = 101");
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->StrictInt("vigente"), 1);
+  EXPECT_EQ(s->Strict("cvemetodopago"), "PPD");
+  EXPECT_DOUBLE_EQ(s->StrictDouble("pagado"), 500.0);
+  EXPECT_DOUBLE_EQ(s->StrictDouble("acreditado"), 116.0);
+  EXPECT_EQ(s->StrictInt("parcialidades"), 1);
+  EXPECT_EQ(s->StrictInt("enemision"), 2);
+  auto otros =
+      db_->QueryOne("SELECT COUNT(*) AS n FROM vista_saldos_facturas WHERE idfactura <> 101");
+  EXPECT_EQ(otros->StrictInt("n"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, ContratoBd, ::testing::Values("sqlite", "postgresql"),

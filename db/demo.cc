@@ -132,19 +132,33 @@ void CargarDemo(Database& db, const DatosDemo& d) {
       "INSERT INTO pacs (nompac, numpac, numautpac, urltimbrado, urltimbradoresp, aplicacion) "
       "VALUES ('Facturación Moderna', 1, '', :url, :url2, '')",
       {{"url", d.url_timbrado}, {"url2", d.url_timbrado_resp}});
-  db.Execute(
-      "INSERT INTO empresas_folios (idempresa, idpac, tipocomprobante, nomcomprobante, "
-      "numaprobacion, ejercicioaprobacion, folioinicial, foliofinal, serie, fecha, "
-      "nomarchivorave, nomarchivocbb, fechainicio, fechafinal, version, addenda, usuariofel, "
-      "passfel, nomcedula, userid, userpass, ruta, idregimen, tiporegimenisr, claveempresa, "
-      "idsucursal, esprueba, activo) VALUES ((SELECT MIN(idempresa) FROM empresas), "
-      "(SELECT MIN(idpac) FROM pacs), 'Ingreso', 'Factura CFD', 0, 0, 1, 999999, 'A', :hoy, "
-      "'FacturaV40.rav', '', :hoy, :hoy, '4.0', '', '', '', 'cedula.png', :usuario, :clave, "
-      ":ruta, 0, '', '', 0, 1, 1)",
-      {{"hoy", d.hoy},
-       {"usuario", d.usuario_pac},
-       {"clave", d.clave_pac},
-       {"ruta", d.ruta_facturas}});
+  // Invoices (A), payment receipts (P) and credit notes (NC): every kind
+  // the program issues, out of the box.
+  struct SerieDemo {
+    const char* serie;
+    const char* tipo;
+    const char* formato;
+  };
+  for (const SerieDemo& serie :
+       {SerieDemo{"A", "Ingreso", "FacturaV40.rav"}, SerieDemo{"P", "Pago", "PagosV40.rav"},
+        SerieDemo{"NC", "Egreso", "FacturaV40.rav"}}) {
+    db.Execute(
+        "INSERT INTO empresas_folios (idempresa, idpac, tipocomprobante, nomcomprobante, "
+        "numaprobacion, ejercicioaprobacion, folioinicial, foliofinal, serie, fecha, "
+        "nomarchivorave, nomarchivocbb, fechainicio, fechafinal, version, addenda, usuariofel, "
+        "passfel, nomcedula, userid, userpass, ruta, idregimen, tiporegimenisr, claveempresa, "
+        "idsucursal, esprueba, activo) VALUES ((SELECT MIN(idempresa) FROM empresas), "
+        "(SELECT MIN(idpac) FROM pacs), :tipo, 'Factura CFD', 0, 0, 1, 999999, :serie, :hoy, "
+        ":formato, '', :hoy, :hoy, '4.0', '', '', '', 'cedula.png', :usuario, :clave, "
+        ":ruta, 0, '', '', 0, 1, 1)",
+        {{"hoy", d.hoy},
+         {"tipo", std::string(serie.tipo)},
+         {"serie", std::string(serie.serie)},
+         {"formato", std::string(serie.formato)},
+         {"usuario", d.usuario_pac},
+         {"clave", d.clave_pac},
+         {"ruta", d.ruta_facturas}});
+  }
   db.Execute(
       "INSERT INTO empresas_timbres (idempresa, folios, fechaagregado, pagado, numfactura, "
       "autorizadopor, saldo) VALUES ((SELECT MIN(idempresa) FROM empresas), 100, :hoy, 1, 0, "

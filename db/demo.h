@@ -25,10 +25,10 @@ inline constexpr const char* kRfcDemo = "EKU9003173C9";
 inline constexpr const char* kRazonSocialDemo = "ESCUELA KEMPER URGATE";
 
 // Loads, in one transaction: the company with its CSD names and stored
-// password; the "Facturación Moderna" PAC and an active "Factura CFD" 4.0
-// series "A"; the SAT catalogue rows the run reads (PUE, 03, G03, 01, 02 and
-// neighbours); IVA of 16 % since 2010 (15 % for 2009); the sales, customers
-// and "IVA POR COBRAR"/"16" accounts and those of the other taxes
+// password; the "Facturación Moderna" PAC and the active "Factura CFD" 4.0
+// series "A" (invoices), "P" (payment receipts) and "NC" (credit notes); the SAT catalogue rows the
+// run reads (PUE, 03, G03, 01, 02 and neighbours); IVA of 16 % since 2010 (15 % for 2009); the
+// sales, customers and "IVA POR COBRAR"/"16" accounts and those of the other taxes
 // (AgregarCuentasImpuestos); the currencies "Pesos" (M.N.) and
 // "Dólares"; a paid stamp package of 100 with balance 100; customers (a
 // natural person, a legal person stored with a leading blank, the foreign

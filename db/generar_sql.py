@@ -85,6 +85,22 @@ MIGRATIONS = [
      ["ALTER TABLE clientes ADD COLUMN residenciafiscal {T}",
       "ALTER TABLE clientes ADD COLUMN numregidtrib {T}",
       "@vista vista_clientes_datos_completos"]),
+    # Payment receipts: one row per document a receipt pays, with its
+    # installment and balances, from which every balance is computed; a
+    # failed receipt's rows go with it; the open balance of each invoice.
+    (7, "documentos pagados de los recibos de pago y saldos de las facturas",
+     ["CREATE TABLE facturas_pagos (idfacturapago " + "{ID}" + ", "
+      "idfactura {I} NOT NULL REFERENCES facturas (idfactura), "
+      "idfacturadocumento {I} NOT NULL REFERENCES facturas (idfactura), "
+      "numparcialidad {I}, monedadr {T}, equivalenciadr {T}, impsaldoant {M}, imppagado {M}, "
+      "impsaldoinsoluto {M}, impacreditado {M}, fechapago {F}, formadepagop {T}, monedap {T}, "
+      "tipocambiop {T}, monto {M})",
+      "CREATE INDEX facturas_pagos_factura ON facturas_pagos (idfactura)",
+      "CREATE INDEX facturas_pagos_documento ON facturas_pagos (idfacturadocumento)",
+      "@vista vista_pagos_vigentes",
+      "@vista vista_saldos_facturas",
+      "@cuentas_pagos",
+      "@procedimientos"]),
 ]
 
 # The accounts of the other taxes' postings, in the style of the basic chart
@@ -102,6 +118,16 @@ _ACCOUNTS = [
     ("1195", "ISR RETENIDO", "ISR RETENIDO", "", 1, 0),
     ("1195-001", "ISR RETENIDO POR CLIENTES", "ISR RETENIDO", "001", 0, 1),
 ]
+# The accounts of a payment's postings: the bank that receives it and the
+# IVA collected (the IVA of a sale moves from "por cobrar" to "cobrado" as it
+# is paid); added the same way ("@cuentas_pagos" in a migration step).
+_ACCOUNTS_PAGOS = [
+    ("1102", "BANCOS", "BANCOS", "", 1, 0),
+    ("1102-001", "BANCOS NACIONALES", "BANCOS", "001", 0, 1),
+    ("2170", "IVA COBRADO", "IVA COBRADO", "", 1, 0),
+    ("2170-016", "IVA COBRADO 16%", "IVA COBRADO", "16", 0, 1),
+    ("2170-008", "IVA COBRADO 8%", "IVA COBRADO", "8", 0, 2),
+]
 OTHER_TAX_ACCOUNTS = [
     "INSERT INTO cuentas_contables (numcuenta, nomcuenta, nomctamayorfijo, nomcuentafijo, "
     f"esctamayor, posicion) SELECT '{num}', '{name}', '{major}', '{detail}', {is_major}, {pos} "
@@ -109,6 +135,17 @@ OTHER_TAX_ACCOUNTS = [
     f"nomctamayorfijo = '{major}' AND nomcuentafijo = '{detail}' AND esctamayor = {is_major})"
     for num, name, major, detail, is_major, pos in _ACCOUNTS
 ]
+PAYMENT_ACCOUNTS = [
+    "INSERT INTO cuentas_contables (numcuenta, nomcuenta, nomctamayorfijo, nomcuentafijo, "
+    f"esctamayor, posicion) SELECT '{num}', '{name}', '{major}', '{detail}', {is_major}, {pos} "
+    "WHERE NOT EXISTS (SELECT 1 FROM cuentas_contables WHERE "
+    f"nomctamayorfijo = '{major}' AND nomcuentafijo = '{detail}' AND esctamayor = {is_major})"
+    for num, name, major, detail, is_major, pos in _ACCOUNTS_PAGOS
+]
+
+# A document in force: stamped and not cancelled. The one place that says
+# which receipts and credit notes count in a balance ({0}: the table's alias).
+VIGENTE = ("(COALESCE({0}.uuid, '') <> '' AND COALESCE({0}.estadoregistro, '') <> 'Cancelada')")
 
 # Procedures: name, [(parameter, kind)]. The column a parameter fills is its
 # name without the leading "p", in lower case.
@@ -250,6 +287,16 @@ def tables():
                 extra = "NOT NULL REFERENCES facturas (idfactura)" if n == "pIDFactura" else ""
                 cols.append((column(n), k, extra))
             t.append((table, cols, []))
+    # One row per document paid by a payment receipt (idfactura, the
+    # receipt; idfacturadocumento, the invoice paid): its installment, the
+    # balance before and after, the amount paid (in the invoice's
+    # currency), the credit notes counted before it, and the payment.
+    add("facturas_pagos", """idfacturapago ID,
+        idfactura I NOT NULL REFERENCES facturas (idfactura),
+        idfacturadocumento I NOT NULL REFERENCES facturas (idfactura),
+        numparcialidad I, monedadr T, equivalenciadr T, impsaldoant M, imppagado M,
+        impsaldoinsoluto M, impacreditado M, fechapago F, formadepagop T, monedap T,
+        tipocambiop T, monto M""")
     add("cheques", "idcheque ID, idfactura I REFERENCES facturas (idfactura), importe M")
     add("depositos", "iddeposito ID, idfactura I REFERENCES facturas (idfactura), importe M")
     return t
@@ -343,6 +390,39 @@ SELECT f.idfactura, f.idempresa, f.numfactura, f.serie, f.fechafactura, f.uuid,
   LEFT JOIN cat_metodopago mp ON mp.idcatmetodopago = f.idcatmetodopago
   LEFT JOIN cat_tiporelacion tr ON tr.idcattiporelacion = f.idcattiporelacion
   LEFT JOIN cat_exportacion ex ON ex.idcatexportacion = f.idcatexportacion"""))
+    # The rows of the payment receipts in force (VIGENTE), with the
+    # receipt's series and number: what balances and the audit count.
+    v.append(("vista_pagos_vigentes", f"""
+SELECT p.idfacturapago, p.idfactura, p.idfacturadocumento, p.numparcialidad, p.monedadr,
+       p.equivalenciadr, p.impsaldoant, p.imppagado, p.impsaldoinsoluto, p.impacreditado,
+       p.fechapago, p.formadepagop, p.monedap, p.tipocambiop, p.monto,
+       r.serie AS serierecibo, r.numfactura AS numrecibo
+  FROM facturas_pagos p JOIN facturas r ON r.idfactura = p.idfactura
+ WHERE {VIGENTE.format('r')}"""))
+    # The open balance of every customer invoice of income: its total, the
+    # amounts paid by its receipts in force and the credit notes in force
+    # related to it (idfacturaoriginal), the installments paid, and the
+    # receipts and notes of it still in issuance (sealed, not stamped).
+    v.append(("vista_saldos_facturas", f"""
+SELECT f.idfactura, f.idempresa, f.idcliente, f.rfccliente, f.nomcliente, f.serie, f.numfactura,
+       f.uuid, f.fechafactura, f.totalpagar, f.estadoemision, f.estadoregistro,
+       m.cvemetodopago, CASE WHEN {VIGENTE.format('f')} THEN 1 ELSE 0 END AS vigente,
+       COALESCE((SELECT SUM(p.imppagado) FROM vista_pagos_vigentes p
+                  WHERE p.idfacturadocumento = f.idfactura), 0) AS pagado,
+       COALESCE((SELECT SUM(n.totalpagar) FROM facturas n
+                  WHERE n.idfacturaoriginal = f.idfactura AND n.tipocomprobante = 'Egreso'
+                    AND {VIGENTE.format('n')}), 0) AS acreditado,
+       (SELECT COUNT(*) FROM vista_pagos_vigentes p
+         WHERE p.idfacturadocumento = f.idfactura) AS parcialidades,
+       (SELECT COUNT(*) FROM facturas r
+         WHERE COALESCE(r.uuid, '') = '' AND r.estadoemision IN ('sellada', 'timbrada')
+           AND ((r.idfacturaoriginal = f.idfactura AND r.tipocomprobante = 'Egreso')
+             OR r.idfactura IN (SELECT p.idfactura FROM facturas_pagos p
+                                 WHERE p.idfacturadocumento = f.idfactura))) AS enemision
+  FROM facturas f
+  LEFT JOIN cat_metodopago m ON m.idcatmetodopago = f.idcatmetodopago
+ WHERE f.tipofactura = 'Cliente'
+   AND COALESCE(f.tipocomprobante, 'Ingreso') NOT IN ('Egreso', 'Pago')"""))
     return v
 
 
@@ -376,8 +456,9 @@ def schema(engine):
     out.append("CREATE INDEX facturas_estadoemision ON facturas (estadoemision);\n")
     out.append("CREATE INDEX empresas_timbres_det_documento ON empresas_timbres_det "
                "(documento, iddocumento);\n")
-    for t in ("facturas_detalles", "facturas_timbrado", "cheques", "depositos"):
+    for t in ("facturas_detalles", "facturas_timbrado", "facturas_pagos", "cheques", "depositos"):
         out.append(f"CREATE INDEX {t}_factura ON {t} (idfactura);\n")
+    out.append("CREATE INDEX facturas_pagos_documento ON facturas_pagos (idfacturadocumento);\n")
     out.append("CREATE INDEX contabilidad_documento ON contabilidad (documento, iddocumento);\n")
     out.append("CREATE INDEX contabilidad_movimiento ON contabilidad (nummovimiento);\n")
     for name, text in view_texts(engine):
@@ -410,10 +491,12 @@ def migrations_table():
                     name = st.split()[1]
                     if ultima_vista[name] != version:
                         continue
-                    parts.append(f"DROP VIEW {name};")
+                    parts.append(f"DROP VIEW IF EXISTS {name};")
                     parts.append(f"CREATE VIEW {name} AS{dict(view_texts(engine))[name]};")
                 elif st == "@cuentas_otros_impuestos":
                     parts.extend(s + ";" for s in OTHER_TAX_ACCOUNTS)
+                elif st == "@cuentas_pagos":
+                    parts.extend(s + ";" for s in PAYMENT_ACCOUNTS)
                 else:
                     parts.append(st.format(**TYPES[engine]) + ";")
             sql = "\n".join(parts) if parts else "SELECT 1;"
@@ -535,6 +618,7 @@ EXCEPTION WHEN not_null_violation OR check_violation OR foreign_key_violation TH
   DELETE FROM empresas_timbres_det WHERE documento = 'Fac' AND iddocumento = pidfactura;
   DELETE FROM contabilidad WHERE documento = 'Fac' AND iddocumento = pidfactura;
   DELETE FROM facturas_detalles WHERE idfactura = pidfactura;
+  DELETE FROM facturas_pagos WHERE idfactura = pidfactura;
   DELETE FROM facturas_xml WHERE idfactura = pidfactura;
   DELETE FROM facturas_timbrado WHERE idfactura = pidfactura;
   DELETE FROM facturas WHERE idfactura = pidfactura;
@@ -621,4 +705,4 @@ if __name__ == "__main__":
     write("migraciones.inc", migrations_table())
     write("cuentas_impuestos.inc",
           "// Written by db/generar_sql.py: the accounts of the other taxes.\n" +
-          "".join(f'"{st}",\n' for st in OTHER_TAX_ACCOUNTS))
+          "".join(f'"{st}",\n' for st in OTHER_TAX_ACCOUNTS + PAYMENT_ACCOUNTS))

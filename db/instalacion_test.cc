@@ -286,6 +286,22 @@ TEST_P(InstalacionBd, DatosMaestrosLosLeeLaCorrida) {
   EXPECT_EQ(series[0].userpass, "");
   EXPECT_EQ(series[0].nompac, "PAC");
 
+  // A series of payment receipts, first by name, is no invoice's; a run of
+  // receipts takes it.
+  Serie recibos = s;
+  recibos.serie = "E";
+  recibos.tipocomprobante = "Pago";
+  AgregarSerie(*db_, recibos, kHoy);
+  for (auto [tipo, esperada] : {std::pair{"Ingreso", "F"}, {"Pago", "E"}}) {
+    auto de_tipo = db_->QueryOne(sql::kEmpresaFolio,
+                                 {{"idempresa", int64_t{1}},
+                                  {"nomcomprobante", "Factura CFD"},
+                                  {"version", "4.0"},
+                                  {"tipocomprobante", std::string(tipo)}});
+    ASSERT_TRUE(de_tipo) << tipo;
+    EXPECT_EQ(de_tipo->Strict("serie"), esperada) << tipo;
+  }
+
   AgregarTimbres(*db_, 100, kHoy, "zorbel-admin");
   AgregarTimbres(*db_, 50, kHoy, "zorbel-admin");
   auto t = SaldoTimbres(*db_);

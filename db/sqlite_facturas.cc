@@ -103,6 +103,7 @@ int32_t EliminarFacturaError(Database& db, const Argumentos& a) {
   db.Execute("DELETE FROM empresas_timbres_det WHERE documento = 'Fac' AND iddocumento = :id", p);
   db.Execute("DELETE FROM contabilidad WHERE documento = 'Fac' AND iddocumento = :id", p);
   db.Execute("DELETE FROM facturas_detalles WHERE idfactura = :id", p);
+  db.Execute("DELETE FROM facturas_pagos WHERE idfactura = :id", p);
   db.Execute("DELETE FROM facturas_xml WHERE idfactura = :id", p);
   db.Execute("DELETE FROM facturas_timbrado WHERE idfactura = :id", p);
   db.Execute("DELETE FROM facturas WHERE idfactura = :id", p);

@@ -101,20 +101,63 @@ struct ConceptoCfdi {
   RegistroConcepto registro;
 };
 
-// One document paid by a payment (a payment receipt's DoctoRelacionado).
-struct DocumentoPagado {
-  std::string IdDocumento, Serie, Folio, MonedaDR, ObjetoImpDR;
-  int NumParcialidad = 0;
-  util::Currency ImpSaldoAnt, ImpPagado, ImpSaldoInsoluto;
+// One tax of a payment, in the six decimals the payment's figures carry: a
+// related document's (ImpuestosDR, in its currency) or a payment's
+// (ImpuestosP, in the payment's currency). A withholding's factor and rate
+// are not written in ImpuestosP; an exempt transfer has no rate nor amount.
+struct ImpuestoPagoCfdi {
+  bool retencion = false;
+  std::string Impuesto;
+  TipoFactor factor = TipoFactor::tasa;
+  util::Decimal TasaOCuota;
+  util::Decimal Base;
+  std::optional<util::Decimal> Importe;
 };
 
-// One payment of a payment receipt.
+// What the records of a paid document need besides its fiscal values.
+struct RegistroDocumentoPagado {
+  int32_t IDFactura = 0;      // the invoice paid
+  util::Currency Acreditado;  // its credit notes counted in ImpSaldoAnt
+  util::Currency Total;       // its total, in its currency
+};
+
+// An equivalence of 1, times 10^10.
+inline constexpr int64_t kEquivalenciaUno = 10000000000;
+
+// One document paid by a payment (a payment receipt's DoctoRelacionado).
+// Its amounts are in MonedaDR, written with `Decimales`.
+struct DocumentoPagado {
+  std::string IdDocumento, Serie, Folio, MonedaDR, ObjetoImpDR;
+  int Decimales = 2;
+  // Units of MonedaDR per unit of MonedaP, times 10^10 (10 decimals, the
+  // most the SAT takes): kEquivalenciaUno when both are the same.
+  int64_t Equivalencia = kEquivalenciaUno;
+  int NumParcialidad = 0;
+  util::Currency ImpSaldoAnt, ImpPagado, ImpSaldoInsoluto;
+  std::vector<ImpuestoPagoCfdi> impuestos;  // ImpuestosDR
+  RegistroDocumentoPagado registro;
+};
+// One payment of a payment receipt. Its Monto is in MonedaP, written with
+// `Decimales`; TipoCambioP is 1 for MXN.
 struct PagoCfdi {
   util::DateTime FechaPago;
   std::string FormaDePagoP, MonedaP;
-  std::optional<util::Decimal> TipoCambioP;
+  int Decimales = 2;
+  util::Decimal TipoCambioP = util::Decimal::FromInt(1);
   util::Currency Monto;
+  std::string NumOperacion;
   std::vector<DocumentoPagado> documentos;
+};
+
+// The Totales of a receipt's payments, in MXN with two decimals; each
+// optional one absent when no payment has such a tax.
+struct TotalesPagosCfdi {
+  std::optional<util::Currency> TotalRetencionesIVA, TotalRetencionesISR, TotalRetencionesIEPS;
+  std::optional<util::Currency> TotalTrasladosBaseIVA16, TotalTrasladosImpuestoIVA16;
+  std::optional<util::Currency> TotalTrasladosBaseIVA8, TotalTrasladosImpuestoIVA8;
+  std::optional<util::Currency> TotalTrasladosBaseIVA0, TotalTrasladosImpuestoIVA0;
+  std::optional<util::Currency> TotalTrasladosBaseIVAExento;
+  util::Currency MontoTotalPagos;
 };
 
 // What every posting of the invoice carries: its movement and policy.
@@ -174,5 +217,24 @@ struct ImpuestosComprobante {
   std::optional<util::Currency> TotalImpuestosTrasladados, TotalImpuestosRetenidos;
 };
 ImpuestosComprobante ImpuestosDelComprobante(const std::vector<ConceptoCfdi>& conceptos);
+
+// A payment's ImpuestosP, the SAT's way: its documents' transfers summed per
+// tax, factor and rate, and their withholdings per tax (withholdings
+// first, each group in the order the documents first show it), every
+// BaseDR and ImporteDR divided by its document's equivalence; the sums
+// rounded to six decimals.
+std::vector<ImpuestoPagoCfdi> ImpuestosDelPago(const PagoCfdi& pago);
+
+// The Totales of `pagos`: each payment's ImpuestosP and Monto times its
+// TipoCambioP, summed and rounded to the cent.
+TotalesPagosCfdi TotalesDeLosPagos(const std::vector<PagoCfdi>& pagos);
+
+// The ImpuestosDR of paying `pagado` of a document of total `total`
+// whose own taxes (summed per tax, factor and rate, in its currency) are
+// `impuestos`: each base in the proportion pagado / total, and its amount
+// the base times the rate, both rounded to six decimals. An exempt
+// transfer keeps no amount.
+std::vector<ImpuestoPagoCfdi> ImpuestosDelDocumentoPagado(
+    const std::vector<ImpuestoPagoCfdi>& impuestos, util::Currency total, util::Currency pagado);
 
 }  // namespace zorbel::facturacion

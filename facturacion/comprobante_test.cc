@@ -211,5 +211,80 @@ TEST(ConstruirComprobanteTest, EveryNodeItHoldsIsWrittenWhereTheSchemaWantsIt) {
   EXPECT_FALSE(t.Traslados().Get(1).Element().HasAttribute("Importe"));
 }
 
+// A payment receipt: zero figures without decimals, no form nor method,
+// the Pagos 2.0 complement after the concepts with its namespace and
+// schema named, optional attributes left out, equivalences with their ten
+// decimals and no trailing zeros; valid against the SAT's schemas.
+TEST(ConstruirComprobanteTest, PaymentReceiptCarriesItsComplement) {
+  Comprobante c;
+  c.tipo = TipoDeComprobante::pago;
+  c.Fecha = {2026, 5, 10, 12, 0, 0};
+  c.emisor = {"EKU9003173C9", "ESCUELA KEMPER URGATE", "601", "42501"};
+  c.receptor.Rfc = "XOJI740919U48";
+  c.receptor.Nombre = "INGRID XODAR JIMENEZ";
+  c.receptor.DomicilioFiscalReceptor = "88965";
+  c.receptor.RegimenFiscalReceptor = "612";
+  c.receptor.UsoCFDI = "CP01";
+  c.condiciones.Moneda = "XXX";
+  c.condiciones.Decimales = 0;
+  c.condiciones.Exportacion = "01";
+  ConceptoCfdi k;
+  k.ClaveProdServ = "84111506";
+  k.Cantidad = Decimal::FromInt(1);
+  k.ClaveUnidad = "ACT";
+  k.Descripcion = "Pago";
+  k.ObjetoImp = "01";
+  c.conceptos = {k};
+  PagoCfdi p;
+  p.FechaPago = {2026, 5, 9, 12, 0, 0};
+  p.FormaDePagoP = "03";
+  p.MonedaP = "MXN";
+  p.Monto = Pesos("6171118.80");
+  DocumentoPagado d;
+  d.IdDocumento = "11111111-2222-3333-4444-555555555555";
+  d.MonedaDR = "USD";
+  d.ObjetoImpDR = "02";
+  d.Equivalencia = 563917194;
+  d.NumParcialidad = 1;
+  d.ImpSaldoAnt = Pesos("348000");
+  d.ImpPagado = Pesos("348000");
+  d.impuestos = {{false, "002", TipoFactor::tasa, *Decimal::Parse("0.16"),
+                  *Decimal::Parse("300000"), *Decimal::Parse("48000")}};
+  p.documentos = {d};
+  c.pagos = {p};
+
+  cfdi::TCFD cfd(cfdi::kCfdi40);
+  ConstruirComprobante(c, cfd.Root());
+  const cfdi::IXMLComprobante root = cfd.Root();
+  root.Element().SetAttribute("NoCertificado", "30001000000500003416");
+  root.Element().SetAttribute("Certificado", "MIIA");
+  root.Element().SetAttribute("Sello", "U0FU");
+  std::string error;
+  const cfdi::xml::Esquema* esquema = sat::EsquemaCfdi40(sat::Complementos::comunes, &error);
+  ASSERT_NE(esquema, nullptr) << error;
+  for (const cfdi::xml::ErrorEsquema& e : esquema->Validar(cfd.Document())) {
+    ADD_FAILURE() << e.linea << ": " << e.mensaje;
+  }
+  const std::string xml = root.Element().Xml();
+  for (const char* t :
+       {"SubTotal=\"0\" Moneda=\"XXX\" Total=\"0\" TipoDeComprobante=\"P\"",
+        "http://www.sat.gob.mx/Pagos20 http://www.sat.gob.mx/sitio_internet/cfd/Pagos/Pagos20.xsd",
+        "Importe=\"0\" ObjetoImp=\"01\"",
+        "<pago20:Totales TotalTrasladosBaseIVA16=\"5319930.00\" "
+        "TotalTrasladosImpuestoIVA16=\"851188.80\" MontoTotalPagos=\"6171118.80\"/>",
+        "MonedaP=\"MXN\" TipoCambioP=\"1\" Monto=\"6171118.80\">",
+        "MonedaDR=\"USD\" EquivalenciaDR=\"0.0563917194\" NumParcialidad=\"1\" "
+        "ImpSaldoAnt=\"348000.00\" ImpPagado=\"348000.00\" ImpSaldoInsoluto=\"0.00\"",
+        "BaseP=\"5319930.003766\""}) {
+    EXPECT_NE(xml.find(t), std::string::npos) << t << "\n" << xml;
+  }
+  for (const char* ausente : {"FormaPago=", "MetodoPago=", "NumOperacion=", "Serie=", "Descuento=",
+                              "TotalRetenciones", "cfdi:Impuestos"}) {
+    EXPECT_EQ(xml.find(ausente), std::string::npos) << ausente;
+  }
+  EXPECT_EQ(Hijos(root.Element()),
+            (std::vector<std::string>{"Emisor", "Receptor", "Conceptos", "Complemento"}));
+}
+
 }  // namespace
 }  // namespace zorbel::facturacion

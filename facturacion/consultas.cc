@@ -135,10 +135,17 @@ void CargarEmpresa(db::Database& bd, const std::string& clave_cifrado, RunState&
                                    {"nomcomprobante", Txt(s.constantes.NomComprobante)},
                                    {"version", Txt(s.constantes.Version)},
                                    {"tipocomprobante", Txt(s.constantes.TipoComprobante)}}),
-             "No hay una serie de folios activa de \"" + s.constantes.NomComprobante +
-                 "\" versión " + s.constantes.Version + " (" + s.constantes.TipoComprobante +
-                 ") para la empresa " + std::to_string(e.IDEmpresa) +
-                 " (vista_empresas_folios); active una con: zorbel-admin serie activar SERIE. ");
+             s.constantes.TipoComprobante != "Ingreso"
+                 ? "No hay una serie de folios activa de tipo \"" + s.constantes.TipoComprobante +
+                       "\" para la empresa " + std::to_string(e.IDEmpresa) +
+                       "; active una con: zorbel-admin serie activar SERIE, o agregue una con: "
+                       "zorbel-admin serie agregar SERIE --tipo " +
+                       s.constantes.TipoComprobante + " --url URL --usuario USUARIO. "
+                 : "No hay una serie de folios activa de \"" + s.constantes.NomComprobante +
+                       "\" versión " + s.constantes.Version + " (" + s.constantes.TipoComprobante +
+                       ") para la empresa " + std::to_string(e.IDEmpresa) +
+                       " (vista_empresas_folios); active una con: zorbel-admin serie activar "
+                       "SERIE. ");
   Lectura l(fila, kVista);
   auto& f = s.folio;
   f.IDEmpresaFolio = l.Entero("idempresafolio");

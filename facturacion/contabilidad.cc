@@ -1,6 +1,7 @@
 #include "facturacion/contabilidad.h"
 
 #include <limits>
+#include <string_view>
 
 #include "db/consultas.h"
 #include "facturacion/comprobante_corrida.h"
@@ -113,6 +114,12 @@ std::string NoSeGuardo(Partida p) {
   return "No se guardó el movimiento de cargo al cliente. ";
 }
 
+// A credit note undoes a sale: its postings go the other way.
+const char* Sentido(const Comprobante& c, const char* de_la_venta) {
+  if (c.tipo != TipoDeComprobante::egreso) return de_la_venta;
+  return std::string_view(de_la_venta) == "Cargo" ? "Abono" : "Cargo";
+}
+
 // The postings of one concept of `c`: its sales credit, then its taxes with
 // an amount. A tax without an account sets `error` and ends it.
 std::vector<AsientoFactura> AsientosDelConcepto(const Comprobante& c, const ConceptoCfdi& concepto,
@@ -125,8 +132,8 @@ std::vector<AsientoFactura> AsientosDelConcepto(const Comprobante& c, const Conc
   std::vector<AsientoFactura> lista;
   const Currency base = EnPesos(concepto.Importe - concepto.Descuento.value_or(Currency{}), tc);
   if (base > Currency{}) {
-    lista.push_back(
-        {Partida::ventas, Asiento{"Abono", r.IDCuentaVentas, base, r.PorcentajeIVA, tc_asientos}});
+    lista.push_back({Partida::ventas, Asiento{Sentido(c, "Abono"), r.IDCuentaVentas, base,
+                                              r.PorcentajeIVA, tc_asientos}});
   }
   for (const ImpuestoCfdi& i : concepto.impuestos) {
     const Currency importe = EnPesos(i.Importe.value_or(Currency{}), tc);
@@ -143,7 +150,8 @@ std::vector<AsientoFactura> AsientosDelConcepto(const Comprobante& c, const Conc
       return {};
     }
     lista.push_back(
-        {*partida, Asiento{i.retencion ? "Cargo" : "Abono", cuenta, importe, {}, tc_asientos}});
+        {*partida,
+         Asiento{Sentido(c, i.retencion ? "Cargo" : "Abono"), cuenta, importe, {}, tc_asientos}});
   }
   return lista;
 }
@@ -231,7 +239,7 @@ AsientosFactura AsientosDeLaFactura(const Comprobante& c) {
     if (!out.error.empty()) return out;
     for (const AsientoFactura& a : lista) {
       ++redondeos;
-      (a.asiento.TipoMovimiento == "Cargo" ? debe : haber) += a.asiento.Importe;
+      (a.asiento.TipoMovimiento == Sentido(c, "Cargo") ? debe : haber) += a.asiento.Importe;
     }
   }
   // The charge balances the lines. It is the converted Total up to the
@@ -248,7 +256,7 @@ AsientosFactura AsientosDeLaFactura(const Comprobante& c) {
     return out;
   }
   const util::Currency tc_cargo = tc ? CuatroDecimales(*tc) : util::Currency{};
-  out.cargo = Asiento{"Cargo", c.registro.IDCuentaCliente, cargo, {}, tc_cargo};
+  out.cargo = Asiento{Sentido(c, "Cargo"), c.registro.IDCuentaCliente, cargo, {}, tc_cargo};
   return out;
 }
 

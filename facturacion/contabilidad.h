@@ -6,7 +6,8 @@
 // ISR retenido por cobrar). Credits ("Abono"), per line: its sales account
 // for its base (Importe − Descuento: the sale net of its discount, the base
 // of its taxes), the IVA it transfers to the account of its rate (16 % or
-// 8 %) and the IEPS to the IEPS account. A zero amount posts nothing.
+// 8 %) and the IEPS to the IEPS account. A zero amount posts nothing. A
+// credit note (type E) undoes a sale: the same postings the other way.
 //
 // Every amount is in MXN: an invoice in another currency has each amount
 // converted at its exchange rate and rounded to the cent. The charge is what

@@ -289,6 +289,24 @@ TEST(AsientosDeLaFacturaTest, EachTaxToItsAccountAndTheChargeAfterWithholdings) 
                         }));
 }
 
+// A credit note undoes a sale: the customer is credited its Total, the
+// sales and the taxes transferred are debited, the withholdings credited.
+TEST(AsientosDeLaFacturaTest, CreditNoteReversesTheSale) {
+  Comprobante c = Factura();
+  c.tipo = TipoDeComprobante::egreso;
+  c.conceptos = {
+      Concepto(50, 1000, 0,
+               {Impuesto(false, "002", "0.160000", 160), Impuesto(true, "001", "0.100000", 100)})};
+  c.Total = Currency::FromDouble(1060);
+  EXPECT_EQ(Postear(c), (std::vector<std::string>{
+                            "Abono 30 1060.0000 0.0000",
+                            "Cargo 50 1000.0000 16.0000",
+                            "Cargo 40 160.0000 0.0000",
+                            "Abono 44 100.0000 0.0000",
+                            "numlog 3",
+                        }));
+}
+
 // In USD every amount is in MXN at the exchange rate, to the cent; the
 // charge is what balances the lines, within the cents of rounding of the
 // Total converted, and the postings carry the rate.

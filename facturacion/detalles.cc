@@ -17,7 +17,9 @@ std::string RevisarLinea(const RunState& s, const LineaFactura& linea, int row) 
   const ImportesLinea& imp = linea.importes;
   const Currency cero;
   // A global invoice's notes are no products (PonerNotaGlobal).
-  if (linea.IDProducto <= 0 && s.global.Periodicidad.empty()) {
+  // Nor is the amount of a credit note (PrepararNota).
+  if (linea.IDProducto <= 0 && s.global.Periodicidad.empty() &&
+      !(s.constantes.TipoComprobante == "Egreso" && util::Trim(linea.Clave).empty())) {
     const std::string clave = util::Trim(linea.Clave);
     // A key was given but no product has it: name the key.
     return clave.empty() ? "No está seleccionado el producto. Fila: " + std::to_string(row) + ". "

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "facturacion/comprobante.h"
+#include "facturacion/pedidos.h"
 #include "facturacion/resultado.h"
 #include "facturacion/run_state.h"
 #include "util/decimal.h"
@@ -67,6 +68,11 @@ struct Corrida {
   // (the save sequence); its records, postings and document are made from
   // it.
   Comprobante comprobante;
+  // A payment receipt or a credit note asked by a command (none: an
+  // invoice of the argument's lines), and what its preparation found.
+  std::optional<PedidoPago> pago;
+  std::optional<PedidoNota> nota;
+  DocumentoPreparado preparado;
   // The text the run ends with: the success text, the reasons of a failure,
   // or what is missing of an unfinished invoice and how to finish it.
   std::string texto_final;
@@ -87,6 +93,11 @@ class Etapas {
   // customer's usual, else the seed's) checked and put into the state's
   // catalogues, with the series and customer asked for (terminos.h).
   virtual Resultado AplicarTerminos(Corrida& c) = 0;
+  // A payment receipt or credit note (c.pago, c.nota), after the master
+  // data: the stored invoices it names read and checked (a refusal says
+  // why and nothing is stored), the customer, terms and lines set, and
+  // c.preparado filled.
+  virtual Resultado PrepararDocumento(Corrida& c) = 0;
   // True when some package of stamps has a balance (kMensajeTimbresAgotados
   // says what to do when none has).
   virtual bool HaySaldoTimbres(Corrida& c) = 0;

@@ -8,6 +8,7 @@
 #include "facturacion/detalles.h"
 #include "facturacion/emision.h"
 #include "facturacion/importes.h"
+#include "facturacion/pagos.h"
 #include "facturacion/pendientes.h"
 #include "facturacion/registros.h"
 #include "facturacion/revision_local.h"
@@ -54,6 +55,20 @@ Resultado EtapasBD::AplicarTerminos(Corrida& c) {
   return PonerTerminos(bd_, c, t);
 }
 
+Resultado EtapasBD::PrepararDocumento(Corrida& c) {
+  if (!c.pago && !c.nota) return {0, "No se pidió ningún recibo de pago ni nota de crédito. "};
+  Resultado r = c.pago ? PrepararPago(bd_, c) : PrepararNota(bd_, c);
+  if (!r.ok()) return r;
+  // A line of no product takes the general sales account, as a key no
+  // product has gets it.
+  c.estado.producto = ProductoActual{};
+  facturacion::BuscarProducto(bd_, c, "");
+  for (LineaFactura& l : c.estado.lineas) {
+    if (util::Trim(l.Clave).empty()) l.IDCuentaVentas = c.estado.producto.IDCuentaVentas;
+  }
+  return r;
+}
+
 bool EtapasBD::HaySaldoTimbres(Corrida& c) {
   return facturacion::HaySaldoTimbres(bd_, c.estado);
 }
@@ -68,6 +83,15 @@ Resultado EtapasBD::ValidarRFC(Corrida&, const std::string& tipo_persona, const 
 }
 
 Resultado EtapasBD::ValidarEncabezado(Corrida& c) {
+  // A credit note larger than its invoice's balance is refused before
+  // anything is stored (and again inside the transaction: RegistrarNota).
+  if (c.nota) {
+    if (Resultado r =
+            NotaCabeEnElSaldo(bd_, c.estado.importes.Total, c.preparado.IDFacturaOriginal);
+        !r.ok()) {
+      return r;
+    }
+  }
   return facturacion::ValidarEncabezado(c, prompt_);
 }
 
@@ -84,6 +108,12 @@ Resultado EtapasBD::AltaCargoCliente(Corrida& c) {
 }
 
 Resultado EtapasBD::GuardarDetalles(Corrida& c) {
+  if (c.comprobante.tipo == TipoDeComprobante::pago) return RegistrarPago(bd_, c.comprobante);
+  if (c.comprobante.tipo == TipoDeComprobante::egreso && c.nota) {
+    if (Resultado r = RegistrarNota(bd_, c.comprobante, c.preparado.IDFacturaOriginal); !r.ok()) {
+      return r;
+    }
+  }
   return facturacion::GuardarDetalles(bd_, c.estado, c.comprobante);
 }
 

@@ -38,6 +38,7 @@ class EtapasBD : public Etapas {
   void BuscarProducto(Corrida& c, const std::string& clave) override;
   void BuscarCliente(Corrida& c, const std::string& rfc) override;
   Resultado AplicarTerminos(Corrida& c) override;
+  Resultado PrepararDocumento(Corrida& c) override;
   bool HaySaldoTimbres(Corrida& c) override;
 
   // The currency symbol of the total in words is read from the database.

@@ -6,6 +6,7 @@
 
 #include "facturacion/argumento.h"
 #include "facturacion/comprobante_corrida.h"
+#include "facturacion/pagos.h"
 #include "facturacion/terminos.h"
 #include "facturacion/validacion.h"
 #include "util/file.h"
@@ -89,6 +90,26 @@ Desenlace Facturador::Correr(Corrida& c, const std::string& argumento) {
     c.fecha = clock_.Now();
     Cargar(c);
     BuscarProductos(c);
+    return GuardarYEmitir(c);
+  } catch (const std::exception& e) {
+    return Interrumpida(c, e);
+  }
+}
+
+Desenlace Facturador::CorrerDocumento(Corrida& c) {
+  try {
+    c.estado.lineas.clear();
+    c.estado.constantes.TipoComprobante = c.pago ? "Pago" : "Egreso";
+    c.fecha = clock_.Now();
+    Cargar(c);
+    const Resultado preparado = etapas_.PrepararDocumento(c);
+    if (!preparado.ok()) {
+      c.texto_final = preparado.mensaje;
+      EscribirBitacora(c);
+      return Desenlace::fallo;
+    }
+    // A note of products looks them up as an invoice's lines.
+    if (c.nota && !c.nota->renglones.empty()) BuscarProductos(c);
     return GuardarYEmitir(c);
   } catch (const std::exception& e) {
     return Interrumpida(c, e);
@@ -294,6 +315,7 @@ bool Facturador::GuardarEnTransaccion(Corrida& c, bool* numero_ocupado) {
   s.contabilidad.TipoPoliza = "CDO";
   s.contabilidad.DescripcionPoliza = "Factura: " + std::to_string(s.factura.NumFactura);
   c.comprobante = ComprobanteDeLaCorrida(s, c.fecha);
+  CompletarComprobante(c, &c.comprobante);
 
   const Resultado cargo = etapas_.AltaCargoCliente(c);
   s.control.Mensajes = cargo.mensaje;

@@ -46,6 +46,13 @@ class Facturador {
   // texto_final gets the error text and the failure log is written.
   Desenlace Correr(Corrida& c, const std::string& argumento);
 
+  // The run of a payment receipt or credit note asked by a command (c.pago
+  // or c.nota): the master data of the document's kind, the stored
+  // invoices it names read and checked (a refusal ends it as a failure
+  // with nothing stored), then the same save and issuance as an invoice's.
+  // Never throws.
+  Desenlace CorrerDocumento(Corrida& c);
+
   // The save run of the lines taken (the window's "Guardar"). Never
   // throws: an exception from a step ends it as Correr's do.
   Desenlace Guardar(Corrida& c);

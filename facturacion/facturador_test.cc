@@ -61,6 +61,9 @@ class FakeEtapas : public Etapas {
   Resultado AplicarTerminos(Corrida&) override {
     return Si(Paso("AplicarTerminos"), "CFDI40105: forma de pago con PPD. ");
   }
+  Resultado PrepararDocumento(Corrida&) override {
+    return Si(Paso("PrepararDocumento"), "No se emitió el recibo de pago. ");
+  }
   bool HaySaldoTimbres(Corrida& c) override {
     // As the database's: no package with a balance, none at all.
     const bool hay = Paso("HaySaldoTimbres");

@@ -23,9 +23,11 @@ using util::Currency;
 
 struct Constantes {
   std::string NomComprobante = "Factura CFD";
-  std::string Version = "4.0";
-  // The kind of document the run's series numbers (empresas_folios.tipocomprobante).
+  // The kind of document the run issues, as the series store it: "Ingreso",
+  // "Pago" (a payment receipt) or "Egreso" (a credit note); the run takes
+  // an active series of that kind.
   std::string TipoComprobante = "Ingreso";
+  std::string Version = "4.0";
   std::string RFCExtranjero = "XEXX010101000";
   int32_t IDMoneda = 1;
   std::string TipoFactura = "Cliente";

@@ -300,7 +300,11 @@ Resultado ValidarEncabezado(Corrida& c, Prompt& prompt) {
       imp.Total != imp.Subtotal + imp.IVA + imp.IEPS - imp.RetIVA - imp.RetISR) {
     return falla("Las operaciones no concuerdan. ");
   }
-  if (imp.Total <= cero) {
+  // A payment receipt's figures are zero by nature: its amounts are in its
+  // complement.
+  const bool recibo = s.constantes.TipoComprobante == "Pago";
+  if (recibo) fac.EstadoRegistro = "Recibo de pago";
+  if (imp.Total <= cero && !recibo) {
     Respuesta r =
         prompt.Preguntar("El Total de la factura está en ceros, ¿Desea continuar?", "Confirmación",
                          util::setting::kRespuestaFacturaEnCeros, Respuesta::no);

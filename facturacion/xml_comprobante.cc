@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "cfdi/complementopagos_intf2.h"
 #include "facturacion/emision_texto.h"
 
 namespace zorbel::facturacion {
@@ -114,6 +115,122 @@ void Impuestos(const ImpuestosComprobante& t, int decimales, const cfdi::IXMLCom
   }
 }
 
+// A payment's six-decimal figure, never grouped ("300000.000000").
+std::string SeisDecimales(util::Decimal v) {
+  return v.TextoSeisDecimales();
+}
+
+// The Pagos 2.0 binding writes any value: an optional attribute is set
+// only when it has one.
+void Opcional(const cfdi::TXMLNode& n, std::string_view nombre, const std::string& valor) {
+  if (!valor.empty()) n.SetAttribute(nombre, valor);
+}
+
+std::string OpcionalDosDecimales(const std::optional<Currency>& v) {
+  return v ? util::FormatTwoDecimals(*v) : std::string();
+}
+
+// An equivalence (times 10^10) with its ten decimals, trailing zeros
+// dropped ("1", "17.7331", "0.0563917194").
+std::string Equivalencia(int64_t e) {
+  std::string t = std::to_string(e / kEquivalenciaUno);
+  std::string d = std::to_string(kEquivalenciaUno + e % kEquivalenciaUno).substr(1);
+  while (!d.empty() && d.back() == '0') d.pop_back();
+  return d.empty() ? t : t + "." + d;
+}
+
+template <class Nodo>
+void ImpuestoDR(const ImpuestoPagoCfdi& i, const Nodo& n) {
+  n.Set_BaseDR(SeisDecimales(i.Base));
+  n.Set_ImpuestoDR(i.Impuesto);
+  n.Set_TipoFactorDR(Clave(i.factor));
+  if (i.factor == TipoFactor::exento) return;
+  n.Set_TasaOCuotaDR(SeisDecimales(i.TasaOCuota));
+  if (i.Importe) n.Set_ImporteDR(SeisDecimales(*i.Importe));
+}
+
+void DocumentoRelacionado(const DocumentoPagado& d, const cfdi::pagos20::IXMLPago& pago) {
+  cfdi::pagos20::IXMLDoctoRelacionado n = pago.DoctoRelacionadoList().Add();
+  n.Set_IdDocumento(d.IdDocumento);
+  Opcional(n, "Serie", d.Serie);
+  Opcional(n, "Folio", d.Folio);
+  n.Set_MonedaDR(d.MonedaDR);
+  n.Set_EquivalenciaDR(Equivalencia(d.Equivalencia));
+  n.Set_NumParcialidad(d.NumParcialidad);
+  n.Set_ImpSaldoAnt(ConDecimales(d.ImpSaldoAnt, d.Decimales));
+  n.Set_ImpPagado(ConDecimales(d.ImpPagado, d.Decimales));
+  n.Set_ImpSaldoInsoluto(ConDecimales(d.ImpSaldoInsoluto, d.Decimales));
+  n.Set_ObjetoImpDR(d.ObjetoImpDR);
+  if (d.impuestos.empty()) return;
+  // The schema puts the withholdings before the transfers.
+  for (const ImpuestoPagoCfdi& i : d.impuestos) {
+    if (i.retencion) ImpuestoDR(i, n.ImpuestosDR().RetencionesDR().Add());
+  }
+  for (const ImpuestoPagoCfdi& i : d.impuestos) {
+    if (!i.retencion) ImpuestoDR(i, n.ImpuestosDR().TrasladosDR().Add());
+  }
+}
+
+void Pago(const PagoCfdi& p, const cfdi::pagos20::IXMLPagos& pagos) {
+  cfdi::pagos20::IXMLPago n = pagos.PagoList().Add();
+  n.Set_FechaPago(p.FechaPago.Iso());
+  n.Set_FormaDePagoP(p.FormaDePagoP);
+  n.Set_MonedaP(p.MonedaP);
+  n.Set_TipoCambioP(NumeroGeneral(p.TipoCambioP));
+  n.Set_Monto(ConDecimales(p.Monto, p.Decimales));
+  Opcional(n, "NumOperacion", p.NumOperacion);
+  for (const DocumentoPagado& d : p.documentos) DocumentoRelacionado(d, n);
+  const std::vector<ImpuestoPagoCfdi> impuestos = ImpuestosDelPago(p);
+  if (impuestos.empty()) return;
+  for (const ImpuestoPagoCfdi& i : impuestos) {
+    if (!i.retencion) continue;
+    cfdi::pagos20::IXMLRetencionP r = n.ImpuestosP().RetencionesP().Add();
+    r.Set_ImpuestoP(i.Impuesto);
+    r.Set_ImporteP(SeisDecimales(i.Importe.value_or(util::Decimal())));
+  }
+  for (const ImpuestoPagoCfdi& i : impuestos) {
+    if (i.retencion) continue;
+    cfdi::pagos20::IXMLTrasladoP t = n.ImpuestosP().TrasladosP().Add();
+    t.Set_BaseP(SeisDecimales(i.Base));
+    t.Set_ImpuestoP(i.Impuesto);
+    t.Set_TipoFactorP(Clave(i.factor));
+    if (i.factor == TipoFactor::exento) continue;
+    t.Set_TasaOCuotaP(SeisDecimales(i.TasaOCuota));
+    if (i.Importe) t.Set_ImporteP(SeisDecimales(*i.Importe));
+  }
+}
+
+// The Pagos 2.0 complement of a payment receipt, with its namespace
+// declared on the root and its schema named beside the CFDI's.
+void ComplementoPagos(const std::vector<PagoCfdi>& pagos, const cfdi::IXMLComprobante& root) {
+  const std::string ns(cfdi::pagos20::kNamespace);
+  root.DeclareNamespace("pago20", ns);
+  const std::string ubicacion = root.GetAttribute("xsi:schemaLocation");
+  root.SetAttribute("xsi:schemaLocation",
+                    ubicacion + (ubicacion.empty() ? "" : " ") + ns +
+                        " http://www.sat.gob.mx/sitio_internet/cfd/Pagos/Pagos20.xsd");
+  cfdi::pagos20::IXMLPagos n(root.Complemento().AddChild("pago20:Pagos", ns));
+  n.Set_Version("2.0");
+  const TotalesPagosCfdi t = TotalesDeLosPagos(pagos);
+  cfdi::pagos20::IXMLTotales totales = n.Totales();
+  Opcional(totales, "TotalRetencionesIVA", OpcionalDosDecimales(t.TotalRetencionesIVA));
+  Opcional(totales, "TotalRetencionesISR", OpcionalDosDecimales(t.TotalRetencionesISR));
+  Opcional(totales, "TotalRetencionesIEPS", OpcionalDosDecimales(t.TotalRetencionesIEPS));
+  Opcional(totales, "TotalTrasladosBaseIVA16", OpcionalDosDecimales(t.TotalTrasladosBaseIVA16));
+  Opcional(totales, "TotalTrasladosImpuestoIVA16",
+           OpcionalDosDecimales(t.TotalTrasladosImpuestoIVA16));
+  Opcional(totales, "TotalTrasladosBaseIVA8", OpcionalDosDecimales(t.TotalTrasladosBaseIVA8));
+  Opcional(totales, "TotalTrasladosImpuestoIVA8",
+           OpcionalDosDecimales(t.TotalTrasladosImpuestoIVA8));
+  Opcional(totales, "TotalTrasladosBaseIVA0", OpcionalDosDecimales(t.TotalTrasladosBaseIVA0));
+  Opcional(totales, "TotalTrasladosImpuestoIVA0",
+           OpcionalDosDecimales(t.TotalTrasladosImpuestoIVA0));
+  Opcional(totales, "TotalTrasladosBaseIVAExento",
+           OpcionalDosDecimales(t.TotalTrasladosBaseIVAExento));
+  totales.Set_MontoTotalPagos(util::FormatTwoDecimals(t.MontoTotalPagos));
+  for (const PagoCfdi& p : pagos) Pago(p, n);
+}
+
 }  // namespace
 
 void ConstruirComprobante(const Comprobante& c, const cfdi::IXMLComprobante& root) {
@@ -123,11 +240,12 @@ void ConstruirComprobante(const Comprobante& c, const cfdi::IXMLComprobante& roo
   root.Set_Fecha(c.Fecha.Iso());
   root.Set_FormaPago(k.FormaPago);
   root.Set_CondicionesDePago(k.CondicionesDePago);
-  root.Set_SubTotal(NumeroGeneral(c.SubTotal));
+  // A payment receipt's figures are zero in XXX, which has no decimals.
+  root.Set_SubTotal(c.tipo == TipoDeComprobante::pago ? "0" : NumeroGeneral(c.SubTotal));
   root.Set_Descuento(Opcional(c.Descuento));
   root.Set_Moneda(k.Moneda);
   root.Set_TipoCambio(k.TipoCambio ? NumeroSeisDecimales(*k.TipoCambio) : std::string());
-  root.Set_Total(NumeroGeneral(c.Total));
+  root.Set_Total(c.tipo == TipoDeComprobante::pago ? "0" : NumeroGeneral(c.Total));
   root.Set_TipoDeComprobante(Clave(c.tipo));
   root.Set_Exportacion(k.Exportacion);
   root.Set_MetodoPago(k.MetodoPago);
@@ -155,6 +273,7 @@ void ConstruirComprobante(const Comprobante& c, const cfdi::IXMLComprobante& roo
   if (LlevaImpuestos(c.conceptos)) {
     Impuestos(ImpuestosDelComprobante(c.conceptos), k.Decimales, root);
   }
+  if (c.tipo == TipoDeComprobante::pago) ComplementoPagos(c.pagos, root);
 }
 
 }  // namespace zorbel::facturacion

@@ -501,6 +501,7 @@ BEGIN
   DELETE FROM empresas_timbres_det WHERE documento = 'Fac' AND iddocumento = pidfactura;
   DELETE FROM contabilidad WHERE documento = 'Fac' AND iddocumento = pidfactura;
   DELETE FROM facturas_detalles WHERE idfactura = pidfactura;
+  DELETE FROM facturas_pagos WHERE idfactura = pidfactura;
   DELETE FROM facturas_xml WHERE idfactura = pidfactura;
   DELETE FROM facturas_timbrado WHERE idfactura = pidfactura;
   DELETE FROM facturas WHERE idfactura = pidfactura;

@@ -450,6 +450,24 @@ CREATE TABLE contabilidad (
   usuario TEXT
 );
 
+CREATE TABLE facturas_pagos (
+  idfacturapago INTEGER PRIMARY KEY,
+  idfactura INTEGER NOT NULL REFERENCES facturas (idfactura),
+  idfacturadocumento INTEGER NOT NULL REFERENCES facturas (idfactura),
+  numparcialidad INTEGER,
+  monedadr TEXT,
+  equivalenciadr TEXT,
+  impsaldoant NUMERIC(19,4),
+  imppagado NUMERIC(19,4),
+  impsaldoinsoluto NUMERIC(19,4),
+  impacreditado NUMERIC(19,4),
+  fechapago TIMESTAMP,
+  formadepagop TEXT,
+  monedap TEXT,
+  tipocambiop TEXT,
+  monto NUMERIC(19,4)
+);
+
 CREATE TABLE cheques (
   idcheque INTEGER PRIMARY KEY,
   idfactura INTEGER REFERENCES facturas (idfactura),
@@ -478,9 +496,13 @@ CREATE INDEX facturas_detalles_factura ON facturas_detalles (idfactura);
 
 CREATE INDEX facturas_timbrado_factura ON facturas_timbrado (idfactura);
 
+CREATE INDEX facturas_pagos_factura ON facturas_pagos (idfactura);
+
 CREATE INDEX cheques_factura ON cheques (idfactura);
 
 CREATE INDEX depositos_factura ON depositos (idfactura);
+
+CREATE INDEX facturas_pagos_documento ON facturas_pagos (idfacturadocumento);
 
 CREATE INDEX contabilidad_documento ON contabilidad (documento, iddocumento);
 
@@ -581,6 +603,35 @@ SELECT f.idfactura, f.idempresa, f.numfactura, f.serie, f.fechafactura, f.uuid,
   LEFT JOIN cat_tiporelacion tr ON tr.idcattiporelacion = f.idcattiporelacion
   LEFT JOIN cat_exportacion ex ON ex.idcatexportacion = f.idcatexportacion;
 
+CREATE VIEW vista_pagos_vigentes AS
+SELECT p.idfacturapago, p.idfactura, p.idfacturadocumento, p.numparcialidad, p.monedadr,
+       p.equivalenciadr, p.impsaldoant, p.imppagado, p.impsaldoinsoluto, p.impacreditado,
+       p.fechapago, p.formadepagop, p.monedap, p.tipocambiop, p.monto,
+       r.serie AS serierecibo, r.numfactura AS numrecibo
+  FROM facturas_pagos p JOIN facturas r ON r.idfactura = p.idfactura
+ WHERE (COALESCE(r.uuid, '') <> '' AND COALESCE(r.estadoregistro, '') <> 'Cancelada');
+
+CREATE VIEW vista_saldos_facturas AS
+SELECT f.idfactura, f.idempresa, f.idcliente, f.rfccliente, f.nomcliente, f.serie, f.numfactura,
+       f.uuid, f.fechafactura, f.totalpagar, f.estadoemision, f.estadoregistro,
+       m.cvemetodopago, CASE WHEN (COALESCE(f.uuid, '') <> '' AND COALESCE(f.estadoregistro, '') <> 'Cancelada') THEN 1 ELSE 0 END AS vigente,
+       COALESCE((SELECT SUM(p.imppagado) FROM vista_pagos_vigentes p
+                  WHERE p.idfacturadocumento = f.idfactura), 0) AS pagado,
+       COALESCE((SELECT SUM(n.totalpagar) FROM facturas n
+                  WHERE n.idfacturaoriginal = f.idfactura AND n.tipocomprobante = 'Egreso'
+                    AND (COALESCE(n.uuid, '') <> '' AND COALESCE(n.estadoregistro, '') <> 'Cancelada')), 0) AS acreditado,
+       (SELECT COUNT(*) FROM vista_pagos_vigentes p
+         WHERE p.idfacturadocumento = f.idfactura) AS parcialidades,
+       (SELECT COUNT(*) FROM facturas r
+         WHERE COALESCE(r.uuid, '') = '' AND r.estadoemision IN ('sellada', 'timbrada')
+           AND ((r.idfacturaoriginal = f.idfactura AND r.tipocomprobante = 'Egreso')
+             OR r.idfactura IN (SELECT p.idfactura FROM facturas_pagos p
+                                 WHERE p.idfacturadocumento = f.idfactura))) AS enemision
+  FROM facturas f
+  LEFT JOIN cat_metodopago m ON m.idcatmetodopago = f.idcatmetodopago
+ WHERE f.tipofactura = 'Cliente'
+   AND COALESCE(f.tipocomprobante, 'Ingreso') NOT IN ('Egreso', 'Pago');
+
 INSERT INTO meses (mes, nommes, cvemes) VALUES (1, 'ENERO', 'ENE');
 
 INSERT INTO meses (mes, nommes, cvemes) VALUES (2, 'FEBRERO', 'FEB');
@@ -605,4 +656,4 @@ INSERT INTO meses (mes, nommes, cvemes) VALUES (11, 'NOVIEMBRE', 'NOV');
 
 INSERT INTO meses (mes, nommes, cvemes) VALUES (12, 'DICIEMBRE', 'DIC');
 
-INSERT INTO esquema_version (version, descripcion, aplicada) VALUES (6, 'esquema creado', CURRENT_TIMESTAMP);
+INSERT INTO esquema_version (version, descripcion, aplicada) VALUES (7, 'esquema creado', CURRENT_TIMESTAMP);

@@ -1,0 +1,234 @@
+// zorbel-admin saldos [RFC]: the open balances of the invoices paid in
+// installments. zorbel-admin pago --forma CLAVE [--fecha AAAA-MM-DDTHH:MM:SS]
+// [--moneda CLAVE --tipo-cambio N] [--operacion TEXTO] FOLIO:IMPORTE...:
+// one payment receipt. zorbel-admin nota-credito FOLIO (--importe N | --renglones
+// ...): one credit note. Both issued as an invoice is (same exit codes).
+#include "facturacion/pagos.h"
+
+#include <optional>
+#include <string>
+
+#include "admin/comandos.h"
+#include "admin/opciones.h"
+#include "app/corrida_programa.h"
+#include "facturacion/argumento.h"
+#include "facturacion/procedimiento.h"
+#include "facturacion/terminos.h"
+#include "util/decimal.h"
+#include "util/strings.h"
+
+namespace zorbel::admin {
+
+namespace {
+
+constexpr const char kUsoPago[] =
+    "uso: zorbel-admin pago --forma CLAVE [--fecha AAAA-MM-DDTHH:MM:SS] [--moneda CLAVE "
+    "--tipo-cambio N] [--operacion TEXTO] FOLIO:IMPORTE [FOLIO:IMPORTE ...]\n";
+
+// "--name value" options among positional words; nothing (with why on
+// ctx.err) for an unknown or repeated option or one without its value.
+std::optional<Opciones> Separar(const Args& args, const std::vector<std::string_view>& permitidas,
+                                std::vector<std::string>* posicionales, Contexto& ctx) {
+  Opciones op;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (!a.starts_with("--")) {
+      posicionales->push_back(a);
+      continue;
+    }
+    const std::string nombre = a.substr(2);
+    bool conocida = false;
+    for (std::string_view p : permitidas) conocida = conocida || p == nombre;
+    if (!conocida) {
+      ctx.err << "zorbel-admin: opción desconocida: " << a << '\n';
+      return std::nullopt;
+    }
+    if (i + 1 >= args.size()) {
+      ctx.err << "zorbel-admin: " << a << ": falta el valor\n";
+      return std::nullopt;
+    }
+    if (!op.emplace(nombre, args[++i]).second) {
+      ctx.err << "zorbel-admin: " << a << " está dos veces\n";
+      return std::nullopt;
+    }
+  }
+  return op;
+}
+
+// An amount of money with at most two decimals, above zero.
+std::optional<util::Currency> Importe(const std::string& texto) {
+  const std::optional<util::Decimal> d = util::Decimal::Parse(util::Trim(texto));
+  if (!d || d->raw() <= 0 || d->raw() % 10000 != 0) return std::nullopt;
+  return util::Currency::FromRaw(d->raw() / 100);
+}
+
+}  // namespace
+
+int CmdSaldos(const Args& args, Contexto& ctx) {
+  if (args.size() > 1 || (!args.empty() && args[0].starts_with("-"))) {
+    ctx.err << "uso: zorbel-admin saldos [RFC]\n";
+    return 2;
+  }
+  try {
+    auto bd = AbrirBdActual(ctx);
+    const auto saldos = facturacion::SaldosAbiertos(*bd, args.empty() ? "" : args[0]);
+    if (saldos.empty()) {
+      ctx.out << "No hay facturas con saldo por cobrar"
+              << (args.empty() ? std::string() : " del RFC " + args[0]) << ".\n";
+      return 0;
+    }
+    bool primera = true;
+    for (const facturacion::SaldoFactura& s : saldos) {
+      if (!primera) ctx.out << '\n';
+      primera = false;
+      ctx.out << "folio: " << s.Folio << '\n'
+              << "uuid: " << s.UUID << '\n'
+              << "cliente: " << s.RFC << ' ' << s.Nombre << '\n'
+              << "fecha: " << s.Fecha.Iso() << '\n'
+              << "total: " << util::FormatTwoDecimals(s.Total) << '\n'
+              << "pagado: " << util::FormatTwoDecimals(s.Pagado) << '\n'
+              << "notas_de_credito: " << util::FormatTwoDecimals(s.Acreditado) << '\n'
+              << "saldo: " << util::FormatTwoDecimals(s.Saldo()) << '\n'
+              << "siguiente_parcialidad: " << s.Parcialidades + 1 << '\n';
+    }
+    return 0;
+  } catch (const std::exception& e) {
+    ctx.err << "zorbel-admin: " << e.what() << '\n';
+    return 1;
+  }
+}
+
+int CmdPago(const Args& args, Contexto& ctx) {
+  std::vector<std::string> abonos;
+  const auto op =
+      Separar(args, {"forma", "fecha", "moneda", "tipo-cambio", "operacion"}, &abonos, ctx);
+  if (op && (!op->contains("forma") || abonos.empty())) {
+    ctx.err << "zorbel-admin: "
+            << (abonos.empty() ? "falta FOLIO:IMPORTE, la factura que se paga y cuánto de ella"
+                               : "falta --forma, la forma en que se recibió el pago (03 "
+                                 "transferencia, 02 cheque, 01 efectivo, ...)")
+            << '\n';
+  }
+  if (!op || !op->contains("forma") || abonos.empty()) {
+    ctx.err << kUsoPago;
+    return 2;
+  }
+  facturacion::PedidoPago p;
+  std::string problema;
+  p.forma = util::Trim(op->at("forma"));
+  problema = facturacion::ProblemaOpcion("forma", p.forma);
+  if (problema.empty() && p.forma == "99") {
+    problema = "--forma: un pago se recibió de una forma conocida; 99 (por definir) no se admite.";
+  }
+  if (op->contains("fecha")) {
+    util::DateTime f;
+    const std::string t = util::Trim(op->at("fecha"));
+    if (t.size() != 19 || !facturacion::LeerFechaTimbrado(t, &f)) {
+      problema =
+          "--fecha: se espera la fecha y hora del pago como AAAA-MM-DDTHH:MM:SS, no \"" + t + "\".";
+    } else {
+      p.fecha = f;
+    }
+  }
+  if (op->contains("moneda")) {
+    p.moneda = util::ToUpperAscii(util::Trim(op->at("moneda")));
+    if (std::string m = facturacion::ProblemaOpcion("moneda", p.moneda); !m.empty()) problema = m;
+    if (p.moneda == "XXX") problema = "--moneda: un pago no puede ser en XXX.";
+  }
+  if (op->contains("tipo-cambio")) {
+    const std::string t = util::Trim(op->at("tipo-cambio"));
+    const std::optional<util::Decimal> tc = util::Decimal::Parse(t);
+    if (!tc || tc->raw() <= 0) {
+      problema =
+          "--tipo-cambio: se espera un número mayor que cero (pesos por unidad), no \"" + t + "\".";
+    } else {
+      p.tipo_cambio = tc;
+    }
+  }
+  if (p.moneda != "MXN" && !p.tipo_cambio) {
+    problema = "--moneda " + p.moneda + " pide --tipo-cambio (los pesos que vale un " + p.moneda +
+               " el día del pago).";
+  }
+  if (op->contains("operacion")) {
+    p.operacion = util::Trim(op->at("operacion"));
+    if (p.operacion.empty() || p.operacion.size() > 100 ||
+        p.operacion.find('|') != std::string::npos) {
+      problema = "--operacion: de 1 a 100 caracteres, sin barra vertical.";
+    }
+  }
+  for (const std::string& a : abonos) {
+    const size_t dos_puntos = a.rfind(':');
+    const std::optional<util::Currency> importe =
+        dos_puntos == std::string::npos ? std::nullopt : Importe(a.substr(dos_puntos + 1));
+    if (dos_puntos == std::string::npos || dos_puntos == 0 || !importe) {
+      problema = "\"" + a +
+                 "\": se espera FOLIO:IMPORTE, el folio de la factura y lo pagado de ella, "
+                 "mayor que cero y con dos decimales a lo más (por ejemplo A12:1500.50).";
+      continue;
+    }
+    p.abonos.push_back({util::ToUpperAscii(util::Trim(a.substr(0, dos_puntos))), *importe});
+  }
+  if (!problema.empty()) {
+    ctx.err << "zorbel-admin: " << problema << '\n' << kUsoPago;
+    return 2;
+  }
+  return app::CorrerDocumento(ctx.carpeta_programa, p, std::nullopt, ctx.out, ctx.err);
+}
+
+int CmdNotaCredito(const Args& args, Contexto& ctx) {
+  constexpr const char kUso[] =
+      "uso: zorbel-admin nota-credito FOLIO (--importe N [--descripcion TEXTO] | --renglones "
+      "\"CLAVE;CANTIDAD;PRECIO/...\") [--relacion 01|03|07] [--forma CLAVE]\n";
+  std::vector<std::string> folios;
+  const auto op =
+      Separar(args, {"importe", "descripcion", "renglones", "relacion", "forma"}, &folios, ctx);
+  if (!op || folios.size() != 1 || op->contains("importe") == op->contains("renglones")) {
+    ctx.err << kUso;
+    return 2;
+  }
+  facturacion::PedidoNota n;
+  n.folio = util::ToUpperAscii(util::Trim(folios[0]));
+  std::string problema;
+  if (op->contains("importe")) {
+    n.importe = Importe(op->at("importe"));
+    if (!n.importe) {
+      problema =
+          "--importe: se espera el importe antes de impuestos, mayor que cero y con dos "
+          "decimales a lo más, no \"" +
+          op->at("importe") + "\".";
+    }
+  }
+  if (op->contains("descripcion")) {
+    n.descripcion = util::Trim(op->at("descripcion"));
+    if (n.descripcion.empty() || n.importe == std::nullopt) {
+      problema = "--descripcion va con --importe y no puede quedar vacía.";
+    }
+  }
+  if (op->contains("renglones")) {
+    n.renglones = util::Trim(op->at("renglones"));
+    // The lines as the run's argument has them, for a customer to come.
+    const std::string p =
+        facturacion::ProblemaArgumento(facturacion::LeerArgumento("XAXX010101000/" + n.renglones));
+    if (n.renglones.empty() || !p.empty()) problema = "--renglones: " + p;
+  }
+  if (op->contains("relacion")) {
+    n.relacion = util::Trim(op->at("relacion"));
+    if (n.relacion != "01" && n.relacion != "03" && n.relacion != "07") {
+      problema =
+          "--relacion: se espera 01 (nota de crédito), 03 (devolución de mercancía) o 07 "
+          "(aplicación de anticipo), no \"" +
+          n.relacion + "\".";
+    }
+  }
+  if (op->contains("forma")) {
+    n.forma = util::Trim(op->at("forma"));
+    if (std::string m = facturacion::ProblemaOpcion("forma", n.forma); !m.empty()) problema = m;
+  }
+  if (!problema.empty()) {
+    ctx.err << "zorbel-admin: " << problema << '\n' << kUso;
+    return 2;
+  }
+  return app::CorrerDocumento(ctx.carpeta_programa, std::nullopt, n, ctx.out, ctx.err);
+}
+
+}  // namespace zorbel::admin

@@ -1,0 +1,613 @@
+#include "facturacion/pagos.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "cfdi/cfd.h"
+#include "db/consultas.h"
+#include "db/consultas_pagos.h"
+#include "facturacion/argumento.h"
+#include "facturacion/comprobante_corrida.h"
+#include "facturacion/contabilidad.h"
+#include "facturacion/procedimiento.h"
+#include "facturacion/registros.h"
+#include "facturacion/terminos.h"
+#include "util/strings.h"
+
+namespace zorbel::facturacion {
+
+namespace {
+
+using util::Currency;
+using util::Decimal;
+using util::Trim;
+
+__extension__ using i128 = __int128;  // GCC and Clang
+
+// An amount as the engines give it ("232", "232.0", "232.0000").
+Currency Importe(const db::Row& r, const char* col) {
+  const std::string t = r.Text(col);
+  return t.empty() ? Currency() : Currency::FromDouble(std::strtod(t.c_str(), nullptr));
+}
+
+util::DateTime Fecha(const std::string& texto) {
+  util::DateTime f;
+  if (texto.size() >= 19) {
+    std::string iso = texto.substr(0, 19);
+    iso[10] = 'T';
+    LeerFechaTimbrado(iso, &f);
+  }
+  return f;
+}
+
+SaldoFactura DeFila(const db::Row& r) {
+  SaldoFactura s;
+  s.IDFactura = r.StrictInt("idfactura");
+  s.IDCliente = r.IntOr("idcliente", 0);
+  s.NumCliente = Trim(r.Text("numcliente"));
+  s.RFC = Trim(r.Text("rfccliente"));
+  s.Nombre = Trim(r.Text("nomcliente"));
+  s.Serie = Trim(r.Text("serie"));
+  s.NumFactura = r.IntOr("numfactura", 0);
+  s.Folio = s.Serie + std::to_string(s.NumFactura);
+  s.UUID = Trim(r.Text("uuid"));
+  s.MetodoPago = Trim(r.Text("cvemetodopago"));
+  s.EstadoEmision = Trim(r.Text("estadoemision"));
+  s.Fecha = Fecha(r.Text("fechafactura"));
+  s.Total = Importe(r, "totalpagar");
+  s.Pagado = Importe(r, "pagado");
+  s.Acreditado = Importe(r, "acreditado");
+  s.Parcialidades = r.IntOr("parcialidades", 0);
+  s.EnEmision = r.IntOr("enemision", 0);
+  s.Vigente = r.IntOr("vigente", 0) == 1;
+  return s;
+}
+
+std::optional<Currency> ImporteDeTexto(const std::string& texto) {
+  const std::optional<Decimal> d = Decimal::Parse(Trim(texto));
+  if (!d || d->raw() % 100 != 0) return std::nullopt;
+  return Currency::FromRaw(d->raw() / 100);
+}
+
+// n / d rounded half away from zero (d > 0).
+int64_t Dividir(i128 n, i128 d) {
+  const i128 q = ((n < 0 ? -n : n) * 2 + d) / (2 * d);
+  return static_cast<int64_t>(n < 0 ? -q : q);
+}
+
+TipoFactor Factor(const std::string& t) {
+  if (t == "Exento") return TipoFactor::exento;
+  if (t == "Cuota") return TipoFactor::cuota;
+  return TipoFactor::tasa;
+}
+
+std::string Atributo(const cfdi::xml::Element& e, std::string_view nombre) {
+  return e.FindAttribute(nombre).value_or("");
+}
+
+// Adds one tax of a concept to the document's, per tax, factor and rate.
+bool SumarImpuesto(const cfdi::xml::Element& e, bool retencion,
+                   std::vector<ImpuestoPagoCfdi>* impuestos) {
+  ImpuestoPagoCfdi i;
+  i.retencion = retencion;
+  i.Impuesto = Atributo(e, "Impuesto");
+  i.factor = Factor(Atributo(e, "TipoFactor"));
+  const std::optional<Decimal> base = Decimal::Parse(Atributo(e, "Base"));
+  if (!base) return false;
+  i.Base = *base;
+  if (i.factor != TipoFactor::exento) {
+    const std::optional<Decimal> tasa = Decimal::Parse(Atributo(e, "TasaOCuota"));
+    const std::optional<Decimal> importe = Decimal::Parse(Atributo(e, "Importe"));
+    if (!tasa || !importe) return false;
+    i.TasaOCuota = *tasa;
+    i.Importe = importe;
+  }
+  for (ImpuestoPagoCfdi& g : *impuestos) {
+    if (g.retencion == i.retencion && g.Impuesto == i.Impuesto && g.factor == i.factor &&
+        g.TasaOCuota == i.TasaOCuota) {
+      g.Base = g.Base + i.Base;
+      if (i.Importe) g.Importe = g.Importe.value_or(Decimal()) + *i.Importe;
+      return true;
+    }
+  }
+  impuestos->push_back(i);
+  return true;
+}
+
+// The account of the chart by its major and detail names; 0 when none.
+int32_t Cuenta(db::Database& bd, const char* mayor, const char* detalle) {
+  auto fila = bd.QueryOne(db::sql::kCuentaIVA,
+                          {{"mayor", std::string(mayor)}, {"cuenta", std::string(detalle)}});
+  return fila ? fila->IntOr("idcuentacontable", 0) : 0;
+}
+
+// A figure of six decimals in the document's currency, in pesos to the
+// cent: over the document's equivalence, times the payment's rate.
+Currency PesosDelDocumento(Decimal v, const DocumentoPagado& d, const PagoCfdi& p) {
+  // (v / 10^6) / (E / 10^10) × (tc / 10^6), in cents.
+  const i128 n = static_cast<i128>(v.raw()) * kEquivalenciaUno * p.TipoCambioP.raw();
+  const i128 divisor = static_cast<i128>(d.Equivalencia) * 10000000000LL;
+  return Currency::FromRaw(Dividir(n, divisor) * 100);
+}
+
+constexpr const char kEnEmision[] =
+    " tiene un recibo de pago o una nota de crédito sin terminar; termínelo primero: "
+    "\"zorbel-admin pendientes\" los muestra y \"zorbel-admin pendientes --completar FOLIO\" "
+    "los termina. ";
+
+}  // namespace
+
+std::optional<SaldoFactura> SaldoDeFactura(db::Database& bd, const std::string& folio) {
+  const std::string f = Trim(folio);
+  size_t digitos = f.size();
+  while (digitos > 0 && f[digitos - 1] >= '0' && f[digitos - 1] <= '9') --digitos;
+  if (digitos == f.size() || f.size() - digitos > 9) return std::nullopt;
+  const int64_t numero = std::stoll(f.substr(digitos));
+  const std::optional<db::Row> r = bd.QueryOne(
+      db::sql::kSaldoPorFolio, {{"serie", f.substr(0, digitos)}, {"numfactura", numero}});
+  if (!r) return std::nullopt;
+  return DeFila(*r);
+}
+
+std::optional<SaldoFactura> SaldoDeFacturaId(db::Database& bd, int32_t idfactura) {
+  const std::optional<db::Row> r =
+      bd.QueryOne(db::sql::kSaldoPorId, {{"idfactura", int64_t{idfactura}}});
+  if (!r) return std::nullopt;
+  return DeFila(*r);
+}
+
+std::vector<SaldoFactura> SaldosAbiertos(db::Database& bd, const std::string& rfc) {
+  std::vector<SaldoFactura> out;
+  const std::string pedido = util::ToUpperAscii(Trim(rfc));
+  for (const db::Row& r : bd.Query(db::sql::kSaldosPPD)) {
+    SaldoFactura s = DeFila(r);
+    if (s.Saldo() <= Currency()) continue;
+    if (!pedido.empty() && util::ToUpperAscii(s.RFC) != pedido) continue;
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+std::optional<DocumentoFactura> LeerDocumentoFactura(const std::string& xml) {
+  cfdi::TCFD cfd(cfdi::kCfdi40);
+  if (!cfd.LoadXML(xml) || cfd.VersionCode() != cfdi::kCfdi40) return std::nullopt;
+  const cfdi::xml::Element root = cfd.Root().Element();
+  DocumentoFactura d;
+  d.Moneda = Atributo(root, "Moneda");
+  if (d.Moneda.empty()) d.Moneda = "MXN";
+  d.Decimales = DecimalesDeMoneda(d.Moneda);
+  d.FormaPago = Atributo(root, "FormaPago");
+  const std::optional<Currency> total = ImporteDeTexto(Atributo(root, "Total"));
+  if (!total) return std::nullopt;
+  d.Total = *total;
+  if (const std::string tc = Atributo(root, "TipoCambio"); !tc.empty()) {
+    d.TipoCambio = Decimal::Parse(tc);
+  }
+  bool objeto02 = false;
+  std::string objeto;
+  for (const cfdi::xml::Element& c :
+       root.FirstChildSameNs("Conceptos").ChildrenSameNs("Concepto")) {
+    const std::string o = Atributo(c, "ObjetoImp");
+    if (objeto.empty()) objeto = o;
+    if (o == "02") objeto02 = true;
+    const cfdi::xml::Element impuestos = c.FirstChildSameNs("Impuestos");
+    if (!impuestos) continue;
+    for (const char* grupo : {"Retenciones", "Traslados"}) {
+      const bool retencion = std::string_view(grupo) == "Retenciones";
+      const cfdi::xml::Element g = impuestos.FirstChildSameNs(grupo);
+      if (!g) continue;
+      for (const cfdi::xml::Element& i : g.ChildrenSameNs(retencion ? "Retencion" : "Traslado")) {
+        if (!SumarImpuesto(i, retencion, &d.impuestos)) return std::nullopt;
+      }
+    }
+  }
+  d.ObjetoImp = objeto02 ? "02" : (objeto.empty() ? "01" : objeto);
+  // Only a document of object 02 carries its taxes into the payment.
+  if (!objeto02) d.impuestos.clear();
+  return d;
+}
+
+DocumentoPagado DocumentoDelAbono(const SaldoFactura& saldo, const DocumentoFactura& doc,
+                                  Currency importe, const std::string& moneda_p,
+                                  std::optional<Decimal> tipo_cambio) {
+  DocumentoPagado d;
+  d.IdDocumento = util::ToUpperAscii(saldo.UUID);
+  d.Serie = saldo.Serie;
+  d.Folio = std::to_string(saldo.NumFactura);
+  d.MonedaDR = doc.Moneda;
+  d.Decimales = doc.Decimales;
+  d.ObjetoImpDR = doc.ObjetoImp;
+  d.NumParcialidad = saldo.Parcialidades + 1;
+  d.ImpSaldoAnt = saldo.Saldo();
+  d.ImpPagado = importe;
+  d.ImpSaldoInsoluto = saldo.Saldo() - importe;
+  d.Equivalencia = kEquivalenciaUno;
+  if (d.MonedaDR != moneda_p && tipo_cambio && tipo_cambio->raw() > 0) {
+    if (d.MonedaDR == "MXN") {
+      // Pesos per unit of the payment's currency: its rate.
+      d.Equivalencia = tipo_cambio->raw() * 10000;
+    } else {
+      // Units of the invoice's currency per peso: one over its rate.
+      d.Equivalencia =
+          Dividir(static_cast<i128>(kEquivalenciaUno) * Decimal::kUnidad, tipo_cambio->raw());
+    }
+  }
+  d.impuestos = ImpuestosDelDocumentoPagado(doc.impuestos, doc.Total, importe);
+  d.registro.IDFactura = saldo.IDFactura;
+  d.registro.Acreditado = saldo.Acreditado;
+  d.registro.Total = saldo.Total;
+  return d;
+}
+
+std::string ProblemaPago(const PedidoPago& p,
+                         const std::vector<std::optional<SaldoFactura>>& saldos,
+                         const std::vector<std::optional<DocumentoFactura>>& docs,
+                         const util::DateTime& fecha_pago, const util::DateTime& ahora) {
+  std::string m;
+  if (p.abonos.empty()) m += "El recibo de pago no nombra ninguna factura. ";
+  if (fecha_pago.Iso() > ahora.Iso()) {
+    m += "La fecha del pago (" + fecha_pago.Iso() +
+         ") es posterior a la de hoy: un recibo se emite por un pago ya recibido. ";
+  }
+  const SaldoFactura* primera = nullptr;
+  for (size_t i = 0; i < p.abonos.size(); ++i) {
+    const AbonoPedido& a = p.abonos[i];
+    const std::string folio = Trim(a.folio);
+    for (size_t j = 0; j < i; ++j) {
+      if (util::ToUpperAscii(Trim(p.abonos[j].folio)) == util::ToUpperAscii(folio)) {
+        m += "La factura " + folio + " está dos veces en el recibo; junte sus importes. ";
+      }
+    }
+    if (!saldos[i]) {
+      m += "No existe la factura " + folio + ". ";
+      continue;
+    }
+    const SaldoFactura& s = *saldos[i];
+    if (s.UUID.empty()) {
+      m += "La factura " + s.Folio + " no está timbrada: no se le pueden registrar pagos. ";
+      continue;
+    }
+    if (!s.Vigente) {
+      m += "La factura " + s.Folio + " está cancelada: no se le pueden registrar pagos. ";
+      continue;
+    }
+    if (s.MetodoPago != "PPD") {
+      m += "La factura " + s.Folio +
+           " se emitió para pago en una sola exhibición (PUE): su pago no lleva recibo. ";
+      continue;
+    }
+    if (s.EnEmision > 0) m += "La factura " + s.Folio + kEnEmision;
+    if (primera == nullptr) {
+      primera = &s;
+    } else if (s.IDCliente != primera->IDCliente) {
+      m += "La factura " + s.Folio + " es de otro cliente (" + s.RFC + ") que la factura " +
+           primera->Folio + " (" + primera->RFC + "): un recibo de pago es de un solo cliente. ";
+    }
+    if (a.importe <= Currency()) {
+      m += "El importe pagado de la factura " + s.Folio + " debe ser mayor que cero. ";
+    } else if (a.importe > s.Saldo()) {
+      m += "El pago de " + util::FormatTwoDecimals(a.importe) + " a la factura " + s.Folio +
+           " es mayor que su saldo de " + util::FormatTwoDecimals(s.Saldo()) + ". ";
+    }
+    if (fecha_pago.Iso() < s.Fecha.Iso()) {
+      m += "La fecha del pago (" + fecha_pago.Iso() + ") es anterior a la de la factura " +
+           s.Folio + " (" + s.Fecha.Iso() + "). ";
+    }
+    if (!docs[i]) {
+      m += "No se pudo leer el XML guardado de la factura " + s.Folio + ". ";
+      continue;
+    }
+    const DocumentoFactura& d = *docs[i];
+    if (d.Moneda != p.moneda && d.Moneda != "MXN" && p.moneda != "MXN") {
+      m += "La factura " + s.Folio + " está en " + d.Moneda + " y el pago en " + p.moneda +
+           ": un pago en moneda extranjera solo se aplica a facturas en esa moneda o en MXN. ";
+    } else if (d.Moneda != p.moneda && !p.tipo_cambio) {
+      m += "La factura " + s.Folio + " está en " + d.Moneda + " y el pago en " + p.moneda +
+           ": indique el tipo de cambio de " + (p.moneda == "MXN" ? d.Moneda : p.moneda) +
+           " con --tipo-cambio. ";
+    }
+  }
+  return m;
+}
+
+Resultado PrepararPago(db::Database& bd, Corrida& c) {
+  const PedidoPago& p = *c.pago;
+  const util::DateTime fecha_pago = p.fecha.value_or(c.fecha);
+  std::vector<std::optional<SaldoFactura>> saldos;
+  std::vector<std::optional<DocumentoFactura>> docs;
+  for (const AbonoPedido& a : p.abonos) {
+    std::optional<SaldoFactura> s = SaldoDeFactura(bd, a.folio);
+    std::optional<DocumentoFactura> d;
+    if (s) {
+      if (auto x = bd.QueryOne(db::sql::kXMLFactura, {{"idfactura", int64_t{s->IDFactura}}})) {
+        d = LeerDocumentoFactura(x->Text("xml"));
+      }
+    }
+    saldos.push_back(std::move(s));
+    docs.push_back(std::move(d));
+  }
+  if (std::string m = ProblemaPago(p, saldos, docs, fecha_pago, c.fecha); !m.empty()) {
+    return {0, "No se emitió el recibo de pago: " + m};
+  }
+  PagoCfdi pago;
+  pago.FechaPago = fecha_pago;
+  pago.FormaDePagoP = p.forma;
+  pago.MonedaP = p.moneda;
+  pago.Decimales = DecimalesDeMoneda(p.moneda);
+  if (p.moneda != "MXN" && p.tipo_cambio) pago.TipoCambioP = *p.tipo_cambio;
+  pago.NumOperacion = p.operacion;
+  // The amount received in the payment's currency: what each document was
+  // paid, over its equivalence, rounded to the payment's decimals.
+  i128 monto = 0;  // eight decimals
+  for (size_t i = 0; i < p.abonos.size(); ++i) {
+    DocumentoPagado d =
+        DocumentoDelAbono(*saldos[i], *docs[i], p.abonos[i].importe, p.moneda, p.tipo_cambio);
+    monto +=
+        Dividir(static_cast<i128>(d.ImpPagado.raw()) * kEquivalenciaUno * 10000, d.Equivalencia);
+    pago.documentos.push_back(std::move(d));
+  }
+  int64_t paso = 1;  // four-decimal units of the currency's last digit
+  for (int k = pago.Decimales; k < 4; ++k) paso *= 10;
+  pago.Monto = Currency::FromRaw(Dividir(monto, static_cast<i128>(10000) * paso) * paso);
+  c.preparado = DocumentoPreparado{};
+  c.preparado.pagos.push_back(std::move(pago));
+
+  // The receipt's customer is the invoices'; its record carries the
+  // payment's form, PUE and CP01, in pesos.
+  const SaldoFactura& s = *saldos.front();
+  c.rfc_cliente = s.RFC;
+  c.estado.cliente.RFCCliente = s.RFC;
+  c.terminos.cliente = s.NumCliente;
+  c.terminos.uso = "CP01";
+  c.terminos.metodo = "PUE";
+  c.terminos.forma = p.forma;
+  c.terminos.moneda.clear();
+  c.terminos.tipo_cambio.reset();
+  // Its one concept, with the general sales account as its line's.
+  c.estado.producto = ProductoActual{};
+  LineaFactura linea;
+  linea.Cantidad = "1";
+  linea.Precio = "0";
+  linea.Descripcion = "Pago";
+  linea.ClaveProdServ = "84111506";
+  linea.ClaveUnidad = "ACT";
+  linea.perfil.ObjetoImp = "01";
+  c.estado.lineas = {linea};
+  return {};
+}
+
+Resultado PrepararNota(db::Database& bd, Corrida& c) {
+  const PedidoNota& n = *c.nota;
+  const std::optional<SaldoFactura> s = SaldoDeFactura(bd, n.folio);
+  std::optional<DocumentoFactura> doc;
+  std::string m;
+  if (!s) {
+    m = "No existe la factura " + Trim(n.folio) + ". ";
+  } else if (s->UUID.empty()) {
+    m = "La factura " + s->Folio + " no está timbrada. ";
+  } else if (!s->Vigente) {
+    m = "La factura " + s->Folio + " está cancelada. ";
+  } else if (s->EnEmision > 0) {
+    m = "La factura " + s->Folio + kEnEmision;
+  } else if (s->Saldo() <= Currency()) {
+    m = "La factura " + s->Folio + " no tiene saldo: ya se pagó o se acreditó completa. ";
+  } else {
+    if (auto x = bd.QueryOne(db::sql::kXMLFactura, {{"idfactura", int64_t{s->IDFactura}}})) {
+      doc = LeerDocumentoFactura(x->Text("xml"));
+    }
+    if (!doc) m = "No se pudo leer el XML guardado de la factura " + s->Folio + ". ";
+  }
+  if (!m.empty()) return {0, "No se emitió la nota de crédito: " + m};
+
+  // In the invoice's currency, to its customer, paid back as it was paid
+  // (15, condonation, when it was not paid yet: 99), for returns,
+  // discounts and bonuses (G02).
+  c.rfc_cliente = s->RFC;
+  c.estado.cliente.RFCCliente = s->RFC;
+  c.terminos.cliente = s->NumCliente;
+  c.terminos.uso = "G02";
+  c.terminos.metodo = "PUE";
+  c.terminos.forma = !Trim(n.forma).empty()                             ? Trim(n.forma)
+                     : doc->FormaPago.empty() || doc->FormaPago == "99" ? "15"
+                                                                        : doc->FormaPago;
+  c.terminos.moneda = doc->Moneda;
+  c.terminos.tipo_cambio = doc->Moneda == "MXN" ? std::nullopt : doc->TipoCambio;
+  c.preparado = DocumentoPreparado{};
+  c.preparado.relacionados.push_back({n.relacion, {util::ToUpperAscii(s->UUID)}});
+  c.preparado.IDFacturaOriginal = s->IDFactura;
+
+  c.estado.lineas.clear();
+  if (!n.renglones.empty()) {
+    LlenarLineas(LeerArgumento(s->RFC + "/" + n.renglones).segmentos, c.estado.lineas);
+    return {};
+  }
+  // An amount before taxes follows the invoice's taxes: one line per IVA
+  // of the invoice (its share of the amount as the IVA's share of the
+  // bases), each with the invoice's IEPS and withholdings.
+  PerfilImpuestos comun;
+  std::vector<std::pair<PerfilImpuestos, Decimal>> ivas;  // profile, base
+  comun.ObjetoImp = doc->ObjetoImp;
+  for (const ImpuestoPagoCfdi& i : doc->impuestos) {
+    if (i.Impuesto == "003" && !i.retencion) comun.TasaIEPS = i.TasaOCuota;
+    if (i.Impuesto == "002" && i.retencion) comun.TasaRetIVA = i.TasaOCuota;
+    if (i.Impuesto == "001" && i.retencion) comun.TasaRetISR = i.TasaOCuota;
+  }
+  for (const ImpuestoPagoCfdi& i : doc->impuestos) {
+    if (i.Impuesto != "002" || i.retencion) continue;
+    PerfilImpuestos p = comun;
+    if (i.factor == TipoFactor::exento) {
+      p.IVAExento = true;
+    } else {
+      p.TasaIVA = i.TasaOCuota;
+    }
+    ivas.push_back({p, i.Base});
+  }
+  if (ivas.empty()) {
+    // No IVA: the invoice's object of tax alone (01, 03, 04).
+    if (comun.ObjetoImp == "02") comun.ObjetoImp = "01";
+    ivas.push_back({comun, Decimal::FromInt(1)});
+  }
+  Decimal bases;
+  for (const auto& [p, base] : ivas) bases = bases + base;
+  const std::string descripcion =
+      Trim(n.descripcion).empty() ? "Bonificación de la factura " + s->Folio : Trim(n.descripcion);
+  Currency resto = *n.importe;
+  for (size_t i = 0; i < ivas.size(); ++i) {
+    // The last line takes what the others left, so that they add up.
+    const Currency parte =
+        i + 1 == ivas.size()
+            ? resto
+            : Currency::FromRaw(Dividir(static_cast<i128>(n.importe->raw()) * ivas[i].second.raw(),
+                                        static_cast<i128>(bases.raw()) * 100) *
+                                100);
+    resto -= parte;
+    LineaFactura l;
+    l.Cantidad = "1";
+    l.Precio = util::FormatTwoDecimals(parte);
+    l.Descripcion = descripcion;
+    l.ClaveProdServ = "84111506";
+    l.ClaveUnidad = "ACT";
+    l.NomUnidad = "Actividad";
+    l.perfil = ivas[i].first;
+    c.estado.lineas.push_back(l);
+  }
+  return {};
+}
+
+void CompletarComprobante(const Corrida& c, Comprobante* k) {
+  if (c.nota) {
+    k->tipo = TipoDeComprobante::egreso;
+    k->relacionados = c.preparado.relacionados;
+    return;
+  }
+  if (!c.pago) return;
+  k->tipo = TipoDeComprobante::pago;
+  k->condiciones.FormaPago.clear();
+  k->condiciones.MetodoPago.clear();
+  k->condiciones.CondicionesDePago.clear();
+  k->condiciones.Moneda = "XXX";
+  k->condiciones.TipoCambio.reset();
+  k->condiciones.Decimales = 0;
+  k->condiciones.Exportacion = "01";
+  k->receptor.UsoCFDI = "CP01";
+  k->SubTotal = Currency();
+  k->Descuento.reset();
+  k->Total = Currency();
+  for (ConceptoCfdi& concepto : k->conceptos) {
+    concepto.ClaveProdServ = "84111506";
+    concepto.NoIdentificacion.clear();
+    concepto.Cantidad = Decimal::FromInt(1);
+    concepto.ClaveUnidad = "ACT";
+    concepto.Unidad.clear();
+    concepto.Descripcion = "Pago";
+    concepto.ValorUnitario = Decimal();
+    concepto.Importe = Currency();
+    concepto.Descuento.reset();
+    concepto.ObjetoImp = "01";
+    concepto.impuestos.clear();
+  }
+  k->pagos = c.preparado.pagos;
+}
+
+Resultado RegistrarPago(db::Database& bd, const Comprobante& c) {
+  // The one line.
+  for (const ConceptoCfdi& concepto : c.conceptos) {
+    if (Resultado d = Llamar(bd, LlamadaAltaFacturaDetalle(c, concepto)); !d.ok()) return d;
+  }
+  const RegistroComprobante& f = c.registro;
+  Currency cobrado, iva16, iva8;
+  for (const PagoCfdi& p : c.pagos) {
+    cobrado +=
+        EnPesos(p.Monto, p.MonedaP == "MXN" ? std::nullopt : std::optional<Decimal>(p.TipoCambioP));
+    for (const DocumentoPagado& d : p.documentos) {
+      // Read again inside the transaction: a receipt or note of the invoice
+      // stored since the receipt was prepared changes its balance.
+      const std::optional<SaldoFactura> ahora = SaldoDeFacturaId(bd, d.registro.IDFactura);
+      if (!ahora || ahora->Saldo() != d.ImpSaldoAnt ||
+          ahora->Parcialidades + 1 != d.NumParcialidad || ahora->EnEmision > 0) {
+        return {0, "El saldo de la factura " + d.Serie + d.Folio +
+                       " cambió mientras se preparaba el recibo; emítalo de nuevo. "};
+      }
+      bd.Execute(db::sql::kAltaFacturaPago, {{"idfactura", int64_t{f.IDFactura}},
+                                             {"idfacturadocumento", int64_t{d.registro.IDFactura}},
+                                             {"numparcialidad", int64_t{d.NumParcialidad}},
+                                             {"monedadr", d.MonedaDR},
+                                             {"equivalenciadr", std::to_string(d.Equivalencia)},
+                                             {"impsaldoant", d.ImpSaldoAnt},
+                                             {"imppagado", d.ImpPagado},
+                                             {"impsaldoinsoluto", d.ImpSaldoInsoluto},
+                                             {"impacreditado", d.registro.Acreditado},
+                                             {"fechapago", p.FechaPago},
+                                             {"formadepagop", p.FormaDePagoP},
+                                             {"monedap", p.MonedaP},
+                                             {"tipocambiop", p.TipoCambioP.Texto()},
+                                             {"monto", p.Monto}});
+      for (const ImpuestoPagoCfdi& i : d.impuestos) {
+        if (i.retencion || i.Impuesto != "002" || !i.Importe) continue;
+        if (i.TasaOCuota == Decimal::FromRaw(160000)) iva16 += PesosDelDocumento(*i.Importe, d, p);
+        if (i.TasaOCuota == Decimal::FromRaw(80000)) iva8 += PesosDelDocumento(*i.Importe, d, p);
+      }
+    }
+  }
+  // The postings, in pesos: the bank against the customer, and the IVA
+  // collected moved from "por cobrar" to "cobrado" at each rate.
+  struct Par {
+    const char* que;
+    int32_t cargo, abono;
+    Currency importe;
+  };
+  const std::vector<Par> pares = {
+      {"el banco (BANCOS, 001)", Cuenta(bd, "BANCOS", "001"), f.IDCuentaCliente, cobrado},
+      {"el IVA cobrado al 16 % (IVA COBRADO, 16)", f.IDCuentaIVA, Cuenta(bd, "IVA COBRADO", "16"),
+       iva16},
+      {"el IVA cobrado al 8 % (IVA COBRADO, 8)", f.IDCuentaIVA8, Cuenta(bd, "IVA COBRADO", "8"),
+       iva8},
+  };
+  const Currency tc = c.pagos.empty() || c.pagos.front().MonedaP == "MXN"
+                          ? f.TipoCambio
+                          : Currency::FromRaw(c.pagos.front().TipoCambioP.raw() / 100);
+  for (const Par& par : pares) {
+    if (par.importe <= Currency()) continue;
+    if (par.cargo <= 0 || par.abono <= 0) {
+      return {0, std::string("Falta la subcuenta contable de ") + par.que +
+                     ": déla de alta en el catálogo de cuentas (zorbel-admin bd migrar agrega las"
+                     " que faltan) y vuelva a emitir el recibo. "};
+    }
+    for (const auto& [tipo, cuenta] :
+         {std::pair{"Cargo", par.cargo}, std::pair{"Abono", par.abono}}) {
+      Resultado r =
+          Llamar(bd, LlamadaAltaContabilidad(f.poliza, Asiento{tipo, cuenta, par.importe, {}, tc}));
+      if (!r.ok()) {
+        r.mensaje += std::string("No se guardó el movimiento de ") + par.que + ". ";
+        return r;
+      }
+    }
+  }
+  ActualizarNumLog(bd, f.IDFactura, 3);
+  return {};
+}
+
+Resultado NotaCabeEnElSaldo(db::Database& bd, Currency total, int32_t id_factura_original) {
+  const std::optional<SaldoFactura> s = SaldoDeFacturaId(bd, id_factura_original);
+  if (!s) return {0, "La factura de la nota de crédito ya no existe. "};
+  if (total > s->Saldo()) {
+    return {0, "No se emitió la nota de crédito: su total (" + util::FormatTwoDecimals(total) +
+                   ") es mayor que el saldo de la factura " + s->Folio + " (" +
+                   util::FormatTwoDecimals(s->Saldo()) + "). "};
+  }
+  if (s->EnEmision > 0)
+    return {0, "No se emitió la nota de crédito: la factura " + s->Folio + kEnEmision};
+  return {};
+}
+
+Resultado RegistrarNota(db::Database& bd, const Comprobante& c, int32_t id_factura_original) {
+  if (Resultado r = NotaCabeEnElSaldo(bd, c.Total, id_factura_original); !r.ok()) return r;
+  const std::string relacion =
+      c.relacionados.empty() ? std::string("01") : c.relacionados.front().TipoRelacion;
+  bd.Execute(db::sql::kRelacionarNota, {{"idfacturaoriginal", int64_t{id_factura_original}},
+                                        {"cvetiporelacion", relacion},
+                                        {"idfactura", int64_t{c.registro.IDFactura}}});
+  return {};
+}
+
+}  // namespace zorbel::facturacion
