@@ -500,6 +500,8 @@ TEST_P(AdminInstalacion, SerieActivaExplicitaYFolioInicial) {
   EXPECT_EQ(db::LeerEstadoSerie(*db_, "A")->Siguiente(), 700);
   EXPECT_NE(Correr(CmdSerie, {}).out.find("folio_inicial: 700\n"), std::string::npos);
   EXPECT_NE(Correr(CmdSerie, {}).out.find("siguiente_folio: A700\n"), std::string::npos);
+}
+
 // A series numbers one kind of document: invoices unless --tipo says
 // payment receipts (printed with their layout) or credit notes; no other.
 TEST_P(AdminInstalacion, SerieDeRecibosYDeNotas) {

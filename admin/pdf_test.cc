@@ -268,8 +268,8 @@ TEST_F(PdfAdminTest, UnstampedDocumentPrintsMarked) {
     EXPECT_NE(texto.find(marca), std::string::npos) << h;  // at the top edge
   }
   // Drawn twice a sheet: across it (a reader of the text skips the turned
-  // text, so it is counted in the uncompressed file) and at its top edge.
-  const std::string bytes = *util::ReadFile(carpeta_ / "sin.pdf");
+  // text, so it is counted in the inflated content) and at its top edge.
+  const std::string bytes = printing::prueba::ContenidoPdf(carpeta_ / "sin.pdf");
   int veces = 0;
   for (size_t i = bytes.find("(" + marca + ") Tj"); i != std::string::npos;
        i = bytes.find("(" + marca + ") Tj", i + 1)) {

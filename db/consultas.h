@@ -17,8 +17,8 @@ inline constexpr const char kEmpresa[] =
 // credit notes ("Egreso") and payment receipts ("Pago"); any other value,
 // or none, is an invoices' series ("Ingreso"), as the series written before
 // they had a kind, and those another program spelt its own way.
-#define ZORBEL_SQL_TIPO_SERIE                                                          \
-  "CASE WHEN RTRIM(LTRIM(tipocomprobante)) IN ('Egreso', 'Pago')"                       \
+#define ZORBEL_SQL_TIPO_SERIE                                     \
+  "CASE WHEN RTRIM(LTRIM(tipocomprobante)) IN ('Egreso', 'Pago')" \
   " THEN RTRIM(LTRIM(tipocomprobante)) ELSE 'Ingreso' END"
 #define ZORBEL_SQL_EMPRESA_FOLIO                                                          \
   "SELECT idempresafolio, tipocomprobante, numaprobacion, ejercicioaprobacion,"           \

@@ -303,10 +303,7 @@ TEST_P(ContratoBd, NumeracionDesdeElFolioInicialSinRepetir) {
 // The active series are counted per kind of document; a series without a
 // kind is an invoices' one; of several active, the lowest name is the run's.
 TEST_P(ContratoBd, SeriesActivasPorTipo) {
-  db_->Execute(
-      "INSERT INTO empresas_folios (idempresa, idpac, nomcomprobante, serie, version, activo, "
-      "nomarchivocbb, tipocomprobante) VALUES (1, 1, 'Factura CFD', 'NC', '4.0', 1, '', "
-      "'Egreso')");
+  // The demo's credit-note series NC is active beside the invoices' A.
   db_->Execute(
       "INSERT INTO empresas_folios (idempresa, idpac, nomcomprobante, serie, version, activo, "
       "nomarchivocbb) VALUES (1, 1, 'Factura CFD', 'B', '4.0', 0, '')");
@@ -331,6 +328,8 @@ TEST_P(ContratoBd, SeriesActivasPorTipo) {
   EXPECT_EQ(de("Ingreso"), "(ninguna)");
   EXPECT_EQ(de("Egreso"), "NC");
   EXPECT_THROW(ActivarSerie(*db_, "Z", true), DbError);
+}
+
 // A balance counts the receipts and credit notes in force only: a
 // cancelled one is not counted, one still in issuance is counted apart (so
 // that nothing is paid twice meanwhile), and receipts and notes are no rows

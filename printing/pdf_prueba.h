@@ -50,6 +50,19 @@ inline std::string TextoPdf(const std::filesystem::path& pdf, const std::string&
   return Ejecuta("pdftotext " + opciones + " " + Comillas(pdf.string()) + " -").texto;
 }
 
+// The file with every compressed stream inflated (python3's zlib): what a
+// sheet draws, including the text a reader of the text skips (turned text).
+inline std::string ContenidoPdf(const std::filesystem::path& pdf) {
+  return Ejecuta(
+             "python3 -c 'import re, sys, zlib\n"
+             "d = open(sys.argv[1], \"rb\").read()\n"
+             "for m in re.finditer(rb\"stream\\r?\\n(.*?)endstream\", d, re.S):\n"
+             "    try: sys.stdout.buffer.write(zlib.decompressobj().decompress(m.group(1)))\n"
+             "    except zlib.error: sys.stdout.buffer.write(m.group(1))' " +
+             Comillas(pdf.string()))
+      .texto;
+}
+
 inline int Paginas(const std::filesystem::path& pdf) {
   Salida s = Ejecuta("pdfinfo " + Comillas(pdf.string()));
   if (s.rc != 0) return -1;
