@@ -49,6 +49,9 @@ constexpr Comando kComandos[] = {
     {"pendientes", zorbel::admin::CmdPendientes,
      "pendientes [--completar FOLIO | --descartar FOLIO]"},
     {"auditar", zorbel::admin::CmdAuditar, "auditar  (revisa las facturas guardadas)"},
+    {"cancelar", zorbel::admin::CmdCancelar,
+     "cancelar FOLIO --motivo 01|02|03|04 [--sustituye FOLIO]"},
+    {"estado", zorbel::admin::CmdEstado, "estado FOLIO | ARCHIVO.xml  (consulta al SAT)"},
 };
 
 void Uso(std::ostream& out) {

@@ -85,6 +85,22 @@ MIGRATIONS = [
      ["ALTER TABLE clientes ADD COLUMN residenciafiscal {T}",
       "ALTER TABLE clientes ADD COLUMN numregidtrib {T}",
       "@vista vista_clientes_datos_completos"]),
+    # The cancellation of an issued invoice: where it stands (vigente, en
+    # proceso, cancelada, rechazada), its reason and replacing UUID, when it
+    # was asked and when it took effect, and the SAT's acknowledgement as
+    # received. Every invoice before was in force.
+    (8, "cancelación de facturas",
+     ["ALTER TABLE facturas ADD COLUMN estadocancelacion {T} NOT NULL DEFAULT 'vigente'",
+      "ALTER TABLE facturas ADD COLUMN motivocancelacion {T}",
+      "ALTER TABLE facturas ADD COLUMN uuidsustitucion {T}",
+      "ALTER TABLE facturas ADD COLUMN fechasolicitudcancelacion {F}",
+      "ALTER TABLE facturas ADD COLUMN fechacancelacion {F}",
+      "ALTER TABLE facturas ADD COLUMN acusecancelacion {T}",
+      "CREATE INDEX facturas_estadocancelacion ON facturas (estadocancelacion)",
+      # The SAT's status service as this company asks it; null: the SAT's
+      # public address (a demo points it at its local PAC).
+      "ALTER TABLE empresas ADD COLUMN urlconsultaestado {T}",
+      "@vista vista_facturas_datos_completos"]),
 ]
 
 # The accounts of the other taxes' postings, in the style of the basic chart
@@ -191,7 +207,7 @@ def tables():
     add("empresas", """idempresa ID, razonsocial T, nombrecorto T, rfcempresa T, calle T,
         numexterior T, numinterior T, colonia T, codigopostal I, localidad T, delegacion T,
         estado T, pais T, email T, idcatregimenfiscal I, tipopersona T, nomarchivocsd T,
-        clavecsd T""")
+        clavecsd T, urlconsultaestado T""")
     add("pacs", """idpac ID, nompac T, numpac I, numautpac T, urltimbrado T, urltimbradoresp T,
         aplicacion T""")
     add("empresas_folios", """idempresafolio ID, idempresa I, idpac I, tipocomprobante T,
@@ -237,7 +253,13 @@ def tables():
             # Where the issuance of the invoice stands: guardada (inside the
             # run's transaction only), sellada (the sealed XML stored, maybe
             # sent), timbrada (stamped XML and UUID stored), terminada.
-            ("estadoemision", "T", "NOT NULL DEFAULT 'guardada'")]
+            ("estadoemision", "T", "NOT NULL DEFAULT 'guardada'"),
+            # Where its cancellation stands: vigente, en proceso (asked, the
+            # receiver has not answered), cancelada, rechazada.
+            ("estadocancelacion", "T", "NOT NULL DEFAULT 'vigente'"),
+            ("motivocancelacion", "T", ""), ("uuidsustitucion", "T", ""),
+            ("fechasolicitudcancelacion", "F", ""), ("fechacancelacion", "F", ""),
+            ("acusecancelacion", "T", "")]
     t.append(("facturas", [("idfactura", "ID", "")] + fac, []))
     for pname, table, _ in PROCS:
         if table in ("facturas_detalles", "facturas_timbrado", "facturas_xml",
@@ -317,7 +339,8 @@ SELECT p.idproducto, p.numproducto, p.claveproducto, p.descripcion, p.idcatalogo
   LEFT JOIN cat_claveunidad u ON u.idcatclaveunidad = p.idcatclaveunidad"""))
     v.append(("vista_facturas_datos_completos", f"""
 SELECT f.idfactura, f.idempresa, f.numfactura, f.serie, f.fechafactura, f.uuid,
-       f.estadoregistro AS estadofactura, f.diascondpago, f.porcinteres,
+       CASE WHEN f.estadocancelacion = 'cancelada' THEN 'CANCELADA' ELSE f.estadoregistro END
+         AS estadofactura, f.diascondpago, f.porcinteres,
        {day.format(due)} AS diavenc, {year.format(due)} AS ejerciciovenc,
        {month.format(due)} AS mesvenc, mv.nommes AS nommesvenc,
        {year.format('f.fechafactura')} AS ejercicio, {month.format('f.fechafactura')} AS mes,
@@ -331,7 +354,8 @@ SELECT f.idfactura, f.idempresa, f.numfactura, f.serie, f.fechafactura, f.uuid,
        f.domiciliocliente, c.numexterior AS numextcliente, c.numinterior AS numintcliente,
        f.coloniacliente, f.localidadcliente, f.estadocliente, c.codigopostalstr AS cpclientestr,
        f.delcliente AS delegacioncte, c.pais AS paiscliente, f.rfccliente, f.nomcliente,
-       f.subtotal, f.iva, f.totalpagar, f.totalpagarletra
+       f.subtotal, f.iva, f.totalpagar, f.totalpagarletra, f.estadocancelacion,
+       f.fechacancelacion
   FROM facturas f
   LEFT JOIN clientes c ON c.idcliente = f.idcliente
   LEFT JOIN meses m ON m.mes = {month.format('f.fechafactura')}
@@ -374,6 +398,7 @@ def schema(engine):
     out.append("CREATE UNIQUE INDEX facturas_uuid ON facturas (UPPER(uuid)) "
                "WHERE uuid IS NOT NULL AND uuid <> '';\n")
     out.append("CREATE INDEX facturas_estadoemision ON facturas (estadoemision);\n")
+    out.append("CREATE INDEX facturas_estadocancelacion ON facturas (estadocancelacion);\n")
     out.append("CREATE INDEX empresas_timbres_det_documento ON empresas_timbres_det "
                "(documento, iddocumento);\n")
     for t in ("facturas_detalles", "facturas_timbrado", "cheques", "depositos"):

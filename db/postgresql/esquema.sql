@@ -26,7 +26,8 @@ CREATE TABLE empresas (
   idcatregimenfiscal INTEGER,
   tipopersona TEXT,
   nomarchivocsd TEXT,
-  clavecsd TEXT
+  clavecsd TEXT,
+  urlconsultaestado TEXT
 );
 
 CREATE TABLE pacs (
@@ -351,7 +352,13 @@ CREATE TABLE facturas (
   numproveedorcompra TEXT DEFAULT '',
   numpredial TEXT DEFAULT '',
   ubicacion TEXT DEFAULT '',
-  estadoemision TEXT NOT NULL DEFAULT 'guardada'
+  estadoemision TEXT NOT NULL DEFAULT 'guardada',
+  estadocancelacion TEXT NOT NULL DEFAULT 'vigente',
+  motivocancelacion TEXT,
+  uuidsustitucion TEXT,
+  fechasolicitudcancelacion TIMESTAMP,
+  fechacancelacion TIMESTAMP,
+  acusecancelacion TEXT
 );
 
 CREATE TABLE facturas_detalles (
@@ -472,6 +479,8 @@ CREATE UNIQUE INDEX facturas_uuid ON facturas (UPPER(uuid)) WHERE uuid IS NOT NU
 
 CREATE INDEX facturas_estadoemision ON facturas (estadoemision);
 
+CREATE INDEX facturas_estadocancelacion ON facturas (estadocancelacion);
+
 CREATE INDEX empresas_timbres_det_documento ON empresas_timbres_det (documento, iddocumento);
 
 CREATE INDEX facturas_detalles_factura ON facturas_detalles (idfactura);
@@ -554,7 +563,8 @@ SELECT p.idproducto, p.numproducto, p.claveproducto, p.descripcion, p.idcatalogo
 
 CREATE VIEW vista_facturas_datos_completos AS
 SELECT f.idfactura, f.idempresa, f.numfactura, f.serie, f.fechafactura, f.uuid,
-       f.estadoregistro AS estadofactura, f.diascondpago, f.porcinteres,
+       CASE WHEN f.estadocancelacion = 'cancelada' THEN 'CANCELADA' ELSE f.estadoregistro END
+         AS estadofactura, f.diascondpago, f.porcinteres,
        CAST(EXTRACT(DAY FROM (f.fechafactura + CAST(f.diascondpago AS INTEGER) * INTERVAL '1 day')) AS INTEGER) AS diavenc, CAST(EXTRACT(YEAR FROM (f.fechafactura + CAST(f.diascondpago AS INTEGER) * INTERVAL '1 day')) AS INTEGER) AS ejerciciovenc,
        CAST(EXTRACT(MONTH FROM (f.fechafactura + CAST(f.diascondpago AS INTEGER) * INTERVAL '1 day')) AS INTEGER) AS mesvenc, mv.nommes AS nommesvenc,
        CAST(EXTRACT(YEAR FROM f.fechafactura) AS INTEGER) AS ejercicio, CAST(EXTRACT(MONTH FROM f.fechafactura) AS INTEGER) AS mes,
@@ -568,7 +578,8 @@ SELECT f.idfactura, f.idempresa, f.numfactura, f.serie, f.fechafactura, f.uuid,
        f.domiciliocliente, c.numexterior AS numextcliente, c.numinterior AS numintcliente,
        f.coloniacliente, f.localidadcliente, f.estadocliente, c.codigopostalstr AS cpclientestr,
        f.delcliente AS delegacioncte, c.pais AS paiscliente, f.rfccliente, f.nomcliente,
-       f.subtotal, f.iva, f.totalpagar, f.totalpagarletra
+       f.subtotal, f.iva, f.totalpagar, f.totalpagarletra, f.estadocancelacion,
+       f.fechacancelacion
   FROM facturas f
   LEFT JOIN clientes c ON c.idcliente = f.idcliente
   LEFT JOIN meses m ON m.mes = CAST(EXTRACT(MONTH FROM f.fechafactura) AS INTEGER)
@@ -605,4 +616,4 @@ INSERT INTO meses (mes, nommes, cvemes) VALUES (11, 'NOVIEMBRE', 'NOV');
 
 INSERT INTO meses (mes, nommes, cvemes) VALUES (12, 'DICIEMBRE', 'DIC');
 
-INSERT INTO esquema_version (version, descripcion, aplicada) VALUES (6, 'esquema creado', CURRENT_TIMESTAMP);
+INSERT INTO esquema_version (version, descripcion, aplicada) VALUES (8, 'esquema creado', CURRENT_TIMESTAMP);
