@@ -75,6 +75,8 @@ admin pdf "$(base A1)__Timbrado.xml" "$dir/a1.pdf" --factura "$id" >/dev/null 2>
   fail "pdf of A1"
 pdftotext -layout "$dir/a1.pdf" "$dir/a1.txt"
 grep -qF "CANCELADA" "$dir/a1.txt" || fail "the PDF of A1 does not say CANCELADA"
+grep -qE "Cancelada el [0-9]{2}/[0-9]{2}/[0-9]{4} [0-9:]{8}" "$dir/a1.txt" ||
+  fail "the PDF of A1 does not say when it was cancelled"
 
 # The receiver's answer, each way: in process, then finished by
 # `pendientes --completar`.
