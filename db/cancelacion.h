@@ -87,6 +87,10 @@ inline constexpr const char kRevertirAsientos[] =
     " FROM contabilidad WHERE documento = 'Fac' AND iddocumento = :idfactura"
     " ORDER BY idcontabilidad";
 
+// The catalogue id of a relation type (c_TipoRelacion); bind :clave.
+inline constexpr const char kTipoRelacion[] =
+    "SELECT idcattiporelacion FROM cat_tiporelacion WHERE cvetiporelacion = :clave";
+
 // The company's address of the SAT's status service (null: the SAT's).
 inline constexpr const char kUrlConsultaEstado[] =
     "SELECT urlconsultaestado FROM empresas ORDER BY idempresa";

@@ -78,9 +78,42 @@ grep -qF "CANCELADA" "$dir/a1.txt" || fail "the PDF of A1 does not say CANCELADA
 grep -qE "Cancelada el [0-9]{2}/[0-9]{2}/[0-9]{4} [0-9:]{8}" "$dir/a1.txt" ||
   fail "the PDF of A1 does not say when it was cancelled"
 
+# Motive 01: the replacement is issued first, related to the invoice it
+# replaces (04), for the same customer; then the replaced one is cancelled
+# naming it.
+emitir original A2 "$venta"
+uuid2=$(q "SELECT uuid FROM facturas WHERE serie = 'A' AND numfactura = 2")
+for caso in "A99|no existe la factura A99" "A1|la factura A1 ya está cancelada"; do
+  rc=0
+  out=$(zorbel --sustituye "${caso%%|*}" "$venta" 2>"$dir/err") || rc=$?
+  [ $rc -eq 1 ] || fail "--sustituye ${caso%%|*} exited $rc: $out"
+  grep -qF "${caso#*|}" <<<"$out" || fail "--sustituye ${caso%%|*}: $out"
+done
+rc=0
+out=$(zorbel --sustituye A2 --global 01 "XAXX010101000/5001;1;100" 2>"$dir/err") || rc=$?
+[ $rc -eq 1 ] || fail "a replacement for another customer exited $rc: $out"
+grep -qF -- "--sustituye A2: la factura A2 es de otro cliente (XOJI740919U48)" <<<"$out" ||
+  fail "a replacement for another customer: $out"
+emitir sustituta A3 --sustituye A2 "$venta"
+tiene sustituta "<cfdi:CfdiRelacionados TipoRelacion=\"04\"><cfdi:CfdiRelacionado UUID=\"$uuid2\"/>"
+[ "$(q "SELECT tienecfdirel || ' ' || (SELECT cvetiporelacion FROM cat_tiporelacion r \
+  WHERE r.idcattiporelacion = f.idcattiporelacion) || ' ' || idfacturaoriginal \
+  FROM facturas f WHERE serie = 'A' AND numfactura = 3")" = \
+  "1 04 $(q "SELECT idfactura FROM facturas WHERE serie = 'A' AND numfactura = 2")" ] ||
+  fail "the record of A3 does not say whom it replaces"
+cancelar 1 A3 --motivo 01 --sustituye A2
+grep -qF "La factura sustituta A2 no se relaciona con la A3" <<<"$err" ||
+  fail "a replacement that does not relate: $err"
+cancelar 0 A2 --motivo 01 --sustituye A3
+uuid3=$(q "SELECT uuid FROM facturas WHERE serie = 'A' AND numfactura = 3")
+grep -qF "Motivo=\"01\" FolioSustitucion=\"$uuid3\"" "$(base A2)__Cancelacion.xml" ||
+  fail "the request of A2 does not name its replacement"
+[ "$(q "SELECT uuidsustitucion FROM facturas WHERE serie = 'A' AND numfactura = 2")" = "$uuid3" ] ||
+  fail "the record of A2 does not name its replacement"
+
 # The receiver's answer, each way: in process, then finished by
 # `pendientes --completar`.
-n=1
+n=3
 for caso in "aceptada 0 cancelada Cancelado con aceptación" \
   "rechazada 1 rechazada Solicitud rechazada" "plazo 0 cancelada Plazo vencido"; do
   read -r modo rc_fin fin estatus <<<"$caso"
