@@ -1,8 +1,9 @@
 #pragma once
-// The records of an invoice's cancellation: where it stands (the facturas
-// columns estadocancelacion, motivocancelacion, uuidsustitucion,
-// fechasolicitudcancelacion, fechacancelacion, acusecancelacion), the
-// postings that reverse it, and what may keep it from being cancelled.
+// The records of an invoice's cancellation: where it stands (the table
+// facturas_cancelacion, one row per invoice once a cancellation is asked:
+// estado, motivo, uuidsustitucion, fechasolicitud, fechacancelacion, the
+// SAT's acuse), the postings that reverse it, and what may keep it from
+// being cancelled.
 // Values are ":name" parameters bound at the call.
 
 #include <cstdint>
@@ -27,46 +28,64 @@ inline constexpr const char kDocumentoCancelacion[] = "CanFac";
 // not issued yet: there are none.
 std::vector<std::string> RecibosDePagoVivos(Database& bd, int64_t idfactura);
 
+// Sets the company's address of the SAT's status service
+// (empresas.urlconsultaestado; empty: the SAT's).
+void FijarUrlConsultaEstado(Database& bd, const std::string& url);
+
+// Records that the request for `idfactura` went out (sql::kSolicitarCancelacion
+// after its row is made); the rows moved: 1, or 0 when it is already in
+// process or cancelled. `sustituto` and `acuse` may be null.
+int64_t SolicitarCancelacion(Database& bd, int64_t idfactura, const std::string& motivo,
+                             const Value& sustituto, const util::DateTime& fecha,
+                             const Value& acuse);
+
 namespace sql {
 
-// An invoice's cancellation record; bind :idfactura.
+// An invoice's cancellation record (estadocancelacion "vigente" when none
+// was ever asked); bind :idfactura.
 inline constexpr const char kCancelacionFactura[] =
-    "SELECT idfactura, idempresa, serie, numfactura, uuid, estadoemision, estadocancelacion,"
-    " motivocancelacion, uuidsustitucion, fechasolicitudcancelacion, fechacancelacion,"
-    " idcliente, rfccliente, numcliente, tipocomprobante, totalpagar, acusecancelacion"
-    " FROM facturas WHERE idfactura = :idfactura AND tipofactura = 'Cliente'";
+    "SELECT f.idfactura, f.idempresa, f.serie, f.numfactura, f.uuid, f.estadoemision,"
+    " COALESCE(c.estado, 'vigente') AS estadocancelacion, c.motivo AS motivocancelacion,"
+    " c.uuidsustitucion, c.fechasolicitud, c.fechacancelacion, c.acuse AS acusecancelacion,"
+    " f.idcliente, f.rfccliente, f.numcliente, f.tipocomprobante, f.totalpagar"
+    " FROM facturas f LEFT JOIN facturas_cancelacion c ON c.idfactura = f.idfactura"
+    " WHERE f.idfactura = :idfactura AND f.tipofactura = 'Cliente'";
 
 // The customer invoice that holds a UUID (any case); bind :uuid.
 inline constexpr const char kFacturaClientePorUuid[] =
     "SELECT idfactura, serie, numfactura FROM facturas"
     " WHERE tipofactura = 'Cliente' AND UPPER(uuid) = UPPER(:uuid)";
 
+// The invoice's cancellation row, made in force the first time it is asked;
+// bind :idfactura.
+inline constexpr const char kCrearCancelacion[] =
+    "INSERT INTO facturas_cancelacion (idfactura, estado) SELECT :idfactura, 'vigente'"
+    " WHERE NOT EXISTS (SELECT 1 FROM facturas_cancelacion WHERE idfactura = :idfactura)";
+
 // The request went out: the invoice is "en proceso" until the SAT's status
 // says how it ended. Moves only an invoice in force or whose earlier request
 // was rejected (one row); bind :idfactura, :motivo, :sustituto (null
-// without one), :fecha, :acuse.
+// without one), :fecha, :acuse. SolicitarCancelacion runs it.
 inline constexpr const char kSolicitarCancelacion[] =
-    "UPDATE facturas SET estadocancelacion = 'en proceso', motivocancelacion = :motivo,"
-    " uuidsustitucion = :sustituto, fechasolicitudcancelacion = :fecha,"
-    " fechacancelacion = NULL, acusecancelacion = :acuse"
-    " WHERE idfactura = :idfactura AND estadocancelacion IN ('vigente', 'rechazada')";
+    "UPDATE facturas_cancelacion SET estado = 'en proceso', motivo = :motivo,"
+    " uuidsustitucion = :sustituto, fechasolicitud = :fecha, fechacancelacion = NULL,"
+    " acuse = :acuse WHERE idfactura = :idfactura AND estado IN ('vigente', 'rechazada')";
 
 // The end of a request in process: cancelled (with its date) or rejected.
-// One row only while it is in process; bind :idfactura and :fecha.
+// One row only while it is in process; bind :idfactura (and :fecha).
 inline constexpr const char kMarcarCancelada[] =
-    "UPDATE facturas SET estadocancelacion = 'cancelada', fechacancelacion = :fecha"
-    " WHERE idfactura = :idfactura AND estadocancelacion = 'en proceso'";
+    "UPDATE facturas_cancelacion SET estado = 'cancelada', fechacancelacion = :fecha"
+    " WHERE idfactura = :idfactura AND estado = 'en proceso'";
 inline constexpr const char kMarcarCancelacionRechazada[] =
-    "UPDATE facturas SET estadocancelacion = 'rechazada'"
-    " WHERE idfactura = :idfactura AND estadocancelacion = 'en proceso'";
+    "UPDATE facturas_cancelacion SET estado = 'rechazada'"
+    " WHERE idfactura = :idfactura AND estado = 'en proceso'";
 
 // A request the SAT turned out not to know (it left without an
 // acknowledgement): the invoice is in force again. Bind :idfactura.
 inline constexpr const char kRestablecerVigente[] =
-    "UPDATE facturas SET estadocancelacion = 'vigente', motivocancelacion = NULL,"
-    " uuidsustitucion = NULL, fechasolicitudcancelacion = NULL"
-    " WHERE idfactura = :idfactura AND estadocancelacion = 'en proceso'"
-    " AND COALESCE(acusecancelacion, '') = ''";
+    "UPDATE facturas_cancelacion SET estado = 'vigente', motivo = NULL,"
+    " uuidsustitucion = NULL, fechasolicitud = NULL"
+    " WHERE idfactura = :idfactura AND estado = 'en proceso' AND COALESCE(acuse, '') = ''";
 
 // The reversal of the invoice's postings: each one again with debit and
 // credit swapped, under the document kDocumentoCancelacion, movement
@@ -97,9 +116,9 @@ inline constexpr const char kUrlConsultaEstado[] =
 
 // The customer invoices whose cancellation is in process, oldest first.
 inline constexpr const char kCancelacionesEnProceso[] =
-    "SELECT idfactura, idempresa, serie, numfactura, estadoemision, fechafactura, uuid"
-    " FROM facturas WHERE tipofactura = 'Cliente' AND estadocancelacion = 'en proceso'"
-    " ORDER BY idfactura";
+    "SELECT f.idfactura, f.idempresa, f.serie, f.numfactura, f.estadoemision, f.fechafactura,"
+    " f.uuid FROM facturas f JOIN facturas_cancelacion c ON c.idfactura = f.idfactura"
+    " WHERE f.tipofactura = 'Cliente' AND c.estado = 'en proceso' ORDER BY f.idfactura";
 
 }  // namespace sql
 }  // namespace zorbel::db

@@ -120,17 +120,14 @@ void CargarDemo(Database& db, const DatosDemo& d) {
   db.Execute(
       "INSERT INTO empresas (razonsocial, nombrecorto, rfcempresa, calle, numexterior, "
       "numinterior, colonia, codigopostal, localidad, delegacion, estado, pais, email, "
-      "idcatregimenfiscal, tipopersona, nomarchivocsd, clavecsd, urlconsultaestado) VALUES "
-      "(:razon, 'KEMPER', "
+      "idcatregimenfiscal, tipopersona, nomarchivocsd, clavecsd) VALUES (:razon, 'KEMPER', "
       ":rfc, 'AV. DE LOS MAESTROS', '120', '', 'CENTRO', 42501, 'PACHUCA', 'PACHUCA DE SOTO', "
       "'HIDALGO', 'México', 'facturacion@example.com', (SELECT idcatregimenfiscal FROM "
-      "cat_regimenfiscal WHERE cveregimen = '601'), 'M', :csd, :clave, :estado)",
+      "cat_regimenfiscal WHERE cveregimen = '601'), 'M', :csd, :clave)",
       {{"razon", std::string(kRazonSocialDemo)},
        {"rfc", std::string(kRfcDemo)},
        {"csd", d.nomarchivocsd},
-       {"clave", d.clavecsd},
-       // The local PAC answers the SAT's status service too.
-       {"estado", d.url_timbrado}});
+       {"clave", d.clavecsd}});
   db.Execute(
       "INSERT INTO pacs (nompac, numpac, numautpac, urltimbrado, urltimbradoresp, aplicacion) "
       "VALUES ('Facturación Moderna', 1, '', :url, :url2, '')",

@@ -85,18 +85,15 @@ MIGRATIONS = [
      ["ALTER TABLE clientes ADD COLUMN residenciafiscal {T}",
       "ALTER TABLE clientes ADD COLUMN numregidtrib {T}",
       "@vista vista_clientes_datos_completos"]),
-    # The cancellation of an issued invoice: where it stands (vigente, en
-    # proceso, cancelada, rechazada), its reason and replacing UUID, when it
-    # was asked and when it took effect, and the SAT's acknowledgement as
-    # received. Every invoice before was in force.
+    # The cancellation of an issued invoice, one row per invoice once it is
+    # asked (none: in force): where it stands (vigente, en proceso,
+    # cancelada, rechazada), its reason and replacing UUID, when it was asked
+    # and when it took effect, and the SAT's acknowledgement as received.
     (8, "cancelación de facturas",
-     ["ALTER TABLE facturas ADD COLUMN estadocancelacion {T} NOT NULL DEFAULT 'vigente'",
-      "ALTER TABLE facturas ADD COLUMN motivocancelacion {T}",
-      "ALTER TABLE facturas ADD COLUMN uuidsustitucion {T}",
-      "ALTER TABLE facturas ADD COLUMN fechasolicitudcancelacion {F}",
-      "ALTER TABLE facturas ADD COLUMN fechacancelacion {F}",
-      "ALTER TABLE facturas ADD COLUMN acusecancelacion {T}",
-      "CREATE INDEX facturas_estadocancelacion ON facturas (estadocancelacion)",
+     ["CREATE TABLE facturas_cancelacion (idfacturacancelacion {ID}, idfactura {I} NOT NULL "
+      "REFERENCES facturas (idfactura), estado {T} NOT NULL, motivo {T}, uuidsustitucion {T}, "
+      "fechasolicitud {F}, fechacancelacion {F}, acuse {T})",
+      "CREATE UNIQUE INDEX facturas_cancelacion_factura ON facturas_cancelacion (idfactura)",
       # The SAT's status service as this company asks it; null: the SAT's
       # public address (a demo points it at its local PAC).
       "ALTER TABLE empresas ADD COLUMN urlconsultaestado {T}",
@@ -253,13 +250,7 @@ def tables():
             # Where the issuance of the invoice stands: guardada (inside the
             # run's transaction only), sellada (the sealed XML stored, maybe
             # sent), timbrada (stamped XML and UUID stored), terminada.
-            ("estadoemision", "T", "NOT NULL DEFAULT 'guardada'"),
-            # Where its cancellation stands: vigente, en proceso (asked, the
-            # receiver has not answered), cancelada, rechazada.
-            ("estadocancelacion", "T", "NOT NULL DEFAULT 'vigente'"),
-            ("motivocancelacion", "T", ""), ("uuidsustitucion", "T", ""),
-            ("fechasolicitudcancelacion", "F", ""), ("fechacancelacion", "F", ""),
-            ("acusecancelacion", "T", "")]
+            ("estadoemision", "T", "NOT NULL DEFAULT 'guardada'")]
     t.append(("facturas", [("idfactura", "ID", "")] + fac, []))
     for pname, table, _ in PROCS:
         if table in ("facturas_detalles", "facturas_timbrado", "facturas_xml",
@@ -272,6 +263,11 @@ def tables():
                 extra = "NOT NULL REFERENCES facturas (idfactura)" if n == "pIDFactura" else ""
                 cols.append((column(n), k, extra))
             t.append((table, cols, []))
+    # Where an invoice's cancellation stands: vigente, en proceso (asked,
+    # not settled), cancelada, rechazada; no row: in force.
+    add("facturas_cancelacion", """idfacturacancelacion ID,
+        idfactura I NOT NULL REFERENCES facturas (idfactura), estado T NOT NULL, motivo T,
+        uuidsustitucion T, fechasolicitud F, fechacancelacion F, acuse T""")
     add("cheques", "idcheque ID, idfactura I REFERENCES facturas (idfactura), importe M")
     add("depositos", "iddeposito ID, idfactura I REFERENCES facturas (idfactura), importe M")
     return t
@@ -339,7 +335,7 @@ SELECT p.idproducto, p.numproducto, p.claveproducto, p.descripcion, p.idcatalogo
   LEFT JOIN cat_claveunidad u ON u.idcatclaveunidad = p.idcatclaveunidad"""))
     v.append(("vista_facturas_datos_completos", f"""
 SELECT f.idfactura, f.idempresa, f.numfactura, f.serie, f.fechafactura, f.uuid,
-       CASE WHEN f.estadocancelacion = 'cancelada' THEN 'CANCELADA' ELSE f.estadoregistro END
+       CASE WHEN fc.estado = 'cancelada' THEN 'CANCELADA' ELSE f.estadoregistro END
          AS estadofactura, f.diascondpago, f.porcinteres,
        {day.format(due)} AS diavenc, {year.format(due)} AS ejerciciovenc,
        {month.format(due)} AS mesvenc, mv.nommes AS nommesvenc,
@@ -354,9 +350,10 @@ SELECT f.idfactura, f.idempresa, f.numfactura, f.serie, f.fechafactura, f.uuid,
        f.domiciliocliente, c.numexterior AS numextcliente, c.numinterior AS numintcliente,
        f.coloniacliente, f.localidadcliente, f.estadocliente, c.codigopostalstr AS cpclientestr,
        f.delcliente AS delegacioncte, c.pais AS paiscliente, f.rfccliente, f.nomcliente,
-       f.subtotal, f.iva, f.totalpagar, f.totalpagarletra, f.estadocancelacion,
-       f.fechacancelacion
+       f.subtotal, f.iva, f.totalpagar, f.totalpagarletra,
+       COALESCE(fc.estado, 'vigente') AS estadocancelacion, fc.fechacancelacion
   FROM facturas f
+  LEFT JOIN facturas_cancelacion fc ON fc.idfactura = f.idfactura
   LEFT JOIN clientes c ON c.idcliente = f.idcliente
   LEFT JOIN meses m ON m.mes = {month.format('f.fechafactura')}
   LEFT JOIN meses mv ON mv.mes = {month.format(due)}
@@ -398,7 +395,8 @@ def schema(engine):
     out.append("CREATE UNIQUE INDEX facturas_uuid ON facturas (UPPER(uuid)) "
                "WHERE uuid IS NOT NULL AND uuid <> '';\n")
     out.append("CREATE INDEX facturas_estadoemision ON facturas (estadoemision);\n")
-    out.append("CREATE INDEX facturas_estadocancelacion ON facturas (estadocancelacion);\n")
+    out.append("CREATE UNIQUE INDEX facturas_cancelacion_factura ON facturas_cancelacion "
+               "(idfactura);\n")
     out.append("CREATE INDEX empresas_timbres_det_documento ON empresas_timbres_det "
                "(documento, iddocumento);\n")
     for t in ("facturas_detalles", "facturas_timbrado", "cheques", "depositos"):

@@ -202,10 +202,6 @@ std::string Ahora(const util::Clock& reloj) {
   return reloj.Now().Iso();
 }
 
-db::Value FechaBd(const util::Clock& reloj) {
-  return reloj.Now();
-}
-
 // Marks the invoice cancelled and reverses its postings, in one
 // transaction. False with the reason when it was no longer in process.
 bool RegistrarCancelada(ServiciosCancelacion& s, const FacturaPendiente& f, std::string* error) {
@@ -470,12 +466,8 @@ ResultadoCancelacion CancelarFactura(ServiciosCancelacion& s, const std::string&
                       ": " + texto + ". Nada cambió. ");
     }
     // It may have reached the SAT: the status service tells.
-    s.bd.Execute(db::sql::kSolicitarCancelacion,
-                 {{"idfactura", int64_t{f->IDFactura}},
-                  {"motivo", motivo},
-                  {"sustituto", uuid_sustituto.empty() ? db::Value{} : db::Value{uuid_sustituto}},
-                  {"fecha", FechaBd(s.reloj)},
-                  {"acuse", db::Value{}}});
+    const db::Value sustituto = uuid_sustituto.empty() ? db::Value{} : db::Value{uuid_sustituto};
+    db::SolicitarCancelacion(s.bd, f->IDFactura, motivo, sustituto, s.reloj.Now(), db::Value{});
     ResultadoCancelacion c = Consultar(s, *r);
     c.mensaje = "El PAC no dio el acuse de la cancelación de la factura " + f->Folio + " (" +
                 texto + "). " + c.mensaje;
@@ -498,12 +490,9 @@ ResultadoCancelacion CancelarFactura(ServiciosCancelacion& s, const std::string&
     aviso = "No se pudo escribir el archivo: " + archivo_acuse.string() +
             " (el acuse queda en la base de datos). ";
   }
-  if (s.bd.Execute(db::sql::kSolicitarCancelacion,
-                   {{"idfactura", int64_t{f->IDFactura}},
-                    {"motivo", motivo},
-                    {"sustituto", uuid_sustituto.empty() ? db::Value{} : db::Value{uuid_sustituto}},
-                    {"fecha", FechaBd(s.reloj)},
-                    {"acuse", pac.acuse}}) != 1) {
+  const db::Value sustituto = uuid_sustituto.empty() ? db::Value{} : db::Value{uuid_sustituto};
+  if (db::SolicitarCancelacion(s.bd, f->IDFactura, motivo, sustituto, s.reloj.Now(),
+                               db::Value{pac.acuse}) != 1) {
     return Refusada("La factura " + f->Folio + " cambió mientras se cancelaba; revísela. ");
   }
   ResultadoCancelacion c = Consultar(s, *r);

@@ -210,11 +210,11 @@ TEST_F(ParametrosTest, CancelledAtTheSatCarriesTheMarkAndItsDate) {
   EXPECT_EQ(P("Cancelado"), std::nullopt);
   EXPECT_EQ(P("FechaCancelacion"), std::nullopt);
   // In process: not cancelled yet.
-  bd_->Execute("UPDATE facturas SET estadocancelacion = 'en proceso' WHERE idfactura = 7");
+  bd_->Execute("INSERT INTO facturas_cancelacion (idfactura, estado) VALUES (7, 'en proceso')");
   Crea(Documento({}), id);
   EXPECT_EQ(P("Cancelado"), std::nullopt);
   bd_->Execute(
-      "UPDATE facturas SET estadocancelacion = 'cancelada',"
+      "UPDATE facturas_cancelacion SET estado = 'cancelada',"
       " fechacancelacion = '2024-03-06 09:15:02' WHERE idfactura = 7");
   Crea(Documento({}), id);
   EXPECT_EQ(P("Cancelado"), "CANCELADA");

@@ -15,7 +15,12 @@ caja_negra "$@" pdftotext
 
 venta="XOJI740919U48/P001;2;150.50/P002;1;99"
 base() { echo "$prog/Facturas/EKU9003173C9 - $1"; }
-estado_bd() { q "SELECT estadocancelacion FROM facturas WHERE serie = 'A' AND numfactura = ${1#A}"; }
+# estado_bd FOLIO: where the cancellation of A<n> stands in the database.
+estado_bd() {
+  q "SELECT COALESCE(c.estado, 'vigente') FROM facturas f
+     LEFT JOIN facturas_cancelacion c ON c.idfactura = f.idfactura
+     WHERE f.serie = 'A' AND f.numfactura = ${1#A}"
+}
 # cancelar EXPECTED_RC ARGS...: runs `zorbel-admin cancelar`, keeps its
 # output in $out and $err.
 cancelar() {
@@ -108,7 +113,9 @@ cancelar 0 A2 --motivo 01 --sustituye A3
 uuid3=$(q "SELECT uuid FROM facturas WHERE serie = 'A' AND numfactura = 3")
 grep -qF "Motivo=\"01\" FolioSustitucion=\"$uuid3\"" "$(base A2)__Cancelacion.xml" ||
   fail "the request of A2 does not name its replacement"
-[ "$(q "SELECT uuidsustitucion FROM facturas WHERE serie = 'A' AND numfactura = 2")" = "$uuid3" ] ||
+[ "$(q "SELECT c.uuidsustitucion FROM facturas_cancelacion c
+       JOIN facturas f ON f.idfactura = c.idfactura WHERE serie = 'A' AND numfactura = 2")" = \
+  "$uuid3" ] ||
   fail "the record of A2 does not name its replacement"
 
 # The receiver's answer, each way: in process, then finished by

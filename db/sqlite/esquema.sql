@@ -352,13 +352,7 @@ CREATE TABLE facturas (
   numproveedorcompra TEXT DEFAULT '',
   numpredial TEXT DEFAULT '',
   ubicacion TEXT DEFAULT '',
-  estadoemision TEXT NOT NULL DEFAULT 'guardada',
-  estadocancelacion TEXT NOT NULL DEFAULT 'vigente',
-  motivocancelacion TEXT,
-  uuidsustitucion TEXT,
-  fechasolicitudcancelacion TIMESTAMP,
-  fechacancelacion TIMESTAMP,
-  acusecancelacion TEXT
+  estadoemision TEXT NOT NULL DEFAULT 'guardada'
 );
 
 CREATE TABLE facturas_detalles (
@@ -457,6 +451,17 @@ CREATE TABLE contabilidad (
   usuario TEXT
 );
 
+CREATE TABLE facturas_cancelacion (
+  idfacturacancelacion INTEGER PRIMARY KEY,
+  idfactura INTEGER NOT NULL REFERENCES facturas (idfactura),
+  estado TEXT NOT NULL,
+  motivo TEXT,
+  uuidsustitucion TEXT,
+  fechasolicitud TIMESTAMP,
+  fechacancelacion TIMESTAMP,
+  acuse TEXT
+);
+
 CREATE TABLE cheques (
   idcheque INTEGER PRIMARY KEY,
   idfactura INTEGER REFERENCES facturas (idfactura),
@@ -479,7 +484,7 @@ CREATE UNIQUE INDEX facturas_uuid ON facturas (UPPER(uuid)) WHERE uuid IS NOT NU
 
 CREATE INDEX facturas_estadoemision ON facturas (estadoemision);
 
-CREATE INDEX facturas_estadocancelacion ON facturas (estadocancelacion);
+CREATE UNIQUE INDEX facturas_cancelacion_factura ON facturas_cancelacion (idfactura);
 
 CREATE INDEX empresas_timbres_det_documento ON empresas_timbres_det (documento, iddocumento);
 
@@ -563,7 +568,7 @@ SELECT p.idproducto, p.numproducto, p.claveproducto, p.descripcion, p.idcatalogo
 
 CREATE VIEW vista_facturas_datos_completos AS
 SELECT f.idfactura, f.idempresa, f.numfactura, f.serie, f.fechafactura, f.uuid,
-       CASE WHEN f.estadocancelacion = 'cancelada' THEN 'CANCELADA' ELSE f.estadoregistro END
+       CASE WHEN fc.estado = 'cancelada' THEN 'CANCELADA' ELSE f.estadoregistro END
          AS estadofactura, f.diascondpago, f.porcinteres,
        CAST(strftime('%d', date(f.fechafactura, '+' || CAST(CAST(f.diascondpago AS INTEGER) AS TEXT) || ' days')) AS INTEGER) AS diavenc, CAST(strftime('%Y', date(f.fechafactura, '+' || CAST(CAST(f.diascondpago AS INTEGER) AS TEXT) || ' days')) AS INTEGER) AS ejerciciovenc,
        CAST(strftime('%m', date(f.fechafactura, '+' || CAST(CAST(f.diascondpago AS INTEGER) AS TEXT) || ' days')) AS INTEGER) AS mesvenc, mv.nommes AS nommesvenc,
@@ -578,9 +583,10 @@ SELECT f.idfactura, f.idempresa, f.numfactura, f.serie, f.fechafactura, f.uuid,
        f.domiciliocliente, c.numexterior AS numextcliente, c.numinterior AS numintcliente,
        f.coloniacliente, f.localidadcliente, f.estadocliente, c.codigopostalstr AS cpclientestr,
        f.delcliente AS delegacioncte, c.pais AS paiscliente, f.rfccliente, f.nomcliente,
-       f.subtotal, f.iva, f.totalpagar, f.totalpagarletra, f.estadocancelacion,
-       f.fechacancelacion
+       f.subtotal, f.iva, f.totalpagar, f.totalpagarletra,
+       COALESCE(fc.estado, 'vigente') AS estadocancelacion, fc.fechacancelacion
   FROM facturas f
+  LEFT JOIN facturas_cancelacion fc ON fc.idfactura = f.idfactura
   LEFT JOIN clientes c ON c.idcliente = f.idcliente
   LEFT JOIN meses m ON m.mes = CAST(strftime('%m', f.fechafactura) AS INTEGER)
   LEFT JOIN meses mv ON mv.mes = CAST(strftime('%m', date(f.fechafactura, '+' || CAST(CAST(f.diascondpago AS INTEGER) AS TEXT) || ' days')) AS INTEGER)
