@@ -66,6 +66,9 @@ admin estado A1 >"$dir/estado" 2>&1 || rc=$?
 grep -qx "Estado: Cancelado" "$dir/estado" || fail "estado A1: $(cat "$dir/estado")"
 grep -qx "EstatusCancelacion: Cancelado sin aceptación" "$dir/estado" ||
   fail "estado A1: $(cat "$dir/estado")"
+rc=0
+admin estado "$(base A1)__Timbrado.xml" >"$dir/estado" 2>&1 || rc=$?
+[ $rc -eq 5 ] || fail "estado of A1's file exited $rc: $(cat "$dir/estado")"
 cancelar 1 A1 --motivo 02
 grep -qF "La factura A1 ya está cancelada." <<<"$err" || fail "a second cancellation: $err"
 
@@ -161,7 +164,22 @@ for caso in "acuse-sin-sello no trae el sello del SAT" \
   [ "$(estado_bd "A$n")" = vigente ] || fail "$falla: recorded $(estado_bd "A$n")"
   [ ! -e "$(base "A$n")__Acuse.xml" ] || fail "$falla: the acuse was kept"
 done
+
+# An invoice the PAC never stamped is not cancelled: it is discarded.
+arrancar_pac --falla http500
+n=$((n + 1))
+rc=0
+zorbel "$venta" >/dev/null 2>&1 || rc=$?
+[ $rc -eq 3 ] || fail "the unstamped invoice exited $rc"
+cancelar 1 "A$n" --motivo 02
+grep -qF "La factura A$n no está timbrada (estado \"sellada\"): no hay nada que cancelar en el SAT. \
+Si no llegó a timbrarse, descártela con zorbel-admin pendientes --descartar A$n." <<<"$err" ||
+  fail "an unstamped invoice: $err"
+admin pendientes --descartar "A$n" >/dev/null 2>&1 || fail "the unstamped invoice is not discarded"
 arrancar_pac
+rc=0
+admin estado "A$n" >/dev/null 2>&1 || rc=$?
+[ $rc -eq 1 ] || fail "estado of a discarded invoice exited $rc"
 
 auditar "$motor"
 echo "cancellation black-box runs ($motor): passed"
