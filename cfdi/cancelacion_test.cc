@@ -8,11 +8,10 @@ namespace zorbel::cfdi::cancelacion {
 namespace {
 
 TEST(SolicitudCancelacionTest, WritesOneFolioPerFoliosAndTheReplacementOnlyWhenGiven) {
-  const std::string s =
-      Solicitud("EKU9003173C9", "2026-12-13T10:15:00",
-                {{"aaaaaaaa-2222-3333-4444-555555555555", "01",
-                  "bbbbbbbb-7777-8888-9999-000000000000"},
-                 {"CCCCCCCC-2222-3333-4444-555555555555", "02", ""}});
+  const std::string s = Solicitud(
+      "EKU9003173C9", "2026-12-13T10:15:00",
+      {{"aaaaaaaa-2222-3333-4444-555555555555", "01", "bbbbbbbb-7777-8888-9999-000000000000"},
+       {"CCCCCCCC-2222-3333-4444-555555555555", "02", ""}});
   EXPECT_EQ(s,
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<Cancelacion xmlns=\"http://cancelacfd.sat.gob.mx\" "
@@ -37,9 +36,8 @@ TEST(SolicitudCancelacionTest, WritesOneFolioPerFoliosAndTheReplacementOnlyWhenG
 }
 
 TEST(AcuseCancelacionTest, ItsDigestCoversEverythingButTheSignature) {
-  const std::string sin_sello =
-      AcuseSinSello("2026-12-13T10:15:01", "EKU9003173C9",
-                    {{"AAAAAAAA-2222-3333-4444-555555555555", "201"}});
+  const std::string sin_sello = AcuseSinSello("2026-12-13T10:15:01", "EKU9003173C9",
+                                              {{"AAAAAAAA-2222-3333-4444-555555555555", "201"}});
   const std::string con_sello = ConSelloSat(sin_sello, "RESUMEN", "VALOR");
   // The signature does not change what it covers; a changed status does.
   EXPECT_EQ(CanonicoSinFirma(con_sello), CanonicoSinFirma(sin_sello));

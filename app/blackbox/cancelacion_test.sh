@@ -56,6 +56,11 @@ cancelar 0 A1 --motivo 02
 grep -qF "La factura A1 quedó cancelada (Cancelado sin aceptación); sus asientos se revirtieron." \
   <<<"$err" || fail "cancelar A1 said: $err"
 grep -qF 'Motivo="02"' "$(base A1)__Cancelacion.xml" || fail "the request is not kept"
+if command -v xmlsec1 >/dev/null; then
+  xmlsec1 --verify --pubkey-cert-der "$(ls "$prog"/Cert/*.cer | head -n 1)" \
+    "$(base A1)__Cancelacion.xml" >/dev/null 2>&1 ||
+    fail "xmlsec1 does not verify the request with the company's certificate"
+fi
 grep -qF '<EstatusUUID>201</EstatusUUID>' "$(base A1)__Acuse.xml" || fail "the acuse is not kept"
 grep -qF 'Id="SelloSAT"' "$(base A1)__Acuse.xml" || fail "the acuse lost its seal"
 [ "$(estado_bd A1)" = cancelada ] || fail "A1 is not recorded cancelled"
@@ -164,6 +169,17 @@ for caso in "acuse-sin-sello no trae el sello del SAT" \
   [ "$(estado_bd "A$n")" = vigente ] || fail "$falla: recorded $(estado_bd "A$n")"
   [ ! -e "$(base "A$n")__Acuse.xml" ] || fail "$falla: the acuse was kept"
 done
+
+# A document of another issuer stored under one of our folios (say, brought
+# in by hand) is not cancelled with the company's certificate.
+n=$((n + 1))
+emitir ajena "A$n" "$venta"
+q "UPDATE facturas_xml SET xml = REPLACE(xml, 'Rfc=\"EKU9003173C9\"', 'Rfc=\"AAA010101AAA\"')
+   WHERE idfactura = (SELECT idfactura FROM facturas WHERE serie = 'A' AND numfactura = $n)"
+cancelar 1 "A$n" --motivo 02
+grep -qF "fue emitida por otro RFC (AAA010101AAA): no se puede cancelar con el certificado de \
+EKU9003173C9." <<<"$err" || fail "another issuer's document: $err"
+[ ! -e "$(base "A$n")__Cancelacion.xml" ] || fail "another issuer's document: a request was made"
 
 # An invoice the PAC never stamped is not cancelled: it is discarded.
 arrancar_pac --falla http500
