@@ -3,8 +3,8 @@
 // invoice that replaces it (issued first with `zorbel --sustituye`). Exit 0
 // when the SAT cancelled it, 3 when the request waits for the receiver or
 // for the status service (`pendientes --completar FOLIO` asks again), 1
-// when refused (nothing changed) or rejected by the receiver, 2 for a bad
-// call.
+// when refused ("FOLIO sin cambios": nothing changed) or rejected by the
+// receiver, 2 for a bad call.
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -47,6 +47,7 @@ int InformarCancelacion(const facturacion::FacturaPendiente& f,
     case facturacion::FinCancelacion::refusada:
       break;
   }
+  ctx.out << f.Folio << " sin cambios\n";
   return 1;
 }
 

@@ -459,10 +459,19 @@ ResultadoCancelacion CancelarFactura(ServiciosCancelacion& s, const std::string&
   }
   if (pac.Fallo()) {
     const std::string codigo = pac.falla.Valor("code");
-    const std::string texto = codigo + " " + pac.falla.Valor("message");
-    if (codigo == stamping::kCodigoNoEnviado || stamping::EsRechazo(codigo) ||
-        util::StartsWith(codigo, "env:Sender")) {
-      return Refusada("El PAC no aceptó la solicitud de cancelación de la factura " + f->Folio +
+    std::string texto = util::Trim(codigo + " " + pac.falla.Valor("message"));
+    while (!texto.empty() && texto.back() == '.') texto.pop_back();
+    if (codigo == stamping::kCodigoNoEnviado || stamping::EsRechazo(codigo)) {
+      // Nothing reached the SAT: no request is left behind.
+      std::error_code ec;
+      fs::remove(archivo_solicitud, ec);
+    }
+    if (codigo == stamping::kCodigoNoEnviado) {
+      return Refusada("No se pudo comunicar con el PAC para cancelar la factura " + f->Folio +
+                      "; no se le envió nada (" + texto + "). Nada cambió. ");
+    }
+    if (stamping::EsRechazo(codigo)) {
+      return Refusada("El PAC rechazó la solicitud de cancelación de la factura " + f->Folio +
                       ": " + texto + ". Nada cambió. ");
     }
     // It may have reached the SAT: the status service tells.
