@@ -34,6 +34,20 @@ ResultadoCancelacion Refusada(std::string mensaje) {
   return {FinCancelacion::refusada, std::move(mensaje)};
 }
 
+// Takes the invoice for this process, as pendientes does: nobody finishes,
+// discards or cancels it meanwhile. Null, with the reason, while the run
+// that issues it (or another cancellation) lives.
+std::unique_ptr<db::BloqueoFactura> Tomar(db::Database& bd, const FacturaPendiente& f,
+                                          std::string* error) {
+  db::TomaFactura toma = bd.TomarFactura(f.IDFactura);
+  if (!toma.bloqueo) {
+    *error = "La factura " + f.Folio +
+             " no se puede cancelar ahora: otro proceso la está usando (pid " +
+             std::to_string(toma.pid_dueno) + "); espere a que termine. ";
+  }
+  return std::move(toma.bloqueo);
+}
+
 // What cancelling needs of a stored invoice.
 struct Registro {
   FacturaPendiente factura;
@@ -340,6 +354,8 @@ bool CancelacionEnProceso(db::Database& bd, const FacturaPendiente& f) {
 
 ResultadoCancelacion CompletarCancelacion(ServiciosCancelacion& s, const FacturaPendiente& f) {
   std::string error;
+  const std::unique_ptr<db::BloqueoFactura> bloqueo = Tomar(s.bd, f, &error);
+  if (!bloqueo) return Refusada(error);
   const std::optional<Registro> r = Leer(s.bd, f, s.carpeta_programa, &error);
   if (!r) return Refusada(error);
   if (r->estado_cancelacion != db::kEnProceso) {
@@ -355,6 +371,8 @@ ResultadoCancelacion CancelarFactura(ServiciosCancelacion& s, const std::string&
   const std::optional<FacturaPendiente> f = BuscarFactura(s.bd, folio);
   if (!f) return Refusada("No existe la factura " + folio + ". ");
   std::string error;
+  const std::unique_ptr<db::BloqueoFactura> bloqueo = Tomar(s.bd, *f, &error);
+  if (!bloqueo) return Refusada(error);
   const std::optional<Registro> r = Leer(s.bd, *f, s.carpeta_programa, &error);
   if (!r) return Refusada(error);
   const std::string& uuid = f->UUID;
