@@ -2,8 +2,11 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <openssl/bio.h>
+#include <openssl/bn.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/x509.h>
 #include <xmlsec/base64.h>
 #include <xmlsec/crypto.h>
 #include <xmlsec/errors.h>
@@ -105,6 +108,35 @@ int ContarFirmas(const xmlNode* n) {
   return k;
 }
 
+// The certificate's issuer in the form of RFC 4514 and its serial number as
+// a decimal integer, as XML-DSig's X509IssuerSerial writes them.
+std::string NombreEmisor(const TX509Certificate& cert) {
+  std::string out;
+  BIO* mem = BIO_new(BIO_s_mem());
+  if (mem == nullptr || cert.Handle() == nullptr) {
+    BIO_free(mem);
+    return out;
+  }
+  if (X509_NAME_print_ex(mem, X509_get_issuer_name(cert.Handle()), 0, XN_FLAG_RFC2253) >= 0) {
+    char* datos = nullptr;
+    const long largo = BIO_get_mem_data(mem, &datos);
+    if (largo > 0) out.assign(datos, static_cast<size_t>(largo));
+  }
+  BIO_free(mem);
+  return out;
+}
+
+std::string SerieDecimal(const TX509Certificate& cert) {
+  std::string out;
+  if (cert.Handle() == nullptr) return out;
+  BIGNUM* bn = ASN1_INTEGER_to_BN(X509_get0_serialNumber(cert.Handle()), nullptr);
+  char* texto = bn ? BN_bn2dec(bn) : nullptr;
+  if (texto != nullptr) out = texto;
+  OPENSSL_free(texto);
+  BN_free(bn);
+  return out;
+}
+
 }  // namespace
 
 std::string FirmarXmlEnvolvente(std::string_view xml, const LlaveAbierta& llave,
@@ -127,9 +159,16 @@ std::string FirmarXmlEnvolvente(std::string_view xml, const LlaveAbierta& llave,
                                                  reinterpret_cast<const xmlChar*>(""), nullptr);
   xmlNode* info = xmlSecTmplSignatureEnsureKeyInfo(firma, nullptr);
   xmlNode* x509 = info ? xmlSecTmplKeyInfoAddX509Data(info) : nullptr;
+  xmlNode* emisor_serie = x509 ? xmlSecTmplX509DataAddIssuerSerial(x509) : nullptr;
   if (ref == nullptr ||
       xmlSecTmplReferenceAddTransform(ref, xmlSecTransformEnvelopedId) == nullptr ||
-      x509 == nullptr || xmlSecTmplX509DataAddIssuerSerial(x509) == nullptr ||
+      emisor_serie == nullptr ||
+      xmlSecTmplX509IssuerSerialAddIssuerName(
+          emisor_serie, reinterpret_cast<const xmlChar*>(NombreEmisor(certificado).c_str())) ==
+          nullptr ||
+      xmlSecTmplX509IssuerSerialAddSerialNumber(
+          emisor_serie, reinterpret_cast<const xmlChar*>(SerieDecimal(certificado).c_str())) ==
+          nullptr ||
       xmlSecTmplX509DataAddCertificate(x509) == nullptr) {
     throw Exception(kError);
   }

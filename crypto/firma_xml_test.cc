@@ -71,8 +71,16 @@ TEST_F(FirmaXmlTest, SignatureVerifiesWithTheXmlsecToolAndTamperingBreaksIt) {
       << firmado;
   EXPECT_NE(firmado.find("<X509Certificate>" + cert_.ContentBase64() + "</X509Certificate>"),
             std::string::npos);
+  // The issuer as RFC 4514 and the serial as a decimal integer (the
+  // certificate number 30001000000500003416 is the serial's ASCII).
+  EXPECT_NE(firmado.find("O=SERVICIO DE ADMINISTRACION TRIBUTARIA,CN=AC UAT</X509IssuerName>"),
+            std::string::npos)
+      << firmado.substr(firmado.find("<KeyInfo>"), 400);
+  EXPECT_NE(firmado.find("<X509SerialNumber>292233162870206001759766198462772978647764840758"
+                         "</X509SerialNumber>"),
+            std::string::npos);
   EXPECT_NE(firmado.find("</Signature></Cancelacion>"), std::string::npos);
-  EXPECT_TRUE(XmlsecVerifica(firmado));
+  EXPECT_TRUE(XmlsecVerifica(firmado)) << firmado;
 
   const std::string alterado = util::ReplaceText(firmado, "Motivo=\"02\"", "Motivo=\"03\"");
   ASSERT_NE(alterado, firmado);
