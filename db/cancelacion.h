@@ -87,6 +87,12 @@ inline constexpr const char kRestablecerVigente[] =
     " uuidsustitucion = NULL, fechasolicitud = NULL"
     " WHERE idfactura = :idfactura AND estado = 'en proceso' AND COALESCE(acuse, '') = ''";
 
+// The SAT's acknowledgement obtained after the request was recorded without
+// it (its answer was lost); bind :idfactura, :acuse.
+inline constexpr const char kGuardarAcuse[] =
+    "UPDATE facturas_cancelacion SET acuse = :acuse"
+    " WHERE idfactura = :idfactura AND COALESCE(acuse, '') = ''";
+
 // The reversal of the invoice's postings: each one again with debit and
 // credit swapped, under the document kDocumentoCancelacion, movement
 // :nummovimiento, dated :fecha (:ejercicio, :mes); bind those and

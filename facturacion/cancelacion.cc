@@ -236,6 +236,40 @@ bool RegistrarCancelada(ServiciosCancelacion& s, const FacturaPendiente& f, std:
   return true;
 }
 
+// The acknowledgement of a request whose answer was lost, asked again with
+// the same signed request (kept beside the XML): the SAT answers a repeat
+// with 202 and its acuse. Kept like the first one; what went wrong, or
+// nothing.
+std::string ReponerAcuse(ServiciosCancelacion& s, const Registro& r) {
+  const fs::path archivo_solicitud = fs::path(r.ruta) / (r.nombre_base + "__Cancelacion.xml");
+  const std::optional<std::string> solicitud = util::ReadFile(archivo_solicitud);
+  if (!solicitud) return "No se pudo leer la solicitud " + archivo_solicitud.string() + ". ";
+  const std::string rfc = util::Trim(AtributoRaiz(r.xml_timbrado, "Emisor", "Rfc"));
+  stamping::ListaValores ajustes;
+  ajustes.Agregar("emisorRFC", rfc);
+  ajustes.Agregar("userPass", r.clave);
+  ajustes.Agregar("userId", r.usuario);
+  ajustes.Agregar("urlTimbrado", r.url);
+  const stamping::ResultadoCancelacionPac pac =
+      stamping::CancelarCFDI(*solicitud, ajustes, s.transporte);
+  if (pac.Fallo()) {
+    return "El PAC no dio el acuse de cancelación (" + pac.falla.Valor("code") + " " +
+           pac.falla.Valor("message") + "). ";
+  }
+  can::Acuse acuse;
+  if (std::string problema = RevisarAcuse(pac.acuse, rfc, r.factura.UUID, &acuse);
+      !problema.empty()) {
+    return problema;
+  }
+  if (acuse.folios.front().estatus != "201" && acuse.folios.front().estatus != "202") {
+    return "El acuse de cancelación dice " + acuse.folios.front().estatus + ". ";
+  }
+  util::WriteFileDurable(fs::path(r.ruta) / (r.nombre_base + "__Acuse.xml"), pac.acuse);
+  s.bd.Execute(db::sql::kGuardarAcuse,
+               {{"idfactura", int64_t{r.factura.IDFactura}}, {"acuse", pac.acuse}});
+  return {};
+}
+
 // Asks the status service and records what it says of a request in
 // process.
 ResultadoCancelacion Consultar(ServiciosCancelacion& s, const Registro& r) {
@@ -255,8 +289,16 @@ ResultadoCancelacion Consultar(ServiciosCancelacion& s, const Registro& r) {
                                             estado.codigo_estatus + "). " + completar};
   }
   if (estado.estado == "Cancelado") {
+    std::string aviso;
+    if (!r.con_acuse) {
+      if (std::string problema = ReponerAcuse(s, r); !problema.empty()) {
+        aviso = "La factura " + f.Folio + " quedó cancelada sin su acuse: " + problema +
+                "Pídalo al PAC. ";
+      }
+    }
     std::string error;
     if (!RegistrarCancelada(s, f, &error)) return Refusada(error);
+    if (!aviso.empty()) return {FinCancelacion::cancelada, aviso};
     return {FinCancelacion::cancelada, "La factura " + f.Folio + " quedó cancelada (" +
                                            estado.estatus_cancelacion +
                                            "); sus asientos se revirtieron. "};
@@ -522,7 +564,9 @@ ResultadoCancelacion CancelarFactura(ServiciosCancelacion& s, const std::string&
                                db::Value{pac.acuse}) != 1) {
     return Refusada("La factura " + f->Folio + " cambió mientras se cancelaba; revísela. ");
   }
-  ResultadoCancelacion c = Consultar(s, *r);
+  Registro con_acuse = *r;
+  con_acuse.con_acuse = true;
+  ResultadoCancelacion c = Consultar(s, con_acuse);
   c.mensaje = aviso + c.mensaje;
   return c;
 }

@@ -247,6 +247,8 @@ bool LeerFallaCancelacion(std::string_view nombre, FallaCancelacion* falla) {
     *falla = FallaCancelacion::sin_sello;
   } else if (nombre == "acuse-alterado") {
     *falla = FallaCancelacion::alterado;
+  } else if (nombre == "acuse-perdido") {
+    *falla = FallaCancelacion::perdido;
   } else if (nombre == "acuse-otro-uuid") {
     *falla = FallaCancelacion::otro_uuid;
   } else {
@@ -296,6 +298,9 @@ RespuestaSoap AtenderCancelacion(std::string_view peticion, const CuentaPac& cue
           {util::ToUpperAscii(f.uuid), Cancelar(f, leida.rfc_emisor, reloj, memoria, modo)});
     }
     if (falla == FallaCancelacion::otro_uuid) folios.front().uuid = NuevoUuid();
+    if (falla == FallaCancelacion::perdido && folios.front().estatus == "201") {
+      return FallaSoap12("env:Receiver", "Error interno del servicio de cancelación.");
+    }
     std::string acuse = can::AcuseSinSello(reloj.Now().Iso(), leida.rfc_emisor, folios);
     if (falla != FallaCancelacion::sin_sello) acuse = Sellar(acuse);
     if (falla == FallaCancelacion::alterado) {

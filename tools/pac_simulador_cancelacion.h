@@ -37,6 +37,9 @@ enum class FallaCancelacion {
   sin_sello,  // the acuse carries no SelloSAT
   alterado,   // the acuse's statuses changed after it was sealed
   otro_uuid,  // the acuse answers for a UUID that was not asked
+  // A request received (201) is recorded but its answer is lost: a SOAP
+  // env:Receiver fault; a repeat (202) is answered.
+  perdido,
 };
 bool LeerFallaCancelacion(std::string_view nombre, FallaCancelacion* falla);
 

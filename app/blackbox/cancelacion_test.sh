@@ -170,6 +170,21 @@ for caso in "acuse-sin-sello no trae el sello del SAT" \
   [ ! -e "$(base "A$n")__Acuse.xml" ] || fail "$falla: the acuse was kept"
 done
 
+# The PAC's answer lost after the SAT received the request: the status
+# service says it is cancelled, and the acknowledgement is asked again with
+# the same signed request (a repeat gets 202), so that it is kept all the
+# same.
+arrancar_pac --falla acuse-perdido
+n=$((n + 1))
+emitir perdido "A$n" "$venta"
+cancelar 0 "A$n" --motivo 02
+grep -qF "El PAC no dio el acuse de la cancelación de la factura A$n (env:Receiver" <<<"$err" ||
+  fail "a lost answer: $err"
+grep -qF '<EstatusUUID>202</EstatusUUID>' "$(base "A$n")__Acuse.xml" ||
+  fail "a lost answer: the acknowledgement was not asked again"
+[ -n "$(q "SELECT acuse FROM facturas_cancelacion c JOIN facturas f ON f.idfactura = c.idfactura
+           WHERE f.serie = 'A' AND f.numfactura = $n")" ] || fail "a lost answer: no acuse kept"
+
 # A document of another issuer stored under one of our folios (say, brought
 # in by hand) is not cancelled with the company's certificate.
 n=$((n + 1))
