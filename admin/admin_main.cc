@@ -58,6 +58,9 @@ constexpr Comando kComandos[] = {
      "nota-credito FOLIO (--importe N [--descripcion TEXTO] | --renglones "
      "\"CLAVE;CANTIDAD;PRECIO/...\") [--relacion 01|03|07] [--forma CLAVE]  (una nota de "
      "crédito)"},
+    {"cancelar", zorbel::admin::CmdCancelar,
+     "cancelar FOLIO --motivo 01|02|03|04 [--sustituye FOLIO]"},
+    {"estado", zorbel::admin::CmdEstado, "estado FOLIO | ARCHIVO.xml  (consulta al SAT)"},
 };
 
 void Uso(std::ostream& out) {

@@ -15,6 +15,7 @@
 #include "crypto/demo_certificado.h"
 #include "crypto/llave_abierta.h"
 #include "crypto/x509_certificate.h"
+#include "db/cancelacion.h"
 #include "db/database.h"
 #include "db/demo.h"
 #include "db/esquema.h"
@@ -113,6 +114,8 @@ int CargarDemo(db::Database& bd, Contexto& ctx) {
         key, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   }
   db::CargarDemo(bd, datos);
+  // The local PAC answers the SAT's status service too.
+  db::FijarUrlConsultaEstado(bd, datos.url_timbrado);
   std::string error;
   if (!printing::InstalarDisenos(ctx.carpeta_programa, /*reemplazar=*/false, &error,
                                  printing::LogoDemo::instalar)) {

@@ -5,6 +5,7 @@
 // Exit codes: 0 success, 1 the operation failed, 2 the call's words are off.
 
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -22,6 +23,19 @@ struct Contexto {
 };
 
 using Args = std::vector<std::string>;
+
+}  // namespace zorbel::admin
+
+namespace zorbel::db {
+class Database;
+}
+namespace zorbel::facturacion {
+struct FacturaPendiente;
+struct ResultadoCancelacion;
+struct ServiciosCancelacion;
+}  // namespace zorbel::facturacion
+
+namespace zorbel::admin {
 
 int CmdLetras(const Args& args, Contexto& ctx);
 int CmdCertificado(const Args& args, Contexto& ctx);
@@ -44,5 +58,14 @@ int CmdAuditar(const Args& args, Contexto& ctx);
 int CmdSaldos(const Args& args, Contexto& ctx);
 int CmdPago(const Args& args, Contexto& ctx);
 int CmdNotaCredito(const Args& args, Contexto& ctx);
+int CmdCancelar(const Args& args, Contexto& ctx);
+// Shared by cancelar and pendientes (admin/cancelar.cc): the end of a
+// cancellation printed ("FOLIO cancelada|en proceso|rechazada") and its exit
+// code (0, 3, 1); the real services of a cancellation handed to `hacer`.
+int InformarCancelacion(const facturacion::FacturaPendiente& f,
+                        const facturacion::ResultadoCancelacion& r, Contexto& ctx);
+int ConServiciosCancelacion(Contexto& ctx, db::Database& bd,
+                            const std::function<int(facturacion::ServiciosCancelacion&)>& hacer);
+int CmdEstado(const Args& args, Contexto& ctx);
 
 }  // namespace zorbel::admin

@@ -1,7 +1,9 @@
 // zorbel-admin pendientes [--completar FOLIO | --descartar FOLIO]: the
-// invoices a run left sealed or stamped but unfinished, one line each (the
-// folio, then its state, then its UUID when it has one); finishing one;
-// removing one that was never stamped.
+// invoices a run left sealed or stamped but unfinished, and those whose
+// cancellation is in process (state "cancelacion"), one line each (the
+// folio, then its state, then its UUID when it has one); finishing one (for
+// a cancellation: asking the SAT's status service again); removing one that
+// was never stamped.
 #include "facturacion/pendientes.h"
 
 #include <iostream>
@@ -11,6 +13,7 @@
 #include "app/consola.h"
 #include "app/corrida_programa.h"
 #include "db/database.h"
+#include "facturacion/cancelacion.h"
 #include "facturacion/criptografia_openssl.h"
 #include "facturacion/etapas_bd.h"
 #include "stamping/curl_transport.h"
@@ -33,12 +36,20 @@ int CmdPendientes(const Args& args, Contexto& ctx) {
         if (!f.UUID.empty()) ctx.out << ' ' << f.UUID;
         ctx.out << '\n';
       }
+      for (const facturacion::FacturaPendiente& f : facturacion::CancelacionesEnProceso(*bd)) {
+        ctx.out << f.Folio << " cancelacion " << f.UUID << '\n';
+      }
       return 0;
     }
     std::optional<facturacion::FacturaPendiente> f = facturacion::BuscarFactura(*bd, args[1]);
     if (!f) {
       ctx.err << "zorbel-admin: no existe la factura " << args[1] << '\n';
       return 1;
+    }
+    if (completar && f->Estado == "terminada" && facturacion::CancelacionEnProceso(*bd, *f)) {
+      return ConServiciosCancelacion(ctx, *bd, [&](facturacion::ServiciosCancelacion& s) {
+        return InformarCancelacion(*f, facturacion::CompletarCancelacion(s, *f), ctx);
+      });
     }
     std::string mensaje;
     if (descartar) {

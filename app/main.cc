@@ -4,6 +4,7 @@
 //          OPCIONES: --uso CLAVE --metodo PUE|PPD --forma CLAVE
 //          --moneda CLAVE --tipo-cambio N --condiciones TEXTO --serie S
 //          --cliente NUMERO --global PERIODICIDAD --meses MM --año AAAA
+//          --sustituye FOLIO
 //          (also --opcion=valor)
 //   zorbel --ventana    the manual invoicing window (the program
 //                       zorbel-ventana; zorbel itself loads no window library)
@@ -67,6 +68,9 @@ void Uso(std::ostream& out) {
          "                       de facturas: zorbel-admin serie activar S)\n"
          "  --cliente NUMERO     número del cliente, cuando varios tienen el RFC\n"
          "                       (XAXX010101000, XEXX010101000)\n"
+         "  --sustituye FOLIO    la factura timbrada del mismo cliente que ésta sustituye\n"
+         "                       (relación 04); después cancélela con zorbel-admin\n"
+         "                       cancelar FOLIO --motivo 01 --sustituye ESTA\n"
          "\n"
          "Factura global a público en general (una nota por segmento, su importe antes\n"
          "de impuestos; el IVA de las notas es el del ajuste global.iva: 16, 8, 0 o\n"

@@ -54,6 +54,10 @@ class LlaveAbierta {
   std::string FirmarSha256(std::string_view bytes) const;
 
  private:
+  // The enveloped XML signature hands the key to its library (firma_xml.cc).
+  friend std::string FirmarXmlEnvolvente(std::string_view xml, const LlaveAbierta& llave,
+                                         const TX509Certificate& certificado);
+
   struct Liberar {
     void operator()(evp_pkey_st* key) const;
   };

@@ -93,6 +93,21 @@ std::string Cadena(const Row& f) {
          " y parcialidad " + f.Text("siguiente");
 }
 
+std::string CanceladaSinAcuse(const Row&) {
+  return "la factura está cancelada pero no guarda el acuse de cancelación del SAT";
+}
+
+std::string Reversion(const Row& f) {
+  if (f.Text("estadocancelacion") != "cancelada") {
+    return "la factura no está cancelada (" + f.Text("estadocancelacion") + ") pero tiene " +
+           f.Text("rasientos") + " asientos de cancelación";
+  }
+  return "asientos de la factura: " + f.Text("fasientos") + " (cargos " + Importe(f, "fcargos") +
+         ", abonos " + Importe(f, "fabonos") + "); de su cancelación: " + f.Text("rasientos") +
+         " (cargos " + Importe(f, "rcargos") + ", abonos " + Importe(f, "rabonos") +
+         "); se espera cada uno al revés";
+}
+
 std::string Huerfano(const Row& f) {
   return f.Text("que") + " de una factura que no existe";
 }
@@ -245,10 +260,44 @@ const std::vector<Revision> kRevisiones = {
      " OR ABS(impsaldoant - esperado) > 0.005 OR numparcialidad <> siguiente OR iguales <> 1"
      " ORDER BY idfactura, numparcialidad",
      Cadena},
+    {"cancelada_con_acuse", "una factura cancelada guarda el acuse de cancelación del SAT",
+     "SELECT f.idfactura, f.serie, f.numfactura FROM facturas f"
+     " JOIN facturas_cancelacion c ON c.idfactura = f.idfactura"
+     " WHERE f.tipofactura = 'Cliente' AND c.estado = 'cancelada'"
+     " AND COALESCE(c.acuse, '') = '' ORDER BY f.idfactura",
+     CanceladaSinAcuse},
+    // The reversal ('CanFac') is each posting of the invoice ('Fac') again,
+    // debit for credit, once the invoice is cancelled and never before.
+    {"cancelacion_revertida",
+     "una factura cancelada tiene sus asientos revertidos, y sólo una cancelada",
+     "SELECT idfactura, serie, numfactura, estadocancelacion, fasientos, fcargos, fabonos,"
+     " rasientos, rcargos, rabonos FROM ("
+     "SELECT f.idfactura, f.serie, f.numfactura,"
+     " COALESCE((SELECT c.estado FROM facturas_cancelacion c WHERE c.idfactura = f.idfactura),"
+     "   'vigente') AS estadocancelacion,"
+     " (SELECT COUNT(*) FROM contabilidad c WHERE c.documento = 'Fac'"
+     "   AND c.iddocumento = f.idfactura) AS fasientos,"
+     " (SELECT COALESCE(SUM(c.importe), 0) FROM contabilidad c WHERE c.documento = 'Fac'"
+     "   AND c.iddocumento = f.idfactura AND c.tipomovimiento = 'Cargo') AS fcargos,"
+     " (SELECT COALESCE(SUM(c.importe), 0) FROM contabilidad c WHERE c.documento = 'Fac'"
+     "   AND c.iddocumento = f.idfactura AND c.tipomovimiento = 'Abono') AS fabonos,"
+     " (SELECT COUNT(*) FROM contabilidad c WHERE c.documento = 'CanFac'"
+     "   AND c.iddocumento = f.idfactura) AS rasientos,"
+     " (SELECT COALESCE(SUM(c.importe), 0) FROM contabilidad c WHERE c.documento = 'CanFac'"
+     "   AND c.iddocumento = f.idfactura AND c.tipomovimiento = 'Cargo') AS rcargos,"
+     " (SELECT COALESCE(SUM(c.importe), 0) FROM contabilidad c WHERE c.documento = 'CanFac'"
+     "   AND c.iddocumento = f.idfactura AND c.tipomovimiento = 'Abono') AS rabonos"
+     " FROM facturas f WHERE f.tipofactura = 'Cliente') a"
+     " WHERE (estadocancelacion = 'cancelada' AND (rasientos <> fasientos"
+     "   OR ABS(rcargos - fabonos) > 0.005 OR ABS(rabonos - fcargos) > 0.005))"
+     " OR (estadocancelacion <> 'cancelada' AND rasientos > 0)"
+     " ORDER BY idfactura",
+     Reversion},
     {"sin_factura", "no quedan líneas, asientos, XML ni timbres de facturas que no existen",
      "SELECT idfactura, que FROM ("
      "SELECT d.idfactura, 'líneas' AS que FROM facturas_detalles d"
-     " UNION SELECT c.iddocumento, 'asientos' FROM contabilidad c WHERE c.documento = 'Fac'"
+     " UNION SELECT c.iddocumento, 'asientos' FROM contabilidad c"
+     "   WHERE c.documento IN ('Fac', 'CanFac')"
      " UNION SELECT x.idfactura, 'XML' FROM facturas_xml x"
      " UNION SELECT t.idfactura, 'registro del timbre' FROM facturas_timbrado t"
      " UNION SELECT p.idfactura, 'documentos pagados' FROM facturas_pagos p) h"

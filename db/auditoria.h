@@ -9,7 +9,9 @@
 // invoice's UUID, stamped XML, stamp record and one consumed stamp, unique
 // UUIDs and invoice numbers, stamps consumed against stamped invoices (an
 // invoice still in issuance, sealed or stamped, holds its stamp already),
-// invoices stuck half-stored and invoices whose issuance is unfinished.
+// invoices stuck half-stored and invoices whose issuance is unfinished; a
+// cancelled invoice's acknowledgement and the reversal of its postings
+// (document "CanFac"), which no other invoice has.
 #include <cstdint>
 #include <string>
 #include <vector>

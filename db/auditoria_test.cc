@@ -91,6 +91,19 @@ struct Dano {
   std::set<std::string> revisiones;
 };
 
+// The postings of A2 reversed, as a cancellation leaves them.
+constexpr const char* kRevertirA2 =
+    "INSERT INTO contabilidad (idempresa, nummovimiento, tipomovimiento, idcuentacontable,"
+    " importe, iddocumento, documento)"
+    " SELECT idempresa, 99, CASE WHEN tipomovimiento = 'Cargo' THEN 'Abono' ELSE 'Cargo' END,"
+    " idcuentacontable, importe, iddocumento, 'CanFac' FROM contabilidad"
+    " WHERE documento = 'Fac' AND iddocumento = :f2";
+
+// A2 recorded cancelled with the SAT's acknowledgement.
+constexpr const char* kCanceladaA2 =
+    "INSERT INTO facturas_cancelacion (idfactura, estado, motivo, acuse)"
+    " VALUES (:f2, 'cancelada', '02', '<Acuse/>')";
+
 // Invoice A1 has idfactura f1, A2 f2: the texts say :f1 and :f2.
 const std::vector<Dano> kDanos = {
     {"linea_alterada",
@@ -147,7 +160,30 @@ const std::vector<Dano> kDanos = {
       "DELETE FROM facturas_timbrado WHERE idfactura = :f2",
       "DELETE FROM facturas WHERE idfactura = :f2"},
      {"sin_factura", "timbres_consumidos", "timbre_de_factura_timbrada"}},
+    // Cancellation: the reversal of A2's postings ('CanFac') without its
+    // cancellation, a cancellation without the reversal or without the
+    // SAT's acknowledgement.
+    {"revertida_sin_cancelar", {kRevertirA2}, {"cancelacion_revertida"}},
+    {"cancelada_sin_revertir", {kCanceladaA2}, {"cancelacion_revertida"}},
+    {"reversion_incompleta",
+     {kRevertirA2,
+      "DELETE FROM contabilidad WHERE documento = 'CanFac' AND tipomovimiento = 'Abono'",
+      kCanceladaA2},
+     {"cancelacion_revertida"}},
+    {"cancelada_sin_acuse",
+     {kRevertirA2,
+      "INSERT INTO facturas_cancelacion (idfactura, estado) VALUES (:f2, 'cancelada')"},
+     {"cancelada_con_acuse"}},
 };
+
+TEST_P(Auditoria, UnaFacturaCanceladaConAcuseYAsientosRevertidosEstaLimpia) {
+  FacturaTimbrada(1, kUuid1);
+  const int64_t f2 = FacturaTimbrada(2, kUuid2);
+  db_->Execute(kRevertirA2, {{"f2", f2}});
+  db_->Execute(kCanceladaA2, {{"f2", f2}});
+  const auto v = Auditar(*db_);
+  for (const auto& x : v) ADD_FAILURE() << x.revision << " " << x.folio << ": " << x.detalle;
+}
 
 TEST_P(Auditoria, CadaDanoLoEncuentraSuRevisionConElFolio) {
   for (const Dano& d : kDanos) {

@@ -12,7 +12,7 @@ inline constexpr const char kFacturasCompl[] =
     " nomregimen, nomregimencte, nomusocfdi, nomformapago, nommetodopago, desctiporelacion,"
     " nomexportacion, tipocomprobante, observaciones, domiciliocliente, numextcliente,"
     " numintcliente, coloniacliente, localidadcliente, estadocliente, cpclientestr,"
-    " delegacioncte, paiscliente FROM vista_facturas_datos_completos"
+    " delegacioncte, paiscliente, fechacancelacion FROM vista_facturas_datos_completos"
     " WHERE idfactura = :pIDFactura";
 
 // What identifies an invoice record, to tell whether a document is that

@@ -101,6 +101,22 @@ MIGRATIONS = [
       "@vista vista_saldos_facturas",
       "@cuentas_pagos",
       "@procedimientos"]),
+    # The cancellation of an issued invoice, one row per invoice once it is
+    # asked (none: in force): where it stands (vigente, en proceso,
+    # cancelada, rechazada), its reason and replacing UUID, when it was asked
+    # and when it took effect, and the SAT's acknowledgement as received.
+    (8, "cancelación de facturas",
+     ["CREATE TABLE facturas_cancelacion (idfacturacancelacion {ID}, idfactura {I} NOT NULL "
+      "REFERENCES facturas (idfactura), estado {T} NOT NULL, motivo {T}, uuidsustitucion {T}, "
+      "fechasolicitud {F}, fechacancelacion {F}, acuse {T})",
+      "CREATE UNIQUE INDEX facturas_cancelacion_factura ON facturas_cancelacion (idfactura)",
+      # The SAT's status service as this company asks it; null: the SAT's
+      # public address (a demo points it at its local PAC).
+      "ALTER TABLE empresas ADD COLUMN urlconsultaestado {T}",
+      "@vista vista_facturas_datos_completos",
+      # A cancelled receipt or credit note no longer counts in a balance.
+      "@vista vista_pagos_vigentes",
+      "@vista vista_saldos_facturas"]),
 ]
 
 # The accounts of the other taxes' postings, in the style of the basic chart
@@ -145,7 +161,8 @@ PAYMENT_ACCOUNTS = [
 
 # A document in force: stamped and not cancelled. The one place that says
 # which receipts and credit notes count in a balance ({0}: the table's alias).
-VIGENTE = ("(COALESCE({0}.uuid, '') <> '' AND COALESCE({0}.estadoregistro, '') <> 'Cancelada')")
+VIGENTE = ("(COALESCE({0}.uuid, '') <> '' AND NOT EXISTS (SELECT 1 FROM facturas_cancelacion cx"
+           " WHERE cx.idfactura = {0}.idfactura AND cx.estado = 'cancelada'))")
 
 # Procedures: name, [(parameter, kind)]. The column a parameter fills is its
 # name without the leading "p", in lower case.
@@ -228,7 +245,7 @@ def tables():
     add("empresas", """idempresa ID, razonsocial T, nombrecorto T, rfcempresa T, calle T,
         numexterior T, numinterior T, colonia T, codigopostal I, localidad T, delegacion T,
         estado T, pais T, email T, idcatregimenfiscal I, tipopersona T, nomarchivocsd T,
-        clavecsd T""")
+        clavecsd T, urlconsultaestado T""")
     add("pacs", """idpac ID, nompac T, numpac I, numautpac T, urltimbrado T, urltimbradoresp T,
         aplicacion T""")
     add("empresas_folios", """idempresafolio ID, idempresa I, idpac I, tipocomprobante T,
@@ -297,6 +314,11 @@ def tables():
         numparcialidad I, monedadr T, equivalenciadr T, impsaldoant M, imppagado M,
         impsaldoinsoluto M, impacreditado M, fechapago F, formadepagop T, monedap T,
         tipocambiop T, monto M""")
+    # Where an invoice's cancellation stands: vigente, en proceso (asked,
+    # not settled), cancelada, rechazada; no row: in force.
+    add("facturas_cancelacion", """idfacturacancelacion ID,
+        idfactura I NOT NULL REFERENCES facturas (idfactura), estado T NOT NULL, motivo T,
+        uuidsustitucion T, fechasolicitud F, fechacancelacion F, acuse T""")
     add("cheques", "idcheque ID, idfactura I REFERENCES facturas (idfactura), importe M")
     add("depositos", "iddeposito ID, idfactura I REFERENCES facturas (idfactura), importe M")
     return t
@@ -364,7 +386,8 @@ SELECT p.idproducto, p.numproducto, p.claveproducto, p.descripcion, p.idcatalogo
   LEFT JOIN cat_claveunidad u ON u.idcatclaveunidad = p.idcatclaveunidad"""))
     v.append(("vista_facturas_datos_completos", f"""
 SELECT f.idfactura, f.idempresa, f.numfactura, f.serie, f.fechafactura, f.uuid,
-       f.estadoregistro AS estadofactura, f.diascondpago, f.porcinteres,
+       CASE WHEN fc.estado = 'cancelada' THEN 'CANCELADA' ELSE f.estadoregistro END
+         AS estadofactura, f.diascondpago, f.porcinteres,
        {day.format(due)} AS diavenc, {year.format(due)} AS ejerciciovenc,
        {month.format(due)} AS mesvenc, mv.nommes AS nommesvenc,
        {year.format('f.fechafactura')} AS ejercicio, {month.format('f.fechafactura')} AS mes,
@@ -378,8 +401,10 @@ SELECT f.idfactura, f.idempresa, f.numfactura, f.serie, f.fechafactura, f.uuid,
        f.domiciliocliente, c.numexterior AS numextcliente, c.numinterior AS numintcliente,
        f.coloniacliente, f.localidadcliente, f.estadocliente, c.codigopostalstr AS cpclientestr,
        f.delcliente AS delegacioncte, c.pais AS paiscliente, f.rfccliente, f.nomcliente,
-       f.subtotal, f.iva, f.totalpagar, f.totalpagarletra
+       f.subtotal, f.iva, f.totalpagar, f.totalpagarletra,
+       COALESCE(fc.estado, 'vigente') AS estadocancelacion, fc.fechacancelacion
   FROM facturas f
+  LEFT JOIN facturas_cancelacion fc ON fc.idfactura = f.idfactura
   LEFT JOIN clientes c ON c.idcliente = f.idcliente
   LEFT JOIN meses m ON m.mes = {month.format('f.fechafactura')}
   LEFT JOIN meses mv ON mv.mes = {month.format(due)}
@@ -454,6 +479,8 @@ def schema(engine):
     out.append("CREATE UNIQUE INDEX facturas_uuid ON facturas (UPPER(uuid)) "
                "WHERE uuid IS NOT NULL AND uuid <> '';\n")
     out.append("CREATE INDEX facturas_estadoemision ON facturas (estadoemision);\n")
+    out.append("CREATE UNIQUE INDEX facturas_cancelacion_factura ON facturas_cancelacion "
+               "(idfactura);\n")
     out.append("CREATE INDEX empresas_timbres_det_documento ON empresas_timbres_det "
                "(documento, iddocumento);\n")
     for t in ("facturas_detalles", "facturas_timbrado", "facturas_pagos", "cheques", "depositos"):

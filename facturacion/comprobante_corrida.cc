@@ -199,6 +199,9 @@ Comprobante ComprobanteDeLaCorrida(const RunState& e, const util::DateTime& fech
   c.emisor.LugarExpedicion = Trim(e.empresa.LugarExpedicion);
   c.receptor = Receptor(e);
   if (!e.global.Periodicidad.empty()) PonerGlobal(e, &c);
+  if (e.sustitucion.IDFactura != 0) {
+    c.relacionados.push_back(RelacionadosCfdi{"04", {e.sustitucion.UUID}});
+  }
 
   CondicionesCfdi& k = c.condiciones;
   k.FormaPago = LimpiarTexto(Trim(e.catalogos.CveFormaPago));

@@ -51,6 +51,9 @@ struct Terminos {
   // The IVA of a global invoice's notes, the setting global.iva: "16", "8",
   // "0" or "exento"; empty: the company's rate.
   std::string global_iva = {};
+  // The folio of the stamped invoice of the same customer this one
+  // replaces (relation 04); empty: it replaces none.
+  std::string sustituye = {};
 };
 
 // One run: its state and what it was asked and ends with.

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "facturacion/cancelacion.h"
 #include "facturacion/consultas.h"
 #include "facturacion/contabilidad.h"
 #include "facturacion/detalles.h"
@@ -51,6 +52,7 @@ Resultado EtapasBD::AplicarTerminos(Corrida& c) {
   const TerminosElegidos t = ElegirTerminos(c.terminos, c.estado.cliente);
   m += RevisarTerminos(t, c.estado.cliente).mensaje;
   m += PonerPeriodoGlobal(c);
+  m += PonerSustitucion(bd_, c);
   if (!m.empty()) return {0, m};
   return PonerTerminos(bd_, c, t);
 }

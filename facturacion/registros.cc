@@ -141,7 +141,7 @@ LlamadaProcedimiento LlamadaAltaFacturaMaestro(const RunState& s,
   l.Poner("pMermas", Dinero(cero), kNo);
   l.Poner("pFletes", Dinero(cero), kNo);
   l.Poner("pIEPS", Dinero(imp.IEPS));
-  l.Poner("pIDFacturaOriginal", Entero(0));
+  l.Poner("pIDFacturaOriginal", Entero(s.sustitucion.IDFactura));
   l.Poner("pIDTipoFac", Entero(cat.IDTipoFac));
   l.Poner("pIDRFC", Entero(cli.IDRFC));
   l.Poner("pIDCuentaContable", Entero(0), kNo);
@@ -173,8 +173,8 @@ LlamadaProcedimiento LlamadaAltaFacturaMaestro(const RunState& s,
   l.Poner("pConfirmacion", Texto(""));
   l.Poner("pResidenciaFiscal", Texto(""));
   l.Poner("pNumRegIDTrib", Entero(0));
-  l.Poner("pTieneCFDIRel", Logico(false));
-  l.Poner("pIDCatTipoRelacion", Entero(0));
+  l.Poner("pTieneCFDIRel", Logico(s.sustitucion.IDFactura != 0));
+  l.Poner("pIDCatTipoRelacion", Entero(s.sustitucion.IDCatTipoRelacion));
   l.Poner("pIDCatExportacion", Entero(cat.IDCatExportacion));
   l.codigos = {
       {-109, "Debe seleccionar el tipo de moneda. "},

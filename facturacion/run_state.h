@@ -262,6 +262,14 @@ struct PeriodoGlobal {
   int Anio = 0;
 };
 
+// The invoice this one replaces (zorbel --sustituye): related to it with
+// CfdiRelacionados TipoRelacion 04; IDFactura 0 when it replaces none.
+struct Sustitucion {
+  int32_t IDFactura = 0;
+  std::string UUID;
+  int32_t IDCatTipoRelacion = 0;  // cat_tiporelacion of "04"
+};
+
 struct RunState {
   Constantes constantes;
   Empresa empresa;
@@ -271,6 +279,7 @@ struct RunState {
   Timbres timbres;
   Cliente cliente;
   PeriodoGlobal global;
+  Sustitucion sustitucion;
   ProductoActual producto;  // the last product looked up
   std::vector<LineaFactura> lineas;
   Importes importes;

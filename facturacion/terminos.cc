@@ -241,6 +241,7 @@ LlamadaCorrida LeerLlamada(const std::vector<std::string>& args, int anio_actual
       {"global", &t.global, false},
       {"meses", &t.meses, false},
       {"año", &t.anio, false},
+      {"sustituye", &t.sustituye, false},
   };
   std::string tipo_cambio;
   std::vector<std::string> dadas;

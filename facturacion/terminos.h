@@ -81,7 +81,8 @@ struct LlamadaCorrida {
 // Reads `args` (without the program's name): the options "--uso CLAVE",
 // "--metodo PUE|PPD", "--forma CLAVE", "--moneda CLAVE", "--tipo-cambio N",
 // "--condiciones TEXTO", "--serie S", "--cliente NUMERO", "--global
-// PERIODICIDAD", "--meses MM", "--año AAAA" (also "--anio"; all also written
+// PERIODICIDAD", "--meses MM", "--año AAAA" (also "--anio"), "--sustituye
+// FOLIO" (checked against the database later: PonerSustitucion; all also written
 // "--opcion=valor"), each at most once, in any place, and one argument.
 // Keys are taken in upper case; each value is checked alone (ProblemaOpcion);
 // "--tipo-cambio" needs "--moneda". "--meses" and "--año" need "--global";

@@ -297,6 +297,15 @@ void TPDFEngine::ParametrosRegistros(int64_t id_factura, const util::DateTime& f
     PonerParametro("ReceptorCodigoPostal", t("cpclientestr"));
     const std::string estado = util::ToUpperAscii(util::Trim(t("estadofactura")));
     if (estado == "CANCELADO" || estado == "CANCELADA") PonerParametro("Cancelado", "CANCELADA");
+    // When the SAT cancelled it ("aaaa-mm-dd hh:mm:ss" as stored), shown
+    // "dd/mm/aaaa hh:mm:ss" under the mark.
+    const std::string cancelada = util::Trim(t("fechacancelacion"));
+    if (!cancelada.empty() && cancelada.size() >= 10) {
+      PonerParametro("FechaCancelacion",
+                     cancelada.substr(8, 2) + "/" + cancelada.substr(5, 2) + "/" +
+                         cancelada.substr(0, 4) +
+                         (cancelada.size() >= 19 ? " " + cancelada.substr(11, 8) : std::string()));
+    }
     PonerParametro("Ejercicio", entero("ejercicio"));
     PonerParametro("Mes", DosDigitos(static_cast<int>(EnteroDe(t("mes")))));
     PonerParametro("Dia", DosDigitos(static_cast<int>(EnteroDe(t("dia")))));

@@ -203,6 +203,24 @@ TEST_F(ParametrosTest, RecordCancelledHiddenReceiverPostalCodeAndCountry) {
   EXPECT_EQ(P("ReceptorRFC"), "XOJI740919U48");  // not hidden when not asked
 }
 
+TEST_F(ParametrosTest, CancelledAtTheSatCarriesTheMarkAndItsDate) {
+  AbreBase();
+  const int64_t id = Factura("Pendiente de pago");
+  Crea(Documento({}), id);
+  EXPECT_EQ(P("Cancelado"), std::nullopt);
+  EXPECT_EQ(P("FechaCancelacion"), std::nullopt);
+  // In process: not cancelled yet.
+  bd_->Execute("INSERT INTO facturas_cancelacion (idfactura, estado) VALUES (7, 'en proceso')");
+  Crea(Documento({}), id);
+  EXPECT_EQ(P("Cancelado"), std::nullopt);
+  bd_->Execute(
+      "UPDATE facturas_cancelacion SET estado = 'cancelada',"
+      " fechacancelacion = '2024-03-06 09:15:02' WHERE idfactura = 7");
+  Crea(Documento({}), id);
+  EXPECT_EQ(P("Cancelado"), "CANCELADA");
+  EXPECT_EQ(P("FechaCancelacion"), "06/03/2024 09:15:02");
+}
+
 TEST_F(ParametrosTest, InvoiceIdWithoutRowReadsEmpty) {
   AbreBase();
   Crea(Documento({}), 99);

@@ -216,6 +216,22 @@ ListaValores LeerRespuesta(std::string_view respuesta, const ListaValores& ajust
   return r;
 }
 
+std::optional<ListaValores> FallaDeRespuesta(std::string_view respuesta, long estado) {
+  xml::Document doc;
+  if (!doc.LoadXml(respuesta) || !doc.Root()) {
+    return Error(kCodigoRespuestaIlegible, std::string(kMensajeRespuestaIlegible) +
+                                               ", con estado HTTP " + std::to_string(estado));
+  }
+  return LeerFalla(doc.Root());
+}
+
+ListaValores FallaDeTransporte(const RespuestaHttp& http) {
+  const std::string_view code = http.fallo == FalloHttp::tiempo_agotado ? kCodigoTiempoAgotado
+                                : http.fallo == FalloHttp::no_enviado   ? kCodigoNoEnviado
+                                                                        : kCodigoSinConexion;
+  return Error(code, http.error);
+}
+
 ResultadoTimbrado TimbrarCFDI(std::string_view cfdi, const ListaValores& ajustes,
                               HttpTransport& transporte) {
   ResultadoTimbrado resultado;
@@ -244,10 +260,7 @@ ResultadoTimbrado TimbrarCFDI(std::string_view cfdi, const ListaValores& ajustes
                                        {"SOAPAction", url}};
   RespuestaHttp http = transporte.Post(url, encabezados, sobre);
   if (!http.HayRespuesta()) {
-    const std::string_view code = http.fallo == FalloHttp::tiempo_agotado ? kCodigoTiempoAgotado
-                                  : http.fallo == FalloHttp::no_enviado   ? kCodigoNoEnviado
-                                                                          : kCodigoSinConexion;
-    resultado.respuesta = Error(code, http.error);
+    resultado.respuesta = FallaDeTransporte(http);
     return resultado;
   }
   resultado.texto_respuesta = std::move(http.cuerpo);

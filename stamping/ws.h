@@ -15,6 +15,7 @@
 //             "xmlb64=" after them.
 // A result is a failure exactly when it has a `code` line.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -93,5 +94,15 @@ std::string SobreTimbrarCFDI(const ListaValores& ajustes, std::string_view cfdi_
 
 // The result list for an HTTP answer body.
 ListaValores LeerRespuesta(std::string_view respuesta, const ListaValores& ajustes);
+
+// --- Shared with the PAC's other operations ----------------------------------
+
+// The failure result of an answer body that is a SOAP 1.2 or 1.1 fault
+// ("code=", "message=" as LeerRespuesta gives them), or of one that is not
+// XML (kCodigoRespuestaIlegible, the HTTP status `estado` in the message);
+// nothing for any other XML answer.
+std::optional<ListaValores> FallaDeRespuesta(std::string_view respuesta, long estado);
+// The failure result of a request that got no answer (E-002, E-003, E-007).
+ListaValores FallaDeTransporte(const RespuestaHttp& http);
 
 }  // namespace zorbel::stamping

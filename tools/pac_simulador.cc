@@ -4,7 +4,7 @@
 //
 //   zorbel-pac-simulador --puerto N --usuario U [--clave C]
 //                        [--peticiones N] [--segundos T] [--memoria ARCHIVO]
-//                        [--retraso MS] [--falla MODO]
+//                        [--retraso MS] [--falla MODO] [--cancelacion MODO]
 //
 // --puerto 0 takes a free port. The first line on standard output is
 // "puerto=" and the port in use. The password may come from the environment
@@ -21,7 +21,16 @@
 // errors after stamping (a repeat gets 307): receptor, servidor-soap11,
 // http503; the PAC's refusal: emisor; additions to the stamped document:
 // addenda, atributo-extra, doble-timbre, timbre-atributo, fecha-futura,
-// fecha-pasada, fecha-73h, uuid-minusculas (the UUID of the stamp before).
+// fecha-pasada, fecha-73h, uuid-minusculas (the UUID of the stamp before);
+// a hostile cancellation answer: acuse-sin-sello, acuse-alterado,
+// acuse-otro-uuid; acuse-perdido (the cancellation recorded, its answer a
+// server error; a repeat is answered).
+//
+// It also answers the PAC's cancellation operation (requestCancelarCFDI)
+// and the SAT's status service (Consulta), from what it stamped and was
+// asked to cancel (kept in --memoria too); --cancelacion says whether a
+// cancellation waits for the receiver and how the receiver answers
+// (tools/pac_simulador_cancelacion.h).
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -40,6 +49,7 @@
 #include <string>
 #include <string_view>
 
+#include "tools/pac_simulador_cancelacion.h"
 #include "tools/pac_simulador_soap.h"
 #include "util/clock.h"
 #include "util/locale_numerico.h"
@@ -107,6 +117,8 @@ struct Servidor {
   CuentaPac cuenta;
   zorbel::tools::MemoriaTimbres memoria;
   zorbel::tools::ModoFalla falla = zorbel::tools::ModoFalla::ninguna;
+  zorbel::tools::ModoCancelacion cancelacion = zorbel::tools::ModoCancelacion::reglas;
+  zorbel::tools::FallaCancelacion falla_cancelacion = zorbel::tools::FallaCancelacion::ninguna;
   long retraso_ms = 0;
   long atendidas = 0;
 };
@@ -167,7 +179,13 @@ int Atender(int fd, Servidor& servidor, const zorbel::util::Clock& reloj) {
   // colgar-307 hangs on the first request only; repeats are answered.
   if (falla == ModoFalla::colgar_307 && servidor.atendidas > 0) falla = ModoFalla::ninguna;
   RespuestaSoap r =
-      zorbel::tools::AtenderTimbrado(body, servidor.cuenta, reloj, servidor.memoria, falla);
+      zorbel::tools::EsCancelacion(body)
+          ? zorbel::tools::AtenderCancelacion(body, servidor.cuenta, reloj, servidor.memoria,
+                                              servidor.cancelacion, servidor.falla_cancelacion)
+      : zorbel::tools::EsConsultaEstado(body)
+          ? zorbel::tools::AtenderConsultaEstado(body, reloj, servidor.memoria,
+                                                 servidor.cancelacion)
+          : zorbel::tools::AtenderTimbrado(body, servidor.cuenta, reloj, servidor.memoria, falla);
   if (r.estado == 0) {
     Colgar(fd);
     return 0;
@@ -179,15 +197,18 @@ int Atender(int fd, Servidor& servidor, const zorbel::util::Clock& reloj) {
 }
 
 int Uso() {
-  std::fprintf(stderr,
-               "uso: zorbel-pac-simulador --puerto N --usuario U [--clave C] "
-               "[--peticiones N] [--segundos T]\n"
-               "                            [--memoria ARCHIVO] [--retraso MS] [--falla MODO]\n"
-               "     MODO: otro-documento, total-alterado, sin-timbre, no-xml, colgar,\n"
-               "           colgar-307, http500, receptor, servidor-soap11, http503, emisor,\n"
-               "           addenda, atributo-extra, doble-timbre, timbre-atributo,\n"
-               "           fecha-futura, fecha-pasada, fecha-73h, uuid-minusculas\n"
-               "     (la clave también puede venir en ZORBEL_PAC_SIMULADOR_CLAVE)\n");
+  std::fprintf(
+      stderr,
+      "uso: zorbel-pac-simulador --puerto N --usuario U [--clave C] "
+      "[--peticiones N] [--segundos T]\n"
+      "                            [--memoria ARCHIVO] [--retraso MS] [--falla MODO]\n"
+      "                            [--cancelacion reglas|inmediata|aceptada|rechazada|plazo]\n"
+      "     MODO: otro-documento, total-alterado, sin-timbre, no-xml, colgar,\n"
+      "           colgar-307, http500, receptor, servidor-soap11, http503, emisor,\n"
+      "           addenda, atributo-extra, doble-timbre, timbre-atributo,\n"
+      "           fecha-futura, fecha-pasada, fecha-73h, uuid-minusculas,\n"
+      "           acuse-sin-sello, acuse-alterado, acuse-otro-uuid, acuse-perdido\n"
+      "     (la clave también puede venir en ZORBEL_PAC_SIMULADOR_CLAVE)\n");
   return 2;
 }
 
@@ -227,7 +248,12 @@ int main(int argc, char** argv) {
     } else if (arg == "--retraso") {
       if (!Entero(next, 600000, &servidor.retraso_ms)) return Uso();
     } else if (arg == "--falla") {
-      if (!zorbel::tools::LeerFalla(next, &servidor.falla)) return Uso();
+      if (!zorbel::tools::LeerFalla(next, &servidor.falla) &&
+          !zorbel::tools::LeerFallaCancelacion(next, &servidor.falla_cancelacion)) {
+        return Uso();
+      }
+    } else if (arg == "--cancelacion") {
+      if (!zorbel::tools::LeerModoCancelacion(next, &servidor.cancelacion)) return Uso();
     } else {
       return Uso();
     }

@@ -225,15 +225,42 @@ bool LeerFalla(std::string_view nombre, tools::ModoFalla* falla) {
   return false;
 }
 
+namespace {
+constexpr std::string_view kLineaCancelacion = "cancelacion\t";
+}  // namespace
+
 MemoriaTimbres::MemoriaTimbres(std::filesystem::path archivo) : archivo_(std::move(archivo)) {
   std::ifstream in(archivo_);
   std::string linea;
   while (std::getline(in, linea)) {
+    if (util::StartsWith(linea, kLineaCancelacion)) {
+      // cancelacion, UUID, estatus, desenlace, vista
+      std::vector<std::string> campos;
+      size_t desde = 0;
+      for (size_t tab; (tab = linea.find('\t', desde)) != std::string::npos; desde = tab + 1) {
+        campos.push_back(linea.substr(desde, tab - desde));
+      }
+      campos.push_back(linea.substr(desde));
+      if (campos.size() == 5) cancelaciones_[campos[1]] = {campos[2], campos[3], campos[4] == "1"};
+      continue;
+    }
     const size_t tab = linea.find('\t');
     if (tab == std::string::npos) continue;
     const std::vector<uint8_t> bytes = util::Base64ToBytes(linea.substr(tab + 1));
-    timbrados_[linea.substr(0, tab)] = std::string(bytes.begin(), bytes.end());
+    const std::string& timbrado = timbrados_[linea.substr(0, tab)] =
+        std::string(bytes.begin(), bytes.end());
+    Indexar(timbrado);
   }
+}
+
+void MemoriaTimbres::Indexar(const std::string& timbrado) {
+  xml::Document doc;
+  if (!doc.LoadXml(timbrado) || !doc.Root()) return;
+  const xml::Element raiz = doc.Root();
+  const xml::Element tfd = raiz.FirstChild("Complemento", raiz.NamespaceUri())
+                               .FirstChild("TimbreFiscalDigital", cfdi::timbre::kNamespace);
+  if (tfd)
+    sello_de_uuid_[util::ToUpperAscii(tfd.GetAttribute("UUID"))] = raiz.GetAttribute("Sello");
 }
 
 const std::string* MemoriaTimbres::Buscar(const std::string& sello) const {
@@ -241,11 +268,34 @@ const std::string* MemoriaTimbres::Buscar(const std::string& sello) const {
   return it == timbrados_.end() ? nullptr : &it->second;
 }
 
+const std::string* MemoriaTimbres::BuscarUuid(const std::string& uuid) const {
+  auto it = sello_de_uuid_.find(util::ToUpperAscii(uuid));
+  return it == sello_de_uuid_.end() ? nullptr : Buscar(it->second);
+}
+
 void MemoriaTimbres::Recordar(const std::string& sello, const std::string& timbrado) {
   timbrados_[sello] = timbrado;
+  Indexar(timbrado);
   if (archivo_.empty()) return;
   std::ofstream out(archivo_, std::ios::app);
   out << sello << '\t' << util::EncodeBase64(timbrado) << '\n';
+}
+
+const CancelacionSimulada* MemoriaTimbres::Cancelacion(const std::string& uuid) const {
+  auto it = cancelaciones_.find(util::ToUpperAscii(uuid));
+  return it == cancelaciones_.end() ? nullptr : &it->second;
+}
+
+void MemoriaTimbres::GuardarCancelacion(const std::string& uuid, const CancelacionSimulada& c) {
+  cancelaciones_[util::ToUpperAscii(uuid)] = c;
+  if (archivo_.empty()) return;
+  std::ofstream out(archivo_, std::ios::app);
+  out << kLineaCancelacion << util::ToUpperAscii(uuid) << '\t' << c.estatus << '\t' << c.desenlace
+      << '\t' << (c.vista ? "1" : "0") << '\n';
+}
+
+RespuestaSoap FallaSoap12(std::string_view code, std::string_view message) {
+  return Falla(code, message);
 }
 
 std::string NuevoUuid() {

@@ -67,6 +67,20 @@ enum class ModoFalla {
 // The mode named on the command line; false for an unknown name.
 bool LeerFalla(std::string_view nombre, ModoFalla* falla);
 
+// Where a cancellation asked of the simulator stands (by UUID).
+struct CancelacionSimulada {
+  // EstatusCancelacion as the SAT's status service says it: "En proceso",
+  // "Cancelado sin aceptación", "Cancelado con aceptación", "Plazo vencido",
+  // "Solicitud rechazada".
+  std::string estatus;
+  // While in process: the receiver's answer to come ("aceptada",
+  // "rechazada", "plazo").
+  std::string desenlace;
+  // A status query has already seen it in process: the next one finds the
+  // receiver's answer.
+  bool vista = false;
+};
+
 // What the simulator stamped, by the document's Sello: a repeat of a
 // stamped document is answered "previously stamped" (307) carrying the
 // original stamped document, as PACs do. Kept for the process's lifetime,
@@ -83,9 +97,22 @@ class MemoriaTimbres {
   const std::string& UltimoUuid() const { return ultimo_uuid_; }
   void RecordarUuid(std::string uuid) { ultimo_uuid_ = std::move(uuid); }
 
+  // The stamped document of a UUID (any case); null when not stamped here.
+  const std::string* BuscarUuid(const std::string& uuid) const;
+  // Every stamped document, by Sello.
+  const std::map<std::string, std::string>& Timbrados() const { return timbrados_; }
+  // The cancellation of a UUID; null when none was asked.
+  const CancelacionSimulada* Cancelacion(const std::string& uuid) const;
+  // Records it (also in the file, as a "cancelacion" line: the last wins).
+  void GuardarCancelacion(const std::string& uuid, const CancelacionSimulada& c);
+
  private:
+  void Indexar(const std::string& timbrado);
+
   std::filesystem::path archivo_;
   std::map<std::string, std::string> timbrados_;
+  std::map<std::string, std::string> sello_de_uuid_;
+  std::map<std::string, CancelacionSimulada> cancelaciones_;
   std::string ultimo_uuid_;
 };
 
@@ -93,6 +120,9 @@ class MemoriaTimbres {
 RespuestaSoap AtenderTimbrado(std::string_view peticion, const CuentaPac& cuenta,
                               const util::Clock& reloj, MemoriaTimbres& memoria,
                               ModoFalla falla = ModoFalla::ninguna);
+
+// A SOAP 1.2 fault with that code and text, HTTP status 500.
+RespuestaSoap FallaSoap12(std::string_view code, std::string_view message);
 
 // A random version 4 UUID in upper case ("8-4-4-4-12" hexadecimal digits).
 std::string NuevoUuid();

@@ -82,6 +82,10 @@ inline constexpr const char* kCfdiZonaHoraria = "cfdi.zona_horaria";
 // The IVA of a global invoice's notes: "16", "8", "0" or "exento" (default:
 // the company's rate).
 inline constexpr const char* kGlobalIva = "global.iva";
+// The SAT's CFDI status service (ConsultaCFDIService) that `zorbel-admin
+// estado` and the cancellations ask; default: the company's
+// (empresas.urlconsultaestado), else the SAT's public address.
+inline constexpr const char* kEstadoUrl = "estado.url";
 }  // namespace setting
 
 }  // namespace zorbel::util

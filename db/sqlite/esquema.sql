@@ -26,7 +26,8 @@ CREATE TABLE empresas (
   idcatregimenfiscal INTEGER,
   tipopersona TEXT,
   nomarchivocsd TEXT,
-  clavecsd TEXT
+  clavecsd TEXT,
+  urlconsultaestado TEXT
 );
 
 CREATE TABLE pacs (
@@ -468,6 +469,17 @@ CREATE TABLE facturas_pagos (
   monto NUMERIC(19,4)
 );
 
+CREATE TABLE facturas_cancelacion (
+  idfacturacancelacion INTEGER PRIMARY KEY,
+  idfactura INTEGER NOT NULL REFERENCES facturas (idfactura),
+  estado TEXT NOT NULL,
+  motivo TEXT,
+  uuidsustitucion TEXT,
+  fechasolicitud TIMESTAMP,
+  fechacancelacion TIMESTAMP,
+  acuse TEXT
+);
+
 CREATE TABLE cheques (
   idcheque INTEGER PRIMARY KEY,
   idfactura INTEGER REFERENCES facturas (idfactura),
@@ -489,6 +501,8 @@ CREATE UNIQUE INDEX facturas_xml_factura ON facturas_xml (idfactura);
 CREATE UNIQUE INDEX facturas_uuid ON facturas (UPPER(uuid)) WHERE uuid IS NOT NULL AND uuid <> '';
 
 CREATE INDEX facturas_estadoemision ON facturas (estadoemision);
+
+CREATE UNIQUE INDEX facturas_cancelacion_factura ON facturas_cancelacion (idfactura);
 
 CREATE INDEX empresas_timbres_det_documento ON empresas_timbres_det (documento, iddocumento);
 
@@ -576,7 +590,8 @@ SELECT p.idproducto, p.numproducto, p.claveproducto, p.descripcion, p.idcatalogo
 
 CREATE VIEW vista_facturas_datos_completos AS
 SELECT f.idfactura, f.idempresa, f.numfactura, f.serie, f.fechafactura, f.uuid,
-       f.estadoregistro AS estadofactura, f.diascondpago, f.porcinteres,
+       CASE WHEN fc.estado = 'cancelada' THEN 'CANCELADA' ELSE f.estadoregistro END
+         AS estadofactura, f.diascondpago, f.porcinteres,
        CAST(strftime('%d', date(f.fechafactura, '+' || CAST(CAST(f.diascondpago AS INTEGER) AS TEXT) || ' days')) AS INTEGER) AS diavenc, CAST(strftime('%Y', date(f.fechafactura, '+' || CAST(CAST(f.diascondpago AS INTEGER) AS TEXT) || ' days')) AS INTEGER) AS ejerciciovenc,
        CAST(strftime('%m', date(f.fechafactura, '+' || CAST(CAST(f.diascondpago AS INTEGER) AS TEXT) || ' days')) AS INTEGER) AS mesvenc, mv.nommes AS nommesvenc,
        CAST(strftime('%Y', f.fechafactura) AS INTEGER) AS ejercicio, CAST(strftime('%m', f.fechafactura) AS INTEGER) AS mes,
@@ -590,8 +605,10 @@ SELECT f.idfactura, f.idempresa, f.numfactura, f.serie, f.fechafactura, f.uuid,
        f.domiciliocliente, c.numexterior AS numextcliente, c.numinterior AS numintcliente,
        f.coloniacliente, f.localidadcliente, f.estadocliente, c.codigopostalstr AS cpclientestr,
        f.delcliente AS delegacioncte, c.pais AS paiscliente, f.rfccliente, f.nomcliente,
-       f.subtotal, f.iva, f.totalpagar, f.totalpagarletra
+       f.subtotal, f.iva, f.totalpagar, f.totalpagarletra,
+       COALESCE(fc.estado, 'vigente') AS estadocancelacion, fc.fechacancelacion
   FROM facturas f
+  LEFT JOIN facturas_cancelacion fc ON fc.idfactura = f.idfactura
   LEFT JOIN clientes c ON c.idcliente = f.idcliente
   LEFT JOIN meses m ON m.mes = CAST(strftime('%m', f.fechafactura) AS INTEGER)
   LEFT JOIN meses mv ON mv.mes = CAST(strftime('%m', date(f.fechafactura, '+' || CAST(CAST(f.diascondpago AS INTEGER) AS TEXT) || ' days')) AS INTEGER)
@@ -609,17 +626,17 @@ SELECT p.idfacturapago, p.idfactura, p.idfacturadocumento, p.numparcialidad, p.m
        p.fechapago, p.formadepagop, p.monedap, p.tipocambiop, p.monto,
        r.serie AS serierecibo, r.numfactura AS numrecibo
   FROM facturas_pagos p JOIN facturas r ON r.idfactura = p.idfactura
- WHERE (COALESCE(r.uuid, '') <> '' AND COALESCE(r.estadoregistro, '') <> 'Cancelada');
+ WHERE (COALESCE(r.uuid, '') <> '' AND NOT EXISTS (SELECT 1 FROM facturas_cancelacion cx WHERE cx.idfactura = r.idfactura AND cx.estado = 'cancelada'));
 
 CREATE VIEW vista_saldos_facturas AS
 SELECT f.idfactura, f.idempresa, f.idcliente, f.rfccliente, f.nomcliente, f.serie, f.numfactura,
        f.uuid, f.fechafactura, f.totalpagar, f.estadoemision, f.estadoregistro,
-       m.cvemetodopago, CASE WHEN (COALESCE(f.uuid, '') <> '' AND COALESCE(f.estadoregistro, '') <> 'Cancelada') THEN 1 ELSE 0 END AS vigente,
+       m.cvemetodopago, CASE WHEN (COALESCE(f.uuid, '') <> '' AND NOT EXISTS (SELECT 1 FROM facturas_cancelacion cx WHERE cx.idfactura = f.idfactura AND cx.estado = 'cancelada')) THEN 1 ELSE 0 END AS vigente,
        COALESCE((SELECT SUM(p.imppagado) FROM vista_pagos_vigentes p
                   WHERE p.idfacturadocumento = f.idfactura), 0) AS pagado,
        COALESCE((SELECT SUM(n.totalpagar) FROM facturas n
                   WHERE n.idfacturaoriginal = f.idfactura AND n.tipocomprobante = 'Egreso'
-                    AND (COALESCE(n.uuid, '') <> '' AND COALESCE(n.estadoregistro, '') <> 'Cancelada')), 0) AS acreditado,
+                    AND (COALESCE(n.uuid, '') <> '' AND NOT EXISTS (SELECT 1 FROM facturas_cancelacion cx WHERE cx.idfactura = n.idfactura AND cx.estado = 'cancelada'))), 0) AS acreditado,
        (SELECT COUNT(*) FROM vista_pagos_vigentes p
          WHERE p.idfacturadocumento = f.idfactura) AS parcialidades,
        (SELECT COUNT(*) FROM facturas r
@@ -656,4 +673,4 @@ INSERT INTO meses (mes, nommes, cvemes) VALUES (11, 'NOVIEMBRE', 'NOV');
 
 INSERT INTO meses (mes, nommes, cvemes) VALUES (12, 'DICIEMBRE', 'DIC');
 
-INSERT INTO esquema_version (version, descripcion, aplicada) VALUES (7, 'esquema creado', CURRENT_TIMESTAMP);
+INSERT INTO esquema_version (version, descripcion, aplicada) VALUES (8, 'esquema creado', CURRENT_TIMESTAMP);

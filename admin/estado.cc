@@ -1,0 +1,89 @@
+// zorbel-admin estado FOLIO | ARCHIVO.xml: asks the SAT's status service
+// (setting estado.url; the company's address; the SAT's) how a stamped
+// CFDI stands, by its printed expression (id, re, rr, tt, fe), and prints
+// "Estado:", "EsCancelable:" and "EstatusCancelacion:" lines. Exit 0 when
+// it is in force (Vigente), 5 when cancelled, 6 when the SAT does not find
+// it, 7 when the service gave no answer, 1 when there is nothing to ask
+// about (no such invoice, not a stamped CFDI), 2 for a bad call.
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "admin/comandos.h"
+#include "db/consultas.h"
+#include "db/database.h"
+#include "facturacion/cancelacion.h"
+#include "facturacion/pendientes.h"
+#include "stamping/consulta_estado.h"
+#include "stamping/curl_transport.h"
+#include "util/file.h"
+#include "util/strings.h"
+
+namespace zorbel::admin {
+
+int CmdEstado(const Args& args, Contexto& ctx) {
+  if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
+    ctx.err << "uso: zorbel-admin estado FOLIO | ARCHIVO.xml\n";
+    return 2;
+  }
+  try {
+    std::unique_ptr<db::Database> bd = db::Open(ctx.settings, ctx.carpeta_programa.string());
+    std::string xml;
+    const std::string& pedido = args[0];
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(pedido, ec)) {
+      std::optional<std::string> texto = util::ReadFile(pedido);
+      if (!texto) {
+        ctx.err << "zorbel-admin: no se pudo leer " << pedido << '\n';
+        return 1;
+      }
+      xml = std::move(*texto);
+    } else {
+      const std::optional<facturacion::FacturaPendiente> f =
+          facturacion::BuscarFactura(*bd, pedido);
+      if (!f) {
+        ctx.err << "zorbel-admin: no existe la factura " << pedido << " ni el archivo " << pedido
+                << '\n';
+        return 1;
+      }
+      if (util::Trim(f->UUID).empty()) {
+        ctx.err << "zorbel-admin: la factura " << f->Folio
+                << " no está timbrada: el SAT no la conoce\n";
+        return 1;
+      }
+      if (const std::optional<db::Row> x =
+              bd->QueryOne(db::sql::kXMLFactura, {{"idfactura", int64_t{f->IDFactura}}})) {
+        xml = x->Text("xml");
+      }
+    }
+    const std::string expresion = facturacion::ExpresionImpresa(xml);
+    if (expresion.empty()) {
+      ctx.err << "zorbel-admin: " << pedido << " no es un CFDI timbrado\n";
+      return 1;
+    }
+    const std::string url = facturacion::UrlConsultaEstado(*bd, ctx.settings);
+    stamping::CurlTransport transporte(stamping::TiempoEsperaTimbrado(ctx.settings));
+    const stamping::EstadoCfdi e = stamping::ConsultarEstadoCfdi(url, expresion, transporte);
+    if (!e.respondio) {
+      ctx.err << "zorbel-admin: el servicio de consulta del SAT (" << url
+              << ") no respondió: " << e.error << '\n';
+      return 7;
+    }
+    ctx.out << "CodigoEstatus: " << e.codigo_estatus << '\n';
+    if (!e.Encontrado()) {
+      ctx.out << "Estado: No Encontrado\n";
+      return 6;
+    }
+    ctx.out << "Estado: " << e.estado << '\n'
+            << "EsCancelable: " << e.es_cancelable << '\n'
+            << "EstatusCancelacion: " << e.estatus_cancelacion << '\n';
+    if (e.estado == "Cancelado") return 5;
+    if (e.estado == "Vigente") return 0;
+    return 6;
+  } catch (const std::exception& ex) {
+    ctx.err << "zorbel-admin: " << db::OcultarClaves(ex.what()) << '\n';
+    return 1;
+  }
+}
+
+}  // namespace zorbel::admin

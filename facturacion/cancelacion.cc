@@ -1,0 +1,574 @@
+#include "facturacion/cancelacion.h"
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <utility>
+
+#include "cfdi/cancelacion.h"
+#include "cfdi/cfd.h"
+#include "cfdi/xml.h"
+#include "crypto/firma_xml.h"
+#include "crypto/resumen.h"
+#include "crypto/titular.h"
+#include "crypto/x509_certificate.h"
+#include "db/cancelacion.h"
+#include "db/consultas.h"
+#include "facturacion/consultas.h"
+#include "facturacion/contabilidad.h"
+#include "facturacion/emision.h"
+#include "printing/cfdqrcode.h"
+#include "stamping/cancelacion_pac.h"
+#include "stamping/ws.h"
+#include "util/file.h"
+#include "util/strings.h"
+
+namespace zorbel::facturacion {
+namespace {
+
+namespace fs = std::filesystem;
+namespace xml = cfdi::xml;
+namespace can = cfdi::cancelacion;
+
+ResultadoCancelacion Refusada(std::string mensaje) {
+  return {FinCancelacion::refusada, std::move(mensaje)};
+}
+
+// Takes the invoice for this process, as pendientes does: nobody finishes,
+// discards or cancels it meanwhile. Null, with the reason, while the run
+// that issues it (or another cancellation) lives.
+std::unique_ptr<db::BloqueoFactura> Tomar(db::Database& bd, const FacturaPendiente& f,
+                                          std::string* error) {
+  db::TomaFactura toma = bd.TomarFactura(f.IDFactura);
+  if (!toma.bloqueo) {
+    *error = "La factura " + f.Folio +
+             " no se puede cancelar ahora: otro proceso la está usando (pid " +
+             std::to_string(toma.pid_dueno) + "); espere a que termine. ";
+  }
+  return std::move(toma.bloqueo);
+}
+
+// What cancelling needs of a stored invoice.
+struct Registro {
+  FacturaPendiente factura;
+  std::string estado_cancelacion;
+  bool con_acuse = false;  // the SAT's acknowledgement of a request is recorded
+  std::string rfc_cliente;
+  int64_t id_cliente = 0;
+  std::string xml_timbrado;  // the stamped document as stored
+  std::string nombre_base;   // the sealed base name of its files
+  // The invoice's series: its invoice folder and PAC.
+  std::string ruta, url, url_resp, usuario, clave;
+};
+
+std::optional<Registro> Leer(db::Database& bd, const FacturaPendiente& f,
+                             const fs::path& carpeta_programa, std::string* error) {
+  Registro r;
+  r.factura = f;
+  const std::optional<db::Row> fila =
+      bd.QueryOne(db::sql::kCancelacionFactura, {{"idfactura", int64_t{f.IDFactura}}});
+  if (!fila) {
+    *error = "La factura " + f.Folio + " ya no existe. ";
+    return std::nullopt;
+  }
+  r.estado_cancelacion = fila->TextOr("estadocancelacion", db::kVigente);
+  r.con_acuse = !util::Trim(fila->Text("acusecancelacion")).empty();
+  r.rfc_cliente = util::Trim(fila->Text("rfccliente"));
+  r.id_cliente = fila->IntOr("idcliente", 0);
+  if (const std::optional<db::Row> x =
+          bd.QueryOne(db::sql::kXMLFactura, {{"idfactura", int64_t{f.IDFactura}}})) {
+    r.xml_timbrado = x->Text("xml");
+    const std::string guardado = x->Text("nomarchivoxml");
+    const size_t t = guardado.rfind(kSufijoTimbrado);
+    r.nombre_base = t == std::string::npos ? guardado : guardado.substr(0, t);
+  }
+  if (const std::optional<db::Row> serie =
+          bd.QueryOne(db::sql::kEmpresaFolioPorSerie,
+                      {{"idempresa", int64_t{f.IDEmpresa}}, {"serie", f.Serie}})) {
+    r.ruta = util::Trim(serie->Text("ruta"));
+    r.url = util::Trim(serie->Text("urltimbrado"));
+    r.url_resp = util::Trim(serie->Text("urltimbradoresp"));
+    r.usuario = util::Trim(serie->Text("userid"));
+    r.clave = util::Trim(serie->Text("userpass"));
+  }
+  if (r.ruta.empty()) r.ruta = (carpeta_programa / "FAC").string();
+  return r;
+}
+
+bool Timbrada(const Registro& r) {
+  return !util::Trim(r.factura.UUID).empty() &&
+         (r.factura.Estado == "timbrada" || r.factura.Estado == "terminada");
+}
+
+std::string AtributoRaiz(const std::string& texto, std::string_view hijo, std::string_view attr) {
+  xml::Document doc;
+  if (!doc.LoadXml(texto) || !doc.Root()) return {};
+  const xml::Element raiz = doc.Root();
+  const xml::Element e = hijo.empty() ? raiz : raiz.FirstChild(hijo, raiz.NamespaceUri());
+  return e ? e.GetAttribute(attr) : std::string();
+}
+
+// True when the stamped document relates to `uuid` with relation 04.
+bool SustituyeA(const std::string& texto, const std::string& uuid) {
+  xml::Document doc;
+  if (!doc.LoadXml(texto) || !doc.Root()) return false;
+  const xml::Element raiz = doc.Root();
+  for (const xml::Element& rel : raiz.Children("CfdiRelacionados", raiz.NamespaceUri())) {
+    if (rel.GetAttribute("TipoRelacion") != "04") continue;
+    for (const xml::Element& r : rel.Children("CfdiRelacionado", raiz.NamespaceUri())) {
+      if (util::EqualsIgnoreCaseAscii(util::Trim(r.GetAttribute("UUID")), util::Trim(uuid))) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// The opened key and certificate of the company's CSD.
+struct Csd {
+  std::shared_ptr<const crypto::LlaveAbierta> llave;
+  crypto::TX509Certificate certificado;
+  std::string rfc;
+};
+
+std::unique_ptr<Csd> AbrirCsd(ServiciosCancelacion& s, const std::string& serie,
+                              std::string* error) {
+  Corrida c;
+  std::string carpeta = s.carpeta_programa.string();
+  if (carpeta.empty() || carpeta.back() != '/') carpeta += '/';
+  c.estado.constantes.CarpetaPrograma = carpeta;
+  try {
+    CargarEmpresa(s.bd, s.ajustes.Get(util::setting::kClaveCifrado), c.estado, serie);
+  } catch (const std::exception& e) {
+    *error = e.what();
+    return nullptr;
+  }
+  const std::string nombre = util::Trim(c.estado.empresa.NomArchivoCSD);
+  fs::path cer = fs::path(carpeta) / nombre;
+  if (!fs::exists(cer)) cer = fs::path(carpeta) / "Cert" / nombre;
+  c.estado.certificado.RutaCertificados = cer.parent_path().string() + "/";
+  auto csd = std::make_unique<Csd>();
+  try {
+    csd->certificado.LoadFromFile(cer);
+    csd->rfc = crypto::RfcTitular(csd->certificado);
+  } catch (const std::exception& e) {
+    *error = "No se pudo leer el certificado " + cer.string() + ": " + e.what() + " ";
+    return nullptr;
+  }
+  const Resultado abierta = AbrirLlave(c, s.cripto, s.prompt);
+  if (!abierta.ok() || !c.estado.certificado.LlavePrivada) {
+    *error = abierta.mensaje;
+    return nullptr;
+  }
+  csd->llave = c.estado.certificado.LlavePrivada;
+  return csd;
+}
+
+// The acknowledgement is the SAT's answer to what was asked: sealed, its
+// seal's digest matching its content, for our RFC and exactly the folios
+// asked. The reason it is not, or nothing.
+std::string RevisarAcuse(const std::string& texto, const std::string& rfc, const std::string& uuid,
+                         can::Acuse* acuse) {
+  std::string error;
+  if (!can::LeerAcuse(texto, acuse, &error)) return error + " ";
+  if (acuse->digest.empty() || acuse->firma.empty()) {
+    return "El acuse de cancelación no trae el sello del SAT: no se toma en cuenta. ";
+  }
+  if (crypto::Sha512Base64(can::CanonicoSinFirma(texto)) != acuse->digest) {
+    return "El sello del acuse de cancelación no corresponde a su contenido (el acuse fue "
+           "alterado): no se toma en cuenta. ";
+  }
+  if (util::Trim(acuse->rfc_emisor) != rfc) {
+    return "El acuse de cancelación es de otro emisor (" + acuse->rfc_emisor +
+           "): no se toma en cuenta. ";
+  }
+  std::set<std::string> respondidos;
+  for (const can::EstatusFolio& f : acuse->folios) respondidos.insert(util::ToUpperAscii(f.uuid));
+  if (respondidos != std::set<std::string>{util::ToUpperAscii(uuid)}) {
+    std::string lista;
+    for (const std::string& u : respondidos) lista += (lista.empty() ? "" : ", ") + u;
+    return "El acuse de cancelación responde por folios que no se pidieron (" + lista +
+           "): no se toma en cuenta. ";
+  }
+  return {};
+}
+
+std::string TextoEstatusUuid(const std::string& codigo) {
+  static const std::pair<const char*, const char*> kTextos[] = {
+      {"203", "el UUID no corresponde al emisor"},
+      {"204", "el folio no es aplicable a cancelación (tiene documentos relacionados vigentes)"},
+      {"205", "el UUID no existe en el SAT (si se acaba de timbrar, intente más tarde)"},
+      {"206", "el UUID no corresponde a un CFDI del sector primario"},
+      {"207", "el motivo no es válido"},
+      {"208", "el folio de sustitución no es válido"},
+      {"209", "el folio de sustitución no se requiere con ese motivo"},
+      {"210", "la fecha de la solicitud es posterior al plazo para cancelar"},
+      {"211", "pasó la fecha límite para cancelar una factura global"},
+      {"212", "la relación no es válida o no existe"},
+  };
+  for (const auto& [c, t] : kTextos) {
+    if (codigo == c) return t;
+  }
+  return "código de estatus no reconocido";
+}
+
+std::string Ahora(const util::Clock& reloj) {
+  return reloj.Now().Iso();
+}
+
+// Marks the invoice cancelled and reverses its postings, in one
+// transaction. False with the reason when it was no longer in process.
+bool RegistrarCancelada(ServiciosCancelacion& s, const FacturaPendiente& f, std::string* error) {
+  db::Transaccion t(s.bd);
+  const util::DateTime ahora = s.reloj.Now();
+  if (s.bd.Execute(db::sql::kMarcarCancelada,
+                   {{"idfactura", int64_t{f.IDFactura}}, {"fecha", ahora}}) != 1) {
+    *error = "La cancelación de la factura " + f.Folio + " ya no estaba en proceso. ";
+    return false;
+  }
+  s.bd.Execute(db::sql::kRevertirAsientos, {{"idfactura", int64_t{f.IDFactura}},
+                                            {"nummovimiento", int64_t{SiguienteMovimiento(s.bd)}},
+                                            {"fecha", ahora},
+                                            {"ejercicio", int64_t{ahora.year}},
+                                            {"mes", int64_t{ahora.month}},
+                                            {"usuario", std::string("zorbel-admin")}});
+  t.Commit();
+  return true;
+}
+
+// The acknowledgement of a request whose answer was lost, asked again with
+// the same signed request (kept beside the XML): the SAT answers a repeat
+// with 202 and its acuse. Kept like the first one; what went wrong, or
+// nothing.
+std::string ReponerAcuse(ServiciosCancelacion& s, const Registro& r) {
+  const fs::path archivo_solicitud = fs::path(r.ruta) / (r.nombre_base + "__Cancelacion.xml");
+  const std::optional<std::string> solicitud = util::ReadFile(archivo_solicitud);
+  if (!solicitud) return "No se pudo leer la solicitud " + archivo_solicitud.string() + ". ";
+  const std::string rfc = util::Trim(AtributoRaiz(r.xml_timbrado, "Emisor", "Rfc"));
+  stamping::ListaValores ajustes;
+  ajustes.Agregar("emisorRFC", rfc);
+  ajustes.Agregar("userPass", r.clave);
+  ajustes.Agregar("userId", r.usuario);
+  ajustes.Agregar("urlTimbrado", r.url);
+  const stamping::ResultadoCancelacionPac pac =
+      stamping::CancelarCFDI(*solicitud, ajustes, s.transporte);
+  if (pac.Fallo()) {
+    return "El PAC no dio el acuse de cancelación (" + pac.falla.Valor("code") + " " +
+           pac.falla.Valor("message") + "). ";
+  }
+  can::Acuse acuse;
+  if (std::string problema = RevisarAcuse(pac.acuse, rfc, r.factura.UUID, &acuse);
+      !problema.empty()) {
+    return problema;
+  }
+  if (acuse.folios.front().estatus != "201" && acuse.folios.front().estatus != "202") {
+    return "El acuse de cancelación dice " + acuse.folios.front().estatus + ". ";
+  }
+  util::WriteFileDurable(fs::path(r.ruta) / (r.nombre_base + "__Acuse.xml"), pac.acuse);
+  s.bd.Execute(db::sql::kGuardarAcuse,
+               {{"idfactura", int64_t{r.factura.IDFactura}}, {"acuse", pac.acuse}});
+  return {};
+}
+
+// Asks the status service and records what it says of a request in
+// process.
+ResultadoCancelacion Consultar(ServiciosCancelacion& s, const Registro& r) {
+  const FacturaPendiente& f = r.factura;
+  const std::string completar =
+      "Consulte después con: zorbel-admin pendientes --completar " + f.Folio + ". ";
+  const stamping::EstadoCfdi estado = stamping::ConsultarEstadoCfdi(
+      UrlConsultaEstado(s.bd, s.ajustes), ExpresionImpresa(r.xml_timbrado), s.transporte);
+  if (!estado.respondio) {
+    return {FinCancelacion::en_proceso,
+            "La solicitud de cancelación de la factura " + f.Folio +
+                " fue recibida; el servicio de consulta del SAT no respondió (" + estado.error +
+                "). " + completar};
+  }
+  if (!estado.Encontrado()) {
+    return {FinCancelacion::en_proceso, "El SAT todavía no informa la factura " + f.Folio + " (" +
+                                            estado.codigo_estatus + "). " + completar};
+  }
+  if (estado.estado == "Cancelado") {
+    std::string aviso;
+    if (!r.con_acuse) {
+      if (std::string problema = ReponerAcuse(s, r); !problema.empty()) {
+        aviso = "La factura " + f.Folio + " quedó cancelada sin su acuse: " + problema +
+                "Pídalo al PAC. ";
+      }
+    }
+    std::string error;
+    if (!RegistrarCancelada(s, f, &error)) return Refusada(error);
+    if (!aviso.empty()) return {FinCancelacion::cancelada, aviso};
+    return {FinCancelacion::cancelada, "La factura " + f.Folio + " quedó cancelada (" +
+                                           estado.estatus_cancelacion +
+                                           "); sus asientos se revirtieron. "};
+  }
+  if (estado.estatus_cancelacion.empty() && !r.con_acuse &&
+      s.bd.Execute(db::sql::kRestablecerVigente, {{"idfactura", int64_t{f.IDFactura}}}) == 1) {
+    return Refusada("El SAT no tiene la solicitud de cancelación de la factura " + f.Folio +
+                    ": sigue vigente. Pídala de nuevo con zorbel-admin cancelar. ");
+  }
+  if (estado.estatus_cancelacion == "Solicitud rechazada") {
+    s.bd.Execute(db::sql::kMarcarCancelacionRechazada, {{"idfactura", int64_t{f.IDFactura}}});
+    return {FinCancelacion::rechazada,
+            "El receptor rechazó la cancelación de la factura " + f.Folio + ": sigue vigente. "};
+  }
+  return {
+      FinCancelacion::en_proceso,
+      "La cancelación de la factura " + f.Folio + " espera la respuesta del receptor (" +
+          (estado.estatus_cancelacion.empty() ? estado.es_cancelable : estado.estatus_cancelacion) +
+          "). " + completar};
+}
+
+}  // namespace
+
+std::string PonerSustitucion(db::Database& bd, Corrida& c) {
+  RunState& e = c.estado;
+  e.sustitucion = Sustitucion{};
+  const std::string folio = util::Trim(c.terminos.sustituye);
+  if (folio.empty()) return {};
+  const std::string dicho = "--sustituye " + folio + ": ";
+  const std::optional<FacturaPendiente> f = BuscarFactura(bd, folio);
+  if (!f) return dicho + "no existe la factura " + folio + ". ";
+  std::string error;
+  const std::optional<Registro> r = Leer(bd, *f, {}, &error);
+  if (!r) return dicho + error;
+  if (!Timbrada(*r)) {
+    return dicho + "la factura " + f->Folio + " no está timbrada: no hay nada que sustituir. ";
+  }
+  if (r->estado_cancelacion == db::kCancelada) {
+    return dicho + "la factura " + f->Folio + " ya está cancelada. ";
+  }
+  if (util::Trim(AtributoRaiz(r->xml_timbrado, "Emisor", "Rfc")) !=
+      util::Trim(e.empresa.RFCEmpresa)) {
+    return dicho + "la factura " + f->Folio + " no es de la empresa " +
+           util::Trim(e.empresa.RFCEmpresa) + ". ";
+  }
+  if (r->id_cliente != e.cliente.IDCliente || r->rfc_cliente != util::Trim(e.cliente.RFCCliente)) {
+    return dicho + "la factura " + f->Folio + " es de otro cliente (" + r->rfc_cliente +
+           "): la que la sustituye debe ser del mismo cliente. ";
+  }
+  const std::optional<db::Row> tipo = bd.QueryOne(db::sql::kTipoRelacion, {{"clave", "04"}});
+  e.sustitucion.IDFactura = f->IDFactura;
+  e.sustitucion.UUID = util::ToUpperAscii(util::Trim(f->UUID));
+  e.sustitucion.IDCatTipoRelacion = tipo ? tipo->IntOr("idcattiporelacion", 0) : 0;
+  return {};
+}
+
+std::string ExpresionImpresa(const std::string& xml_timbrado) {
+  try {
+    cfdi::TCFD cfd(cfdi::kCfdi40);
+    if (!cfd.LoadXML(xml_timbrado)) return {};
+    const printing::DatosQR d = printing::LeeDatosQR(cfd);
+    if (!d.cfdi || d.uuid.empty()) return {};
+    return printing::TextoQRCFDI(
+        printing::DireccionVerificacionCFDI(printing::kHostVerificacionSat), d.uuid, d.rfc_emisor,
+        d.id_receptor, d.total, d.cola_sello);
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+std::string UrlConsultaEstado(db::Database& bd, const util::Settings& ajustes) {
+  const std::string ajuste = util::Trim(ajustes.Get(util::setting::kEstadoUrl));
+  if (!ajuste.empty()) return ajuste;
+  if (const std::optional<db::Row> fila = bd.QueryOne(db::sql::kUrlConsultaEstado)) {
+    const std::string url = util::Trim(fila->Text("urlconsultaestado"));
+    if (!url.empty()) return url;
+  }
+  return std::string(stamping::kUrlConsultaEstadoSat);
+}
+
+std::vector<FacturaPendiente> CancelacionesEnProceso(db::Database& bd) {
+  std::vector<FacturaPendiente> out;
+  for (const db::Row& fila : bd.Query(db::sql::kCancelacionesEnProceso)) {
+    const std::string folio = util::Trim(fila.Text("serie")) + fila.Text("numfactura");
+    if (std::optional<FacturaPendiente> f = BuscarFactura(bd, folio)) out.push_back(*f);
+  }
+  return out;
+}
+
+bool CancelacionEnProceso(db::Database& bd, const FacturaPendiente& f) {
+  const std::optional<db::Row> fila =
+      bd.QueryOne(db::sql::kCancelacionFactura, {{"idfactura", int64_t{f.IDFactura}}});
+  return fila && fila->Text("estadocancelacion") == db::kEnProceso;
+}
+
+ResultadoCancelacion CompletarCancelacion(ServiciosCancelacion& s, const FacturaPendiente& f) {
+  std::string error;
+  const std::unique_ptr<db::BloqueoFactura> bloqueo = Tomar(s.bd, f, &error);
+  if (!bloqueo) return Refusada(error);
+  const std::optional<Registro> r = Leer(s.bd, f, s.carpeta_programa, &error);
+  if (!r) return Refusada(error);
+  if (r->estado_cancelacion != db::kEnProceso) {
+    return Refusada("La cancelación de la factura " + f.Folio + " no está en proceso (estado \"" +
+                    r->estado_cancelacion + "\"). ");
+  }
+  return Consultar(s, *r);
+}
+
+ResultadoCancelacion CancelarFactura(ServiciosCancelacion& s, const std::string& folio,
+                                     const std::string& motivo,
+                                     const std::string& folio_sustituto) {
+  const std::optional<FacturaPendiente> f = BuscarFactura(s.bd, folio);
+  if (!f) return Refusada("No existe la factura " + folio + ". ");
+  std::string error;
+  const std::unique_ptr<db::BloqueoFactura> bloqueo = Tomar(s.bd, *f, &error);
+  if (!bloqueo) return Refusada(error);
+  const std::optional<Registro> r = Leer(s.bd, *f, s.carpeta_programa, &error);
+  if (!r) return Refusada(error);
+  const std::string& uuid = f->UUID;
+
+  // Checks first: nothing goes out for a request the SAT would refuse.
+  if (!can::EsMotivo(motivo)) {
+    return Refusada("El motivo de cancelación \"" + motivo + "\" no existe; use 01, 02, 03 o 04. ");
+  }
+  if (!Timbrada(*r)) {
+    return Refusada("La factura " + f->Folio + " no está timbrada (estado \"" + f->Estado +
+                    "\"): no hay nada que cancelar en el SAT." +
+                    (f->Estado == "sellada"
+                         ? " Si no llegó a timbrarse, descártela con zorbel-admin pendientes "
+                           "--descartar " +
+                               f->Folio + "."
+                         : std::string()) +
+                    " ");
+  }
+  if (r->estado_cancelacion == db::kCancelada) {
+    return Refusada("La factura " + f->Folio + " ya está cancelada. ");
+  }
+  if (r->estado_cancelacion == db::kEnProceso) {
+    return Refusada("La cancelación de la factura " + f->Folio +
+                    " ya está en proceso; vea cómo va con zorbel-admin pendientes --completar " +
+                    f->Folio + ". ");
+  }
+  const std::vector<std::string> recibos = db::RecibosDePagoVivos(s.bd, f->IDFactura);
+  if (!recibos.empty()) {
+    std::string lista;
+    for (const std::string& u : recibos) lista += (lista.empty() ? "" : ", ") + u;
+    return Refusada("La factura " + f->Folio + " tiene recibos de pago vigentes (" + lista +
+                    "): cancélelos primero. ");
+  }
+  std::string uuid_sustituto;
+  if (motivo == can::kMotivoConRelacion) {
+    if (util::Trim(folio_sustituto).empty()) {
+      return Refusada("El motivo 01 necesita la factura que sustituye a la " + f->Folio +
+                      ": indíquela con --sustituye FOLIO. ");
+    }
+    const std::optional<FacturaPendiente> sf = BuscarFactura(s.bd, folio_sustituto);
+    if (!sf) return Refusada("No existe la factura sustituta " + folio_sustituto + ". ");
+    const std::optional<Registro> sr = Leer(s.bd, *sf, s.carpeta_programa, &error);
+    if (!sr) return Refusada(error);
+    if (sf->IDFactura == f->IDFactura) {
+      return Refusada("Una factura no puede sustituirse a sí misma. ");
+    }
+    if (!Timbrada(*sr) || sr->estado_cancelacion == db::kCancelada) {
+      return Refusada("La factura sustituta " + sf->Folio +
+                      " debe estar timbrada y vigente antes de cancelar la " + f->Folio + ". ");
+    }
+    if (sr->rfc_cliente != r->rfc_cliente || sr->id_cliente != r->id_cliente) {
+      return Refusada("La factura sustituta " + sf->Folio + " es de otro cliente (" +
+                      sr->rfc_cliente + ") que la " + f->Folio + " (" + r->rfc_cliente + "). ");
+    }
+    if (!SustituyeA(sr->xml_timbrado, uuid)) {
+      return Refusada("La factura sustituta " + sf->Folio + " no se relaciona con la " + f->Folio +
+                      " (" + uuid + ") con la relación 04 (sustitución de los CFDI previos). ");
+    }
+    uuid_sustituto = util::ToUpperAscii(util::Trim(sf->UUID));
+  } else if (!util::Trim(folio_sustituto).empty()) {
+    return Refusada("La factura que sustituye solo se indica con el motivo 01. ");
+  }
+
+  const std::unique_ptr<Csd> csd = AbrirCsd(s, f->Serie, &error);
+  if (!csd) return Refusada(error);
+  const std::string emisor = util::Trim(AtributoRaiz(r->xml_timbrado, "Emisor", "Rfc"));
+  if (emisor != csd->rfc) {
+    return Refusada("La factura " + f->Folio + " (" + uuid + ") fue emitida por otro RFC (" +
+                    emisor + "): no se puede cancelar con el certificado de " + csd->rfc + ". ");
+  }
+
+  // The signed request, kept beside the invoice's XML before it goes out.
+  std::string solicitud;
+  try {
+    solicitud = crypto::FirmarXmlEnvolvente(
+        can::Solicitud(csd->rfc, Ahora(s.reloj), {{uuid, motivo, uuid_sustituto}}), *csd->llave,
+        csd->certificado);
+  } catch (const std::exception& e) {
+    return Refusada(std::string("No se pudo firmar la solicitud de cancelación: ") + e.what() +
+                    " ");
+  }
+  const fs::path archivo_solicitud = fs::path(r->ruta) / (r->nombre_base + "__Cancelacion.xml");
+  if (!util::WriteFileDurable(archivo_solicitud, solicitud)) {
+    return Refusada("No se pudo escribir el archivo: " + archivo_solicitud.string() + ". ");
+  }
+
+  stamping::ListaValores ajustes;
+  ajustes.Agregar("emisorRFC", csd->rfc);
+  ajustes.Agregar("userPass", r->clave);
+  ajustes.Agregar("userId", r->usuario);
+  ajustes.Agregar("urlTimbrado", r->url);
+  stamping::ResultadoCancelacionPac pac = stamping::CancelarCFDI(solicitud, ajustes, s.transporte);
+  if (pac.Fallo() && pac.falla.Valor("code") == stamping::kCodigoNoEnviado &&
+      !r->url_resp.empty()) {
+    // Nothing went out: the second address may be tried.
+    ajustes = {};
+    ajustes.Agregar("emisorRFC", csd->rfc);
+    ajustes.Agregar("userPass", r->clave);
+    ajustes.Agregar("userId", r->usuario);
+    ajustes.Agregar("urlTimbrado", r->url_resp);
+    pac = stamping::CancelarCFDI(solicitud, ajustes, s.transporte);
+  }
+  if (pac.Fallo()) {
+    const std::string codigo = pac.falla.Valor("code");
+    std::string texto = util::Trim(codigo + " " + pac.falla.Valor("message"));
+    while (!texto.empty() && texto.back() == '.') texto.pop_back();
+    if (codigo == stamping::kCodigoNoEnviado || stamping::EsRechazo(codigo)) {
+      // Nothing reached the SAT: no request is left behind.
+      std::error_code ec;
+      fs::remove(archivo_solicitud, ec);
+    }
+    if (codigo == stamping::kCodigoNoEnviado) {
+      return Refusada("No se pudo comunicar con el PAC para cancelar la factura " + f->Folio +
+                      "; no se le envió nada (" + texto + "). Nada cambió. ");
+    }
+    if (stamping::EsRechazo(codigo)) {
+      return Refusada("El PAC rechazó la solicitud de cancelación de la factura " + f->Folio +
+                      ": " + texto + ". Nada cambió. ");
+    }
+    // It may have reached the SAT: the status service tells.
+    const db::Value sustituto = uuid_sustituto.empty() ? db::Value{} : db::Value{uuid_sustituto};
+    db::SolicitarCancelacion(s.bd, f->IDFactura, motivo, sustituto, s.reloj.Now(), db::Value{});
+    ResultadoCancelacion c = Consultar(s, *r);
+    c.mensaje = "El PAC no dio el acuse de la cancelación de la factura " + f->Folio + " (" +
+                texto + "). " + c.mensaje;
+    return c;
+  }
+
+  can::Acuse acuse;
+  if (std::string problema = RevisarAcuse(pac.acuse, csd->rfc, uuid, &acuse); !problema.empty()) {
+    return Refusada("La respuesta del PAC a la cancelación de la factura " + f->Folio +
+                    " no es un acuse válido del SAT: " + problema + "Nada cambió. ");
+  }
+  const std::string estatus = acuse.folios.front().estatus;
+  if (estatus != "201" && estatus != "202") {
+    return Refusada("El SAT no aceptó la cancelación de la factura " + f->Folio + ": " + estatus +
+                    ", " + TextoEstatusUuid(estatus) + ". Nada cambió. ");
+  }
+  const fs::path archivo_acuse = fs::path(r->ruta) / (r->nombre_base + "__Acuse.xml");
+  std::string aviso;
+  if (!util::WriteFileDurable(archivo_acuse, pac.acuse)) {
+    aviso = "No se pudo escribir el archivo: " + archivo_acuse.string() +
+            " (el acuse queda en la base de datos). ";
+  }
+  const db::Value sustituto = uuid_sustituto.empty() ? db::Value{} : db::Value{uuid_sustituto};
+  if (db::SolicitarCancelacion(s.bd, f->IDFactura, motivo, sustituto, s.reloj.Now(),
+                               db::Value{pac.acuse}) != 1) {
+    return Refusada("La factura " + f->Folio + " cambió mientras se cancelaba; revísela. ");
+  }
+  Registro con_acuse = *r;
+  con_acuse.con_acuse = true;
+  ResultadoCancelacion c = Consultar(s, con_acuse);
+  c.mensaje = aviso + c.mensaje;
+  return c;
+}
+
+}  // namespace zorbel::facturacion

@@ -1,0 +1,75 @@
+#include "stamping/consulta_estado.h"
+
+#include "cfdi/xml.h"
+#include "util/strings.h"
+
+namespace zorbel::stamping {
+namespace {
+
+namespace xml = cfdi::xml;
+
+xml::Element Buscar(const xml::Element& e, std::string_view nombre) {
+  if (!e) return {};
+  if (e.LocalName() == nombre) return e;
+  for (xml::Element c = e.FirstChildElement(); c; c = c.NextSiblingElement()) {
+    if (xml::Element r = Buscar(c, nombre)) return r;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string SobreConsultaEstado(std::string_view expresion) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><s:Envelope "
+         "xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><c:Consulta "
+         "xmlns:c=\"http://tempuri.org/\"><c:expresionImpresa>" +
+         util::EscapeXml(expresion) + "</c:expresionImpresa></c:Consulta></s:Body></s:Envelope>";
+}
+
+EstadoCfdi LeerConsultaEstado(std::string_view respuesta, long estado_http) {
+  EstadoCfdi r;
+  xml::Document doc;
+  if (!doc.LoadXml(respuesta) || !doc.Root()) {
+    r.error =
+        "El servicio de consulta del SAT contestó algo que no es una respuesta SOAP, con "
+        "estado HTTP " +
+        std::to_string(estado_http);
+    return r;
+  }
+  const xml::Element resultado = Buscar(doc.Root(), "ConsultaResult");
+  if (!resultado) {
+    const xml::Element falla = Buscar(doc.Root(), "Fault");
+    r.error = falla ? "El servicio de consulta del SAT respondió con un error: " +
+                          util::Trim(falla.Text())
+                    : "La respuesta del servicio de consulta del SAT no trae el estado";
+    return r;
+  }
+  auto campo = [&](std::string_view nombre) {
+    for (xml::Element c = resultado.FirstChildElement(); c; c = c.NextSiblingElement()) {
+      if (c.LocalName() == nombre) return util::Trim(c.Text());
+    }
+    return std::string();
+  };
+  r.respondio = true;
+  r.codigo_estatus = campo("CodigoEstatus");
+  r.estado = campo("Estado");
+  r.es_cancelable = campo("EsCancelable");
+  r.estatus_cancelacion = campo("EstatusCancelacion");
+  r.validacion_efos = campo("ValidacionEFOS");
+  return r;
+}
+
+EstadoCfdi ConsultarEstadoCfdi(const std::string& url, std::string_view expresion,
+                               HttpTransport& transporte) {
+  const EncabezadosHttp encabezados = {{"Content-Type", "text/xml; charset=utf-8"},
+                                       {"SOAPAction", std::string(kAccionConsultaEstado)}};
+  RespuestaHttp http = transporte.Post(url, encabezados, SobreConsultaEstado(expresion));
+  if (!http.HayRespuesta()) {
+    EstadoCfdi r;
+    r.error = http.error;
+    return r;
+  }
+  return LeerConsultaEstado(http.cuerpo, http.estado);
+}
+
+}  // namespace zorbel::stamping
