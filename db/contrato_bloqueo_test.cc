@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "db/contrato_bd_test.h"
 
 namespace zorbel::db::prueba {
@@ -35,8 +37,9 @@ TEST_P(ContratoBd, LaConexionQueSeCierraSueltaSusFacturas) {
   // (and its files) close.
   // Kept where no destructor ever runs, and still reachable, so that the
   // leak checker does not take the dead process's hold for a fault.
-  static BloqueoFactura* const kDeUnProcesoMuerto = toma.bloqueo.release();
-  (void)kDeUnProcesoMuerto;
+  // One per engine: a single static would keep only the first engine's.
+  static std::vector<BloqueoFactura*> de_procesos_muertos;
+  de_procesos_muertos.push_back(toma.bloqueo.release());
   otra.reset();
   bool libre = false;
   for (int i = 0; i < 50 && !libre; ++i) {
