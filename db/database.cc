@@ -187,10 +187,12 @@ std::string ConexionOdbc(const std::string& conexion, const std::string& clave) 
 std::string MensajeSinConexionOdbc(const std::string& conexion, const std::string& estado,
                                    const std::string& error) {
   std::string causa;
-  if (estado == "IM002") {
+  // unixODBC says 01000 when it cannot load the driver's library.
+  if (estado == "IM002" || estado == "IM003" || estado == "01000") {
     causa =
-        "no se encontró el origen de datos (DSN) ni el controlador que nombra; revise el "
-        "nombre del DSN o el Driver= de la conexión y que el controlador esté instalado";
+        "no se encontró el origen de datos (DSN) o no se pudo cargar el controlador que nombra; "
+        "revise el nombre del DSN o el Driver= de la conexión y que el controlador esté "
+        "instalado";
   } else if (estado == "28000") {
     causa = "el servidor no aceptó el usuario o la clave; revise Uid= de la conexión y bd.clave";
   } else if (estado.rfind("08", 0) == 0 || estado == "HYT00" || estado == "HYT01") {
