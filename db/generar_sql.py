@@ -4,8 +4,9 @@
 The tables, the procedure parameters and the column each parameter fills are
 listed once here; this script writes db/sqlite/esquema.sql,
 db/postgresql/esquema.sql, db/postgresql/procedimientos.sql,
-db/sqlserver/esquema.sql, db/sqlserver/procedimientos.sql (T-SQL, batches
-ended by "GO", for a DBA to run or for "zorbel-admin bd crear" over ODBC),
+db/sqlserver/esquema.sql, db/sqlserver/procedimientos.sql and
+db/sqlserver/migraciones.sql (T-SQL, batches ended by "GO", for a DBA to
+read or run; the program runs the same text over ODBC),
 db/procedimientos_tabla.inc and db/migraciones.inc. Run it after changing a
 list and commit its output:  python3 db/generar_sql.py
 """
@@ -628,10 +629,16 @@ def tsql_batches(statements):
     return "".join(st.rstrip().rstrip(";") + ";\nGO\n" for st in statements)
 
 
+# A fiscal folio belongs to one invoice whatever the case of its letters,
+# whatever the database's collation: its column compares without case.
+TSQL_COLLATIONS = {("facturas", "uuid"): "COLLATE Latin1_General_CI_AS"}
+
+
 def tsql_type(table, col, kind):
     if kind == "T" and (table, col) in INDEXED_TEXTS:
         kind = "K"
-    return TYPES["sqlserver"][kind]
+    collation = TSQL_COLLATIONS.get((table, col))
+    return TYPES["sqlserver"][kind] + (" " + collation if collation else "")
 
 
 def tsql_column_extra(extra):
@@ -646,11 +653,8 @@ def tsql_indexes():
         "(idempresa, idproveedor, serie, tipofactura, numfactura) "
         "WHERE tipofactura = 'Proveedor'",
         "CREATE UNIQUE INDEX facturas_xml_factura ON facturas_xml (idfactura)",
-        # A fiscal folio belongs to one invoice, whatever the case of its
-        # letters and the database's collation: the index keys on the folio
-        # in upper case, a computed column.
-        "ALTER TABLE facturas ADD uuidmayusculas AS UPPER(uuid) PERSISTED",
-        "CREATE UNIQUE INDEX facturas_uuid ON facturas (uuidmayusculas) "
+        # A fiscal folio belongs to one invoice (see TSQL_COLLATIONS).
+        "CREATE UNIQUE INDEX facturas_uuid ON facturas (uuid) "
         "WHERE uuid IS NOT NULL AND uuid <> ''",
         "CREATE INDEX facturas_estadoemision ON facturas (estadoemision)",
         "CREATE INDEX empresas_timbres_det_documento ON empresas_timbres_det "
@@ -700,13 +704,13 @@ def tsql_statement(st):
 
 def tsql_migration(version, statements, ultima_vista):
     if version == 3:
-        # The unique folio of step 4 is made here already, on the computed
-        # upper-case column, as the schema makes it.
+        # The unique folio of step 4 is made here already, on a column that
+        # compares without case, as the schema makes it.
         statements = [
             "ALTER TABLE facturas ADD estadoemision {K} NOT NULL DEFAULT 'guardada'",
             "UPDATE facturas SET estadoemision = 'terminada'",
-            "ALTER TABLE facturas ADD uuidmayusculas AS UPPER(uuid) PERSISTED",
-            "CREATE UNIQUE INDEX facturas_uuid ON facturas (uuidmayusculas) "
+            "ALTER TABLE facturas ALTER COLUMN uuid {K} COLLATE Latin1_General_CI_AS",
+            "CREATE UNIQUE INDEX facturas_uuid ON facturas (uuid) "
             "WHERE uuid IS NOT NULL AND uuid <> ''",
         ] + statements[3:]
     if version in TSQL_STEPS:
@@ -726,6 +730,21 @@ def tsql_migration(version, statements, ultima_vista):
         else:
             parts.append(tsql_statement(st))
     return tsql_batches(parts) if parts else "SELECT 1;\nGO\n"
+
+
+def tsql_migrations():
+    # The same steps as db/migraciones.inc carries for SQL Server, for a DBA
+    # to read; "zorbel-admin bd migrar" runs them from the program.
+    ultima_vista = {}
+    for version, _, statements in MIGRATIONS:
+        for st in statements:
+            if st.startswith("@vista "):
+                ultima_vista[st.split()[1]] = version
+    out = [HEADER.format(engine="sqlserver, migration steps")]
+    for version, text, statements in MIGRATIONS:
+        out.append(f"-- Step {version}: {text}\n")
+        out.append(tsql_migration(version, statements, ultima_vista))
+    return "".join(out)
 
 
 def tsql_value(name, kind):
@@ -916,6 +935,7 @@ if __name__ == "__main__":
     write("postgresql/procedimientos.sql", pg_procedures())
     write("sqlserver/esquema.sql", schema("sqlserver"))
     write("sqlserver/procedimientos.sql", tsql_procedures())
+    write("sqlserver/migraciones.sql", tsql_migrations())
     write("procedimientos_tabla.inc", cc_table())
     write("migraciones.inc", migrations_table())
     write("cuentas_impuestos.inc",

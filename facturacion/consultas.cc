@@ -179,9 +179,11 @@ int32_t UltimoNumeroFactura(db::Database& bd, const RunState& s, const std::stri
 
 void TomarNumeroFactura(db::Database& bd, Corrida& c) {
   auto& s = c.estado;
-  if (bd.Engine() == "postgresql") {
-    bd.QueryOne(db::sql::kBloquearNumeracion, {{"clase", int64_t{db::sql::kClaseBloqueoNumeracion}},
-                                               {"idempresa", Entero(s.empresa.IDEmpresa)}});
+  if (bd.Engine() == "postgresql" || bd.Engine() == "sqlserver") {
+    bd.QueryOne(bd.Engine() == "postgresql" ? db::sql::kBloquearNumeracion
+                                            : db::sql::kBloquearNumeracionSqlServer,
+                {{"clase", int64_t{db::sql::kClaseBloqueoNumeracion}},
+                 {"idempresa", Entero(s.empresa.IDEmpresa)}});
   }
   const int32_t ultimo = UltimoNumeroFactura(bd, s, s.folio.Serie);
   if (s.factura.NumFactura > ultimo) return;

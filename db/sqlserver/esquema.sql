@@ -327,7 +327,7 @@ CREATE TABLE facturas (
   metodopago NVARCHAR(MAX),
   numctapago NVARCHAR(MAX),
   lugarexp NVARCHAR(MAX),
-  uuid NVARCHAR(450),
+  uuid NVARCHAR(450) COLLATE Latin1_General_CI_AS,
   observaciones NVARCHAR(MAX),
   tipoaddenda NVARCHAR(MAX),
   usuario NVARCHAR(MAX),
@@ -467,9 +467,7 @@ CREATE UNIQUE INDEX facturas_numero_proveedor ON facturas (idempresa, idproveedo
 GO
 CREATE UNIQUE INDEX facturas_xml_factura ON facturas_xml (idfactura);
 GO
-ALTER TABLE facturas ADD uuidmayusculas AS UPPER(uuid) PERSISTED;
-GO
-CREATE UNIQUE INDEX facturas_uuid ON facturas (uuidmayusculas) WHERE uuid IS NOT NULL AND uuid <> '';
+CREATE UNIQUE INDEX facturas_uuid ON facturas (uuid) WHERE uuid IS NOT NULL AND uuid <> '';
 GO
 CREATE INDEX facturas_estadoemision ON facturas (estadoemision);
 GO
