@@ -99,6 +99,23 @@ TEST_P(AdminInstalacion, BdCrearVersionYMigrar) {
   EXPECT_TRUE(db::TieneMarca(*Abrir()));
 }
 
+// bd sql: the schema of the engine asked for, or of bd.motor; an engine that
+// does not say which server (odbc) or an unknown one is a bad call.
+TEST_P(AdminInstalacion, BdSqlDaElEsquemaDelMotor) {
+  auto ss = Correr(CmdBd, {"sql", "--motor", "sqlserver"});
+  ASSERT_EQ(ss.codigo, 0) << ss.err;
+  EXPECT_NE(ss.out.find("CREATE PROCEDURE dbo.stpAltaFacturaMaestro\n"), std::string::npos);
+  EXPECT_NE(ss.out.find("\nGO\n"), std::string::npos);
+  auto propio = Correr(CmdBd, {"sql"});
+  ASSERT_EQ(propio.codigo, 0) << propio.err;
+  EXPECT_EQ(propio.out, db::TextoEsquema(GetParam()));
+  EXPECT_EQ(Correr(CmdBd, {"sql", "--motor", "oracle"}).codigo, 2);
+  ajustes_.Set(util::setting::kBdMotor, "odbc");
+  auto odbc = Correr(CmdBd, {"sql"});
+  EXPECT_EQ(odbc.codigo, 2);
+  EXPECT_NE(odbc.err.find("--motor sqlserver"), std::string::npos) << odbc.err;
+}
+
 TEST_P(AdminInstalacion, BdMigrarLeavesAnotherProgramsDatabaseAlone) {
   {
     auto bd = Abrir(db::Apertura::kCrear);

@@ -109,6 +109,15 @@ TEST(DialectoTest, SqlServerLlamaAlProcedimientoPorNombreYLigaConTipo) {
   EXPECT_EQ(ss.Ligar(util::Currency::FromDouble(12.5)).texto, "12.5000");  // exact
 }
 
+TEST(DialectoTest, UnScriptDeSqlServerSeCortaEnLasLineasGo) {
+  EXPECT_EQ(LotesSqlServer("CREATE TABLE a (x INT);\nGO\nCREATE VIEW v AS\nSELECT 'GO' AS x;\n"
+                           "  go \r\n\nGO\nGOTO fin;\nSELECT 1 AS go\nGO"),
+            (std::vector<std::string>{"CREATE TABLE a (x INT);\n",
+                                      "CREATE VIEW v AS\nSELECT 'GO' AS x;\n",
+                                      "GOTO fin;\nSELECT 1 AS go\n"}));
+  EXPECT_TRUE(LotesSqlServer("\nGO\n  \n").empty());
+}
+
 TEST(DialectoTest, LigaLosValoresSegunElMotor) {
   Dialecto sqlite(Motor::kSqlite), pg(Motor::kPostgresql);
   EXPECT_EQ(sqlite.Ligar(util::Currency::FromDouble(12.5)).doble, 12.5);

@@ -265,6 +265,28 @@ const char* Dialecto::ConsultaTablaExiste() const {
          "AND table_name = :tabla";
 }
 
+std::vector<std::string> LotesSqlServer(std::string_view script) {
+  std::vector<std::string> lotes(1);
+  size_t i = 0;
+  while (i < script.size()) {
+    size_t fin = script.find('\n', i);
+    if (fin == std::string_view::npos) fin = script.size();
+    const std::string_view linea = script.substr(i, fin - i);
+    if (util::ToLowerAscii(util::Trim(linea)) == "go") {
+      lotes.emplace_back();
+    } else {
+      lotes.back() += linea;
+      lotes.back() += '\n';
+    }
+    i = fin + 1;
+  }
+  std::vector<std::string> out;
+  for (auto& l : lotes) {
+    if (!util::Trim(l).empty()) out.push_back(std::move(l));
+  }
+  return out;
+}
+
 std::string TextoFechaHora(const util::DateTime& dt) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", dt.year, dt.month, dt.day,

@@ -92,6 +92,10 @@ class Dialecto {
 // (SQL_DBMS_NAME): "Microsoft SQL Server" or "PostgreSQL"; none for others.
 std::optional<Motor> MotorOdbc(const std::string& dbms);
 
+// The batches of a SQL Server script: "GO" alone on its line (any case,
+// blanks around it) ends one; empty batches are left out.
+std::vector<std::string> LotesSqlServer(std::string_view script);
+
 // "yyyy-mm-dd hh:nn:ss".
 std::string TextoFechaHora(const util::DateTime& dt);
 // Shortest decimal text of a value read from the engine (up to 15

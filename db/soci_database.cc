@@ -120,29 +120,6 @@ constexpr const char kSoltarFacturaSqlServer[] =
     "SET NOCOUNT ON; DECLARE @recurso nvarchar(255) = CONCAT(SCHEMA_NAME(), N' factura ', :id);"
     " EXEC sp_releaseapplock @Resource = @recurso, @LockOwner = 'Session'";
 
-// "GO" alone on its line ends a batch of a SQL Server script.
-std::vector<std::string> LotesSqlServer(const std::string& script) {
-  std::vector<std::string> lotes(1);
-  size_t i = 0;
-  while (i < script.size()) {
-    size_t fin = script.find('\n', i);
-    if (fin == std::string::npos) fin = script.size();
-    const std::string linea = script.substr(i, fin - i);
-    if (util::ToLowerAscii(util::Trim(linea)) == "go") {
-      lotes.emplace_back();
-    } else {
-      lotes.back() += linea;
-      lotes.back() += '\n';
-    }
-    i = fin + 1;
-  }
-  std::vector<std::string> out;
-  for (auto& l : lotes) {
-    if (!util::Trim(l).empty()) out.push_back(std::move(l));
-  }
-  return out;
-}
-
 // The engine's cause without the statement and its bound values (SOCI
 // appends both: "... while executing \"INSERT ...\" with :p1=..., ...").
 std::string Causa(const std::string& mensaje) {
