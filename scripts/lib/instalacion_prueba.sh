@@ -60,6 +60,13 @@ instalacion() {
   fi
   if [ "$motor" = odbc ]; then
     conexion="$(conexion_odbc "$ZORBEL_TEST_PG")ConnSettings={SET search_path TO $esquema};"
+    # Debian registers psqlODBC with its communication log on (a file in
+    # /tmp per process): the runs read a copy of the registry with it off.
+    if [ -z "${ODBCSYSINI:-}" ] && [ -r /etc/odbcinst.ini ]; then
+      mkdir -p "$dir/odbc"
+      sed 's/^CommLog=.*/CommLog=0/' /etc/odbcinst.ini >"$dir/odbc/odbcinst.ini"
+      export ODBCSYSINI=$dir/odbc
+    fi
   fi
   arrancar_pac "$@"
   {
