@@ -12,8 +12,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "db/contrato_bd_test.h"
 #include "db/dialecto.h"
 #include "db/procedimientos.h"
+#include "db/soci_database.h"
+#include "db/soci_incluir.h"
 
 namespace zorbel::db {
 namespace {
@@ -346,6 +349,33 @@ TEST(OdbcTest, FreeTdsAUnPuertoCerrado) {
         << m;
     EXPECT_EQ(m.find("secreta"), std::string::npos) << m;
   }
+}
+
+// SQL Server's procedure call through a real driver: psqlODBC reads the
+// ODBC call escape and the parameters' names (SQL_DESC_NAME) as SQL Server's
+// drivers do, and writes them into the call it sends, which the server's
+// refusal quotes: the escape was understood, every parameter went by its
+// name in declaration order (whatever the caller's order), integers as
+// integers, and the failure is a database error of ours.
+TEST(OdbcTest, LlamadaDeSqlServerPorElEscapeDeOdbcConNombres) {
+  const char* pg = std::getenv("ZORBEL_TEST_PG");
+  if (pg == nullptr || *pg == '\0') GTEST_SKIP() << "ZORBEL_TEST_PG no está definido";
+  auto sesion = std::make_unique<soci::session>();
+  sesion->open(soci::odbc, prueba::ConexionOdbcDePrueba(pg, ""));
+  SociDatabase bd(std::move(sesion), Dialecto(Motor::kSqlServer, Acceso::kOdbc));
+  try {
+    bd.CallProcedure("stpActualizarFac;1", {{"pUUID", "ÁÉ-1"}, {"pIDFactura", int64_t{7}}});
+    FAIL() << "the server has no such function";
+  } catch (const DbError& e) {
+    const std::string m = e.what();
+    EXPECT_EQ(
+        m.rfind("Error de la base de datos al llamar el procedimiento stpActualizarFac;1: ", 0), 0u)
+        << m;
+    EXPECT_NE(m.find("dbo.stpactualizarfac(@pIDFactura => bigint, @pUUID => "), std::string::npos)
+        << m;
+  }
+  // The connection is usable after the failed call (its transaction ended).
+  EXPECT_EQ(bd.QueryOne("SELECT 1 AS uno")->StrictInt("uno"), 1);
 }
 
 TEST(OpenTest, ConnectionValuesWithBlanksAndQuotesArriveWhole) {

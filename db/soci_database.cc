@@ -462,7 +462,9 @@ int32_t SociDatabase::LlamarSqlServer(const Argumentos& args) {
     switch (l.clase) {
       case Ligado::Clase::kTexto:
         ind[i] = l.nulo ? SQL_NULL_DATA : static_cast<SQLLEN>(l.texto.size());
-        rc = SQLBindParameter(st.get(), n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+        // Unicode on the server (nvarchar): the driver converts the
+        // client's UTF-8 without the database's code page in between.
+        rc = SQLBindParameter(st.get(), n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_WVARCHAR,
                               l.texto.empty() ? 1 : l.texto.size(), 0, l.texto.data(),
                               static_cast<SQLLEN>(l.texto.size()), &ind[i]);
         break;
