@@ -250,7 +250,7 @@ TEST_P(Auditoria, RetencionesYMonedaExtranjeraEnPesos) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Motores, Auditoria, ::testing::Values("sqlite", "postgresql"),
+INSTANTIATE_TEST_SUITE_P(Motores, Auditoria, ::testing::Values("sqlite", "postgresql", "odbc"),
                          [](const auto& caso) { return caso.param; });
 
 }  // namespace

@@ -60,6 +60,30 @@ inline DatosDemo Demo() {
   return d;
 }
 
+// Debian registers psqlODBC with its communication log on, a file in /tmp
+// per process: the tests read a copy of the drivers' registry with it off.
+inline void SinRegistroDelControlador() {
+  // Removed when the test program ends.
+  struct Copia {
+    std::filesystem::path carpeta =
+        std::filesystem::temp_directory_path() / ("zorbel_odbcinst_" + std::to_string(getpid()));
+    Copia() {
+      std::filesystem::create_directories(carpeta);
+      std::ifstream in("/etc/odbcinst.ini");
+      std::ofstream out(carpeta / "odbcinst.ini");
+      for (std::string linea; std::getline(in, linea);) {
+        out << (linea.rfind("CommLog=", 0) == 0 ? std::string("CommLog=0") : linea) << '\n';
+      }
+      if (std::getenv("ODBCSYSINI") == nullptr) ::setenv("ODBCSYSINI", carpeta.c_str(), 1);
+    }
+    ~Copia() {
+      std::error_code ec;
+      std::filesystem::remove_all(carpeta, ec);
+    }
+  };
+  static const Copia copia;
+}
+
 class ContratoBd : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
@@ -104,30 +128,6 @@ class ContratoBd : public ::testing::TestWithParam<std::string> {
     db_.reset();
     if (admin_) admin_->Execute("DROP SCHEMA IF EXISTS " + nombre_ + " CASCADE");
     if (!carpeta_.empty()) std::filesystem::remove_all(carpeta_);
-  }
-
-  // Debian registers psqlODBC with its communication log on, a file in /tmp
-  // per process: the tests read a copy of the drivers' registry with it off.
-  static void SinRegistroDelControlador() {
-    // Removed when the test program ends.
-    struct Copia {
-      std::filesystem::path carpeta =
-          std::filesystem::temp_directory_path() / ("zorbel_odbcinst_" + std::to_string(getpid()));
-      Copia() {
-        std::filesystem::create_directories(carpeta);
-        std::ifstream in("/etc/odbcinst.ini");
-        std::ofstream out(carpeta / "odbcinst.ini");
-        for (std::string linea; std::getline(in, linea);) {
-          out << (linea.rfind("CommLog=", 0) == 0 ? std::string("CommLog=0") : linea) << '\n';
-        }
-        if (std::getenv("ODBCSYSINI") == nullptr) ::setenv("ODBCSYSINI", carpeta.c_str(), 1);
-      }
-      ~Copia() {
-        std::error_code ec;
-        std::filesystem::remove_all(carpeta, ec);
-      }
-    };
-    static const Copia copia;
   }
 
   // The connection setting of the engine under test to the schema `esquema`

@@ -360,6 +360,7 @@ TEST(OdbcTest, FreeTdsAUnPuertoCerrado) {
 TEST(OdbcTest, LlamadaDeSqlServerPorElEscapeDeOdbcConNombres) {
   const char* pg = std::getenv("ZORBEL_TEST_PG");
   if (pg == nullptr || *pg == '\0') GTEST_SKIP() << "ZORBEL_TEST_PG no está definido";
+  prueba::SinRegistroDelControlador();
   auto sesion = std::make_unique<soci::session>();
   sesion->open(soci::odbc, prueba::ConexionOdbcDePrueba(pg, ""));
   SociDatabase bd(std::move(sesion), Dialecto(Motor::kSqlServer, Acceso::kOdbc));

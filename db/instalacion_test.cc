@@ -457,7 +457,7 @@ TEST(CatalogosSat, LeeLosRenglonesComoLosPublicaElSat) {
   EXPECT_THROW(sat::Catalogo("no_existe"), DbError);
 }
 
-INSTANTIATE_TEST_SUITE_P(Motores, InstalacionBd, ::testing::Values("sqlite", "postgresql"),
+INSTANTIATE_TEST_SUITE_P(Motores, InstalacionBd, ::testing::Values("sqlite", "postgresql", "odbc"),
                          [](const auto& caso) { return caso.param; });
 
 }  // namespace
