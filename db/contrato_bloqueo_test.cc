@@ -37,9 +37,10 @@ TEST_P(ContratoBd, LaConexionQueSeCierraSueltaSusFacturas) {
   // (and its files) close.
   // Kept where no destructor ever runs, and still reachable, so that the
   // leak checker does not take the dead process's hold for a fault.
-  // One per engine: a single static would keep only the first engine's.
-  static std::vector<BloqueoFactura*> de_procesos_muertos;
-  de_procesos_muertos.push_back(toma.bloqueo.release());
+  // One per engine (a single pointer would keep only the first engine's),
+  // in a list that is never destroyed either.
+  static auto* const de_procesos_muertos = new std::vector<BloqueoFactura*>();
+  de_procesos_muertos->push_back(toma.bloqueo.release());
   otra.reset();
   bool libre = false;
   for (int i = 0; i < 50 && !libre; ++i) {

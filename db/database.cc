@@ -319,13 +319,19 @@ std::unique_ptr<Database> AbrirOdbc(const util::Settings& settings, int espera) 
 
 // The SQL that an ODBC session speaks is the one of the server it reached,
 // as the driver names it (SQL_DBMS_NAME).
+// SOCI's libraries do not export the backends' type information, so the
+// sanitizer's check of the downcast is switched off here.
+static __attribute__((no_sanitize("vptr"))) SQLHDBC ConexionDeSesionOdbc(soci::session& s) {
+  return static_cast<soci::odbc_session_backend*>(s.get_backend())->hdbc_;
+}
+
 std::unique_ptr<Database> AbrirSesionOdbc(std::unique_ptr<soci::session> session) {
-  auto* backend = static_cast<soci::odbc_session_backend*>(session->get_backend());
   std::string nombre;
   {
     SQLCHAR texto[256] = {};
     SQLSMALLINT largo = 0;
-    if (SQL_SUCCEEDED(SQLGetInfoA(backend->hdbc_, SQL_DBMS_NAME, texto, sizeof texto, &largo))) {
+    if (SQL_SUCCEEDED(SQLGetInfoA(ConexionDeSesionOdbc(*session), SQL_DBMS_NAME, texto,
+                                  sizeof texto, &largo))) {
       nombre = reinterpret_cast<const char*>(texto);
     }
   }

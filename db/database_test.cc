@@ -18,6 +18,13 @@
 #include "db/soci_database.h"
 #include "db/soci_incluir.h"
 
+// psqlODBC keeps the parameter names given to it (SQL_DESC_NAME) for good:
+// the driver's leak, not this program's, when the leak checker runs.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:psqlodbcw.so\n";
+}
+
 namespace zorbel::db {
 namespace {
 
