@@ -6,6 +6,9 @@
 // overwritten.
 // zorbel-admin bd version: the schema version of the database and of the
 // program. zorbel-admin bd migrar: brings the database to the program's.
+// zorbel-admin bd sql [--motor sqlite|postgresql|sqlserver]: prints the
+// schema's SQL (tables, views, procedures) of that engine, for a DBA to
+// review or run; without --motor, the engine bd.motor names.
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -184,13 +187,40 @@ int Crear(bool demo, Contexto& ctx) {
 
 }  // namespace
 
+int Sql(const Args& args, Contexto& ctx) {
+  std::string motor;
+  if (args.size() == 3 && args[1] == "--motor") {
+    motor = util::ToLowerAscii(args[2]);
+  } else if (args.size() == 1) {
+    motor = util::ToLowerAscii(util::Trim(ctx.settings.Get(util::setting::kBdMotor, "sqlite")));
+    if (motor.empty()) motor = "sqlite";
+  } else {
+    ctx.err << "uso: zorbel-admin bd sql [--motor sqlite|postgresql|sqlserver]\n";
+    return 2;
+  }
+  if (motor == "odbc") {
+    ctx.err << "zorbel-admin: con bd.motor=odbc diga de qué servidor quiere el SQL: "
+               "zorbel-admin bd sql --motor sqlserver (o postgresql)\n";
+    return 2;
+  }
+  if (motor != "sqlite" && motor != "postgresql" && motor != "sqlserver") {
+    ctx.err << "zorbel-admin: motor desconocido: " << motor
+            << " (se admiten sqlite, postgresql y sqlserver)\n";
+    return 2;
+  }
+  ctx.out << db::TextoEsquema(motor);
+  return 0;
+}
+
 int CmdBd(const Args& args, Contexto& ctx) {
+  if (!args.empty() && args[0] == "sql") return Sql(args, ctx);
   const bool demo = args.size() == 2 && args[0] == "crear" && args[1] == "--demo";
   const bool crear = args.size() == 1 && args[0] == "crear";
   const bool version = args.size() == 1 && args[0] == "version";
   const bool migrar = args.size() == 1 && args[0] == "migrar";
   if (!demo && !crear && !version && !migrar) {
-    ctx.err << "uso: zorbel-admin bd crear [--demo] | bd version | bd migrar\n";
+    ctx.err << "uso: zorbel-admin bd crear [--demo] | bd version | bd migrar | bd sql [--motor "
+               "sqlite|postgresql|sqlserver]\n";
     return 2;
   }
   try {

@@ -59,6 +59,9 @@ class AdminInstalacion : public db::prueba::ContratoBd {
     ContratoBd::TearDown();
   }
 
+  // The SQL the database speaks (bd.motor=odbc reaches PostgreSQL here).
+  std::string Sql() const { return GetParam() == "odbc" ? "postgresql" : GetParam(); }
+
   Salida Correr(prueba::Comando cmd, Args args, const std::string& entrada = "") {
     return prueba::Correr(cmd, args, ajustes_, programa_, entrada);
   }
@@ -89,14 +92,33 @@ TEST_P(AdminInstalacion, BdCrearVersionYMigrar) {
   EXPECT_EQ(otra.codigo, 1);
   EXPECT_NE(otra.err.find("no se"), std::string::npos) << otra.err;
   auto v = Correr(CmdBd, {"version"});
-  EXPECT_EQ(v.out, "motor: " + GetParam() + "\nversion: " + actual +
-                       "\nversion_programa: " + actual + "\n");
+  EXPECT_EQ(v.out,
+            "motor: " + Sql() + "\nversion: " + actual + "\nversion_programa: " + actual + "\n");
   auto m = Correr(CmdBd, {"migrar"});
   EXPECT_EQ(m.codigo, 0) << m.err;
-  EXPECT_EQ(m.out, "motor: " + GetParam() + "\nversion_anterior: " + actual +
-                       "\nversion: " + actual + "\n");
+  EXPECT_EQ(m.out,
+            "motor: " + Sql() + "\nversion_anterior: " + actual + "\nversion: " + actual + "\n");
   EXPECT_EQ(Correr(CmdBd, {"borrar"}).codigo, 2);
   EXPECT_TRUE(db::TieneMarca(*Abrir()));
+}
+
+// bd sql: the schema of the engine asked for, or of bd.motor; an engine that
+// does not say which server (odbc) or an unknown one is a bad call.
+TEST_P(AdminInstalacion, BdSqlDaElEsquemaDelMotor) {
+  auto ss = Correr(CmdBd, {"sql", "--motor", "sqlserver"});
+  ASSERT_EQ(ss.codigo, 0) << ss.err;
+  EXPECT_NE(ss.out.find("CREATE PROCEDURE dbo.stpAltaFacturaMaestro\n"), std::string::npos);
+  EXPECT_NE(ss.out.find("\nGO\n"), std::string::npos);
+  if (GetParam() != "odbc") {  // odbc: said below
+    auto propio = Correr(CmdBd, {"sql"});
+    ASSERT_EQ(propio.codigo, 0) << propio.err;
+    EXPECT_EQ(propio.out, db::TextoEsquema(Sql()));
+  }
+  EXPECT_EQ(Correr(CmdBd, {"sql", "--motor", "oracle"}).codigo, 2);
+  ajustes_.Set(util::setting::kBdMotor, "odbc");
+  auto odbc = Correr(CmdBd, {"sql"});
+  EXPECT_EQ(odbc.codigo, 2);
+  EXPECT_NE(odbc.err.find("--motor sqlserver"), std::string::npos) << odbc.err;
 }
 
 TEST_P(AdminInstalacion, BdMigrarLeavesAnotherProgramsDatabaseAlone) {
@@ -139,7 +161,7 @@ TEST_P(AdminInstalacion, UnaBaseAnteriorSeMigraAntesDeUsarla) {
   EXPECT_NE(viejo.err.find("zorbel-admin bd migrar"), std::string::npos) << viejo.err;
   const std::string actual = std::to_string(db::VersionActual());
   EXPECT_EQ(Correr(CmdBd, {"version"}).out,
-            "motor: " + GetParam() + "\nversion: 1\nversion_programa: " + actual + "\n");
+            "motor: " + Sql() + "\nversion: 1\nversion_programa: " + actual + "\n");
   EXPECT_EQ(Correr(CmdBd, {"crear"}).codigo, 1);
   EXPECT_FALSE(db::TieneMarca(*Abrir()));
   auto m = Correr(CmdBd, {"migrar"});
@@ -149,14 +171,14 @@ TEST_P(AdminInstalacion, UnaBaseAnteriorSeMigraAntesDeUsarla) {
   for (const auto& p : db::PasosMigracion()) {
     pasos += "paso: " + std::to_string(p.version) + " " + p.descripcion + "\n";
   }
-  EXPECT_EQ(m.out, "motor: " + GetParam() + "\nversion_anterior: 1\n" + pasos +
-                       "version: " + actual + "\n");
+  EXPECT_EQ(m.out,
+            "motor: " + Sql() + "\nversion_anterior: 1\n" + pasos + "version: " + actual + "\n");
   EXPECT_EQ(Correr(CmdEmpresa, {"fijar", "--rfc", "EKU9003173C9", "--razon-social", "E",
                                 "--regimen", "601", "--lugar-expedicion", "42501"})
                 .codigo,
             1);  // the old database carries no SAT catalogues of its own
-  EXPECT_EQ(Correr(CmdBd, {"migrar"}).out, "motor: " + GetParam() + "\nversion_anterior: " +
-                                               actual + "\nversion: " + actual + "\n");
+  EXPECT_EQ(Correr(CmdBd, {"migrar"}).out,
+            "motor: " + Sql() + "\nversion_anterior: " + actual + "\nversion: " + actual + "\n");
 }
 
 TEST_P(AdminInstalacion, EmpresaFijarYMostrar) {
@@ -930,7 +952,8 @@ TEST_P(AdminInstalacion, ImportarRechazaLoQueElCfdiNoAdmite) {
             0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Motores, AdminInstalacion, ::testing::Values("sqlite", "postgresql"),
+INSTANTIATE_TEST_SUITE_P(Motores, AdminInstalacion,
+                         ::testing::Values("sqlite", "postgresql", "odbc"),
                          [](const auto& caso) { return caso.param; });
 
 }  // namespace

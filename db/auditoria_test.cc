@@ -287,7 +287,7 @@ TEST_P(Auditoria, RetencionesYMonedaExtranjeraEnPesos) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Motores, Auditoria, ::testing::Values("sqlite", "postgresql"),
+INSTANTIATE_TEST_SUITE_P(Motores, Auditoria, ::testing::Values("sqlite", "postgresql", "odbc"),
                          [](const auto& caso) { return caso.param; });
 
 // Two receipts pay A2 (232.00) in two installments that chain to zero

@@ -48,12 +48,18 @@ inline constexpr const char kUltimoNumeroFactura[] =
     "SELECT MAX(numfactura) AS numfactura FROM facturas WHERE eselectronica = 1"
     " AND idempresa = :idempresa AND serie = :serie AND tipofactura = :tipofactura";
 
-// PostgreSQL only: the numbering of a company's invoices is held by one
+// PostgreSQL and SQL Server (SQLite's write lock does it already): the
+// numbering of a company's invoices is held by one
 // transaction at a time, until it ends.
 inline constexpr int kClaseBloqueoNumeracion = 2010;
 inline constexpr const char kBloquearNumeracion[] =
     "SELECT 1 AS bloqueado FROM (SELECT pg_advisory_xact_lock(CAST(:clase AS integer),"
     " CAST(:idempresa AS integer))) l";
+// The same on SQL Server: an application lock of the transaction.
+inline constexpr const char kBloquearNumeracionSqlServer[] =
+    "SET NOCOUNT ON; DECLARE @recurso nvarchar(255) = CONCAT(SCHEMA_NAME(), N' numeracion ',"
+    " :clase, N' ', :idempresa); DECLARE @r int; EXEC @r = sp_getapplock @Resource = @recurso,"
+    " @LockMode = 'Exclusive', @LockOwner = 'Transaction'; SELECT @r AS bloqueado";
 
 inline constexpr const char kPorcentajeAnual[] =
     "SELECT porcentaje FROM vista_porcentajes_anuales WHERE ejercicio <= :ejercicio"

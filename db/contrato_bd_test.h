@@ -2,15 +2,19 @@
 // The fixture of the database contract suite: every test runs once per engine
 // on a fresh database holding the schema and the demo company. SQLite uses a
 // file in a temporary folder; PostgreSQL a schema of its own on the server
-// that ZORBEL_TEST_PG names (scripts/pg-test-server starts one). Without that
-// variable the PostgreSQL half is skipped and says so.
+// that ZORBEL_TEST_PG names (scripts/pg-test-server starts one); "odbc" the
+// same server through the psqlODBC driver, so the ODBC engine's binding,
+// procedures, transactions, locks and errors run against a real server.
+// Without that variable the server halves are skipped and say so.
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -23,6 +27,28 @@ namespace zorbel::db::prueba {
 
 inline const util::DateTime kHoy{2026, 3, 9, 10, 30, 15};
 
+// The ODBC connection string to the PostgreSQL server of the libpq text
+// `pg` (ZORBEL_TEST_PG), through the psqlODBC driver as Debian's
+// odbc-postgresql package registers it, working in the schema `esquema`.
+inline std::string ConexionOdbcDePrueba(const std::string& pg, const std::string& esquema) {
+  std::string out = "Driver={PostgreSQL Unicode};";
+  char* error = nullptr;
+  PQconninfoOption* opciones = PQconninfoParse(pg.c_str(), &error);
+  if (error != nullptr) PQfreemem(error);
+  for (const PQconninfoOption* o = opciones; o != nullptr && o->keyword != nullptr; ++o) {
+    if (o->val == nullptr) continue;
+    const std::string k = o->keyword;
+    if (k == "host") out += std::string("Server=") + o->val + ";";
+    if (k == "port") out += std::string("Port=") + o->val + ";";
+    if (k == "dbname") out += std::string("Database=") + o->val + ";";
+    if (k == "user") out += std::string("Uid=") + o->val + ";";
+    if (k == "password") out += std::string("Pwd={") + o->val + "};";
+  }
+  PQconninfoFree(opciones);
+  if (!esquema.empty()) out += "ConnSettings={SET search_path TO " + esquema + "};";
+  return out;
+}
+
 inline DatosDemo Demo() {
   DatosDemo d;
   d.clavecsd = "AAAAAA==";
@@ -32,6 +58,30 @@ inline DatosDemo Demo() {
   d.clave_pac = "demo-pac";
   d.hoy = kHoy;
   return d;
+}
+
+// Debian registers psqlODBC with its communication log on, a file in /tmp
+// per process: the tests read a copy of the drivers' registry with it off.
+inline void SinRegistroDelControlador() {
+  // Removed when the test program ends.
+  struct Copia {
+    std::filesystem::path carpeta =
+        std::filesystem::temp_directory_path() / ("zorbel_odbcinst_" + std::to_string(getpid()));
+    Copia() {
+      std::filesystem::create_directories(carpeta);
+      std::ifstream in("/etc/odbcinst.ini");
+      std::ofstream out(carpeta / "odbcinst.ini");
+      for (std::string linea; std::getline(in, linea);) {
+        out << (linea.rfind("CommLog=", 0) == 0 ? std::string("CommLog=0") : linea) << '\n';
+      }
+      if (std::getenv("ODBCSYSINI") == nullptr) ::setenv("ODBCSYSINI", carpeta.c_str(), 1);
+    }
+    ~Copia() {
+      std::error_code ec;
+      std::filesystem::remove_all(carpeta, ec);
+    }
+  };
+  static const Copia copia;
 }
 
 class ContratoBd : public ::testing::TestWithParam<std::string> {
@@ -48,11 +98,12 @@ class ContratoBd : public ::testing::TestWithParam<std::string> {
   void Conectar() {
     static std::atomic<int> contador{0};
     nombre_ = "zorbel_t" + std::to_string(getpid()) + "_" + std::to_string(contador++);
-    if (GetParam() == "postgresql") {
+    if (GetParam() != "sqlite") {
       const char* pg = std::getenv("ZORBEL_TEST_PG");
       if (pg == nullptr || *pg == '\0') {
-        GTEST_SKIP() << "ZORBEL_TEST_PG no está definido: se omite la mitad PostgreSQL de la "
-                        "suite (la de SQLite sí corre). scripts/pg-test-server start lo da.";
+        GTEST_SKIP() << "ZORBEL_TEST_PG no está definido: se omite la mitad " << GetParam()
+                     << " de la suite (la de SQLite sí corre). scripts/pg-test-server start lo "
+                        "da.";
       }
       util::Settings admin;
       admin.set_use_environment(false);
@@ -60,9 +111,9 @@ class ContratoBd : public ::testing::TestWithParam<std::string> {
       admin.Set(util::setting::kBdConexion, pg);
       admin_ = Open(admin, "");
       admin_->Execute("CREATE SCHEMA " + nombre_);
-      ajustes_.Set(util::setting::kBdMotor, "postgresql");
-      ajustes_.Set(util::setting::kBdConexion,
-                   std::string(pg) + " options='-csearch_path=" + nombre_ + "'");
+      if (GetParam() == "odbc") SinRegistroDelControlador();
+      ajustes_.Set(util::setting::kBdMotor, GetParam());
+      ajustes_.Set(util::setting::kBdConexion, Conexion(nombre_));
     } else {
       carpeta_ = std::filesystem::temp_directory_path() / nombre_;
       std::filesystem::create_directories(carpeta_);
@@ -77,6 +128,14 @@ class ContratoBd : public ::testing::TestWithParam<std::string> {
     db_.reset();
     if (admin_) admin_->Execute("DROP SCHEMA IF EXISTS " + nombre_ + " CASCADE");
     if (!carpeta_.empty()) std::filesystem::remove_all(carpeta_);
+  }
+
+  // The connection setting of the engine under test to the schema `esquema`
+  // of the server.
+  std::string Conexion(const std::string& esquema) const {
+    const std::string pg = std::getenv("ZORBEL_TEST_PG");
+    if (GetParam() == "odbc") return ConexionOdbcDePrueba(pg, esquema);
+    return pg + " options='-csearch_path=" + esquema + "'";
   }
 
   // A second connection to the same database.

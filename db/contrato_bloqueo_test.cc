@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "db/contrato_bd_test.h"
 
 namespace zorbel::db::prueba {
@@ -35,8 +37,10 @@ TEST_P(ContratoBd, LaConexionQueSeCierraSueltaSusFacturas) {
   // (and its files) close.
   // Kept where no destructor ever runs, and still reachable, so that the
   // leak checker does not take the dead process's hold for a fault.
-  static BloqueoFactura* const kDeUnProcesoMuerto = toma.bloqueo.release();
-  (void)kDeUnProcesoMuerto;
+  // One per engine (a single pointer would keep only the first engine's),
+  // in a list that is never destroyed either.
+  static auto* const de_procesos_muertos = new std::vector<BloqueoFactura*>();
+  de_procesos_muertos->push_back(toma.bloqueo.release());
   otra.reset();
   bool libre = false;
   for (int i = 0; i < 50 && !libre; ++i) {

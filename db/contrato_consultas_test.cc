@@ -247,10 +247,9 @@ TEST_P(ContratoBd, EsquemaTodoONada) {
   EXPECT_THROW(CrearEsquema(*db_), DbError);  // already there
   util::Settings otra = ajustes_;
   const std::string esquema = nombre_ + "_b";
-  if (GetParam() == "postgresql") {
+  if (GetParam() != "sqlite") {
     admin_->Execute("CREATE SCHEMA " + esquema);
-    otra.Set(util::setting::kBdConexion, std::string(std::getenv("ZORBEL_TEST_PG")) +
-                                             " options='-csearch_path=" + esquema + "'");
+    otra.Set(util::setting::kBdConexion, Conexion(esquema));
   } else {
     otra.Set(util::setting::kBdArchivo, "otra.db");
   }
@@ -261,7 +260,7 @@ TEST_P(ContratoBd, EsquemaTodoONada) {
     EXPECT_FALSE(TieneEsquema(*db));
     EXPECT_EQ(db->QueryOne("SELECT COUNT(*) AS n FROM meses")->StrictInt("n"), 0);
   }
-  if (GetParam() == "postgresql") admin_->Execute("DROP SCHEMA " + esquema + " CASCADE");
+  if (GetParam() != "sqlite") admin_->Execute("DROP SCHEMA " + esquema + " CASCADE");
 }
 
 // A series numbers from its starting folio and never issues a number twice:
@@ -390,7 +389,7 @@ TEST_P(ContratoBd, SaldoCuentaSoloRecibosYNotasVigentes) {
   EXPECT_EQ(otros->StrictInt("n"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Motores, ContratoBd, ::testing::Values("sqlite", "postgresql"),
+INSTANTIATE_TEST_SUITE_P(Motores, ContratoBd, ::testing::Values("sqlite", "postgresql", "odbc"),
                          [](const auto& caso) { return caso.param; });
 
 }  // namespace

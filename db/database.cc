@@ -87,9 +87,13 @@ std::string OcultarClaves(const std::string& texto) {
   const std::string bajas = Bajas(texto);
   size_t i = 0;
   while (i < texto.size()) {
-    const size_t at = bajas.find("password", i);
+    // libpq's "password=" and ODBC's "PWD=", whichever comes first.
+    const size_t en_password = bajas.find("password", i);
+    const size_t en_pwd = bajas.find("pwd", i);
+    const bool odbc = en_pwd < en_password;
+    const size_t at = odbc ? en_pwd : en_password;
     if (at == std::string::npos) break;
-    size_t j = at + 8;
+    size_t j = at + (odbc ? 3 : 8);
     while (j < texto.size() && texto[j] == ' ') ++j;
     if (j >= texto.size() || texto[j] != '=') {
       out.append(texto, i, j - i);
@@ -100,18 +104,106 @@ std::string OcultarClaves(const std::string& texto) {
     while (j < texto.size() && texto[j] == ' ') ++j;
     out.append(texto, i, j - i);
     out += "********";
-    // The value: quoted (with backslash escapes) or up to the next blank.
+    // The value: quoted (with backslash escapes), in ODBC's braces (a "}}"
+    // inside stands for "}"), or up to the next blank (or ";" after PWD).
     if (j < texto.size() && texto[j] == '\'') {
       ++j;
       while (j < texto.size() && texto[j] != '\'') j += texto[j] == '\\' ? 2 : 1;
       j = std::min(j + 1, texto.size());
+    } else if (j < texto.size() && texto[j] == '{') {
+      ++j;
+      while (j < texto.size()) {
+        if (texto[j] == '}') {
+          if (j + 1 < texto.size() && texto[j + 1] == '}') {
+            j += 2;
+            continue;
+          }
+          ++j;
+          break;
+        }
+        ++j;
+      }
     } else {
-      while (j < texto.size() && texto[j] != ' ' && texto[j] != ')' && texto[j] != '"') ++j;
+      while (j < texto.size() && texto[j] != ' ' && texto[j] != ')' && texto[j] != '"' &&
+             !(odbc && texto[j] == ';')) {
+        ++j;
+      }
     }
     i = j;
   }
   out.append(texto, std::min(i, texto.size()), std::string::npos);
   return out;
+}
+
+std::string ConexionOdbc(const std::string& conexion, const std::string& clave) {
+  std::string c = util::Trim(conexion);
+  // A bare name is a data source of odbc.ini.
+  if (c.find('=') == std::string::npos) c = "DSN=" + c;
+  if (clave.empty()) return c;
+  // bd.clave replaces any password the text carries.
+  std::string out;
+  size_t i = 0;
+  while (i < c.size()) {
+    size_t fin = i;
+    // One "clave=valor" pair; a value in braces may hold ";".
+    const size_t igual = c.find('=', i);
+    size_t valor = igual == std::string::npos ? c.size() : igual + 1;
+    while (valor < c.size() && c[valor] == ' ') ++valor;
+    if (valor < c.size() && c[valor] == '{') {
+      fin = valor + 1;
+      while (fin < c.size()) {
+        if (c[fin] == '}') {
+          if (fin + 1 < c.size() && c[fin + 1] == '}') {
+            fin += 2;
+            continue;
+          }
+          ++fin;
+          break;
+        }
+        ++fin;
+      }
+      fin = c.find(';', fin);
+    } else {
+      fin = c.find(';', i);
+    }
+    if (fin == std::string::npos) fin = c.size();
+    const std::string par = c.substr(i, fin - i);
+    const std::string nombre =
+        Bajas(util::Trim(par.substr(0, std::min(par.find('='), par.size()))));
+    if (nombre != "pwd" && nombre != "password" && !util::Trim(par).empty()) {
+      out += par;
+      out += ';';
+    }
+    i = fin + 1;
+  }
+  std::string escapada;
+  for (const char ch : clave) {
+    escapada += ch;
+    if (ch == '}') escapada += '}';
+  }
+  return out + "PWD={" + escapada + "};";
+}
+
+std::string MensajeSinConexionOdbc(const std::string& conexion, const std::string& estado,
+                                   const std::string& error) {
+  std::string causa;
+  // unixODBC says 01000 when it cannot load the driver's library.
+  if (estado == "IM002" || estado == "IM003" || estado == "01000") {
+    causa =
+        "no se encontró el origen de datos (DSN) o no se pudo cargar el controlador que nombra; "
+        "revise el nombre del DSN o el Driver= de la conexión y que el controlador esté "
+        "instalado";
+  } else if (estado == "28000") {
+    causa = "el servidor no aceptó el usuario o la clave; revise Uid= de la conexión y bd.clave";
+  } else if (estado.rfind("08", 0) == 0 || estado == "HYT00" || estado == "HYT01") {
+    causa =
+        "el servidor no respondió o rechazó la conexión; revise el servidor y el puerto de la "
+        "conexión y que el servidor esté en marcha";
+  } else {
+    causa = "el controlador ODBC rechazó la conexión";
+  }
+  return OcultarClaves("No se pudo conectar con la base de datos por ODBC (" + conexion +
+                       "): " + causa + ". Mensaje del controlador: " + util::Trim(error));
 }
 
 namespace {
@@ -190,7 +282,74 @@ std::unique_ptr<Database> AbrirPostgresql(const util::Settings& settings, int es
   return std::make_unique<SociDatabase>(std::move(session), Motor::kPostgresql);
 }
 
+std::unique_ptr<Database> AbrirOdbc(const util::Settings& settings, int espera) {
+  const std::string conexion = util::Trim(settings.Get(util::setting::kBdConexion));
+  if (conexion.empty()) {
+    throw DbError(std::string("Falta el ajuste ") + util::setting::kBdConexion +
+                  " con la conexión ODBC (el nombre de un DSN o una cadena "
+                  "Driver=...;Server=...;Database=...;Uid=...).");
+  }
+  std::string clave = settings.Get(util::setting::kBdClave);
+  std::string completa = ConexionOdbc(conexion, clave);
+  ::explicit_bzero(clave.data(), clave.size());
+  auto session = std::make_unique<soci::session>();
+  try {
+    session->open(soci::odbc, completa);
+    ::explicit_bzero(completa.data(), completa.size());
+  } catch (const soci::odbc_soci_error& e) {
+    ::explicit_bzero(completa.data(), completa.size());
+    throw DbError(MensajeSinConexionOdbc(conexion,
+                                         reinterpret_cast<const char*>(e.odbc_error_code()),
+                                         reinterpret_cast<const char*>(e.odbc_error_message())));
+  } catch (const soci::soci_error& e) {
+    ::explicit_bzero(completa.data(), completa.size());
+    throw DbError(MensajeSinConexionOdbc(conexion, "", e.what()));
+  }
+  auto bd = AbrirSesionOdbc(std::move(session));
+  if (bd->Engine() == "sqlserver") {
+    // A lock not granted within bd.tiempo_espera ends the statement (error
+    // 1222, "ocupada") instead of waiting for ever. A number of the
+    // program's, not a bound value: SET takes none.
+    bd->Execute("SET LOCK_TIMEOUT " + std::to_string(espera * 1000));
+  }
+  return bd;
+}
+
 }  // namespace
+
+// The SQL that an ODBC session speaks is the one of the server it reached,
+// as the driver names it (SQL_DBMS_NAME).
+// SOCI's libraries do not export the backends' type information, so the
+// sanitizer's check of the downcast is switched off here.
+static __attribute__((no_sanitize("vptr"))) SQLHDBC ConexionDeSesionOdbc(soci::session& s) {
+  return static_cast<soci::odbc_session_backend*>(s.get_backend())->hdbc_;
+}
+
+std::unique_ptr<Database> AbrirSesionOdbc(std::unique_ptr<soci::session> session) {
+  std::string nombre;
+  {
+    SQLCHAR texto[256] = {};
+    SQLSMALLINT largo = 0;
+    if (SQL_SUCCEEDED(SQLGetInfoA(ConexionDeSesionOdbc(*session), SQL_DBMS_NAME, texto,
+                                  sizeof texto, &largo))) {
+      nombre = reinterpret_cast<const char*>(texto);
+    }
+  }
+  const std::optional<Motor> motor = MotorOdbc(nombre);
+  if (!motor) {
+    throw DbError("La conexión ODBC llegó a un servidor \"" + nombre +
+                  "\" que este programa no maneja; se admiten Microsoft SQL Server y "
+                  "PostgreSQL.");
+  }
+  return std::make_unique<SociDatabase>(std::move(session), Dialecto(*motor, Acceso::kOdbc));
+}
+
+std::optional<Motor> MotorOdbc(const std::string& dbms) {
+  const std::string n = Bajas(util::Trim(dbms));
+  if (n == "microsoft sql server") return Motor::kSqlServer;
+  if (n == "postgresql") return Motor::kPostgresql;
+  return std::nullopt;
+}
 
 void Row::Add(std::string column, std::optional<std::string> text) {
   cols_.emplace_back(Bajas(column), std::move(text));
@@ -282,8 +441,9 @@ std::unique_ptr<Database> Open(const util::Settings& settings, const std::string
     return AbrirSqlite(settings, carpeta_programa, apertura, espera);
   }
   if (motor == "postgresql") return AbrirPostgresql(settings, espera);
+  if (motor == "odbc") return AbrirOdbc(settings, espera);
   throw DbError("Motor de base de datos desconocido en " + std::string(util::setting::kBdMotor) +
-                ": " + motor + " (se admiten sqlite y postgresql).");
+                ": " + motor + " (se admiten sqlite, postgresql y odbc).");
 }
 
 }  // namespace zorbel::db

@@ -94,7 +94,8 @@ class Database {
   // runs inside one transaction.
   virtual int32_t CallProcedure(const std::string& name, const Params& params) = 0;
 
-  // "sqlite" or "postgresql".
+  // The SQL the database speaks: "sqlite", "postgresql" or "sqlserver"
+  // (bd.motor=odbc speaks the one of the server it reached).
   virtual std::string Engine() const = 0;
 
   // One transaction around several statements and procedure calls: on
@@ -172,6 +173,18 @@ std::string MensajeSinConexion(const std::string& conexion, int espera, double t
 // percent-encoded, so blanks and quotes in any value arrive whole. Raises
 // DbError, without quoting `conexion`, when libpq cannot read it.
 std::string ConexionPostgresql(const std::string& conexion, int espera, const std::string& clave);
+
+// The text that opens an ODBC connection: the setting `conexion` (a
+// "clave=valor;..." connection string, or the bare name of a DSN, which
+// becomes "DSN=name") with `clave`, when not empty, as PWD={...} in place of
+// any password it carries.
+std::string ConexionOdbc(const std::string& conexion, const std::string& clave);
+
+// The message of an ODBC connection that failed with the driver's SQLSTATE
+// `estado` and text `error`: what to check, in a clerk's words, then the
+// driver's text; passwords hidden.
+std::string MensajeSinConexionOdbc(const std::string& conexion, const std::string& estado,
+                                   const std::string& error);
 
 // How Open treats an SQLite file that does not exist yet: kExistente (the
 // run) refuses it with a message saying to create the database first;

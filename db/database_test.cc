@@ -2,13 +2,28 @@
 // translation, the three read modes of a row and the connection messages.
 #include "db/database.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
+#include "db/contrato_bd_test.h"
 #include "db/dialecto.h"
+#include "db/procedimientos.h"
+#include "db/soci_database.h"
+#include "db/soci_incluir.h"
+
+// psqlODBC keeps the parameter names given to it (SQL_DESC_NAME) for good:
+// the driver's leak, not this program's, when the leak checker runs.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:psqlodbcw.so\n";
+}
 
 namespace zorbel::db {
 namespace {
@@ -48,6 +63,69 @@ TEST(DialectoTest, TraduceNombresLimitesYMarcadores) {
     EXPECT_EQ(nombres, c.nombres);
   }
   EXPECT_EQ(Dialecto::NombreFuncion("stpAltaFacturaMaestro;1"), "stpaltafacturamaestro");
+}
+
+// SQL Server through ODBC: TOP stays, texts join with "+", CAST types in its
+// words, a "?" for every use of a name. PostgreSQL through ODBC: its own SQL
+// with a "?" for every use.
+TEST(DialectoTest, SqlServerYPostgresqlPorOdbc) {
+  struct Caso {
+    const char* sql;
+    const char* sqlserver;
+    const char* postgresql_odbc;
+    std::vector<std::string> nombres;
+  } casos[] = {
+      {"SELECT TOP 1 porcentaje FROM [vista_porcentajes_anuales] WHERE ejercicio <= :e AND "
+       "tipoporcentaje = :t OR :e = 0 ORDER BY ejercicio desc",
+       "SELECT TOP 1 porcentaje FROM vista_porcentajes_anuales WHERE ejercicio <= ? AND "
+       "tipoporcentaje = ? OR ? = 0 ORDER BY ejercicio desc",
+       "SELECT  porcentaje FROM vista_porcentajes_anuales WHERE ejercicio <= ? AND "
+       "tipoporcentaje = ? OR ? = 0 ORDER BY ejercicio desc LIMIT 1",
+       {"e", "t", "e"}},
+      {"SELECT x.xml LIKE '%' || f.uuid || '%' AS hay, 'a||b' AS t FROM dbo.[facturas xml] x",
+       "SELECT x.xml LIKE '%' + f.uuid + '%' AS hay, 'a||b' AS t FROM facturas_xml x",
+       "SELECT x.xml LIKE '%' || f.uuid || '%' AS hay, 'a||b' AS t FROM facturas_xml x",
+       {}},
+      {"SELECT CAST(:a AS text) AS a, CAST(:b AS timestamp) AS b, CAST(:c AS integer) AS c",
+       "SELECT CAST(? AS nvarchar(max)) AS a, CAST(? AS datetime2) AS b, CAST(? AS integer) AS c",
+       "SELECT CAST(? AS text) AS a, CAST(? AS timestamp) AS b, CAST(? AS integer) AS c",
+       {"a", "b", "c"}},
+  };
+  for (const auto& c : casos) {
+    std::vector<std::string> nombres;
+    EXPECT_EQ(Dialecto(Motor::kSqlServer, Acceso::kOdbc).Traducir(c.sql, &nombres), c.sqlserver);
+    EXPECT_EQ(nombres, c.nombres);
+    EXPECT_EQ(Dialecto(Motor::kPostgresql, Acceso::kOdbc).Traducir(c.sql, &nombres),
+              c.postgresql_odbc);
+    EXPECT_EQ(nombres, c.nombres);
+  }
+  EXPECT_EQ(MotorOdbc("Microsoft SQL Server"), Motor::kSqlServer);
+  EXPECT_EQ(MotorOdbc("PostgreSQL"), Motor::kPostgresql);
+  EXPECT_EQ(MotorOdbc("MySQL"), std::nullopt);
+}
+
+TEST(DialectoTest, SqlServerLlamaAlProcedimientoPorNombreYLigaConTipo) {
+  const Procedimiento* p = BuscarProcedimiento("stpActualizarFac;1");
+  ASSERT_NE(p, nullptr);
+  std::vector<std::string> nombres;
+  EXPECT_EQ(Dialecto::LlamadaSqlServer(*p, &nombres), "{? = call dbo.stpActualizarFac(?, ?)}");
+  EXPECT_EQ(nombres, (std::vector<std::string>{"@pIDFactura", "@pUUID"}));
+
+  const Dialecto ss(Motor::kSqlServer, Acceso::kOdbc);
+  // A date in the form every session language reads alike.
+  EXPECT_EQ(ss.Ligar(util::DateTime{2026, 1, 2, 3, 4, 5}).texto, "2026-01-02T03:04:05");
+  EXPECT_EQ(ss.Ligar(int64_t{7}).clase, Ligado::Clase::kEntero);
+  EXPECT_EQ(ss.Ligar(true).entero, 1);
+  EXPECT_EQ(ss.Ligar(util::Currency::FromDouble(12.5)).texto, "12.5000");  // exact
+}
+
+TEST(DialectoTest, UnScriptDeSqlServerSeCortaEnLasLineasGo) {
+  EXPECT_EQ(LotesSqlServer("CREATE TABLE a (x INT);\nGO\nCREATE VIEW v AS\nSELECT 'GO' AS x;\n"
+                           "  go \r\n\nGO\nGOTO fin;\nSELECT 1 AS go\nGO"),
+            (std::vector<std::string>{"CREATE TABLE a (x INT);\n",
+                                      "CREATE VIEW v AS\nSELECT 'GO' AS x;\n",
+                                      "GOTO fin;\nSELECT 1 AS go\n"}));
+  EXPECT_TRUE(LotesSqlServer("\nGO\n  \n").empty());
 }
 
 TEST(DialectoTest, LigaLosValoresSegunElMotor) {
@@ -185,6 +263,127 @@ TEST(MensajeSinConexionTest, NamesTheTimeOutOnlyWhenTheWaitReachedIt) {
               c.mensaje)
         << c.transcurrido;
   }
+}
+
+TEST(OdbcTest, LaClaveDeBdClaveSustituyeLaDeLaConexion) {
+  struct Caso {
+    const char* conexion;
+    const char* clave;
+    const char* completa;
+  } casos[] = {
+      {"zorbel_sqlserver", "", "DSN=zorbel_sqlserver"},
+      {"zorbel_sqlserver", "s3", "DSN=zorbel_sqlserver;PWD={s3};"},
+      {"Driver={FreeTDS};Server=h;PWD=vieja;Uid=u", "nu}e;va",
+       "Driver={FreeTDS};Server=h;Uid=u;PWD={nu}}e;va};"},
+      {"Driver=x;Password={a;b}};c};Database=d;", "n", "Driver=x;Database=d;PWD={n};"},
+      {"Driver=x;Pwd=vieja", "", "Driver=x;Pwd=vieja"},
+  };
+  for (const auto& c : casos) EXPECT_EQ(ConexionOdbc(c.conexion, c.clave), c.completa);
+}
+
+TEST(OdbcTest, LasClavesNoSeVenEnLosMensajes) {
+  EXPECT_EQ(OcultarClaves("Driver=x;PWD=abc;Uid=u"), "Driver=x;PWD=********;Uid=u");
+  EXPECT_EQ(OcultarClaves("Driver=x;pwd = {a;b}}c} ;Uid=u"), "Driver=x;pwd = ******** ;Uid=u");
+  EXPECT_EQ(OcultarClaves("host=h password='a b' x"), "host=h password=******** x");
+  EXPECT_EQ(OcultarClaves("Uid=u;Password={s;e}"), "Uid=u;Password=********");
+}
+
+// A server that does not answer, a driver that is not there, a DSN that does
+// not exist: a Spanish message that says what to check, without the
+// password.
+TEST(OdbcTest, SinConexionLoDiceEnEspanolSinLaClave) {
+  auto s = Ajustes();
+  s.Set(util::setting::kBdMotor, "odbc");
+  s.Set(util::setting::kBdClave, "secreta");
+  struct Caso {
+    std::string conexion;
+    const char* causa;
+  } casos[] = {
+      {"Driver={Controlador que no existe};Server=h;PWD=otra", "no se pudo cargar el controlador"},
+      {"dsn_que_no_existe", "no se encontró el origen de datos (DSN)"},
+  };
+  for (const auto& c : casos) {
+    s.Set(util::setting::kBdConexion, c.conexion);
+    try {
+      Open(s, "");
+      ADD_FAILURE() << c.conexion;
+    } catch (const DbError& e) {
+      const std::string m = e.what();
+      EXPECT_EQ(m.rfind("No se pudo conectar con la base de datos por ODBC (", 0), 0u) << m;
+      EXPECT_NE(m.find(c.causa), std::string::npos) << m;
+      EXPECT_EQ(m.find("secreta"), std::string::npos) << m;
+      EXPECT_EQ(m.find("otra"), std::string::npos) << m;
+    }
+  }
+  s.Set(util::setting::kBdConexion, "");
+  EXPECT_THROW(Open(s, ""), DbError);
+}
+
+TEST(OdbcTest, FreeTdsAUnPuertoCerrado) {
+  // A port that was free a moment ago: nothing listens there.
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in dir{};
+  dir.sin_family = AF_INET;
+  dir.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&dir), sizeof dir), 0);
+  socklen_t largo = sizeof dir;
+  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&dir), &largo), 0);
+  const int puerto = ntohs(dir.sin_port);
+  ::close(fd);
+
+  auto s = Ajustes();
+  s.Set(util::setting::kBdMotor, "odbc");
+  s.Set(util::setting::kBdConexion,
+        "Driver={FreeTDS};Server=127.0.0.1;Port=" + std::to_string(puerto) +
+            ";Database=zorbel;Uid=zorbel;TDS_Version=7.4");
+  s.Set(util::setting::kBdClave, "secreta");
+  try {
+    Open(s, "");
+    FAIL() << "connected to a closed port";
+  } catch (const DbError& e) {
+    const std::string m = e.what();
+    if (m.find("no se pudo cargar el controlador") != std::string::npos) {
+      GTEST_SKIP() << "el controlador FreeTDS no está registrado (paquete tdsodbc): " << m;
+    }
+    EXPECT_EQ(m.rfind("No se pudo conectar con la base de datos por ODBC (Driver={FreeTDS};"
+                      "Server=127.0.0.1;Port=" +
+                          std::to_string(puerto) +
+                          ";Database=zorbel;Uid=zorbel;TDS_Version=7.4): el servidor no "
+                          "respondió o rechazó la conexión; revise el servidor y el puerto",
+                      0),
+              0u)
+        << m;
+    EXPECT_EQ(m.find("secreta"), std::string::npos) << m;
+  }
+}
+
+// SQL Server's procedure call through a real driver: psqlODBC reads the
+// ODBC call escape and the parameters' names (SQL_DESC_NAME) as SQL Server's
+// drivers do, and writes them into the call it sends, which the server's
+// refusal quotes: the escape was understood, every parameter went by its
+// name in declaration order (whatever the caller's order), integers as
+// integers, and the failure is a database error of ours.
+TEST(OdbcTest, LlamadaDeSqlServerPorElEscapeDeOdbcConNombres) {
+  const char* pg = std::getenv("ZORBEL_TEST_PG");
+  if (pg == nullptr || *pg == '\0') GTEST_SKIP() << "ZORBEL_TEST_PG no está definido";
+  prueba::SinRegistroDelControlador();
+  auto sesion = std::make_unique<soci::session>();
+  sesion->open(soci::odbc, prueba::ConexionOdbcDePrueba(pg, ""));
+  SociDatabase bd(std::move(sesion), Dialecto(Motor::kSqlServer, Acceso::kOdbc));
+  try {
+    bd.CallProcedure("stpActualizarFac;1", {{"pUUID", "ÁÉ-1"}, {"pIDFactura", int64_t{7}}});
+    FAIL() << "the server has no such function";
+  } catch (const DbError& e) {
+    const std::string m = e.what();
+    EXPECT_EQ(
+        m.rfind("Error de la base de datos al llamar el procedimiento stpActualizarFac;1: ", 0), 0u)
+        << m;
+    EXPECT_NE(m.find("dbo.stpactualizarfac(@pIDFactura => bigint, @pUUID => "), std::string::npos)
+        << m;
+  }
+  // The connection is usable after the failed call (its transaction ended).
+  EXPECT_EQ(bd.QueryOne("SELECT 1 AS uno")->StrictInt("uno"), 1);
 }
 
 TEST(OpenTest, ConnectionValuesWithBlanksAndQuotesArriveWhole) {

@@ -11,6 +11,15 @@ namespace zorbel::db {
 
 namespace {
 
+// SQL Server's word for a type written in a CAST.
+const char* TipoSqlServer(std::string_view tipo) {
+  const std::string t = util::ToLowerAscii(tipo);
+  if (t == "text") return "nvarchar(max)";
+  if (t == "timestamp") return "datetime2";
+  if (t == "boolean") return "bit";
+  return nullptr;
+}
+
 bool EsLetraDeNombre(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
 }
@@ -43,7 +52,21 @@ bool PalabraEn(std::string_view s, size_t i, std::string_view palabra) {
 }  // namespace
 
 const char* Dialecto::Nombre() const {
-  return motor_ == Motor::kSqlite ? "sqlite" : "postgresql";
+  switch (motor_) {
+    case Motor::kSqlite:
+      return "sqlite";
+    case Motor::kPostgresql:
+      return "postgresql";
+    case Motor::kSqlServer:
+      return "sqlserver";
+  }
+  return "postgresql";
+}
+
+Motor Dialecto::MotorDe(std::string_view engine) {
+  if (engine == "sqlite") return Motor::kSqlite;
+  if (engine == "sqlserver") return Motor::kSqlServer;
+  return Motor::kPostgresql;
 }
 
 std::string Dialecto::NombrePortable(std::string_view nombre) {
@@ -60,6 +83,7 @@ std::string Dialecto::NombreFuncion(std::string_view procedimiento) {
 }
 
 std::string Dialecto::Marcador(size_t posicion) const {
+  if (acceso_ == Acceso::kOdbc) return "?";
   return (motor_ == Motor::kSqlite ? "?" : "$") + std::to_string(posicion);
 }
 
@@ -99,13 +123,37 @@ std::string Dialecto::Traducir(std::string_view sql, std::vector<std::string>* n
       while (j < sql.size() && EsLetraDeNombre(sql[j])) ++j;
       std::string nombre = util::ToLowerAscii(sql.substr(i + 1, j - i - 1));
       size_t pos = 0;
-      while (pos < nombres->size() && (*nombres)[pos] != nombre) ++pos;
-      if (pos == nombres->size()) nombres->push_back(nombre);
+      if (acceso_ == Acceso::kOdbc) {
+        pos = nombres->size();  // every use a marker of its own
+        nombres->push_back(nombre);
+      } else {
+        while (pos < nombres->size() && (*nombres)[pos] != nombre) ++pos;
+        if (pos == nombres->size()) nombres->push_back(nombre);
+      }
       out += Marcador(pos + 1);
       i = j;
     } else if (PalabraEn(sql, i, "dbo") && i + 3 < sql.size() && sql[i + 3] == '.') {
       i += 4;
-    } else if (limite.empty() && PalabraEn(sql, i, "top")) {
+    } else if (motor_ == Motor::kSqlServer && c == '|' && i + 1 < sql.size() && sql[i + 1] == '|') {
+      out += '+';
+      i += 2;
+    } else if (motor_ == Motor::kSqlServer && PalabraEn(sql, i, "as")) {
+      // "CAST(x AS text)": the type in SQL Server's words.
+      size_t j = i + 2;
+      while (j < sql.size() && std::isspace(static_cast<unsigned char>(sql[j])) != 0) ++j;
+      size_t k = j;
+      while (k < sql.size() && EsLetraDeNombre(sql[k])) ++k;
+      const char* tipo =
+          k > j && k < sql.size() && sql[k] == ')' ? TipoSqlServer(sql.substr(j, k - j)) : nullptr;
+      if (tipo != nullptr) {
+        out.append(sql.substr(i, j - i));
+        out += tipo;
+        i = k;
+      } else {
+        out += c;
+        ++i;
+      }
+    } else if (motor_ != Motor::kSqlServer && limite.empty() && PalabraEn(sql, i, "top")) {
       // "SELECT TOP n": the first-row limit goes to the end as LIMIT n.
       size_t j = i + 3;
       while (j < sql.size() && std::isspace(static_cast<unsigned char>(sql[j])) != 0) ++j;
@@ -133,6 +181,19 @@ std::string Dialecto::Traducir(std::string_view sql, std::vector<std::string>* n
   return out;
 }
 
+std::string Dialecto::LlamadaSqlServer(const Procedimiento& proc,
+                                       std::vector<std::string>* nombres) {
+  nombres->clear();
+  const std::string_view nombre = proc.nombre;
+  std::string out = "{? = call dbo." + std::string(nombre.substr(0, nombre.find(';'))) + "(";
+  for (size_t i = 0; i < proc.parametros.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += "?";
+    nombres->push_back(std::string("@") + proc.parametros[i].nombre);
+  }
+  return out + ")}";
+}
+
 std::string Dialecto::LlamadaPostgresql(const Procedimiento& proc) const {
   const std::string funcion = NombreFuncion(proc.nombre);
   std::string out = "SELECT " + funcion + "(CAST(ROW(";
@@ -151,6 +212,7 @@ std::string Dialecto::LlamadaPostgresql(const Procedimiento& proc) const {
 Ligado Dialecto::Ligar(const Value& v) const {
   Ligado l;
   const bool sqlite = motor_ == Motor::kSqlite;
+  const bool sqlserver = motor_ == Motor::kSqlServer;
   if (std::holds_alternative<std::monostate>(v)) {
     l.nulo = true;
   } else if (auto* i = std::get_if<int64_t>(&v)) {
@@ -163,7 +225,8 @@ Ligado Dialecto::Ligar(const Value& v) const {
     l.clase = Ligado::Clase::kDoble;
     l.doble = *d;
   } else if (auto* c = std::get_if<util::Currency>(&v)) {
-    // PostgreSQL keeps money exact as numeric; SQLite has only doubles.
+    // PostgreSQL and SQL Server keep money exact as numeric (the text
+    // converts without rounding); SQLite has only doubles.
     if (sqlite) {
       l.clase = Ligado::Clase::kDoble;
       l.doble = c->ToDouble();
@@ -172,10 +235,14 @@ Ligado Dialecto::Ligar(const Value& v) const {
     }
   } else if (auto* dt = std::get_if<util::DateTime>(&v)) {
     l.texto = TextoFechaHora(*dt);
+    // SQL Server reads "yyyy-mm-dd hh:nn:ss" by the session's language
+    // (day before month in some); the ISO form with a "T" it reads alike in
+    // every language.
+    if (sqlserver) l.texto[10] = 'T';
   } else if (auto* s = std::get_if<std::string>(&v)) {
     l.texto = *s;
   }
-  if (!sqlite && !l.nulo && l.clase != Ligado::Clase::kTexto) {
+  if (!sqlite && !sqlserver && !l.nulo && l.clase != Ligado::Clase::kTexto) {
     // The PostgreSQL client sends every value as text and lets the server
     // infer its type from the statement.
     l.texto = l.clase == Ligado::Clase::kEntero ? std::to_string(l.entero) : TextoDoble(l.doble);
@@ -185,10 +252,39 @@ Ligado Dialecto::Ligar(const Value& v) const {
 }
 
 const char* Dialecto::ConsultaTablaExiste() const {
-  return motor_ == Motor::kSqlite
-             ? "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = :tabla"
-             : "SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema() "
-               "AND table_name = :tabla";
+  switch (motor_) {
+    case Motor::kSqlite:
+      return "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = :tabla";
+    case Motor::kSqlServer:
+      return "SELECT 1 FROM INFORMATION_SCHEMA.TABLES WHERE TABLE_SCHEMA = SCHEMA_NAME() "
+             "AND TABLE_NAME = :tabla";
+    case Motor::kPostgresql:
+      break;
+  }
+  return "SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema() "
+         "AND table_name = :tabla";
+}
+
+std::vector<std::string> LotesSqlServer(std::string_view script) {
+  std::vector<std::string> lotes(1);
+  size_t i = 0;
+  while (i < script.size()) {
+    size_t fin = script.find('\n', i);
+    if (fin == std::string_view::npos) fin = script.size();
+    const std::string_view linea = script.substr(i, fin - i);
+    if (util::ToLowerAscii(util::Trim(linea)) == "go") {
+      lotes.emplace_back();
+    } else {
+      lotes.back() += linea;
+      lotes.back() += '\n';
+    }
+    i = fin + 1;
+  }
+  std::vector<std::string> out;
+  for (auto& l : lotes) {
+    if (!util::Trim(l).empty()) out.push_back(std::move(l));
+  }
+  return out;
 }
 
 std::string TextoFechaHora(const util::DateTime& dt) {

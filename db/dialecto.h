@@ -13,7 +13,15 @@
 // PostgreSQL functions take at most 100 arguments, so each takes one value of
 // the composite type stpaltafacturamaestro_parametros whose fields are the
 // parameters in lower case (pIDFactura -> pidfactura), in declaration order.
+//
+// SQL Server (reached through ODBC) keeps "TOP n" where it is, joins texts
+// with "+" instead of "||" and writes the types of a CAST in its own words
+// (text -> nvarchar(max), timestamp -> datetime2, boolean -> bit); a
+// procedure is called through the ODBC call escape, "{? = call
+// dbo.stpAltaFacturaMaestro(?, ...)}", its parameters bound by name
+// ("@pIDFactura") and the first marker receiving the return code.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +31,12 @@
 
 namespace zorbel::db {
 
-enum class Motor { kSqlite, kPostgresql };
+enum class Motor { kSqlite, kPostgresql, kSqlServer };
+
+// How statements reach the engine: through its own client library (numbered
+// placeholders, a name used twice takes one position) or through ODBC (a "?"
+// for every use of a name).
+enum class Acceso { kNativo, kOdbc };
 
 // A value as it is handed to the engine: text, integer or double, or null.
 struct Ligado {
@@ -37,9 +50,13 @@ struct Ligado {
 
 class Dialecto {
  public:
-  explicit Dialecto(Motor motor) : motor_(motor) {}
+  explicit Dialecto(Motor motor, Acceso acceso = Acceso::kNativo)
+      : motor_(motor), acceso_(acceso) {}
   Motor motor() const { return motor_; }
-  const char* Nombre() const;  // "sqlite" or "postgresql"
+  Acceso acceso() const { return acceso_; }
+  const char* Nombre() const;  // "sqlite", "postgresql" or "sqlserver"
+  // The engine that Database::Engine() names (an unknown name is PostgreSQL's).
+  static Motor MotorDe(std::string_view engine);
 
   // The engine's text of `sql`; `nombres` receives the placeholder names in
   // the order of the engine's positional placeholders (a name used twice
@@ -56,6 +73,9 @@ class Dialecto {
   // all gathered into the procedure's composite type; the single column is
   // return_value.
   std::string LlamadaPostgresql(const Procedimiento& proc) const;
+  // The ODBC call escape that runs `proc` on SQL Server; `nombres` receives
+  // the name each marker after the first is bound to ("@pIDFactura").
+  static std::string LlamadaSqlServer(const Procedimiento& proc, std::vector<std::string>* nombres);
 
   Ligado Ligar(const Value& v) const;
 
@@ -65,7 +85,16 @@ class Dialecto {
  private:
   std::string Marcador(size_t posicion) const;  // 1-based
   Motor motor_;
+  Acceso acceso_;
 };
+
+// The engine whose SQL an ODBC server speaks, by the name it gives
+// (SQL_DBMS_NAME): "Microsoft SQL Server" or "PostgreSQL"; none for others.
+std::optional<Motor> MotorOdbc(const std::string& dbms);
+
+// The batches of a SQL Server script: "GO" alone on its line (any case,
+// blanks around it) ends one; empty batches are left out.
+std::vector<std::string> LotesSqlServer(std::string_view script);
 
 // "yyyy-mm-dd hh:nn:ss".
 std::string TextoFechaHora(const util::DateTime& dt);

@@ -204,9 +204,10 @@ TEST_P(InstalacionBd, UnPasoQueFallaNoDejaNada) {
   std::vector<PasoMigracion> pasos = PasosMigracion();
   pasos.push_back({VersionActual() + 1, "columna nueva",
                    "ALTER TABLE clientes ADD COLUMN nueva TEXT;",
-                   "ALTER TABLE clientes ADD COLUMN nueva TEXT;"});
+                   "ALTER TABLE clientes ADD COLUMN nueva TEXT;",
+                   "ALTER TABLE clientes ADD nueva NVARCHAR(MAX);"});
   pasos.push_back({VersionActual() + 2, "paso roto", "ALTER TABLE no_existe ADD COLUMN x TEXT;",
-                   "ALTER TABLE no_existe ADD COLUMN x TEXT;"});
+                   "ALTER TABLE no_existe ADD COLUMN x TEXT;", "ALTER TABLE no_existe ADD x INT;"});
   EXPECT_THROW(MigrarEsquema(*db_, pasos), DbError);
   EXPECT_EQ(VersionEsquema(*db_), 1);
   EXPECT_EQ(Columnas()["clientes"].count("nueva"), 0u);
@@ -474,7 +475,7 @@ TEST(CatalogosSat, LeeLosRenglonesComoLosPublicaElSat) {
   EXPECT_THROW(sat::Catalogo("no_existe"), DbError);
 }
 
-INSTANTIATE_TEST_SUITE_P(Motores, InstalacionBd, ::testing::Values("sqlite", "postgresql"),
+INSTANTIATE_TEST_SUITE_P(Motores, InstalacionBd, ::testing::Values("sqlite", "postgresql", "odbc"),
                          [](const auto& caso) { return caso.param; });
 
 }  // namespace

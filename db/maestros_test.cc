@@ -118,7 +118,7 @@ TEST_P(MaestrosBd, ImportarEsLinealYSinBarrerLaTabla) {
   EXPECT_EQ(Contar("rfc"), kN);
 }
 
-INSTANTIATE_TEST_SUITE_P(Motores, MaestrosBd, ::testing::Values("sqlite", "postgresql"),
+INSTANTIATE_TEST_SUITE_P(Motores, MaestrosBd, ::testing::Values("sqlite", "postgresql", "odbc"),
                          [](const auto& caso) { return caso.param; });
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace zorbel::db {
 namespace {
 
 bool TablaExiste(Database& db, const char* tabla) {
-  const Dialecto d(db.Engine() == "sqlite" ? Motor::kSqlite : Motor::kPostgresql);
+  const Dialecto d(Dialecto::MotorDe(db.Engine()));
   return db.QueryOne(d.ConsultaTablaExiste(), {{"tabla", std::string(tabla)}}).has_value();
 }
 
@@ -56,7 +56,16 @@ bool EsPropiaSinMarca(Database& db) {
     if (!TablaExiste(db, tabla)) return false;
   }
   if (db.Engine() == "sqlite") return true;
+  const bool sqlserver = db.Engine() == "sqlserver";
   for (const char* proc : kProcedimientosPrimeros) {
+    if (sqlserver) {
+      if (!db.QueryOne("SELECT 1 FROM sys.procedures WHERE schema_id = SCHEMA_ID() "
+                       "AND LOWER(name) = :nombre",
+                       {{"nombre", std::string(proc)}})) {
+        return false;
+      }
+      continue;
+    }
     if (!db.QueryOne("SELECT 1 FROM pg_proc p JOIN pg_namespace s ON s.oid = p.pronamespace "
                      "WHERE s.nspname = current_schema() AND p.proname = :nombre",
                      {{"nombre", std::string(proc)}})) {
@@ -104,7 +113,11 @@ ResultadoMigracion MigrarEsquema(Database& db, const std::vector<PasoMigracion>&
   // The lock is taken before the version is read, so a second caller waits
   // and then finds nothing to do; invoices wait for the migration too.
   Transaccion t(db);
-  if (!sqlite) db.Execute("LOCK TABLE facturas IN SHARE ROW EXCLUSIVE MODE");
+  if (db.Engine() == "sqlserver") {
+    db.QueryOne("SELECT COUNT(*) AS n FROM facturas WITH (TABLOCKX, HOLDLOCK)");
+  } else if (!sqlite) {
+    db.Execute("LOCK TABLE facturas IN SHARE ROW EXCLUSIVE MODE");
+  }
   if (!TieneMarca(db)) {
     if (!EsPropiaSinMarca(db)) {
       throw DbError(
@@ -124,7 +137,9 @@ ResultadoMigracion MigrarEsquema(Database& db, const std::vector<PasoMigracion>&
   }
   for (const auto& paso : pasos) {
     if (paso.version <= r.desde) continue;
-    soci_db->ExecuteScript(sqlite ? paso.sqlite : paso.postgresql);
+    soci_db->ExecuteScript(sqlite                       ? paso.sqlite
+                           : db.Engine() == "sqlserver" ? paso.sqlserver
+                                                        : paso.postgresql);
     db.Execute("INSERT INTO esquema_version (version, descripcion, aplicada) VALUES (:v, :d, :a)",
                {{"v", int64_t{paso.version}},
                 {"d", std::string(paso.descripcion)},

@@ -15,6 +15,7 @@ struct PasoMigracion {
   const char* descripcion;
   const char* sqlite;
   const char* postgresql;
+  const char* sqlserver;
 };
 
 // The steps, oldest first.

@@ -53,6 +53,73 @@ __attribute__((no_sanitize("vptr"))) PGconn* ConexionPostgresql(soci::session& s
   return static_cast<soci::postgresql_session_backend*>(s.get_backend())->conn_;
 }
 
+__attribute__((no_sanitize("vptr"))) SQLHDBC ConexionOdbc(soci::session& s) {
+  return static_cast<soci::odbc_session_backend*>(s.get_backend())->hdbc_;
+}
+
+// The first diagnostic of an ODBC handle: its SQLSTATE, the server's own
+// error number and the driver's text.
+struct DiagnosticoOdbc {
+  std::string estado;
+  long nativo = 0;
+  std::string texto;
+};
+
+DiagnosticoOdbc Diagnostico(SQLSMALLINT tipo, SQLHANDLE handle) {
+  DiagnosticoOdbc d;
+  SQLCHAR estado[SQL_SQLSTATE_SIZE + 1] = {};
+  SQLINTEGER nativo = 0;
+  SQLCHAR texto[SQL_MAX_MESSAGE_LENGTH + 1] = {};
+  SQLSMALLINT largo = 0;
+  if (SQL_SUCCEEDED(
+          SQLGetDiagRecA(tipo, handle, 1, estado, &nativo, texto, sizeof texto, &largo))) {
+    d.estado = reinterpret_cast<const char*>(estado);
+    d.nativo = nativo;
+    d.texto = util::Trim(reinterpret_cast<const char*>(texto));
+  }
+  if (d.texto.empty()) d.texto = "el controlador ODBC no dio la causa";
+  return d;
+}
+
+// SQL Server's errors of a busy database: a lock not granted within the
+// session's LOCK_TIMEOUT (1222) or a deadlock victim (1205).
+bool OcupadaSqlServer(long nativo) {
+  return nativo == 1222 || nativo == 1205;
+}
+
+// An ODBC statement handle, freed when it goes out of scope.
+class SentenciaOdbc {
+ public:
+  explicit SentenciaOdbc(SQLHDBC conexion) {
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, conexion, &handle_))) {
+      const DiagnosticoOdbc d = Diagnostico(SQL_HANDLE_DBC, conexion);
+      handle_ = SQL_NULL_HSTMT;
+      throw DbError("Error de la base de datos: " + d.texto);
+    }
+  }
+  ~SentenciaOdbc() {
+    if (handle_ != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, handle_);
+  }
+  SentenciaOdbc(const SentenciaOdbc&) = delete;
+  SentenciaOdbc& operator=(const SentenciaOdbc&) = delete;
+  SQLHSTMT get() const { return handle_; }
+
+ private:
+  SQLHSTMT handle_ = SQL_NULL_HSTMT;
+};
+
+// SQL Server's invoice locks: application locks of the session, named by
+// the schema and the invoice. sp_getapplock gives 0 or 1 when granted and
+// a negative number when another session holds it.
+constexpr const char kTomarFacturaSqlServer[] =
+    "SET NOCOUNT ON; DECLARE @recurso nvarchar(255) = CONCAT(SCHEMA_NAME(), N' factura ', :id);"
+    " DECLARE @r int; EXEC @r = sp_getapplock @Resource = @recurso, @LockMode = 'Exclusive',"
+    " @LockOwner = 'Session', @LockTimeout = 0;"
+    " SELECT CASE WHEN @r >= 0 THEN 1 ELSE 0 END AS tomada";
+constexpr const char kSoltarFacturaSqlServer[] =
+    "SET NOCOUNT ON; DECLARE @recurso nvarchar(255) = CONCAT(SCHEMA_NAME(), N' factura ', :id);"
+    " EXEC sp_releaseapplock @Resource = @recurso, @LockOwner = 'Session'";
+
 // The engine's cause without the statement and its bound values (SOCI
 // appends both: "... while executing \"INSERT ...\" with :p1=..., ...").
 std::string Causa(const std::string& mensaje) {
@@ -94,12 +161,13 @@ class BloqueoSqlite final : public BloqueoFactura {
   std::unique_ptr<util::BloqueoArchivo> archivo_;
 };
 
-class BloqueoPostgresql final : public BloqueoFactura {
+class BloqueoServidor final : public BloqueoFactura {
  public:
-  BloqueoPostgresql(Database& bd, int32_t idfactura) : bd_(bd), idfactura_(idfactura) {}
-  ~BloqueoPostgresql() override {
+  BloqueoServidor(Database& bd, const char* soltar, int32_t idfactura)
+      : bd_(bd), soltar_(soltar), idfactura_(idfactura) {}
+  ~BloqueoServidor() override {
     try {
-      bd_.Execute(kSoltarFacturaPg, {{"id", int64_t{idfactura_}}});
+      bd_.Execute(soltar_, {{"id", int64_t{idfactura_}}});
     } catch (...) {
       // A lost connection has let go of the lock already.
     }
@@ -107,6 +175,7 @@ class BloqueoPostgresql final : public BloqueoFactura {
 
  private:
   Database& bd_;
+  const char* soltar_;
   int32_t idfactura_;
 };
 
@@ -119,16 +188,21 @@ DbOcupada::DbOcupada()
 
 SociDatabase::SociDatabase(std::unique_ptr<soci::session> session, Motor motor,
                            std::filesystem::path bloqueos)
-    : session_(std::move(session)), dialecto_(motor), bloqueos_(std::move(bloqueos)) {}
+    : SociDatabase(std::move(session), Dialecto(motor), std::move(bloqueos)) {}
+
+SociDatabase::SociDatabase(std::unique_ptr<soci::session> session, Dialecto dialecto,
+                           std::filesystem::path bloqueos)
+    : session_(std::move(session)), dialecto_(dialecto), bloqueos_(std::move(bloqueos)) {}
 
 void SociDatabase::SiOcupada() const {
-  if (dialecto_.motor() != Motor::kSqlite) return;
+  if (dialecto_.motor() != Motor::kSqlite || dialecto_.acceso() != Acceso::kNativo) return;
   const int codigo = sqlite_api::sqlite3_errcode(ConexionSqlite(*session_));
   if (codigo == SQLITE_BUSY || codigo == SQLITE_LOCKED) throw DbOcupada();
 }
 
 TomaFactura SociDatabase::TomarFactura(int32_t idfactura) {
   if (dialecto_.motor() == Motor::kPostgresql) return TomarFacturaPostgresql(idfactura);
+  if (dialecto_.motor() == Motor::kSqlServer) return TomarFacturaSqlServer(idfactura);
   const std::filesystem::path archivo = bloqueos_ / (std::to_string(idfactura) + ".lock");
   std::unique_ptr<util::BloqueoArchivo> bloqueo;
   pid_t dueno = 0;
@@ -155,7 +229,7 @@ TomaFactura SociDatabase::TomarFacturaPostgresql(int32_t idfactura) {
   TomaFactura toma;
   const std::optional<Row> r = QueryOne(kTomarFacturaPg, {{"id", int64_t{idfactura}}});
   if (r && r->IntOr("tomada", 0) == 1) {
-    toma.bloqueo = std::make_unique<BloqueoPostgresql>(*this, idfactura);
+    toma.bloqueo = std::make_unique<BloqueoServidor>(*this, kSoltarFacturaPg, idfactura);
     return toma;
   }
   // The holder may have let go meanwhile: then no process is named.
@@ -168,7 +242,21 @@ TomaFactura SociDatabase::TomarFacturaPostgresql(int32_t idfactura) {
   return toma;
 }
 
-SociDatabase::~SociDatabase() = default;
+// The holder is not named: SQL Server tells the session that holds an
+// application lock only to a login allowed to read the server's state.
+TomaFactura SociDatabase::TomarFacturaSqlServer(int32_t idfactura) {
+  TomaFactura toma;
+  const std::optional<Row> r = QueryOne(kTomarFacturaSqlServer, {{"id", int64_t{idfactura}}});
+  if (r && r->IntOr("tomada", 0) == 1) {
+    toma.bloqueo = std::make_unique<BloqueoServidor>(*this, kSoltarFacturaSqlServer, idfactura);
+  }
+  return toma;
+}
+
+SociDatabase::~SociDatabase() {
+  // An ODBC transaction left open is undone before the connection closes.
+  if (en_transaccion_) Rollback();
+}
 
 std::vector<Ligado> SociDatabase::Valores(const std::vector<std::string>& nombres,
                                           const Params& params) const {
@@ -224,6 +312,12 @@ std::vector<Row> SociDatabase::Run(const std::string& text, const std::vector<Li
       rows.push_back(std::move(row));
       if (rows.size() < max_rows) got = st.fetch();
     }
+  } catch (const soci::odbc_soci_error& e) {
+    if (dialecto_.motor() == Motor::kSqlServer && OcupadaSqlServer(e.native_error_code())) {
+      throw DbOcupada();
+    }
+    throw DbError("Error de la base de datos: " +
+                  util::Trim(reinterpret_cast<const char*>(e.odbc_error_message())));
   } catch (const soci::soci_error& e) {
     SiOcupada();
     throw DbError("Error de la base de datos: " + Causa(e.what()));
@@ -252,7 +346,23 @@ std::vector<Row> SociDatabase::Query(const std::string& sql, const Params& param
   return Run(text, Valores(nombres, params), std::numeric_limits<size_t>::max(), nullptr);
 }
 
+bool SociDatabase::TransaccionOdbc(const std::string& sql) {
+  if (dialecto_.acceso() != Acceso::kOdbc) return false;
+  const std::string orden = util::ToLowerAscii(util::Trim(sql));
+  if (orden == "begin" || orden == "begin immediate") {
+    Begin();
+  } else if (orden == "commit") {
+    Commit();
+  } else if (orden == "rollback") {
+    Rollback();
+  } else {
+    return false;
+  }
+  return true;
+}
+
 int64_t SociDatabase::Execute(const std::string& sql, const Params& params) {
+  if (params.empty() && TransaccionOdbc(sql)) return 0;
   std::vector<std::string> nombres;
   std::string text = dialecto_.Traducir(sql, &nombres);
   int64_t affected = 0;
@@ -264,6 +374,32 @@ int32_t SociDatabase::CallProcedure(const std::string& name, const Params& param
   const Procedimiento* proc = BuscarProcedimiento(name);
   if (proc == nullptr) throw DbError("No existe el procedimiento almacenado " + name + ".");
   Argumentos args(*proc, params);
+  if (dialecto_.motor() == Motor::kSqlServer) {
+    // As on SQLite, the call is its own transaction, or a savepoint of the
+    // caller's: the procedure's work stays only when it returns above 0.
+    const bool propia = !en_transaccion_;
+    if (propia) {
+      Begin();
+    } else {
+      Execute("SAVE TRANSACTION procedimiento");
+    }
+    try {
+      const int32_t rv = LlamarSqlServer(args);
+      if (propia) {
+        if (rv > 0) {
+          Commit();
+        } else {
+          Rollback();
+        }
+      } else if (rv <= 0) {
+        Execute("ROLLBACK TRANSACTION procedimiento");
+      }
+      return rv;
+    } catch (...) {
+      if (propia) Rollback();
+      throw;
+    }
+  }
   if (dialecto_.motor() == Motor::kPostgresql) {
     std::vector<Ligado> valores;
     for (const auto& v : args.valores()) valores.push_back(dialecto_.Ligar(v));
@@ -296,16 +432,129 @@ int32_t SociDatabase::CallProcedure(const std::string& name, const Params& param
   }
 }
 
+int32_t SociDatabase::LlamarSqlServer(const Argumentos& args) {
+  std::vector<std::string> nombres;
+  const std::string texto = Dialecto::LlamadaSqlServer(args.procedimiento(), &nombres);
+  SentenciaOdbc st(ConexionOdbc(*session_));
+  auto fallo = [&](const char* que) {
+    const DiagnosticoOdbc d = Diagnostico(SQL_HANDLE_STMT, st.get());
+    if (OcupadaSqlServer(d.nativo)) throw DbOcupada();
+    throw DbError(std::string("Error de la base de datos al ") + que + " el procedimiento " +
+                  args.procedimiento().nombre + ": " + d.texto);
+  };
+  SQLINTEGER retorno = 0;
+  SQLLEN ind_retorno = 0;
+  if (!SQL_SUCCEEDED(SQLBindParameter(st.get(), 1, SQL_PARAM_OUTPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
+                                      &retorno, 0, &ind_retorno))) {
+    fallo("preparar");
+  }
+  // The values stay put until the call is done: the driver reads them then.
+  std::vector<Ligado> ligados;
+  ligados.reserve(args.valores().size());
+  for (const auto& v : args.valores()) ligados.push_back(dialecto_.Ligar(v));
+  std::vector<SQLLEN> ind(ligados.size());
+  SQLHDESC ipd = SQL_NULL_HDESC;
+  SQLGetStmtAttr(st.get(), SQL_ATTR_IMP_PARAM_DESC, &ipd, 0, nullptr);
+  for (size_t i = 0; i < ligados.size(); ++i) {
+    Ligado& l = ligados[i];
+    const auto n = static_cast<SQLUSMALLINT>(i + 2);
+    SQLRETURN rc = SQL_ERROR;
+    switch (l.clase) {
+      case Ligado::Clase::kTexto:
+        ind[i] = l.nulo ? SQL_NULL_DATA : static_cast<SQLLEN>(l.texto.size());
+        // Unicode on the server (nvarchar): the driver converts the
+        // client's UTF-8 without the database's code page in between.
+        rc = SQLBindParameter(st.get(), n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_WVARCHAR,
+                              l.texto.empty() ? 1 : l.texto.size(), 0, l.texto.data(),
+                              static_cast<SQLLEN>(l.texto.size()), &ind[i]);
+        break;
+      case Ligado::Clase::kEntero:
+        ind[i] = l.nulo ? SQL_NULL_DATA : 0;
+        rc = SQLBindParameter(st.get(), n, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
+                              &l.entero, 0, &ind[i]);
+        break;
+      case Ligado::Clase::kDoble:
+        ind[i] = l.nulo ? SQL_NULL_DATA : 0;
+        rc = SQLBindParameter(st.get(), n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0,
+                              &l.doble, 0, &ind[i]);
+        break;
+    }
+    if (!SQL_SUCCEEDED(rc)) fallo("preparar");
+    // Bound by name: the procedure's declaration decides the order.
+    if (ipd != SQL_NULL_HDESC) {
+      SQLSetDescField(ipd, n, SQL_DESC_NAME, const_cast<char*>(nombres[i].c_str()), SQL_NTS);
+      SQLSetDescField(ipd, n, SQL_DESC_UNNAMED, reinterpret_cast<SQLPOINTER>(SQL_NAMED), 0);
+    }
+  }
+  std::string sql = texto;
+  SQLRETURN rc = SQLExecDirectA(st.get(), reinterpret_cast<SQLCHAR*>(sql.data()),
+                                static_cast<SQLINTEGER>(sql.size()));
+  if (rc == SQL_ERROR) fallo("llamar");
+  // The return code arrives once every result of the call has been read.
+  while ((rc = SQLMoreResults(st.get())) != SQL_NO_DATA) {
+    if (rc == SQL_ERROR) fallo("llamar");
+    if (rc == SQL_INVALID_HANDLE) break;
+  }
+  if (ind_retorno == SQL_NULL_DATA) {
+    throw DbError(std::string("El procedimiento ") + args.procedimiento().nombre +
+                  " no devolvió RETURN_VALUE.");
+  }
+  return static_cast<int32_t>(retorno);
+}
+
+void SociDatabase::LoteOdbc(const std::string& lote) {
+  SentenciaOdbc st(ConexionOdbc(*session_));
+  std::string sql = lote;
+  SQLRETURN rc = SQLExecDirectA(st.get(), reinterpret_cast<SQLCHAR*>(sql.data()),
+                                static_cast<SQLINTEGER>(sql.size()));
+  while (rc != SQL_NO_DATA && rc != SQL_INVALID_HANDLE) {
+    if (rc == SQL_ERROR) {
+      const DiagnosticoOdbc d = Diagnostico(SQL_HANDLE_STMT, st.get());
+      if (dialecto_.motor() == Motor::kSqlServer && OcupadaSqlServer(d.nativo)) {
+        throw DbOcupada();
+      }
+      throw DbError("Error de la base de datos: " + d.texto);
+    }
+    rc = SQLMoreResults(st.get());
+  }
+}
+
 void SociDatabase::Begin() {
+  if (dialecto_.acceso() == Acceso::kOdbc) {
+    // The driver's own transaction: autocommit off until the end.
+    try {
+      session_->begin();
+    } catch (const soci::soci_error& e) {
+      throw DbError("Error de la base de datos: " + Causa(e.what()));
+    }
+    en_transaccion_ = true;
+    return;
+  }
   Execute(dialecto_.motor() == Motor::kSqlite ? "BEGIN IMMEDIATE" : "BEGIN");
 }
 
 void SociDatabase::Commit() {
+  if (dialecto_.acceso() == Acceso::kOdbc) {
+    try {
+      session_->commit();
+    } catch (const soci::odbc_soci_error& e) {
+      en_transaccion_ = false;
+      throw DbError("Error de la base de datos: " +
+                    util::Trim(reinterpret_cast<const char*>(e.odbc_error_message())));
+    }
+    en_transaccion_ = false;
+    return;
+  }
   Execute("COMMIT");
 }
 
 void SociDatabase::Rollback() noexcept {
   try {
+    if (dialecto_.acceso() == Acceso::kOdbc) {
+      en_transaccion_ = false;
+      session_->rollback();
+      return;
+    }
     Execute("ROLLBACK");
   } catch (...) {
     // no transaction left to end
@@ -313,6 +562,14 @@ void SociDatabase::Rollback() noexcept {
 }
 
 void SociDatabase::ExecuteScript(const std::string& script) {
+  if (dialecto_.acceso() == Acceso::kOdbc) {
+    if (dialecto_.motor() == Motor::kSqlServer) {
+      for (const std::string& lote : LotesSqlServer(script)) LoteOdbc(lote);
+    } else {
+      LoteOdbc(script);
+    }
+    return;
+  }
   try {
     if (dialecto_.motor() == Motor::kSqlite) {
       char* err = nullptr;

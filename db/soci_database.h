@@ -1,5 +1,7 @@
 #pragma once
-// The Database interface over a SOCI session, for SQLite and PostgreSQL.
+// The Database interface over a SOCI session: SQLite and PostgreSQL through
+// their own client libraries, and any server ODBC reaches (PostgreSQL, SQL
+// Server) through ODBC.
 
 #include <filesystem>
 #include <memory>
@@ -20,6 +22,10 @@ class SociDatabase final : public Database {
   // of the invoices' lock files (SQLite; PostgreSQL locks on the server).
   SociDatabase(std::unique_ptr<soci::session> session, Motor motor,
                std::filesystem::path bloqueos = {});
+  // An open session reached as `dialecto` says (ODBC sessions: the engine
+  // the server named itself).
+  SociDatabase(std::unique_ptr<soci::session> session, Dialecto dialecto,
+               std::filesystem::path bloqueos = {});
   ~SociDatabase() override;
   SociDatabase(const SociDatabase&) = delete;
   SociDatabase& operator=(const SociDatabase&) = delete;
@@ -35,6 +41,7 @@ class SociDatabase final : public Database {
   void Rollback() noexcept override;
 
   // Runs a script of several statements without parameters (the schema).
+  // SQL Server's scripts are split into batches at the lines "GO".
   void ExecuteScript(const std::string& script);
 
   const Dialecto& dialecto() const { return dialecto_; }
@@ -48,12 +55,25 @@ class SociDatabase final : public Database {
   // DbOcupada when the engine's last error says the database was busy.
   void SiOcupada() const;
   TomaFactura TomarFacturaPostgresql(int32_t idfactura);
+  TomaFactura TomarFacturaSqlServer(int32_t idfactura);
+  // ODBC: a batch run as it is, every result read (errors of later
+  // statements come with their results), and a SQL Server procedure call.
+  void LoteOdbc(const std::string& lote);
+  int32_t LlamarSqlServer(const Argumentos& args);
+  // ODBC: "BEGIN", "COMMIT" and "ROLLBACK" are the driver's transaction
+  // calls; true when `sql` was one of them.
+  bool TransaccionOdbc(const std::string& sql);
 
   std::unique_ptr<soci::session> session_;
   Dialecto dialecto_;
   std::filesystem::path bloqueos_;
-  bool nombre_puesto_ = false;  // application_name names this process
+  bool nombre_puesto_ = false;   // application_name names this process
+  bool en_transaccion_ = false;  // ODBC: a transaction of the caller is open
 };
+
+// The database behind an open ODBC session, in the dialect of the server it
+// reached (SQL_DBMS_NAME); raises DbError for a server of another kind.
+std::unique_ptr<Database> AbrirSesionOdbc(std::unique_ptr<soci::session> session);
 
 // Runs a procedure body of the SQLite engine (which has no procedures of its
 // own) on `db`, already inside the call's transaction. Returns the

@@ -200,9 +200,11 @@ int32_t SiguienteNumeroFactura(db::Database& bd, const RunState& s) {
 
 void TomarNumeroFactura(db::Database& bd, Corrida& c) {
   auto& s = c.estado;
-  if (bd.Engine() == "postgresql") {
-    bd.QueryOne(db::sql::kBloquearNumeracion, {{"clase", int64_t{db::sql::kClaseBloqueoNumeracion}},
-                                               {"idempresa", Entero(s.empresa.IDEmpresa)}});
+  if (bd.Engine() == "postgresql" || bd.Engine() == "sqlserver") {
+    bd.QueryOne(bd.Engine() == "postgresql" ? db::sql::kBloquearNumeracion
+                                            : db::sql::kBloquearNumeracionSqlServer,
+                {{"clase", int64_t{db::sql::kClaseBloqueoNumeracion}},
+                 {"idempresa", Entero(s.empresa.IDEmpresa)}});
   }
   const int32_t siguiente = SiguienteNumeroFactura(bd, s);
   if (s.factura.NumFactura >= siguiente) return;

@@ -53,13 +53,15 @@ class Settings {
 
 // Names of the settings the program reads, in one place.
 namespace setting {
-// Database: "sqlite" (default) or "postgresql".
+// Database: "sqlite" (default), "postgresql" or "odbc" (SQL Server, or
+// PostgreSQL, through ODBC).
 inline constexpr const char* kBdMotor = "bd.motor";
 // SQLite file, relative to the program folder (default "zorbel.db").
 inline constexpr const char* kBdArchivo = "bd.archivo";
-// PostgreSQL connection text ("host=127.0.0.1 port=5432 dbname=zorbel user=...").
+// PostgreSQL connection text ("host=127.0.0.1 port=5432 dbname=zorbel user=...");
+// with "odbc", an ODBC connection string ("Driver=...;Server=...") or a DSN.
 inline constexpr const char* kBdConexion = "bd.conexion";
-// Password for the PostgreSQL connection, kept apart from the text above.
+// Password for the database connection, kept apart from the text above.
 inline constexpr const char* kBdClave = "bd.clave";
 // Seconds to wait for the database connection (default 40).
 inline constexpr const char* kBdTiempoEspera = "bd.tiempo_espera";

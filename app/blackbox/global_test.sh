@@ -5,7 +5,7 @@
 # several notes, at the company's IVA and at the setting global.iva, are
 # stamped by the local PAC, pass `zorbel-admin validar`, print their period,
 # and `auditar` finds the books balanced.
-#   global_test.sh ZORBEL ZORBEL_ADMIN PAC_SIMULADOR sqlite|postgresql
+#   global_test.sh ZORBEL ZORBEL_ADMIN PAC_SIMULADOR sqlite|postgresql|odbc
 # PostgreSQL needs ZORBEL_TEST_PG (scripts/pg-test-server start); without it
 # the script exits 77 (skipped).
 set -euo pipefail

@@ -5,7 +5,7 @@
 # 8 %, 0 %, exempt, IEPS, withholdings and discounts. Every stamped XML
 # passes `zorbel-admin validar`, every PDF shows its taxes, `auditar` finds
 # the books balanced.
-#   impuestos_test.sh ZORBEL ZORBEL_ADMIN PAC_SIMULADOR sqlite|postgresql
+#   impuestos_test.sh ZORBEL ZORBEL_ADMIN PAC_SIMULADOR sqlite|postgresql|odbc
 # PostgreSQL needs ZORBEL_TEST_PG (scripts/pg-test-server start); without it
 # the script exits 77 (skipped).
 set -euo pipefail

@@ -1,7 +1,8 @@
 # Shared by scripts/crash-run and scripts/concurrency-run: a throw-away
 # program folder on one engine with the demo company, served by the local PAC.
 #   instalacion ENGINE ZORBEL ADMIN PAC [PAC options...]   sets $prog, $dir, q()
-# The caller traps EXIT to `limpiar`. PostgreSQL needs ZORBEL_TEST_PG.
+# The caller traps EXIT to `limpiar`. PostgreSQL needs ZORBEL_TEST_PG; the
+# engine "odbc" is the same server reached through the psqlODBC driver.
 
 pac="" esquema="" dir="" prog=""
 limpiar() {
@@ -27,6 +28,22 @@ arrancar_pac() {
   [ -n "$puerto" ] || { echo "the local PAC did not start: $(cat "$dir/pac.err")" >&2; exit 1; }
 }
 
+# conexion_odbc LIBPQ_TEXT: the ODBC connection string to the same server
+# through the psqlODBC driver as Debian's odbc-postgresql registers it
+# (simple "key=value" words, as scripts/pg-test-server gives).
+conexion_odbc() {
+  local out="Driver={PostgreSQL Unicode};" par
+  for par in $1; do
+    case $par in
+      host=*) out+="Server=${par#host=};" ;;
+      port=*) out+="Port=${par#port=};" ;;
+      dbname=*) out+="Database=${par#dbname=};" ;;
+      user=*) out+="Uid=${par#user=};" ;;
+    esac
+  done
+  echo "$out"
+}
+
 instalacion() {
   motor=$1 zorbel_exe=$(readlink -f "$2") admin_exe=$(readlink -f "$3") pac_exe=$4
   shift 4
@@ -36,10 +53,20 @@ instalacion() {
   ln -s "$zorbel_exe" "$prog/zorbel"
   ln -s "$admin_exe" "$prog/zorbel-admin"
   local conexion=""
-  if [ "$motor" = postgresql ]; then
+  if [ "$motor" = postgresql ] || [ "$motor" = odbc ]; then
     esquema=zcr_$$
     psql "$ZORBEL_TEST_PG" -qtA -c "CREATE SCHEMA $esquema" >/dev/null
     conexion="$ZORBEL_TEST_PG options='-csearch_path=$esquema'"
+  fi
+  if [ "$motor" = odbc ]; then
+    conexion="$(conexion_odbc "$ZORBEL_TEST_PG")ConnSettings={SET search_path TO $esquema};"
+    # Debian registers psqlODBC with its communication log on (a file in
+    # /tmp per process): the runs read a copy of the registry with it off.
+    if [ -z "${ODBCSYSINI:-}" ] && [ -r /etc/odbcinst.ini ]; then
+      mkdir -p "$dir/odbc"
+      sed 's/^CommLog=.*/CommLog=0/' /etc/odbcinst.ini >"$dir/odbc/odbcinst.ini"
+      export ODBCSYSINI=$dir/odbc
+    fi
   fi
   arrancar_pac "$@"
   {
@@ -49,8 +76,8 @@ instalacion() {
     echo "demo.usuario_pac=usuario-pac"
     echo "demo.clave_pac=clave-pac"
     echo "timbrado.tiempo_espera=5"
-    if [ "$motor" = postgresql ]; then
-      echo "bd.motor=postgresql"
+    if [ "$motor" = postgresql ] || [ "$motor" = odbc ]; then
+      echo "bd.motor=$motor"
       echo "bd.conexion=$conexion"
     fi
   } >"$prog/zorbel.ini"
@@ -85,15 +112,15 @@ binarios() {
 }
 
 # The start of a black-box script run as
-#   SCRIPT ZORBEL ZORBEL_ADMIN PAC_SIMULADOR sqlite|postgresql
+#   SCRIPT ZORBEL ZORBEL_ADMIN PAC_SIMULADOR sqlite|postgresql|odbc
 # caja_negra "$@" [pdftotext]: PostgreSQL without ZORBEL_TEST_PG, or a
 # missing pdftotext when it is named, is a skip (exit 77); otherwise the
 # installation is made (removed at exit) and fail, admin, zorbel (in UTC)
 # and q (SQL on the installation's database) are defined.
 caja_negra() {
   motor=$4
-  if [ "$motor" = postgresql ] && [ -z "${ZORBEL_TEST_PG:-}" ]; then
-    echo "ZORBEL_TEST_PG is not set: the PostgreSQL runs are skipped (scripts/pg-test-server start)"
+  if [ "$motor" != sqlite ] && [ -z "${ZORBEL_TEST_PG:-}" ]; then
+    echo "ZORBEL_TEST_PG is not set: the $motor runs are skipped (scripts/pg-test-server start)"
     exit 77
   fi
   if [ "${5:-}" = pdftotext ] && ! command -v pdftotext >/dev/null; then
@@ -107,7 +134,7 @@ fail() { echo "FAIL (${motor:-}): $*" >&2; exit 1; }
 admin() { "$prog/zorbel-admin" "$@" </dev/null; }
 zorbel() { TZ=UTC "$prog/zorbel" "$@" </dev/null; }
 q() {
-  if [ "$motor" = postgresql ]; then
+  if [ "$motor" = postgresql ] || [ "$motor" = odbc ]; then
     psql "$ZORBEL_TEST_PG options='-csearch_path=$esquema'" -qtA -c "$1"
   else
     sqlite3 "$prog/zorbel.db" "$1"
