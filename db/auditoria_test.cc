@@ -299,6 +299,7 @@ TEST_P(Auditoria, ParcialidadesEncadenadas) {
     const char* nombre;
     const char* dano;  // none: it stays clean
     std::set<std::string> revisiones;
+    const char* y_ademas = nullptr;  // a second statement of the damage
   } casos[] = {
       {"limpias", nullptr, {}},
       {"saldo_anterior_roto",
@@ -313,9 +314,17 @@ TEST_P(Auditoria, ParcialidadesEncadenadas) {
       {"pagada_de_mas",
        "UPDATE facturas_pagos SET imppagado = 200, impsaldoinsoluto = -68 WHERE numparcialidad = 2",
        {"saldo_no_negativo"}},
+      // Cancelled as cancelar leaves it: postings reversed, acknowledgement kept.
       {"primer_recibo_cancelado",
-       "UPDATE facturas SET estadoregistro = 'Cancelada' WHERE numfactura = 3",
-       {"cadena_de_parcialidades"}},
+       "INSERT INTO facturas_cancelacion (idfactura, estado, acuse) SELECT idfactura,"
+       " 'cancelada', '<Acuse/>' FROM facturas WHERE numfactura = 3",
+       {"cadena_de_parcialidades"},
+       "INSERT INTO contabilidad (idempresa, nummovimiento, tipomovimiento, idcuentacontable,"
+       " importe, iddocumento, documento)"
+       " SELECT idempresa, 99, CASE WHEN tipomovimiento = 'Cargo' THEN 'Abono' ELSE 'Cargo' END,"
+       " idcuentacontable, importe, iddocumento, 'CanFac' FROM contabilidad"
+       " WHERE documento = 'Fac' AND iddocumento = (SELECT idfactura FROM facturas"
+       " WHERE numfactura = 3)"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
@@ -338,6 +347,7 @@ TEST_P(Auditoria, ParcialidadesEncadenadas) {
            {"ins", Currency::FromDouble(ant - pagado)}});
     }
     if (c.dano) db_->Execute(c.dano);
+    if (c.y_ademas) db_->Execute(c.y_ademas);
     const auto v = Auditar(*db_);
     EXPECT_EQ(Nombres(v), c.revisiones);
     for (const auto& x : v) EXPECT_EQ(x.folio, "A2") << x.revision << ": " << x.detalle;

@@ -98,8 +98,7 @@ TEST_P(Cancelacion, PaymentReceiptsInForceOfAnInvoice) {
   recibo(901, "U-VIVO", f);
   recibo(902, "U-CANCELADO", f);
   recibo(903, "U-OTRA", otra);
-  db_->Execute(
-      "INSERT INTO facturas_cancelacion (idfactura, estado) VALUES (902, 'cancelada')");
+  db_->Execute("INSERT INTO facturas_cancelacion (idfactura, estado) VALUES (902, 'cancelada')");
   EXPECT_EQ(RecibosDePagoVivos(*db_, f), std::vector<std::string>{"U-VIVO"});
 }
 

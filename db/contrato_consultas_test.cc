@@ -351,7 +351,7 @@ TEST_P(ContratoBd, SaldoCuentaSoloRecibosYNotasVigentes) {
   } docs[] = {
       {101, "Ingreso", "A", "U-F", "terminada", "Pendiente de pago", "1160", 0},
       {102, "Pago", "P", "U-R1", "terminada", "Recibo de pago", "0", 0},
-      {103, "Pago", "P", "U-R2", "terminada", "Cancelada", "0", 0},
+      {103, "Pago", "P", "U-R2", "terminada", "Recibo de pago", "0", 0},
       {104, "Pago", "P", "", "sellada", "Recibo de pago", "0", 0},
       {105, "Egreso", "NC", "U-N1", "terminada", "Pendiente de pago", "116", 101},
       {106, "Egreso", "NC", "", "sellada", "Pendiente de pago", "50", 101},
@@ -367,6 +367,7 @@ TEST_P(ContratoBd, SaldoCuentaSoloRecibosYNotasVigentes) {
                          {"registro", std::string(d.registro)},
                          {"original", d.original}});
   }
+  db_->Execute("INSERT INTO facturas_cancelacion (idfactura, estado) VALUES (103, 'cancelada')");
   for (auto [recibo, pagado] :
        {std::pair{int64_t{102}, 500.0}, {int64_t{103}, 100.0}, {int64_t{104}, 50.0}}) {
     db_->Execute(

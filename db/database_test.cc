@@ -371,6 +371,8 @@ TEST(OdbcTest, LlamadaDeSqlServerPorElEscapeDeOdbcConNombres) {
   auto sesion = std::make_unique<soci::session>();
   sesion->open(soci::odbc, prueba::ConexionOdbcDePrueba(pg, ""));
   SociDatabase bd(std::move(sesion), Dialecto(Motor::kSqlServer, Acceso::kOdbc));
+  // Without the schema the server stops at its name, before the parameters.
+  bd.Execute("CREATE SCHEMA IF NOT EXISTS dbo");
   try {
     bd.CallProcedure("stpActualizarFac;1", {{"pUUID", "ÁÉ-1"}, {"pIDFactura", int64_t{7}}});
     FAIL() << "the server has no such function";
