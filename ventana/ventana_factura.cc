@@ -1053,7 +1053,7 @@ void VentanaFactura::btnReciboPagoClick() {
     form_.Preparar(recibo, c_.estado.constantes.CarpetaPrograma);
     recibo.pago = pedido;
     ultimo_ = form_.CorrerDocumento(recibo);
-    if (ultimo_ == facturacion::Desenlace::fallo) return recibo.texto_final;
+    if (ultimo_ == facturacion::Desenlace::fallo) return util::Trim(recibo.texto_final);
     prompt_.Mostrar(recibo.texto_final);
     return std::nullopt;
   };
