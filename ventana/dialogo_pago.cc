@@ -71,7 +71,10 @@ DialogoPago::DialogoPago(const std::string& cliente, std::vector<facturacion::Sa
     importe->setObjectName("edtImportePagado");
     importe->setAlignment(Qt::AlignRight);
     importe->setPlaceholderText(QStringLiteral("no se paga"));
-    connect(importe, &QLineEdit::textChanged, this, [this] { MostrarTotal(); });
+    connect(importe, &QLineEdit::textChanged, this, [this] {
+      MostrarTotal();
+      Error("");
+    });
     grdSaldos_->setCellWidget(row, kImporte, importe);
     importes_.push_back(importe);
     auto* saldo = new QPushButton(QStringLiteral("Saldo"));
@@ -81,9 +84,10 @@ DialogoPago::DialogoPago(const std::string& cliente, std::vector<facturacion::Sa
     connect(saldo, &QPushButton::clicked, this, [importe, texto] { importe->setText(Q(texto)); });
     grdSaldos_->setCellWidget(row, kBotonSaldo, saldo);
   }
-  grdSaldos_->resizeColumnsToContents();
-  grdSaldos_->setColumnWidth(kImporte, 130);
-  grdSaldos_->horizontalHeader()->setStretchLastSection(true);
+  // The amounts typed take the room left; the shortcut keeps its size.
+  QHeaderView* encabezado = grdSaldos_->horizontalHeader();
+  encabezado->setSectionResizeMode(QHeaderView::ResizeToContents);
+  encabezado->setSectionResizeMode(kImporte, QHeaderView::Stretch);
   raiz->addWidget(grdSaldos_);
   lblTotal_ = new QLabel;
   lblTotal_->setObjectName("lblTotalPago");
@@ -107,6 +111,7 @@ DialogoPago::DialogoPago(const std::string& cliente, std::vector<facturacion::Sa
   dtpFechaPago_->setObjectName("dtpFechaPago");
   dtpFechaPago_->setDisplayFormat("dd/MM/yyyy HH:mm:ss");
   dtpFechaPago_->setCalendarPopup(true);
+  connect(dtpFechaPago_, &QDateTimeEdit::dateTimeChanged, this, [this] { fecha_elegida_ = true; });
   edtOperacion_ = new QLineEdit;
   edtOperacion_->setObjectName("edtOperacion");
   edtOperacion_->setMaxLength(100);
@@ -124,6 +129,8 @@ DialogoPago::DialogoPago(const std::string& cliente, std::vector<facturacion::Sa
   lblError_->setObjectName("lblErrorPago");
   lblError_->setStyleSheet("color: #a00000;");
   lblError_->setWordWrap(true);
+  lblError_->setMinimumHeight(3 * lblError_->fontMetrics().lineSpacing());
+  lblError_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   lblError_->setVisible(false);
   raiz->addWidget(lblError_);
 
@@ -157,9 +164,8 @@ void DialogoPago::Error(const std::string& mensaje) {
 std::optional<facturacion::PedidoPago> DialogoPago::LeerPedido() {
   facturacion::PedidoPago p;
   p.forma = cmbFormaPago_->currentData().toString().toStdString();
-  const util::DateTime fecha = DeQt(dtpFechaPago_->dateTime());
   // The date shown, untouched: the receipt's own, as without --fecha.
-  if (!(fecha == ahora_)) p.fecha = fecha;
+  if (fecha_elegida_) p.fecha = DeQt(dtpFechaPago_->dateTime());
   p.operacion = util::Trim(edtOperacion_->text().toStdString());
   if (!p.operacion.empty() && !facturacion::OperacionValida(p.operacion)) {
     Error("El número de operación lleva de 1 a 100 caracteres, sin barra vertical.");

@@ -34,7 +34,7 @@ class DialogoPago final : public QDialog {
   // The columns of the grid of invoices.
   enum Columna { kFolio, kFecha, kTotal, kSaldo, kParcialidad, kImporte, kBotonSaldo, kColumnas };
 
-  // `ahora` is shown as the payment's date; left as it is, the receipt
+  // `ahora` is shown as the payment's date; left untouched, the receipt
   // takes the time it is issued at, as the command without --fecha.
   DialogoPago(const std::string& cliente, std::vector<facturacion::SaldoFactura> saldos,
               const util::DateTime& ahora, Emisor emitir, QWidget* padre = nullptr);
@@ -51,6 +51,7 @@ class DialogoPago final : public QDialog {
 
   std::vector<facturacion::SaldoFactura> saldos_;
   util::DateTime ahora_;
+  bool fecha_elegida_ = false;  // the clerk changed the date shown
   Emisor emitir_;
   QTableWidget* grdSaldos_ = nullptr;
   std::vector<QLineEdit*> importes_;

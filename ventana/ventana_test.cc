@@ -731,6 +731,9 @@ void VentanaTest::reciboDePagoComoElDelComando() {
   QVERIFY2(comando.contains("es mayor que su saldo de"), qPrintable(comando));
   QCOMPARE(mensaje->text(), comando);
   QVERIFY(dialogo->isVisible());
+  const QString rechazo = QDir::current().filePath("ventana_recibo_rechazado.png");
+  QVERIFY(dialogo->grab().save(rechazo));
+  qInfo("captura: %s", qPrintable(rechazo));
   QCOMPARE(saldo("A6"), antes);
   // An amount that is no amount is named before anything runs.
   importe->setText("12.345");
@@ -739,10 +742,19 @@ void VentanaTest::reciboDePagoComoElDelComando() {
            qPrintable(mensaje->text()));
 
   // Part of it, on the invoice's date, with its operation number.
-  const QDateTime fecha =
-      QDateTime::fromString(celda(DialogoPago::kFecha), "dd/MM/yyyy HH:mm:ss");
+  // (the later of the twins' dates, so that it fits both).
+  QDateTime fecha;
+  for (int r = 0; r < grid->rowCount(); ++r) {
+    const QString f = grid->item(r, DialogoPago::kFolio)->text();
+    const QDateTime x =
+        QDateTime::fromString(grid->item(r, DialogoPago::kFecha)->text(), "dd/MM/yyyy HH:mm:ss");
+    if ((f == "A6" || f == gemela) && (!fecha.isValid() || x > fecha)) fecha = x;
+  }
   QVERIFY(fecha.isValid());
-  dialogo->findChild<QDateTimeEdit*>("dtpFechaPago")->setDateTime(fecha);
+  // Chosen by the clerk even when it is the second shown.
+  auto* fecha_pago = dialogo->findChild<QDateTimeEdit*>("dtpFechaPago");
+  fecha_pago->setDateTime(fecha.addDays(-1));
+  fecha_pago->setDateTime(fecha);
   dialogo->findChild<QLineEdit*>("edtOperacion")->setText("OP-77");
   importe->setText("100.00");
   const QString captura = QDir::current().filePath("ventana_recibo_pago.png");
