@@ -151,7 +151,8 @@ int CmdPago(const Args& args, Contexto& ctx) {
   for (const std::string& a : abonos) {
     const size_t dos_puntos = a.rfind(':');
     const std::optional<util::Currency> importe =
-        dos_puntos == std::string::npos ? std::nullopt : facturacion::LeerImporte(a.substr(dos_puntos + 1));
+        dos_puntos == std::string::npos ? std::nullopt
+                                        : facturacion::LeerImporte(a.substr(dos_puntos + 1));
     if (dos_puntos == std::string::npos || dos_puntos == 0 || !importe) {
       problema = "\"" + a +
                  "\": se espera FOLIO:IMPORTE, el folio de la factura y lo pagado de ella, "

@@ -246,8 +246,7 @@ std::optional<Currency> LeerImporte(const std::string& texto) {
 }
 
 bool OperacionValida(const std::string& operacion) {
-  return !operacion.empty() && operacion.size() <= 100 &&
-         operacion.find('|') == std::string::npos;
+  return !operacion.empty() && operacion.size() <= 100 && operacion.find('|') == std::string::npos;
 }
 
 std::string ProblemaPago(const PedidoPago& p,

@@ -56,8 +56,8 @@ DialogoPago::DialogoPago(const std::string& cliente, std::vector<facturacion::Sa
 
   grdSaldos_ = new QTableWidget(static_cast<int>(saldos_.size()), kColumnas);
   grdSaldos_->setObjectName("grdSaldos");
-  grdSaldos_->setHorizontalHeaderLabels({"Folio", "Fecha", "Total", "Saldo", "Parcialidad",
-                                         "Importe pagado", ""});
+  grdSaldos_->setHorizontalHeaderLabels(
+      {"Folio", "Fecha", "Total", "Saldo", "Parcialidad", "Importe pagado", ""});
   grdSaldos_->verticalHeader()->setVisible(false);
   grdSaldos_->setSelectionMode(QAbstractItemView::NoSelection);
   for (int row = 0; row < static_cast<int>(saldos_.size()); ++row) {

@@ -767,8 +767,8 @@ void VentanaTest::reciboDePagoComoElDelComando() {
   QVERIFY(!dialogo->isVisible());
 
   // The command's receipt of the same payment to the twin stores the same.
-  Admin({"pago", "--forma", "03", "--fecha", fecha.toString("yyyy-MM-ddTHH:mm:ss"),
-         "--operacion", "OP-77", gemela + ":100.00"},
+  Admin({"pago", "--forma", "03", "--fecha", fecha.toString("yyyy-MM-ddTHH:mm:ss"), "--operacion",
+         "OP-77", gemela + ":100.00"},
         &salida);
   QCOMPARE(salida, 0);
   const QString despues = saldo("A6");
