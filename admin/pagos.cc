@@ -55,13 +55,6 @@ std::optional<Opciones> Separar(const Args& args, const std::vector<std::string_
   return op;
 }
 
-// An amount of money with at most two decimals, above zero.
-std::optional<util::Currency> Importe(const std::string& texto) {
-  const std::optional<util::Decimal> d = util::Decimal::Parse(util::Trim(texto));
-  if (!d || d->raw() <= 0 || d->raw() % 10000 != 0) return std::nullopt;
-  return util::Currency::FromRaw(d->raw() / 100);
-}
-
 }  // namespace
 
 int CmdSaldos(const Args& args, Contexto& ctx) {
@@ -151,15 +144,15 @@ int CmdPago(const Args& args, Contexto& ctx) {
   }
   if (op->contains("operacion")) {
     p.operacion = util::Trim(op->at("operacion"));
-    if (p.operacion.empty() || p.operacion.size() > 100 ||
-        p.operacion.find('|') != std::string::npos) {
+    if (!facturacion::OperacionValida(p.operacion)) {
       problema = "--operacion: de 1 a 100 caracteres, sin barra vertical.";
     }
   }
   for (const std::string& a : abonos) {
     const size_t dos_puntos = a.rfind(':');
     const std::optional<util::Currency> importe =
-        dos_puntos == std::string::npos ? std::nullopt : Importe(a.substr(dos_puntos + 1));
+        dos_puntos == std::string::npos ? std::nullopt
+                                        : facturacion::LeerImporte(a.substr(dos_puntos + 1));
     if (dos_puntos == std::string::npos || dos_puntos == 0 || !importe) {
       problema = "\"" + a +
                  "\": se espera FOLIO:IMPORTE, el folio de la factura y lo pagado de ella, "
@@ -190,7 +183,7 @@ int CmdNotaCredito(const Args& args, Contexto& ctx) {
   n.folio = util::ToUpperAscii(util::Trim(folios[0]));
   std::string problema;
   if (op->contains("importe")) {
-    n.importe = Importe(op->at("importe"));
+    n.importe = facturacion::LeerImporte(op->at("importe"));
     if (!n.importe) {
       problema =
           "--importe: se espera el importe antes de impuestos, mayor que cero y con dos "

@@ -239,6 +239,16 @@ DocumentoPagado DocumentoDelAbono(const SaldoFactura& saldo, const DocumentoFact
   return d;
 }
 
+std::optional<Currency> LeerImporte(const std::string& texto) {
+  const std::optional<util::Decimal> d = util::Decimal::Parse(Trim(texto));
+  if (!d || d->raw() <= 0 || d->raw() % 10000 != 0) return std::nullopt;
+  return Currency::FromRaw(d->raw() / 100);
+}
+
+bool OperacionValida(const std::string& operacion) {
+  return !operacion.empty() && operacion.size() <= 100 && operacion.find('|') == std::string::npos;
+}
+
 std::string ProblemaPago(const PedidoPago& p,
                          const std::vector<std::optional<SaldoFactura>>& saldos,
                          const std::vector<std::optional<DocumentoFactura>>& docs,

@@ -35,6 +35,13 @@ struct SaldoFactura {
   util::Currency Saldo() const { return Total - Pagado - Acreditado; }
 };
 
+// An amount of money as typed ("1500.50"): above zero, at most two decimals;
+// nothing otherwise.
+std::optional<util::Currency> LeerImporte(const std::string& texto);
+// Whether `operacion` can be a payment's NumOperacion: 1 to 100
+// characters, no vertical bar.
+bool OperacionValida(const std::string& operacion);
+
 // The balance of the invoice of `folio` (series and number), or of id
 // `idfactura`; nothing when there is no such invoice of income.
 std::optional<SaldoFactura> SaldoDeFactura(db::Database& bd, const std::string& folio);

@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
   }
   zorbel::ventana::VentanaFactura ventana(sesion->form(), sesion->etapas(), sesion->corrida(),
                                           prompt);
+  ventana.UsarBaseDeDatos(sesion->bd(), sesion->reloj());
   prompt.set_padre(&ventana);
   ventana.show();
   ventana.Iniciar();

@@ -30,6 +30,8 @@ class Sesion {
   facturacion::Etapas& etapas() { return *etapas_; }
   facturacion::Facturador& form() { return *form_; }
   const std::filesystem::path& carpeta() const { return carpeta_; }
+  db::Database& bd() { return *bd_; }
+  const util::Clock& reloj() const { return *reloj_; }
 
  private:
   Sesion() = default;

@@ -26,11 +26,13 @@
 #include "facturacion/argumento.h"
 #include "facturacion/grid.h"
 #include "facturacion/importes.h"
+#include "facturacion/pagos.h"
 #include "facturacion/terminos.h"
 #include "facturacion/validacion.h"
 #include "sat/catalogos.h"
 #include "util/currency.h"
 #include "util/strings.h"
+#include "ventana/dialogo_pago.h"
 
 namespace zorbel::ventana {
 
@@ -171,6 +173,12 @@ void VentanaFactura::Construir() {
   lc->addWidget(edtRFCCliente_, 0, 1);
   lc->addWidget(btnMostrarDatos_, 0, 2);
   lc->addWidget(lblCliente_, 0, 3);
+  btnReciboPago_ = Boton("btnReciboPago", "Recibo de pago…");
+  btnReciboPago_->setToolTip(
+      QStringLiteral("Registra un pago del cliente a sus facturas en parcialidades (PPD) con "
+                     "saldo y emite su recibo de pago."));
+  btnReciboPago_->setEnabled(false);
+  lc->addWidget(btnReciboPago_, 0, 5);
   lc->addWidget(new QLabel(QStringLiteral("Nombre:")), 1, 0);
   lc->addWidget(edtNomCliente_, 1, 1, 1, 4);
   // A global invoice: the general public, the period of its sales.
@@ -432,8 +440,9 @@ void VentanaFactura::Construir() {
                       btnGuardar_,    btnCompletar_,  btnLimpiar_,    btnSalir_};
   for (size_t i = 1; i < std::size(orden); ++i) setTabOrder(orden[i - 1], orden[i]);
   btnMostrarDatos_->setFocusPolicy(Qt::ClickFocus);
+  btnReciboPago_->setFocusPolicy(Qt::ClickFocus);
   for (QPushButton* b : {btnGuardar_, btnAgregar_, btnEliminar_, btnLimpiar_, btnSalir_,
-                         btnMostrarDatos_, btnGuardarError_, btnCompletar_}) {
+                         btnMostrarDatos_, btnGuardarError_, btnCompletar_, btnReciboPago_}) {
     b->installEventFilter(this);
   }
 
@@ -455,6 +464,7 @@ void VentanaFactura::Construir() {
   connect(btnEliminar_, &QPushButton::clicked, this, [this] { btnEliminarClick(); });
   connect(btnLimpiar_, &QPushButton::clicked, this, [this] { btnLimpiarClick(); });
   connect(btnMostrarDatos_, &QPushButton::clicked, this, [this] { btnMostrarDatosClick(); });
+  connect(btnReciboPago_, &QPushButton::clicked, this, [this] { btnReciboPagoClick(); });
   connect(btnSalir_, &QPushButton::clicked, this, [this] { btnSalirClick(); });
   connect(btnGuardar_, &QPushButton::clicked, this, [this] { btnGuardarClick(); });
   connect(btnGuardarError_, &QPushButton::clicked, this, [this] { btnGuardarErrorClick(); });
@@ -477,6 +487,12 @@ bool VentanaFactura::eventFilter(QObject* objeto, QEvent* evento) {
     }
   }
   return QWidget::eventFilter(objeto, evento);
+}
+
+void VentanaFactura::UsarBaseDeDatos(db::Database& bd, const util::Clock& reloj) {
+  bd_ = &bd;
+  reloj_ = &reloj;
+  btnReciboPago_->setEnabled(!Global());
 }
 
 void VentanaFactura::Iniciar() {
@@ -581,6 +597,7 @@ void VentanaFactura::MostrarPantalla() {
       ->setText(global ? QStringLiteral("Nota")
                        : QString::fromUtf8(facturacion::kEncabezadosGrid[facturacion::kColClave]));
   btnMostrarDatos_->setEnabled(!global);
+  btnReciboPago_->setEnabled(!global && bd_ != nullptr);
   if (global) {
     Elegir(cmbUsoCFDI_, facturacion::kUsoPublicoEnGeneral);
     Elegir(cmbMetodoPago_, facturacion::kMetodoGlobal);
@@ -1006,6 +1023,44 @@ void VentanaFactura::btnCompletarClick() {
   MostrarPantalla();
   prompt_.Mostrar(mensaje);
   if (pendiente_.empty()) edtRFCCliente_->setFocus();
+}
+
+void VentanaFactura::btnReciboPagoClick() {
+  if (bd_ == nullptr || reloj_ == nullptr) return;
+  LeerPantalla();
+  const std::string rfc = util::Trim(pantalla_.edtRFCCliente);
+  if (rfc.empty()) {
+    prompt_.Mostrar("Capture el RFC del cliente que pagó");
+    edtRFCCliente_->setFocus();
+    return;
+  }
+  std::vector<facturacion::SaldoFactura> saldos;
+  try {
+    saldos = facturacion::SaldosAbiertos(*bd_, rfc);
+  } catch (const std::exception& e) {
+    prompt_.Mostrar(std::string("No se pudieron leer los saldos: ") + e.what());
+    return;
+  }
+  if (saldos.empty()) {
+    prompt_.Mostrar("No hay facturas con saldo por cobrar del RFC " + rfc + ".");
+    return;
+  }
+  const std::string cliente = saldos.front().RFC + " " + saldos.front().Nombre;
+  // One receipt is one run of its own, the very one of "zorbel-admin pago":
+  // the invoice on screen is left as it is.
+  auto emitir = [this](const facturacion::PedidoPago& pedido) -> std::optional<std::string> {
+    facturacion::Corrida recibo;
+    form_.Preparar(recibo, c_.estado.constantes.CarpetaPrograma);
+    recibo.pago = pedido;
+    ultimo_ = form_.CorrerDocumento(recibo);
+    if (ultimo_ == facturacion::Desenlace::fallo) return util::Trim(recibo.texto_final);
+    prompt_.Mostrar(recibo.texto_final);
+    return std::nullopt;
+  };
+  auto* dialogo = new DialogoPago(cliente, std::move(saldos), reloj_->Now(), emitir, this);
+  dialogo->setAttribute(Qt::WA_DeleteOnClose);
+  dialogo->setWindowModality(Qt::WindowModal);
+  dialogo->open();
 }
 
 void VentanaFactura::btnGuardarErrorClick() {

@@ -11,16 +11,20 @@
 // save sequence as the command line. A save left unfinished (sent to the
 // PAC or stamped) keeps the window on that invoice: its lines are never
 // saved again as a new invoice, and "Completar" finishes it as
-// "zorbel-admin pendientes --completar" does.
+// "zorbel-admin pendientes --completar" does. "Recibo de pago…" records a
+// payment of the customer on screen: the dialog of its open invoices, one
+// receipt issued by the driver's CorrerDocumento, as "zorbel-admin pago".
 
 #include <QWidget>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "db/database.h"
 #include "facturacion/etapas.h"
 #include "facturacion/facturador.h"
 #include "facturacion/prompt.h"
+#include "util/clock.h"
 
 class QCheckBox;
 class QComboBox;
@@ -57,6 +61,10 @@ class VentanaFactura final : public QWidget {
                  facturacion::Corrida& corrida, facturacion::Prompt& prompt,
                  QWidget* padre = nullptr);
 
+  // The database and clock of the session, for the customer's balances and
+  // the payment's date; without them there is no "Recibo de pago…".
+  void UsarBaseDeDatos(db::Database& bd, const util::Clock& reloj);
+
   // Loads the company, the catalogues and the certificate (the run with an
   // empty argument) and shows them.
   void Iniciar();
@@ -76,6 +84,9 @@ class VentanaFactura final : public QWidget {
   void btnGuardarClick();
   void btnGuardarErrorClick();
   void btnCompletarClick();
+  // "Recibo de pago…": the dialog of the open invoices of the customer on
+  // screen (left open, window-modal; its object name is "dlgReciboPago").
+  void btnReciboPagoClick();
   // The "Factura global" check box: the customer becomes the general public
   // and each line a sales note (number, amount, discount), no product.
   void chkGlobalClick(bool marcada);
@@ -115,6 +126,8 @@ class VentanaFactura final : public QWidget {
   facturacion::Etapas& etapas_;
   facturacion::Corrida& c_;
   facturacion::Prompt& prompt_;
+  db::Database* bd_ = nullptr;
+  const util::Clock* reloj_ = nullptr;
   Pantalla pantalla_;
   facturacion::Desenlace ultimo_ = facturacion::Desenlace::manual;
   bool mostrando_ = false;
@@ -145,7 +158,7 @@ class VentanaFactura final : public QWidget {
             *edtFinVigencia_ = nullptr;
   QPushButton *btnGuardar_ = nullptr, *btnAgregar_ = nullptr, *btnEliminar_ = nullptr,
               *btnLimpiar_ = nullptr, *btnSalir_ = nullptr, *btnMostrarDatos_ = nullptr,
-              *btnGuardarError_ = nullptr, *btnCompletar_ = nullptr;
+              *btnGuardarError_ = nullptr, *btnCompletar_ = nullptr, *btnReciboPago_ = nullptr;
 };
 
 }  // namespace zorbel::ventana

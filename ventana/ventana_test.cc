@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include "facturacion/grid.h"
 #include "rutas_compilacion.h"
 #include "util/locale_numerico.h"
+#include "ventana/dialogo_pago.h"
 #include "ventana/prompt_qt.h"
 #include "ventana/sesion.h"
 #include "ventana/ventana_factura.h"
@@ -65,6 +67,7 @@ class VentanaTest : public QObject {
   void guardadoPendienteNoSeGuardaDosVecesYSeCompleta();
   void guardarConPpdDaFormaPorDefinir();
   void facturaGlobalComoLaDelComando();
+  void reciboDePagoComoElDelComando();
 
  private:
   QLineEdit* Edit(const char* nombre) { return ventana_->findChild<QLineEdit*>(nombre); }
@@ -165,6 +168,7 @@ void VentanaTest::initTestCase() {
   QVERIFY2(sesion_, error.c_str());
   ventana_ = std::make_unique<VentanaFactura>(sesion_->form(), sesion_->etapas(),
                                               sesion_->corrida(), prompt_);
+  ventana_->UsarBaseDeDatos(sesion_->bd(), sesion_->reloj());
   ventana_->show();
   QVERIFY(QTest::qWaitForWindowExposed(ventana_.get()));
   ventana_->Iniciar();
@@ -664,6 +668,136 @@ void VentanaTest::facturaGlobalComoLaDelComando() {
   for (const char* a : {"SubTotal", "Total", "MetodoPago", "FormaPago"}) {
     QCOMPARE(Atributo(comando, a), Atributo(ventana, a));
   }
+}
+
+void VentanaTest::reciboDePagoComoElDelComando() {
+  // A twin of the window's PPD invoice A6, issued by the command line's run.
+  PromptGrabado silencioso;
+  std::string error;
+  std::unique_ptr<Sesion> otra =
+      Sesion::Abrir(dir_.filePath("prog").toStdString(), silencioso, &error);
+  QVERIFY2(otra, error.c_str());
+  otra->corrida().terminos.metodo = "PPD";
+  otra->corrida().terminos.uso = "G01";
+  otra->corrida().terminos.condiciones = "30 días";
+  const facturacion::Desenlace d =
+      otra->form().Correr(otra->corrida(), "XOJI740919U48/P001;2;150.50");
+  QVERIFY2(d == facturacion::Desenlace::emitida, otra->corrida().texto_final.c_str());
+  const QString gemela = QString::fromStdString(otra->corrida().estado.factura.Folio);
+  // What "zorbel-admin saldos" says of one invoice.
+  const auto saldo = [this](const QString& folio) {
+    for (const QString& bloque : Admin({"saldos", "XOJI740919U48"}).split("\n\n")) {
+      if (bloque.startsWith("folio: " + folio + "\n")) return bloque.section('\n', 4).trimmed();
+    }
+    return QString();
+  };
+  const QString antes = saldo("A6");
+  QVERIFY2(antes.contains("pagado: 0.00\n") && antes.contains("siguiente_parcialidad: 1"),
+           qPrintable(antes));
+  QCOMPARE(saldo(gemela), antes);
+
+  // The customer on screen, the dialog of its open invoices.
+  QTest::mouseClick(Boton("btnLimpiar"), Qt::LeftButton);
+  Cliente();
+  QTest::mouseClick(Boton("btnReciboPago"), Qt::LeftButton);
+  auto* dialogo = ventana_->findChild<DialogoPago*>("dlgReciboPago");
+  QVERIFY(dialogo && dialogo->isVisible());
+  auto* grid = dialogo->findChild<QTableWidget*>("grdSaldos");
+  int fila = -1;
+  for (int r = 0; r < grid->rowCount(); ++r) {
+    if (grid->item(r, DialogoPago::kFolio)->text() == "A6") fila = r;
+  }
+  QVERIFY(fila >= 0);
+  const auto celda = [&](int col) { return grid->item(fila, col)->text(); };
+  QVERIFY(antes.contains("total: " + celda(DialogoPago::kTotal) + "\n"));
+  QVERIFY(antes.contains("saldo: " + celda(DialogoPago::kSaldo) + "\n"));
+  QCOMPARE(celda(DialogoPago::kParcialidad), QString("1"));
+  auto* importe = qobject_cast<QLineEdit*>(grid->cellWidget(fila, DialogoPago::kImporte));
+  QVERIFY(importe && importe->text().isEmpty());
+  qobject_cast<QPushButton*>(grid->cellWidget(fila, DialogoPago::kBotonSaldo))->click();
+  QCOMPARE(importe->text(), celda(DialogoPago::kSaldo));
+  auto* forma = dialogo->findChild<QComboBox*>("cmbFormaPagoRecibo");
+  QCOMPARE(forma->findData("99"), -1);
+  QCOMPARE(forma->currentData().toString(), QString("03"));
+
+  // Above the balance: the command's refusal on the dialog, nothing stored.
+  auto* emitir = dialogo->findChild<QPushButton*>("btnEmitirRecibo");
+  auto* mensaje = dialogo->findChild<QLabel*>("lblErrorPago");
+  importe->setText("100000");
+  emitir->click();
+  int salida = -1;
+  const QString comando = Admin({"pago", "--forma", "03", "A6:100000"}, &salida).trimmed();
+  QCOMPARE(salida, 1);
+  QVERIFY2(comando.contains("es mayor que su saldo de"), qPrintable(comando));
+  QCOMPARE(mensaje->text(), comando);
+  QVERIFY(dialogo->isVisible());
+  const QString rechazo = QDir::current().filePath("ventana_recibo_rechazado.png");
+  QVERIFY(dialogo->grab().save(rechazo));
+  qInfo("captura: %s", qPrintable(rechazo));
+  QCOMPARE(saldo("A6"), antes);
+  // An amount that is no amount is named before anything runs.
+  importe->setText("12.345");
+  emitir->click();
+  QVERIFY2(mensaje->text().startsWith("El importe pagado \"12.345\" de la factura A6"),
+           qPrintable(mensaje->text()));
+
+  // Part of it, on the invoice's date, with its operation number.
+  // (the later of the twins' dates, so that it fits both).
+  QDateTime fecha;
+  for (int r = 0; r < grid->rowCount(); ++r) {
+    const QString f = grid->item(r, DialogoPago::kFolio)->text();
+    const QDateTime x =
+        QDateTime::fromString(grid->item(r, DialogoPago::kFecha)->text(), "dd/MM/yyyy HH:mm:ss");
+    if ((f == "A6" || f == gemela) && (!fecha.isValid() || x > fecha)) fecha = x;
+  }
+  QVERIFY(fecha.isValid());
+  // Chosen by the clerk even when it is the second shown.
+  auto* fecha_pago = dialogo->findChild<QDateTimeEdit*>("dtpFechaPago");
+  fecha_pago->setDateTime(fecha.addDays(-1));
+  fecha_pago->setDateTime(fecha);
+  dialogo->findChild<QLineEdit*>("edtOperacion")->setText("OP-77");
+  importe->setText("100.00");
+  const QString captura = QDir::current().filePath("ventana_recibo_pago.png");
+  QVERIFY(dialogo->grab().save(captura));
+  qInfo("captura: %s", qPrintable(captura));
+  prompt_.mostrados.clear();
+  emitir->click();
+  QVERIFY2(prompt_.Ultimo().find("se guardó correctamente") != std::string::npos,
+           prompt_.Ultimo().c_str());
+  QVERIFY(!dialogo->isVisible());
+
+  // The command's receipt of the same payment to the twin stores the same.
+  Admin({"pago", "--forma", "03", "--fecha", fecha.toString("yyyy-MM-ddTHH:mm:ss"), "--operacion",
+         "OP-77", gemela + ":100.00"},
+        &salida);
+  QCOMPARE(salida, 0);
+  const QString despues = saldo("A6");
+  QVERIFY2(despues.contains("pagado: 100.00\n") && despues.contains("siguiente_parcialidad: 2"),
+           qPrintable(despues));
+  QCOMPARE(saldo(gemela), despues);
+  std::vector<QByteArray> recibos;
+  QDir facturas(dir_.filePath("prog/Facturas"));
+  for (const QString& f : facturas.entryList({"*__Timbrado.xml"})) {
+    QFile x(facturas.filePath(f));
+    QVERIFY(x.open(QIODevice::ReadOnly));
+    QByteArray xml = x.readAll();
+    if (xml.contains("<pago20:Pagos")) recibos.push_back(xml);
+  }
+  QCOMPARE(recibos.size(), size_t{2});
+  // Each names its own invoice; everything else is the same.
+  const auto pagos = [](const QByteArray& xml) {
+    QByteArray p = Trozo(xml, "<pago20:Pagos", "</pago20:Pagos>");
+    p.replace(Atributo(p, "IdDocumento"), "UUID");
+    p.replace(" Folio=\"" + Atributo(p, "Folio") + "\"", " Folio=\"N\"");
+    return p;
+  };
+  QVERIFY(pagos(recibos[0]).contains("NumOperacion=\"OP-77\""));
+  QCOMPARE(pagos(recibos[0]), pagos(recibos[1]));
+  QCOMPARE(Trozo(recibos[0], "<cfdi:Receptor", "/>"), Trozo(recibos[1], "<cfdi:Receptor", "/>"));
+  QCOMPARE(Trozo(recibos[0], "<cfdi:Conceptos>", "</cfdi:Conceptos>"),
+           Trozo(recibos[1], "<cfdi:Conceptos>", "</cfdi:Conceptos>"));
+  const QString auditoria = Admin({"auditar"}, &salida);
+  QVERIFY2(salida == 0, qPrintable(auditoria));
 }
 
 }  // namespace zorbel::ventana
