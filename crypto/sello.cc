@@ -42,15 +42,12 @@ std::string FirmarSha256(EVP_PKEY& key, std::string_view bytes) {
       std::string_view(reinterpret_cast<const char*>(signature.data()), length));
 }
 
-std::string SealDocument(DocumentoSellable& doc, const std::filesystem::path& certificado,
+std::string SealDocument(DocumentoSellable& doc, const TX509Certificate& cert,
                          const LlaveAbierta& llave) noexcept {
   std::string status = "Error Desconocido";
   try {
-    TOpenSSL ssl;
-    std::unique_ptr<TX509Certificate> cert = ssl.LoadCertificate(certificado);
-    if (!cert) throw Exception("El archivo de certificado no existe.");
-    const std::string numero = cert->SerialNumberText();
-    const std::string contenido = cert->ContentBase64();
+    const std::string numero = cert.SerialNumberText();
+    const std::string contenido = cert.ContentBase64();
     doc.SetNoCertificado(numero);
     doc.SetCertificado(contenido);
     // The cadena includes NoCertificado, so it is taken only now. Texts are
@@ -71,6 +68,20 @@ std::string SealDocument(DocumentoSellable& doc, const std::filesystem::path& ce
     // The status stays "Error Desconocido".
   }
   return status;
+}
+
+std::string SealDocument(DocumentoSellable& doc, const std::filesystem::path& certificado,
+                         const LlaveAbierta& llave) noexcept {
+  try {
+    TOpenSSL ssl;
+    std::unique_ptr<TX509Certificate> cert = ssl.LoadCertificate(certificado);
+    if (!cert) throw Exception("El archivo de certificado no existe.");
+    return SealDocument(doc, *cert, llave);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "Error Desconocido";
+  }
 }
 
 std::string SealDocument(DocumentoSellable& doc, const std::filesystem::path& certificado,

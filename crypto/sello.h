@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "crypto/llave_abierta.h"
+#include "crypto/x509_certificate.h"
 
 namespace zorbel::crypto {
 
@@ -43,6 +44,9 @@ std::string FirmarSha256(EVP_PKEY& key, std::string_view bytes);
 // document whose Version is neither "4.0" nor "3.3" is not sealed. Raises
 // nothing.
 std::string SealDocument(DocumentoSellable& doc, const std::filesystem::path& certificado,
+                         const LlaveAbierta& llave) noexcept;
+// The same with the certificate read before (the file is not read again).
+std::string SealDocument(DocumentoSellable& doc, const TX509Certificate& certificado,
                          const LlaveAbierta& llave) noexcept;
 
 // The same, opening the key file with `password` first (LlaveAbierta::Abrir);

@@ -13,6 +13,7 @@
 #include <limits>
 #include <string_view>
 
+#include "db/motores_cargados.h"
 #include "db/soci_database.h"
 #include "db/soci_incluir.h"
 #include "util/strings.h"
@@ -44,11 +45,12 @@ void AgregarValorUri(std::string& uri, std::string_view v) {
 }  // namespace
 
 std::string ConexionPostgresql(const std::string& conexion, int espera, const std::string& clave) {
+  const BibliotecaPostgresql& pq = Postgresql();
   char* error = nullptr;
-  PQconninfoOption* opciones = PQconninfoParse(conexion.c_str(), &error);
+  PQconninfoOption* opciones = pq.PQconninfoParse(conexion.c_str(), &error);
   if (error != nullptr) {
     // libpq's text may quote part of the setting, the password included.
-    PQfreemem(error);
+    pq.PQfreemem(error);
   }
   if (opciones == nullptr) {
     throw DbError(std::string("El ajuste ") + util::setting::kBdConexion +
@@ -74,7 +76,7 @@ std::string ConexionPostgresql(const std::string& conexion, int espera, const st
     if (nombre == "connect_timeout" || (nombre == "password" && !clave.empty())) continue;
     agregar(o->keyword, o->val);
   }
-  PQconninfoFree(opciones);
+  pq.PQconninfoFree(opciones);
   agregar("connect_timeout", std::to_string(espera));
   if (!clave.empty()) agregar("password", clave);
   return uri;
@@ -264,10 +266,11 @@ std::unique_ptr<Database> AbrirPostgresql(const util::Settings& settings, int es
   std::string clave = settings.Get(util::setting::kBdClave);
   std::string completa = ConexionPostgresql(conexion, espera, clave);
   ::explicit_bzero(clave.data(), clave.size());
+  const soci::backend_factory& motor = *Postgresql().fabrica;
   auto session = std::make_unique<soci::session>();
   const auto inicio = std::chrono::steady_clock::now();
   try {
-    session->open(soci::postgresql, completa);
+    session->open(motor, completa);
     ::explicit_bzero(completa.data(), completa.size());
   } catch (const soci::soci_error& e) {
     ::explicit_bzero(completa.data(), completa.size());
@@ -292,9 +295,10 @@ std::unique_ptr<Database> AbrirOdbc(const util::Settings& settings, int espera) 
   std::string clave = settings.Get(util::setting::kBdClave);
   std::string completa = ConexionOdbc(conexion, clave);
   ::explicit_bzero(clave.data(), clave.size());
+  const soci::backend_factory& motor = *Odbc().fabrica;
   auto session = std::make_unique<soci::session>();
   try {
-    session->open(soci::odbc, completa);
+    session->open(motor, completa);
     ::explicit_bzero(completa.data(), completa.size());
   } catch (const soci::odbc_soci_error& e) {
     ::explicit_bzero(completa.data(), completa.size());
@@ -330,8 +334,8 @@ std::unique_ptr<Database> AbrirSesionOdbc(std::unique_ptr<soci::session> session
   {
     SQLCHAR texto[256] = {};
     SQLSMALLINT largo = 0;
-    if (SQL_SUCCEEDED(SQLGetInfoA(ConexionDeSesionOdbc(*session), SQL_DBMS_NAME, texto,
-                                  sizeof texto, &largo))) {
+    if (SQL_SUCCEEDED(Odbc().SQLGetInfoA(ConexionDeSesionOdbc(*session), SQL_DBMS_NAME, texto,
+                                         sizeof texto, &largo))) {
       nombre = reinterpret_cast<const char*>(texto);
     }
   }

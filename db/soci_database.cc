@@ -8,6 +8,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "db/motores_cargados.h"
 #include "db/soci_incluir.h"
 #include "util/bloqueo_archivo.h"
 #include "util/strings.h"
@@ -72,7 +73,7 @@ DiagnosticoOdbc Diagnostico(SQLSMALLINT tipo, SQLHANDLE handle) {
   SQLCHAR texto[SQL_MAX_MESSAGE_LENGTH + 1] = {};
   SQLSMALLINT largo = 0;
   if (SQL_SUCCEEDED(
-          SQLGetDiagRecA(tipo, handle, 1, estado, &nativo, texto, sizeof texto, &largo))) {
+          Odbc().SQLGetDiagRecA(tipo, handle, 1, estado, &nativo, texto, sizeof texto, &largo))) {
     d.estado = reinterpret_cast<const char*>(estado);
     d.nativo = nativo;
     d.texto = util::Trim(reinterpret_cast<const char*>(texto));
@@ -91,14 +92,14 @@ bool OcupadaSqlServer(long nativo) {
 class SentenciaOdbc {
  public:
   explicit SentenciaOdbc(SQLHDBC conexion) {
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, conexion, &handle_))) {
+    if (!SQL_SUCCEEDED(Odbc().SQLAllocHandle(SQL_HANDLE_STMT, conexion, &handle_))) {
       const DiagnosticoOdbc d = Diagnostico(SQL_HANDLE_DBC, conexion);
       handle_ = SQL_NULL_HSTMT;
       throw DbError("Error de la base de datos: " + d.texto);
     }
   }
   ~SentenciaOdbc() {
-    if (handle_ != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, handle_);
+    if (handle_ != SQL_NULL_HSTMT) Odbc().SQLFreeHandle(SQL_HANDLE_STMT, handle_);
   }
   SentenciaOdbc(const SentenciaOdbc&) = delete;
   SentenciaOdbc& operator=(const SentenciaOdbc&) = delete;
@@ -444,8 +445,8 @@ int32_t SociDatabase::LlamarSqlServer(const Argumentos& args) {
   };
   SQLINTEGER retorno = 0;
   SQLLEN ind_retorno = 0;
-  if (!SQL_SUCCEEDED(SQLBindParameter(st.get(), 1, SQL_PARAM_OUTPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
-                                      &retorno, 0, &ind_retorno))) {
+  if (!SQL_SUCCEEDED(Odbc().SQLBindParameter(st.get(), 1, SQL_PARAM_OUTPUT, SQL_C_SLONG,
+                                             SQL_INTEGER, 0, 0, &retorno, 0, &ind_retorno))) {
     fallo("preparar");
   }
   // The values stay put until the call is done: the driver reads them then.
@@ -454,7 +455,7 @@ int32_t SociDatabase::LlamarSqlServer(const Argumentos& args) {
   for (const auto& v : args.valores()) ligados.push_back(dialecto_.Ligar(v));
   std::vector<SQLLEN> ind(ligados.size());
   SQLHDESC ipd = SQL_NULL_HDESC;
-  SQLGetStmtAttr(st.get(), SQL_ATTR_IMP_PARAM_DESC, &ipd, 0, nullptr);
+  Odbc().SQLGetStmtAttr(st.get(), SQL_ATTR_IMP_PARAM_DESC, &ipd, 0, nullptr);
   for (size_t i = 0; i < ligados.size(); ++i) {
     Ligado& l = ligados[i];
     const auto n = static_cast<SQLUSMALLINT>(i + 2);
@@ -464,34 +465,34 @@ int32_t SociDatabase::LlamarSqlServer(const Argumentos& args) {
         ind[i] = l.nulo ? SQL_NULL_DATA : static_cast<SQLLEN>(l.texto.size());
         // Unicode on the server (nvarchar): the driver converts the
         // client's UTF-8 without the database's code page in between.
-        rc = SQLBindParameter(st.get(), n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_WVARCHAR,
-                              l.texto.empty() ? 1 : l.texto.size(), 0, l.texto.data(),
-                              static_cast<SQLLEN>(l.texto.size()), &ind[i]);
+        rc = Odbc().SQLBindParameter(st.get(), n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_WVARCHAR,
+                                     l.texto.empty() ? 1 : l.texto.size(), 0, l.texto.data(),
+                                     static_cast<SQLLEN>(l.texto.size()), &ind[i]);
         break;
       case Ligado::Clase::kEntero:
         ind[i] = l.nulo ? SQL_NULL_DATA : 0;
-        rc = SQLBindParameter(st.get(), n, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
-                              &l.entero, 0, &ind[i]);
+        rc = Odbc().SQLBindParameter(st.get(), n, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
+                                     &l.entero, 0, &ind[i]);
         break;
       case Ligado::Clase::kDoble:
         ind[i] = l.nulo ? SQL_NULL_DATA : 0;
-        rc = SQLBindParameter(st.get(), n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0,
-                              &l.doble, 0, &ind[i]);
+        rc = Odbc().SQLBindParameter(st.get(), n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0,
+                                     &l.doble, 0, &ind[i]);
         break;
     }
     if (!SQL_SUCCEEDED(rc)) fallo("preparar");
     // Bound by name: the procedure's declaration decides the order.
     if (ipd != SQL_NULL_HDESC) {
-      SQLSetDescField(ipd, n, SQL_DESC_NAME, const_cast<char*>(nombres[i].c_str()), SQL_NTS);
-      SQLSetDescField(ipd, n, SQL_DESC_UNNAMED, reinterpret_cast<SQLPOINTER>(SQL_NAMED), 0);
+      Odbc().SQLSetDescField(ipd, n, SQL_DESC_NAME, const_cast<char*>(nombres[i].c_str()), SQL_NTS);
+      Odbc().SQLSetDescField(ipd, n, SQL_DESC_UNNAMED, reinterpret_cast<SQLPOINTER>(SQL_NAMED), 0);
     }
   }
   std::string sql = texto;
-  SQLRETURN rc = SQLExecDirectA(st.get(), reinterpret_cast<SQLCHAR*>(sql.data()),
-                                static_cast<SQLINTEGER>(sql.size()));
+  SQLRETURN rc = Odbc().SQLExecDirectA(st.get(), reinterpret_cast<SQLCHAR*>(sql.data()),
+                                       static_cast<SQLINTEGER>(sql.size()));
   if (rc == SQL_ERROR) fallo("llamar");
   // The return code arrives once every result of the call has been read.
-  while ((rc = SQLMoreResults(st.get())) != SQL_NO_DATA) {
+  while ((rc = Odbc().SQLMoreResults(st.get())) != SQL_NO_DATA) {
     if (rc == SQL_ERROR) fallo("llamar");
     if (rc == SQL_INVALID_HANDLE) break;
   }
@@ -505,8 +506,8 @@ int32_t SociDatabase::LlamarSqlServer(const Argumentos& args) {
 void SociDatabase::LoteOdbc(const std::string& lote) {
   SentenciaOdbc st(ConexionOdbc(*session_));
   std::string sql = lote;
-  SQLRETURN rc = SQLExecDirectA(st.get(), reinterpret_cast<SQLCHAR*>(sql.data()),
-                                static_cast<SQLINTEGER>(sql.size()));
+  SQLRETURN rc = Odbc().SQLExecDirectA(st.get(), reinterpret_cast<SQLCHAR*>(sql.data()),
+                                       static_cast<SQLINTEGER>(sql.size()));
   while (rc != SQL_NO_DATA && rc != SQL_INVALID_HANDLE) {
     if (rc == SQL_ERROR) {
       const DiagnosticoOdbc d = Diagnostico(SQL_HANDLE_STMT, st.get());
@@ -515,7 +516,7 @@ void SociDatabase::LoteOdbc(const std::string& lote) {
       }
       throw DbError("Error de la base de datos: " + d.texto);
     }
-    rc = SQLMoreResults(st.get());
+    rc = Odbc().SQLMoreResults(st.get());
   }
 }
 
@@ -587,12 +588,14 @@ void SociDatabase::ExecuteScript(const std::string& script) {
       }
     } else {
       PGconn* conn = ConexionPostgresql(*session_);
-      std::unique_ptr<PGresult, decltype(&PQclear)> res(PQexec(conn, script.c_str()), &PQclear);
-      auto st = PQresultStatus(res.get());
+      const BibliotecaPostgresql& pq = Postgresql();
+      std::unique_ptr<PGresult, decltype(pq.PQclear)> res(pq.PQexec(conn, script.c_str()),
+                                                          pq.PQclear);
+      auto st = pq.PQresultStatus(res.get());
       if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
-        std::string msg = util::Trim(PQerrorMessage(conn));
+        std::string msg = util::Trim(pq.PQerrorMessage(conn));
         // A script stopped half-way leaves its transaction open (aborted).
-        if (PQtransactionStatus(conn) != PQTRANS_IDLE) PQclear(PQexec(conn, "ROLLBACK"));
+        if (pq.PQtransactionStatus(conn) != PQTRANS_IDLE) pq.PQclear(pq.PQexec(conn, "ROLLBACK"));
         throw DbError("Error de la base de datos: " + msg);
       }
     }

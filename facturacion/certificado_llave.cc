@@ -26,6 +26,7 @@ void CargarCertificado(Corrida& c, Criptografia& cripto, Prompt& prompt,
   auto& k = s.certificado;
   k.EsCSD = false;
   k.EsCertificadoDesconocido = false;
+  k.Certificado.reset();
   const std::string nombre = util::Trim(s.empresa.NomArchivoCSD);
   if (nombre.empty()) return;
 
@@ -41,6 +42,7 @@ void CargarCertificado(Corrida& c, Criptografia& cripto, Prompt& prompt,
     return;
   }
   CertificadoLeido cer = cripto.LeerCertificado(archivo);
+  k.Certificado = cer.Certificado;
   c.estado.certificado.NoCertificado = cer.SerialNumberText;
   // The certificate's times are UTC; the company reads them in its zone.
   c.estado.certificado.VigenciaDesde = zona.Mostrar(cer.ValidFromUtc);

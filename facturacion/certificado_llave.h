@@ -11,6 +11,7 @@
 #include <string>
 
 #include "crypto/llave_abierta.h"
+#include "crypto/x509_certificate.h"
 #include "facturacion/etapas.h"
 #include "facturacion/prompt.h"
 #include "util/clock.h"
@@ -23,6 +24,9 @@ struct CertificadoLeido {
   std::string SerialNumberText;
   int64_t ValidFromUtc = 0, ValidToUtc = 0;  // seconds since 1970 UTC
   int Tipo = 0;  // ClassifyCertificate: 0 unknown or test, 1 FIEL, 2 CSD
+  // The parsed certificate, kept by the run for the key check and the seal;
+  // null when the reader keeps none (then they read the file themselves).
+  std::shared_ptr<const crypto::TX509Certificate> Certificado;
 };
 
 class Criptografia {
@@ -42,7 +46,8 @@ class Criptografia {
   // that belongs to it, the key usage of a CSD, no CA), the check that
   // "zorbel-admin certificado instalar" applies too. Returns the empty text,
   // or the reason (a Spanish message ending in ". "). Never throws.
-  virtual std::string RevisarLlave(const std::filesystem::path& certificado,
+  // `certificado` is the one LeerCertificado parsed.
+  virtual std::string RevisarLlave(const crypto::TX509Certificate& certificado,
                                    const crypto::LlaveAbierta& llave,
                                    const util::DateTime& fecha) = 0;
 };

@@ -29,7 +29,7 @@ class CriptoFalsa final : public Criptografia {
       throw std::runtime_error("La clave de la llave privada fue incorrecta");
     return std::make_shared<const crypto::LlaveAbierta>();
   }
-  std::string RevisarLlave(const fs::path&, const crypto::LlaveAbierta&,
+  std::string RevisarLlave(const crypto::TX509Certificate&, const crypto::LlaveAbierta&,
                            const util::DateTime&) override {
     return "";
   }

@@ -7,13 +7,14 @@
 namespace zorbel::facturacion {
 
 CertificadoLeido CriptografiaOpenSSL::LeerCertificado(const std::filesystem::path& archivo) {
-  crypto::TX509Certificate cer;
-  cer.LoadFromFile(archivo);
+  auto cer = std::make_shared<crypto::TX509Certificate>();
+  cer->LoadFromFile(archivo);
   CertificadoLeido r;
-  r.SerialNumberText = cer.SerialNumberText();
-  r.ValidFromUtc = cer.ValidFromUtc();
-  r.ValidToUtc = cer.ValidToUtc();
-  r.Tipo = crypto::ClassifyCertificate(cer.ContentBase64());
+  r.SerialNumberText = cer->SerialNumberText();
+  r.ValidFromUtc = cer->ValidFromUtc();
+  r.ValidToUtc = cer->ValidToUtc();
+  r.Tipo = crypto::ClassifyCertificate(cer->ContentBase64());
+  r.Certificado = std::move(cer);
   return r;
 }
 
@@ -32,12 +33,10 @@ long long Orden(const util::DateTime& d) {
 
 }  // namespace
 
-std::string CriptografiaOpenSSL::RevisarLlave(const std::filesystem::path& certificado,
+std::string CriptografiaOpenSSL::RevisarLlave(const crypto::TX509Certificate& cer,
                                               const crypto::LlaveAbierta& llave,
                                               const util::DateTime& fecha) {
   try {
-    crypto::TX509Certificate cer;
-    cer.LoadFromFile(certificado);
     if (Orden(fecha) < Orden(cer.ValidFrom()) || Orden(fecha) > Orden(cer.ValidTo())) {
       return "El certificado " + cer.SerialNumberText() + " no está vigente el " + fecha.Display() +
              " (vigencia del " + cer.ValidFrom().Display() + " al " + cer.ValidTo().Display() +

@@ -15,7 +15,7 @@ class CriptografiaOpenSSL final : public Criptografia {
   // PKCS#8 key, too costly a derivation).
   std::shared_ptr<const crypto::LlaveAbierta> AbrirLlave(const std::filesystem::path& archivo,
                                                          const std::string& clave) override;
-  std::string RevisarLlave(const std::filesystem::path& certificado,
+  std::string RevisarLlave(const crypto::TX509Certificate& certificado,
                            const crypto::LlaveAbierta& llave, const util::DateTime& fecha) override;
 };
 

@@ -109,7 +109,8 @@ TEST(RevisarLlaveTest, KeyBelongsToTheCertificateWhichIsValidThatDay) {
     SCOPED_TRACE(caso.nombre);
     const auto llave = *caso.key ? cripto.AbrirLlave(csd / caso.key, "12345678a")
                                  : std::make_shared<const crypto::LlaveAbierta>();
-    const std::string r = cripto.RevisarLlave(csd / caso.cer, *llave, caso.fecha);
+    const std::string r = cripto.RevisarLlave(*cripto.LeerCertificado(csd / caso.cer).Certificado,
+                                              *llave, caso.fecha);
     if (caso.inicio == nullptr) {
       EXPECT_EQ(r, "");
     } else {
@@ -144,7 +145,8 @@ TEST(RevisarLlaveTest, KeysTheInstallationRefusesAreRefusedByTheRun) {
                             (dir / caso.archivo).string() + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     const auto llave = cripto.AbrirLlave(dir / caso.archivo, "12345678a");
-    EXPECT_EQ(cripto.RevisarLlave(csd / "EKU9003173C9_CSD.cer", *llave, {2024, 6, 1, 12, 0, 0}),
+    EXPECT_EQ(cripto.RevisarLlave(*cripto.LeerCertificado(csd / "EKU9003173C9_CSD.cer").Certificado,
+                                  *llave, {2024, 6, 1, 12, 0, 0}),
               caso.motivo);
   }
   fs::remove_all(dir);
@@ -190,8 +192,10 @@ TEST(AbrirLlaveTest, AKeyAskingForTooMuchDerivationWorkIsRefusedAtOnce) {
     SCOPED_TRACE(caso.archivo);
     if (caso.error == nullptr) {
       const auto llave = cripto.AbrirLlave(dir / caso.archivo, "12345678a");
-      EXPECT_EQ(cripto.RevisarLlave(csd / "EKU9003173C9_CSD.cer", *llave, {2024, 6, 1, 12, 0, 0}),
-                "");
+      EXPECT_EQ(
+          cripto.RevisarLlave(*cripto.LeerCertificado(csd / "EKU9003173C9_CSD.cer").Certificado,
+                              *llave, {2024, 6, 1, 12, 0, 0}),
+          "");
     } else {
       try {
         cripto.AbrirLlave(dir / caso.archivo, "12345678a");

@@ -41,14 +41,15 @@ class PromptGrabado final : public Prompt {
 class CriptoFija final : public Criptografia {
  public:
   CertificadoLeido LeerCertificado(const std::filesystem::path&) override {
-    return {"30001000000500003416", 1684410231, 1810640631, 2};  // 2023-05-18 to 2027-05-18
+    // 2023-05-18 to 2027-05-18; no parsed certificate: the seal reads the file.
+    return {"30001000000500003416", 1684410231, 1810640631, 2, nullptr};
   }
   // A key object holding no key: enough for the steps that only open it.
   std::shared_ptr<const crypto::LlaveAbierta> AbrirLlave(const std::filesystem::path&,
                                                          const std::string&) override {
     return std::make_shared<const crypto::LlaveAbierta>();
   }
-  std::string RevisarLlave(const std::filesystem::path&, const crypto::LlaveAbierta&,
+  std::string RevisarLlave(const crypto::TX509Certificate&, const crypto::LlaveAbierta&,
                            const util::DateTime&) override {
     return "";
   }

@@ -389,10 +389,21 @@ Resultado PrepararEmision(Corrida& c, ServiciosEmision& s) {
   }
   const Resultado llave = AbrirLlave(c, s.cripto, s.prompt);
   if (!llave.ok() || !e.certificado.LlavePrivada) return {0, llave.mensaje};
-  const fs::path carpeta = e.certificado.RutaCertificados;
-  const std::string problema = s.cripto.RevisarLlave(carpeta / Trim(e.empresa.NomArchivoCSD),
-                                                     *e.certificado.LlavePrivada, c.fecha);
-  if (!problema.empty()) return {0, problema};
+  // The certificate read by CargarCertificado; read here only when it was not.
+  if (!e.certificado.Certificado) {
+    const fs::path archivo =
+        fs::path(e.certificado.RutaCertificados) / Trim(e.empresa.NomArchivoCSD);
+    try {
+      e.certificado.Certificado = s.cripto.LeerCertificado(archivo).Certificado;
+    } catch (const std::exception& ex) {
+      return {0, std::string("No se pudo revisar el certificado y la llave: ") + ex.what() + ". "};
+    }
+  }
+  if (e.certificado.Certificado) {
+    const std::string problema =
+        s.cripto.RevisarLlave(*e.certificado.Certificado, *e.certificado.LlavePrivada, c.fecha);
+    if (!problema.empty()) return {0, problema};
+  }
   return llave;
 }
 
@@ -409,7 +420,10 @@ Resultado SellarCFDI(Corrida& c, ServiciosEmision& s) {
   // Sealed with the key opened by PrepararEmision: the key file is not
   // decrypted again.
   if (e.certificado.LlavePrivada) {
-    const std::string estado = SealDocument(cfd, certificado, *e.certificado.LlavePrivada);
+    const std::string estado =
+        e.certificado.Certificado
+            ? SealDocument(cfd, *e.certificado.Certificado, *e.certificado.LlavePrivada)
+            : SealDocument(cfd, certificado, *e.certificado.LlavePrivada);
     if (estado != "OK") return {0, Cerrado("Hubo un error en el sellado\r\n" + estado)};
   }
   try {

@@ -477,10 +477,11 @@ TEST_F(EmisionTest, KeyOrSealFailuresStopBeforeAnyFile) {
   EXPECT_TRUE(transporte_.Peticiones().empty());
 }
 
-// The real library, counting how often the key file is opened.
+// The real library, counting how often the key and certificate files are read.
 class CriptoContada final : public Criptografia {
  public:
   CertificadoLeido LeerCertificado(const fs::path& archivo) override {
+    ++lecturas;
     return real.LeerCertificado(archivo);
   }
   std::shared_ptr<const crypto::LlaveAbierta> AbrirLlave(const fs::path& archivo,
@@ -488,34 +489,43 @@ class CriptoContada final : public Criptografia {
     ++aperturas;
     return real.AbrirLlave(archivo, clave);
   }
-  std::string RevisarLlave(const fs::path& certificado, const crypto::LlaveAbierta& llave,
+  std::string RevisarLlave(const crypto::TX509Certificate& certificado,
+                           const crypto::LlaveAbierta& llave,
                            const util::DateTime& fecha) override {
     return real.RevisarLlave(certificado, llave, fecha);
   }
   CriptografiaOpenSSL real;
-  int aperturas = 0;
+  int aperturas = 0, lecturas = 0;
 };
 
-TEST_F(EmisionTest, TheKeyIsDecryptedOnceAndSealsAsTheKeyFileDoes) {
+TEST_F(EmisionTest, TheKeyAndCertificateAreReadOnceAndSealAsTheirFilesDo) {
   CriptoContada cripto;
   ServiciosEmision s{bd_, cripto, prompt_, transporte_, espera_, arranque_};
   ASSERT_TRUE(Dicho(PrepararEmision(c_, s))) << dicho_;
   EXPECT_EQ(cripto.aperturas, 1);
+  EXPECT_EQ(cripto.lecturas, 1);
   EXPECT_EQ(c_.estado.certificado.ClaveLlave, "");  // cleansed once the key is open
-  // Without its file the key still seals: it is not decrypted again.
+  // Without their files the key and certificate still seal: neither is read
+  // again.
   const fs::path llave = carpeta_ / "Cert" / "demo.key";
+  const fs::path cer = carpeta_ / "Cert" / "demo.cer";
   fs::remove(llave);
+  fs::remove(cer);
   ASSERT_TRUE(Dicho(SellarCFDI(ConComprobante(), s))) << dicho_;
   EXPECT_EQ(cripto.aperturas, 1);
+  EXPECT_EQ(cripto.lecturas, 1);
 
-  // The same seal as sealing from the key file with its password.
+  // The same seal as sealing from the files, the key with its password.
   cfdi::TCFD sellado(cfdi::kCfdi40);
   ASSERT_TRUE(sellado.LoadFile(Sellado())) << sellado.LastError();
   const std::string sello = sellado.Root().Sello();
+  const std::string certificado = sellado.Root().Certificado();
   ASSERT_EQ(sello.size(), 344u);
   ASSERT_TRUE(util::WriteFileAtomic(llave, Certificado().key));
-  ASSERT_EQ(SealDocument(sellado, carpeta_ / "Cert" / "demo.cer", llave, kClave), "OK");
+  ASSERT_TRUE(util::WriteFileAtomic(cer, Certificado().cer));
+  ASSERT_EQ(SealDocument(sellado, cer, llave, kClave), "OK");
   EXPECT_EQ(sellado.Root().Sello(), sello);
+  EXPECT_EQ(sellado.Root().Certificado(), certificado);
 }
 
 // A numeric locale with a decimal comma (Spain's), compiled into a folder of

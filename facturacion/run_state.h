@@ -14,8 +14,9 @@
 #include "util/decimal.h"
 
 namespace zorbel::crypto {
-class LlaveAbierta;  // crypto/llave_abierta.h
-}
+class LlaveAbierta;      // crypto/llave_abierta.h
+class TX509Certificate;  // crypto/x509_certificate.h
+}  // namespace zorbel::crypto
 
 namespace zorbel::facturacion {
 
@@ -96,6 +97,9 @@ struct CertificadoLlave {
   // The opened key, opaque (nothing reads its bytes back); null until
   // AbrirLlave opens it. Its memory is cleared when the last holder lets go.
   std::shared_ptr<const crypto::LlaveAbierta> LlavePrivada;
+  // The certificate as read once by CargarCertificado: the key check and the
+  // seal use it without reading the file again. Null until it is read.
+  std::shared_ptr<const crypto::TX509Certificate> Certificado;
   // The certificate as it is shown: its number and validity in the
   // company's time zone.
   std::string NoCertificado, VigenciaDesde, VigenciaHasta;

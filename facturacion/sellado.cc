@@ -42,6 +42,12 @@ std::string SealDocument(cfdi::TCFD& cfd, const std::filesystem::path& certifica
   return crypto::SealDocument(documento, certificado, llave);
 }
 
+std::string SealDocument(cfdi::TCFD& cfd, const crypto::TX509Certificate& certificado,
+                         const crypto::LlaveAbierta& llave) {
+  DocumentoCfd documento(cfd);
+  return crypto::SealDocument(documento, certificado, llave);
+}
+
 std::string SealDocument(cfdi::TCFD& cfd, const std::filesystem::path& certificado,
                          const std::filesystem::path& llave, std::string_view clave) {
   DocumentoCfd documento(cfd);

@@ -10,6 +10,7 @@
 
 #include "cfdi/cfd.h"
 #include "crypto/llave_abierta.h"
+#include "crypto/x509_certificate.h"
 
 namespace zorbel::facturacion {
 
@@ -19,6 +20,9 @@ namespace zorbel::facturacion {
 // version is neither 4.0 nor 3.3, a message naming it); on failure Sello is
 // not set. Never throws.
 std::string SealDocument(cfdi::TCFD& cfd, const std::filesystem::path& certificado,
+                         const crypto::LlaveAbierta& llave);
+// The same with the certificate read before: the file is not read again.
+std::string SealDocument(cfdi::TCFD& cfd, const crypto::TX509Certificate& certificado,
                          const crypto::LlaveAbierta& llave);
 
 // The same, opening the encrypted key file with `clave` first; a key that

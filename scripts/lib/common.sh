@@ -8,7 +8,7 @@ PACKAGES=(
   libcurl4-openssl-dev libhpdf-dev libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev googletest
   postgresql
-  unixodbc unixodbc-dev libsoci-odbc4.0 odbc-postgresql tdsodbc sqlfluff
+  libsoci-postgresql4.0 unixodbc unixodbc-dev libsoci-odbc4.0 odbc-postgresql tdsodbc sqlfluff
   xsltproc libxslt1-dev zbar-tools libzbar-dev poppler-utils python3
   clang libclang-rt-14-dev
   qt6-base-dev

@@ -1,0 +1,93 @@
+#include "db/motores_cargados.h"
+
+#include <dlfcn.h>
+
+#include <string>
+
+#include "db/database.h"
+
+namespace zorbel::db {
+
+namespace {
+
+constexpr const char* kSociPostgresql = "libsoci_postgresql.so.4.0";
+constexpr const char* kPaquetePostgresql = "libsoci-postgresql4.0";
+constexpr const char* kSociOdbc = "libsoci_odbc.so.4.0";
+constexpr const char* kPaqueteOdbc = "libsoci-odbc4.0";
+
+std::string Falla(const char* motor, const char* paquete, const char* detalle) {
+  return std::string("No se pudo cargar el motor de base de datos ") + motor +
+         ": pida al administrador del equipo que instale el paquete " + paquete + " de Debian (" +
+         (detalle != nullptr ? detalle : "causa desconocida") + ").";
+}
+
+// `T` is the type of a function pointer named like the symbol.
+template <typename T>
+void Resolver(T& destino, const char* biblioteca, const char* simbolo, const char* motor,
+              const char* paquete) {
+  destino = reinterpret_cast<T>(SimboloDeMotor(biblioteca, simbolo, motor, paquete));
+}
+
+}  // namespace
+
+void* SimboloDeMotor(const char* biblioteca, const char* simbolo, const char* motor,
+                     const char* paquete) {
+  // Global, so that the client library's symbols and SOCI's type information
+  // are shared with what the program already holds. Never closed: the
+  // engine's objects live until the process ends.
+  void* h = ::dlopen(biblioteca, RTLD_NOW | RTLD_GLOBAL);
+  if (h == nullptr) throw DbError(Falla(motor, paquete, ::dlerror()));
+  ::dlerror();
+  void* s = ::dlsym(h, simbolo);
+  if (s == nullptr) throw DbError(Falla(motor, paquete, ::dlerror()));
+  return s;
+}
+
+const BibliotecaPostgresql& Postgresql() {
+  static const BibliotecaPostgresql b = [] {
+    const char* l = kSociPostgresql;
+    const char* m = "PostgreSQL";
+    const char* p = kPaquetePostgresql;
+    BibliotecaPostgresql r;
+    using Fabrica = const soci::backend_factory* (*)();
+    Fabrica fabrica = nullptr;
+    Resolver(fabrica, l, "factory_postgresql", m, p);
+    r.fabrica = fabrica();
+    Resolver(r.PQconninfoParse, l, "PQconninfoParse", m, p);
+    Resolver(r.PQconninfoFree, l, "PQconninfoFree", m, p);
+    Resolver(r.PQfreemem, l, "PQfreemem", m, p);
+    Resolver(r.PQexec, l, "PQexec", m, p);
+    Resolver(r.PQresultStatus, l, "PQresultStatus", m, p);
+    Resolver(r.PQerrorMessage, l, "PQerrorMessage", m, p);
+    Resolver(r.PQtransactionStatus, l, "PQtransactionStatus", m, p);
+    Resolver(r.PQclear, l, "PQclear", m, p);
+    return r;
+  }();
+  return b;
+}
+
+const BibliotecaOdbc& Odbc() {
+  static const BibliotecaOdbc b = [] {
+    const char* l = kSociOdbc;
+    const char* m = "ODBC";
+    const char* p = kPaqueteOdbc;
+    BibliotecaOdbc r;
+    using Fabrica = const soci::backend_factory* (*)();
+    Fabrica fabrica = nullptr;
+    Resolver(fabrica, l, "factory_odbc", m, p);
+    r.fabrica = fabrica();
+    Resolver(r.SQLGetDiagRecA, l, "SQLGetDiagRecA", m, p);
+    Resolver(r.SQLAllocHandle, l, "SQLAllocHandle", m, p);
+    Resolver(r.SQLFreeHandle, l, "SQLFreeHandle", m, p);
+    Resolver(r.SQLBindParameter, l, "SQLBindParameter", m, p);
+    Resolver(r.SQLGetStmtAttr, l, "SQLGetStmtAttr", m, p);
+    Resolver(r.SQLSetDescField, l, "SQLSetDescField", m, p);
+    Resolver(r.SQLExecDirectA, l, "SQLExecDirectA", m, p);
+    Resolver(r.SQLMoreResults, l, "SQLMoreResults", m, p);
+    Resolver(r.SQLGetInfoA, l, "SQLGetInfoA", m, p);
+    return r;
+  }();
+  return b;
+}
+
+}  // namespace zorbel::db
