@@ -2,11 +2,14 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <limits>
 #include <stdexcept>
+#include <string_view>
 
 #include "db/soci_incluir.h"
 #include "util/bloqueo_archivo.h"
@@ -151,6 +154,26 @@ constexpr const char kDuenoFacturaPg[] =
     " AND l.classid = CAST(hashtext(current_schema()) AS oid)"
     " AND l.objid = CAST(CAST(:id AS integer) AS oid)";
 constexpr const char kPrefijoSesion[] = "zorbel pid ";
+
+// How many translated texts and prepared statements a connection keeps.
+constexpr size_t kMaximoEnCache = 512;
+
+// An INSERT, UPDATE or DELETE: a statement that gives no rows.
+bool EsCambio(std::string_view texto) {
+  size_t i = 0;
+  while (i < texto.size() && std::isspace(static_cast<unsigned char>(texto[i])) != 0) ++i;
+  size_t j = i;
+  while (j < texto.size() && std::isalpha(static_cast<unsigned char>(texto[j])) != 0) ++j;
+  const std::string palabra = util::ToLowerAscii(texto.substr(i, j - i));
+  return (palabra == "insert" || palabra == "update" || palabra == "delete") &&
+         util::ToLowerAscii(texto).find("returning") == std::string::npos;
+}
+
+// The native statement behind a SOCI statement of the SQLite engine.
+__attribute__((no_sanitize("vptr"))) sqlite_api::sqlite3_stmt* SentenciaSqlite(
+    soci::statement& st) {
+  return static_cast<soci::sqlite3_statement_backend*>(st.get_backend())->stmt_;
+}
 
 class BloqueoSqlite final : public BloqueoFactura {
  public:
@@ -312,6 +335,15 @@ std::vector<Row> SociDatabase::Run(const std::string& text, const std::vector<Li
       rows.push_back(std::move(row));
       if (rows.size() < max_rows) got = st.fetch();
     }
+  } catch (...) {
+    ErrorDelMotor();
+  }
+  return rows;
+}
+
+void SociDatabase::ErrorDelMotor() const {
+  try {
+    throw;
   } catch (const soci::odbc_soci_error& e) {
     if (dialecto_.motor() == Motor::kSqlServer && OcupadaSqlServer(e.native_error_code())) {
       throw DbOcupada();
@@ -329,21 +361,96 @@ std::vector<Row> SociDatabase::Run(const std::string& text, const std::vector<Li
     SiOcupada();
     throw DbError("Error de la base de datos: el servidor rechazó la instrucción.");
   }
-  return rows;
+}
+
+struct SociDatabase::Preparada {
+  explicit Preparada(soci::session& s) : st(s) {}
+  soci::statement st;
+  std::vector<Ligado> ligados;
+  std::vector<soci::indicator> ind;
+};
+
+const SociDatabase::Traduccion& SociDatabase::Traducida(const std::string& sql) {
+  auto it = traducciones_.find(sql);
+  if (it != traducciones_.end()) return it->second;
+  // The program's statements are a fixed set; a caller that made texts
+  // without end would only make the cache start over.
+  if (traducciones_.size() >= kMaximoEnCache) traducciones_.clear();
+  Traduccion t;
+  t.texto = dialecto_.Traducir(sql, &t.nombres);
+  t.cambio = EsCambio(t.texto);
+  return traducciones_.emplace(sql, std::move(t)).first->second;
+}
+
+int64_t SociDatabase::EjecutarPreparada(const std::string& text, std::vector<Ligado> valores) {
+  // One statement per text and kind of each value (the kind decides how it
+  // is bound).
+  std::string clave = text;
+  clave += '\0';
+  for (const Ligado& l : valores) clave += static_cast<char>('0' + static_cast<int>(l.clase));
+  auto it = preparadas_.find(clave);
+  try {
+    if (it == preparadas_.end()) {
+      if (preparadas_.size() >= kMaximoEnCache) preparadas_.clear();
+      auto p = std::make_unique<Preparada>(*session_);
+      p->ligados = valores;
+      p->ind.resize(valores.size());
+      p->st.alloc();
+      p->st.prepare(text, soci::details::st_repeatable_query);
+      for (size_t i = 0; i < p->ligados.size(); ++i) {
+        Ligado& l = p->ligados[i];
+        switch (l.clase) {
+          case Ligado::Clase::kTexto:
+            p->st.exchange(soci::use(l.texto, p->ind[i]));
+            break;
+          case Ligado::Clase::kEntero:
+            p->st.exchange(soci::use(l.entero, p->ind[i]));
+            break;
+          case Ligado::Clase::kDoble:
+            p->st.exchange(soci::use(l.doble, p->ind[i]));
+            break;
+        }
+      }
+      p->st.define_and_bind();
+      it = preparadas_.emplace(clave, std::move(p)).first;
+    }
+    Preparada& p = *it->second;
+    for (size_t i = 0; i < valores.size(); ++i) {
+      p.ind[i] = valores[i].nulo ? soci::i_null : soci::i_ok;
+      p.ligados[i].texto = std::move(valores[i].texto);
+      p.ligados[i].entero = valores[i].entero;
+      p.ligados[i].doble = valores[i].doble;
+    }
+    p.st.execute(true);
+    const int64_t affected = p.st.get_affected_rows();
+    // Never left running between calls: a statement that is not reset
+    // would keep its read of the file open.
+    sqlite_api::sqlite3_reset(SentenciaSqlite(p.st));
+    return affected;
+  } catch (...) {
+    // A statement that failed is prepared afresh next time. The engine's
+    // error is read before finalizing it.
+    std::exception_ptr error;
+    try {
+      ErrorDelMotor();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    preparadas_.erase(clave);
+    std::rethrow_exception(error);
+  }
 }
 
 std::optional<Row> SociDatabase::QueryOne(const std::string& sql, const Params& params) {
-  std::vector<std::string> nombres;
-  std::string text = dialecto_.Traducir(sql, &nombres);
-  auto rows = Run(text, Valores(nombres, params), 1, nullptr);
+  const Traduccion& t = Traducida(sql);
+  auto rows = Run(t.texto, Valores(t.nombres, params), 1, nullptr);
   if (rows.empty()) return std::nullopt;
   return std::move(rows.front());
 }
 
 std::vector<Row> SociDatabase::Query(const std::string& sql, const Params& params) {
-  std::vector<std::string> nombres;
-  std::string text = dialecto_.Traducir(sql, &nombres);
-  return Run(text, Valores(nombres, params), std::numeric_limits<size_t>::max(), nullptr);
+  const Traduccion& t = Traducida(sql);
+  return Run(t.texto, Valores(t.nombres, params), std::numeric_limits<size_t>::max(), nullptr);
 }
 
 bool SociDatabase::TransaccionOdbc(const std::string& sql) {
@@ -363,10 +470,15 @@ bool SociDatabase::TransaccionOdbc(const std::string& sql) {
 
 int64_t SociDatabase::Execute(const std::string& sql, const Params& params) {
   if (params.empty() && TransaccionOdbc(sql)) return 0;
-  std::vector<std::string> nombres;
-  std::string text = dialecto_.Traducir(sql, &nombres);
+  const Traduccion& t = Traducida(sql);
+  // The run's many rows of lines and postings: on SQLite each change is
+  // prepared once. Queries are prepared at each run, as the type of a
+  // computed column is read from the rows they give.
+  if (dialecto_.motor() == Motor::kSqlite && dialecto_.acceso() == Acceso::kNativo && t.cambio) {
+    return EjecutarPreparada(t.texto, Valores(t.nombres, params));
+  }
   int64_t affected = 0;
-  Run(text, Valores(nombres, params), 0, &affected);
+  Run(t.texto, Valores(t.nombres, params), 0, &affected);
   return affected;
 }
 
@@ -562,6 +674,7 @@ void SociDatabase::Rollback() noexcept {
 }
 
 void SociDatabase::ExecuteScript(const std::string& script) {
+  preparadas_.clear();  // the schema may change under them
   if (dialecto_.acceso() == Acceso::kOdbc) {
     if (dialecto_.motor() == Motor::kSqlServer) {
       for (const std::string& lote : LotesSqlServer(script)) LoteOdbc(lote);
