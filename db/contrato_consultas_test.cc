@@ -180,11 +180,25 @@ TEST_P(ContratoBd, UnaSentenciaRepetidaTomaLosValoresDeCadaVez) {
                                {"cuenta", cuenta},
                                {"precio", util::Currency::FromRaw(n * 12345)}});
   };
-  for (int64_t n = 0; n < 30; ++n) EXPECT_EQ(Alta(n), 1);
+  const std::string busca =
+      "SELECT numproducto, descripcion FROM productos WHERE claveproducto = :c";
+  auto Busca = [&](int64_t n) { return db_->QueryOne(busca, {{"c", "R" + std::to_string(n)}}); };
+  for (int64_t n = 0; n < 30; ++n) {
+    EXPECT_EQ(Alta(n), 1);
+    auto f = Busca(n);
+    ASSERT_TRUE(f) << n;
+    EXPECT_EQ(f->StrictInt("numproducto"), 1000 + n);
+    EXPECT_EQ(f->IsNull("descripcion"), n % 3 == 0) << n;
+  }
   db_->Begin();
-  for (int64_t n = 30; n < 40; ++n) Alta(n);
+  for (int64_t n = 30; n < 40; ++n) {
+    Alta(n);
+    EXPECT_TRUE(Busca(n)) << n;
+  }
   db_->Rollback();
+  for (int64_t n = 30; n < 40; ++n) EXPECT_FALSE(Busca(n)) << n;
   for (int64_t n = 40; n < 45; ++n) EXPECT_EQ(Alta(n), 1);
+  EXPECT_EQ(Busca(41)->StrictInt("numproducto"), 1041);
 
   const std::string saldo = "UPDATE empresas_timbres SET saldo = :saldo";
   EXPECT_THROW(db_->Execute(saldo, {{"saldo", int64_t{-1}}}), DbError);  // CHECK (saldo >= 0)

@@ -158,17 +158,6 @@ constexpr const char kPrefijoSesion[] = "zorbel pid ";
 // How many translated texts and prepared statements a connection keeps.
 constexpr size_t kMaximoEnCache = 512;
 
-// An INSERT, UPDATE or DELETE: a statement that gives no rows.
-bool EsCambio(std::string_view texto) {
-  size_t i = 0;
-  while (i < texto.size() && std::isspace(static_cast<unsigned char>(texto[i])) != 0) ++i;
-  size_t j = i;
-  while (j < texto.size() && std::isalpha(static_cast<unsigned char>(texto[j])) != 0) ++j;
-  const std::string palabra = util::ToLowerAscii(texto.substr(i, j - i));
-  return (palabra == "insert" || palabra == "update" || palabra == "delete") &&
-         util::ToLowerAscii(texto).find("returning") == std::string::npos;
-}
-
 // The native statement behind a SOCI statement of the SQLite engine.
 __attribute__((no_sanitize("vptr"))) sqlite_api::sqlite3_stmt* SentenciaSqlite(
     soci::statement& st) {
@@ -368,9 +357,11 @@ struct SociDatabase::Preparada {
   soci::statement st;
   std::vector<Ligado> ligados;
   std::vector<soci::indicator> ind;
+  soci::row fila;
+  std::vector<std::string> columnas;  // the row's names in lower case
 };
 
-const SociDatabase::Traduccion& SociDatabase::Traducida(const std::string& sql) {
+SociDatabase::Traduccion& SociDatabase::Traducida(const std::string& sql) {
   auto it = traducciones_.find(sql);
   if (it != traducciones_.end()) return it->second;
   // The program's statements are a fixed set; a caller that made texts
@@ -378,25 +369,45 @@ const SociDatabase::Traduccion& SociDatabase::Traducida(const std::string& sql) 
   if (traducciones_.size() >= kMaximoEnCache) traducciones_.clear();
   Traduccion t;
   t.texto = dialecto_.Traducir(sql, &t.nombres);
-  t.cambio = EsCambio(t.texto);
+  t.reutilizable = dialecto_.motor() == Motor::kSqlite && dialecto_.acceso() == Acceso::kNativo;
   return traducciones_.emplace(sql, std::move(t)).first->second;
 }
 
-int64_t SociDatabase::EjecutarPreparada(const std::string& text, std::vector<Ligado> valores) {
-  // One statement per text and kind of each value (the kind decides how it
-  // is bound).
-  std::string clave = text;
+std::vector<Row> SociDatabase::Correr(Traduccion& t, const Params& params, size_t max_rows,
+                                      int64_t* affected) {
+  std::vector<Ligado> valores = Valores(t.nombres, params);
+  if (t.reutilizable) return EjecutarPreparada(t, std::move(valores), max_rows, affected);
+  return Run(t.texto, valores, max_rows, affected);
+}
+
+std::vector<Row> SociDatabase::EjecutarPreparada(Traduccion& t, std::vector<Ligado> valores,
+                                                 size_t max_rows, int64_t* affected) {
+  // One statement per text, whether it gives rows and the kind of each
+  // value (the kind decides how it is bound).
+  std::string clave = t.texto;
   clave += '\0';
+  clave += max_rows > 0 ? 'f' : 'n';
   for (const Ligado& l : valores) clave += static_cast<char>('0' + static_cast<int>(l.clase));
   auto it = preparadas_.find(clave);
+  std::vector<Row> rows;
   try {
     if (it == preparadas_.end()) {
-      if (preparadas_.size() >= kMaximoEnCache) preparadas_.clear();
       auto p = std::make_unique<Preparada>(*session_);
+      p->st.alloc();
+      p->st.prepare(t.texto, soci::details::st_repeatable_query);
+      // The type of a computed column is read from the first row it gives,
+      // which may differ from one run to the next: such a query is prepared
+      // at each run. A column of a table has its declared type.
+      sqlite_api::sqlite3_stmt* nativa = SentenciaSqlite(p->st);
+      for (int i = 0; i < sqlite_api::sqlite3_column_count(nativa); ++i) {
+        if (sqlite_api::sqlite3_column_decltype(nativa, i) == nullptr) t.reutilizable = false;
+      }
+      if (!t.reutilizable) {
+        p.reset();
+        return Run(t.texto, valores, max_rows, affected);
+      }
       p->ligados = valores;
       p->ind.resize(valores.size());
-      p->st.alloc();
-      p->st.prepare(text, soci::details::st_repeatable_query);
       for (size_t i = 0; i < p->ligados.size(); ++i) {
         Ligado& l = p->ligados[i];
         switch (l.clase) {
@@ -411,7 +422,9 @@ int64_t SociDatabase::EjecutarPreparada(const std::string& text, std::vector<Lig
             break;
         }
       }
+      if (max_rows > 0) p->st.exchange(soci::into(p->fila));
       p->st.define_and_bind();
+      if (preparadas_.size() >= kMaximoEnCache) preparadas_.clear();
       it = preparadas_.emplace(clave, std::move(p)).first;
     }
     Preparada& p = *it->second;
@@ -421,12 +434,24 @@ int64_t SociDatabase::EjecutarPreparada(const std::string& text, std::vector<Lig
       p.ligados[i].entero = valores[i].entero;
       p.ligados[i].doble = valores[i].doble;
     }
-    p.st.execute(true);
-    const int64_t affected = p.st.get_affected_rows();
+    bool got = p.st.execute(true);
+    if (affected != nullptr) *affected = p.st.get_affected_rows();
+    if (got && max_rows > 0 && p.columnas.size() != p.fila.size()) {
+      p.columnas.clear();
+      for (size_t i = 0; i < p.fila.size(); ++i) {
+        p.columnas.push_back(util::ToLowerAscii(p.fila.get_properties(i).get_name()));
+      }
+    }
+    while (got && rows.size() < max_rows) {
+      Row row;
+      for (size_t i = 0; i < p.fila.size(); ++i) row.Add(p.columnas[i], TextoDeColumna(p.fila, i));
+      rows.push_back(std::move(row));
+      if (rows.size() < max_rows) got = p.st.fetch();
+    }
     // Never left running between calls: a statement that is not reset
     // would keep its read of the file open.
     sqlite_api::sqlite3_reset(SentenciaSqlite(p.st));
-    return affected;
+    return rows;
   } catch (...) {
     // A statement that failed is prepared afresh next time. The engine's
     // error is read before finalizing it.
@@ -442,15 +467,13 @@ int64_t SociDatabase::EjecutarPreparada(const std::string& text, std::vector<Lig
 }
 
 std::optional<Row> SociDatabase::QueryOne(const std::string& sql, const Params& params) {
-  const Traduccion& t = Traducida(sql);
-  auto rows = Run(t.texto, Valores(t.nombres, params), 1, nullptr);
+  auto rows = Correr(Traducida(sql), params, 1, nullptr);
   if (rows.empty()) return std::nullopt;
   return std::move(rows.front());
 }
 
 std::vector<Row> SociDatabase::Query(const std::string& sql, const Params& params) {
-  const Traduccion& t = Traducida(sql);
-  return Run(t.texto, Valores(t.nombres, params), std::numeric_limits<size_t>::max(), nullptr);
+  return Correr(Traducida(sql), params, std::numeric_limits<size_t>::max(), nullptr);
 }
 
 bool SociDatabase::TransaccionOdbc(const std::string& sql) {
@@ -470,15 +493,8 @@ bool SociDatabase::TransaccionOdbc(const std::string& sql) {
 
 int64_t SociDatabase::Execute(const std::string& sql, const Params& params) {
   if (params.empty() && TransaccionOdbc(sql)) return 0;
-  const Traduccion& t = Traducida(sql);
-  // The run's many rows of lines and postings: on SQLite each change is
-  // prepared once. Queries are prepared at each run, as the type of a
-  // computed column is read from the rows they give.
-  if (dialecto_.motor() == Motor::kSqlite && dialecto_.acceso() == Acceso::kNativo && t.cambio) {
-    return EjecutarPreparada(t.texto, Valores(t.nombres, params));
-  }
   int64_t affected = 0;
-  Run(t.texto, Valores(t.nombres, params), 0, &affected);
+  Correr(Traducida(sql), params, 0, &affected);
   return affected;
 }
 

@@ -54,16 +54,20 @@ class SociDatabase final : public Database {
   struct Traduccion {
     std::string texto;
     std::vector<std::string> nombres;
-    bool cambio = false;  // an INSERT, UPDATE or DELETE that gives no rows
+    // Prepared once and run again with new values (SQLite): until its
+    // preparation shows a column whose type only its rows tell.
+    bool reutilizable = false;
   };
   // A statement prepared once on this connection, with the values it is
   // bound to (they stay put: the engine reads them at each execution).
   struct Preparada;
 
-  const Traduccion& Traducida(const std::string& sql);
-  // Runs a change (INSERT, UPDATE, DELETE) through the connection's prepared
-  // statement of that text; SQLite only. Returns the rows it changed.
-  int64_t EjecutarPreparada(const std::string& text, std::vector<Ligado> valores);
+  Traduccion& Traducida(const std::string& sql);
+  // Runs `t` with `params`, through the connection's prepared statement
+  // when it is reusable.
+  std::vector<Row> Correr(Traduccion& t, const Params& params, size_t max_rows, int64_t* affected);
+  std::vector<Row> EjecutarPreparada(Traduccion& t, std::vector<Ligado> valores, size_t max_rows,
+                                     int64_t* affected);
   // Turns the exception being handled into DbOcupada or DbError.
   [[noreturn]] void ErrorDelMotor() const;
   // Runs engine text with positional values; keeps up to `max_rows` rows.
