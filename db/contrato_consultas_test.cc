@@ -200,6 +200,21 @@ TEST_P(ContratoBd, UnaSentenciaRepetidaTomaLosValoresDeCadaVez) {
   for (int64_t n = 40; n < 45; ++n) EXPECT_EQ(Alta(n), 1);
   EXPECT_EQ(Busca(41)->StrictInt("numproducto"), 1041);
 
+  // A computed column reads each run's value, whatever the first run gave
+  // (an integer, nothing, a fraction).
+  const std::string mayor = "SELECT MAX(precio) AS m FROM productos WHERE numproducto = :n";
+  for (const int64_t n : {int64_t{0}, int64_t{-1}, int64_t{1}, int64_t{2}, int64_t{41}}) {
+    const auto m = db_->QueryOne(mayor, {{"n", 1000 + n}});
+    ASSERT_TRUE(m);
+    if (n < 0) {
+      EXPECT_TRUE(m->IsNull("m"));
+      continue;
+    }
+    EXPECT_EQ(util::Currency::FromDouble(std::stod(m->Strict("m"))).ToText(),
+              util::Currency::FromRaw(n * 12345).ToText())
+        << n;
+  }
+
   const std::string saldo = "UPDATE empresas_timbres SET saldo = :saldo";
   EXPECT_THROW(db_->Execute(saldo, {{"saldo", int64_t{-1}}}), DbError);  // CHECK (saldo >= 0)
   EXPECT_GT(db_->Execute(saldo, {{"saldo", int64_t{7}}}), 0);

@@ -395,17 +395,9 @@ std::vector<Row> SociDatabase::EjecutarPreparada(Traduccion& t, std::vector<Liga
       auto p = std::make_unique<Preparada>(*session_);
       p->st.alloc();
       p->st.prepare(t.texto, soci::details::st_repeatable_query);
-      // The type of a computed column is read from the first row it gives,
-      // which may differ from one run to the next: such a query is prepared
-      // at each run. A column of a table has its declared type.
-      sqlite_api::sqlite3_stmt* nativa = SentenciaSqlite(p->st);
-      for (int i = 0; i < sqlite_api::sqlite3_column_count(nativa); ++i) {
-        if (sqlite_api::sqlite3_column_decltype(nativa, i) == nullptr) t.reutilizable = false;
-      }
-      if (!t.reutilizable) {
-        p.reset();
-        return Run(t.texto, valores, max_rows, affected);
-      }
+      // The row's description is made once, at the first run: the engine's
+      // library describes a column by its declared type and a computed one
+      // as text, never by the values a run gives (a contract test holds it).
       p->ligados = valores;
       p->ind.resize(valores.size());
       for (size_t i = 0; i < p->ligados.size(); ++i) {

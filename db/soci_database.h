@@ -54,8 +54,7 @@ class SociDatabase final : public Database {
   struct Traduccion {
     std::string texto;
     std::vector<std::string> nombres;
-    // Prepared once and run again with new values (SQLite): until its
-    // preparation shows a column whose type only its rows tell.
+    // Prepared once and run again with new values (SQLite).
     bool reutilizable = false;
   };
   // A statement prepared once on this connection, with the values it is
