@@ -354,11 +354,13 @@ void SociDatabase::ErrorDelMotor() const {
 
 struct SociDatabase::Preparada {
   explicit Preparada(soci::session& s) : st(s) {}
-  soci::statement st;
+  // What the statement points to is declared first: it outlives the
+  // statement, which goes first.
   std::vector<Ligado> ligados;
   std::vector<soci::indicator> ind;
   soci::row fila;
   std::vector<std::string> columnas;  // the row's names in lower case
+  soci::statement st;
 };
 
 SociDatabase::Traduccion& SociDatabase::Traducida(const std::string& sql) {
