@@ -162,6 +162,85 @@ TEST_P(ContratoBd, ProductosYClavesConComillas) {
   EXPECT_EQ(Contar("productos"), 16);
 }
 
+// A connection may keep a statement from one run to the next: each run
+// takes its own values (nulls and changing kinds included), a transaction
+// rolled back leaves it usable, and so does a run the engine refused.
+TEST_P(ContratoBd, UnaSentenciaRepetidaTomaLosValoresDeCadaVez) {
+  const std::string alta =
+      "INSERT INTO productos (numproducto, claveproducto, descripcion, idcatalogoprodserv, "
+      "idcatclaveunidad, idcuentacontable, precio) VALUES (:n, :clave, :d, 1, 1, :cuenta, :precio)";
+  auto Alta = [&](int64_t n) {
+    // Every third without description; the account alternates between
+    // null, an integer and a flag.
+    const Value d = n % 3 == 0 ? Value{} : Value{"desc " + std::to_string(n)};
+    const Value cuenta = n % 3 == 0 ? Value{} : n % 3 == 1 ? Value{n} : Value{true};
+    return db_->Execute(alta, {{"n", 1000 + n},
+                               {"clave", "R" + std::to_string(n)},
+                               {"d", d},
+                               {"cuenta", cuenta},
+                               {"precio", util::Currency::FromRaw(n * 12345)}});
+  };
+  const std::string busca =
+      "SELECT numproducto, descripcion FROM productos WHERE claveproducto = :c";
+  auto Busca = [&](int64_t n) { return db_->QueryOne(busca, {{"c", "R" + std::to_string(n)}}); };
+  for (int64_t n = 0; n < 30; ++n) {
+    EXPECT_EQ(Alta(n), 1);
+    auto f = Busca(n);
+    ASSERT_TRUE(f) << n;
+    EXPECT_EQ(f->StrictInt("numproducto"), 1000 + n);
+    EXPECT_EQ(f->IsNull("descripcion"), n % 3 == 0) << n;
+  }
+  db_->Begin();
+  for (int64_t n = 30; n < 40; ++n) {
+    Alta(n);
+    EXPECT_TRUE(Busca(n)) << n;
+  }
+  db_->Rollback();
+  for (int64_t n = 30; n < 40; ++n) EXPECT_FALSE(Busca(n)) << n;
+  for (int64_t n = 40; n < 45; ++n) EXPECT_EQ(Alta(n), 1);
+  EXPECT_EQ(Busca(41)->StrictInt("numproducto"), 1041);
+
+  // A computed column reads each run's value, whatever the first run gave
+  // (an integer, nothing, a fraction).
+  const std::string mayor = "SELECT MAX(precio) AS m FROM productos WHERE numproducto = :n";
+  for (const int64_t n : {int64_t{0}, int64_t{-1}, int64_t{1}, int64_t{2}, int64_t{41}}) {
+    const auto m = db_->QueryOne(mayor, {{"n", 1000 + n}});
+    ASSERT_TRUE(m);
+    if (n < 0) {
+      EXPECT_TRUE(m->IsNull("m"));
+      continue;
+    }
+    EXPECT_EQ(util::Currency::FromDouble(std::stod(m->Strict("m"))).ToText(),
+              util::Currency::FromRaw(n * 12345).ToText())
+        << n;
+  }
+
+  const std::string saldo = "UPDATE empresas_timbres SET saldo = :saldo";
+  EXPECT_THROW(db_->Execute(saldo, {{"saldo", int64_t{-1}}}), DbError);  // CHECK (saldo >= 0)
+  EXPECT_GT(db_->Execute(saldo, {{"saldo", int64_t{7}}}), 0);
+  EXPECT_EQ(Contar("empresas_timbres", "saldo <> 7"), 0);
+
+  const auto filas = db_->Query(
+      "SELECT numproducto, claveproducto, descripcion, idcuentacontable, precio FROM productos "
+      "WHERE numproducto >= 1000 ORDER BY numproducto");
+  ASSERT_EQ(filas.size(), 35u);
+  for (const Row& f : filas) {
+    const int64_t n = f.StrictInt("numproducto") - 1000;
+    EXPECT_TRUE(n < 30 || n >= 40) << n;
+    EXPECT_EQ(f.Strict("claveproducto"), "R" + std::to_string(n));
+    if (n % 3 == 0) {
+      EXPECT_TRUE(f.IsNull("descripcion")) << n;
+      EXPECT_TRUE(f.IsNull("idcuentacontable")) << n;
+    } else {
+      EXPECT_EQ(f.Strict("descripcion"), "desc " + std::to_string(n));
+      EXPECT_EQ(f.StrictInt("idcuentacontable"), n % 3 == 1 ? n : 1);
+    }
+    EXPECT_EQ(util::Currency::FromDouble(std::stod(f.Strict("precio"))).ToText(),
+              util::Currency::FromRaw(n * 12345).ToText())
+        << n;
+  }
+}
+
 TEST_P(ContratoBd, PaqueteDeTimbresMasAntiguoConSaldo) {
   const std::string sql =
       "SELECT TOP 1 idempresatimbre, folios, fechaagregado, pagado, numfactura, autorizadopor, "

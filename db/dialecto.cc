@@ -44,7 +44,9 @@ const char* TipoPostgresql(Tipo t) {
 
 bool PalabraEn(std::string_view s, size_t i, std::string_view palabra) {
   if (i + palabra.size() > s.size()) return false;
-  if (util::ToLowerAscii(s.substr(i, palabra.size())) != palabra) return false;
+  for (size_t k = 0; k < palabra.size(); ++k) {
+    if (std::tolower(static_cast<unsigned char>(s[i + k])) != palabra[k]) return false;
+  }
   if (i > 0 && EsLetraDeNombre(s[i - 1])) return false;
   return i + palabra.size() == s.size() || !EsLetraDeNombre(s[i + palabra.size()]);
 }

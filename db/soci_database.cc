@@ -2,11 +2,14 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <limits>
 #include <stdexcept>
+#include <string_view>
 
 #include "db/motores_cargados.h"
 #include "db/soci_incluir.h"
@@ -152,6 +155,15 @@ constexpr const char kDuenoFacturaPg[] =
     " AND l.classid = CAST(hashtext(current_schema()) AS oid)"
     " AND l.objid = CAST(CAST(:id AS integer) AS oid)";
 constexpr const char kPrefijoSesion[] = "zorbel pid ";
+
+// How many translated texts and prepared statements a connection keeps.
+constexpr size_t kMaximoEnCache = 512;
+
+// The native statement behind a SOCI statement of the SQLite engine.
+__attribute__((no_sanitize("vptr"))) sqlite_api::sqlite3_stmt* SentenciaSqlite(
+    soci::statement& st) {
+  return static_cast<soci::sqlite3_statement_backend*>(st.get_backend())->stmt_;
+}
 
 class BloqueoSqlite final : public BloqueoFactura {
  public:
@@ -313,6 +325,15 @@ std::vector<Row> SociDatabase::Run(const std::string& text, const std::vector<Li
       rows.push_back(std::move(row));
       if (rows.size() < max_rows) got = st.fetch();
     }
+  } catch (...) {
+    ErrorDelMotor();
+  }
+  return rows;
+}
+
+void SociDatabase::ErrorDelMotor() const {
+  try {
+    throw;
   } catch (const soci::odbc_soci_error& e) {
     if (dialecto_.motor() == Motor::kSqlServer && OcupadaSqlServer(e.native_error_code())) {
       throw DbOcupada();
@@ -330,21 +351,124 @@ std::vector<Row> SociDatabase::Run(const std::string& text, const std::vector<Li
     SiOcupada();
     throw DbError("Error de la base de datos: el servidor rechazó la instrucción.");
   }
-  return rows;
+}
+
+struct SociDatabase::Preparada {
+  explicit Preparada(soci::session& s) : st(s) {}
+  // What the statement points to is declared first: it outlives the
+  // statement, which goes first.
+  std::vector<Ligado> ligados;
+  std::vector<soci::indicator> ind;
+  soci::row fila;
+  std::vector<std::string> columnas;  // the row's names in lower case
+  soci::statement st;
+};
+
+SociDatabase::Traduccion& SociDatabase::Traducida(const std::string& sql) {
+  auto it = traducciones_.find(sql);
+  if (it != traducciones_.end()) return it->second;
+  // The program's statements are a fixed set; a caller that made texts
+  // without end would only make the cache start over.
+  if (traducciones_.size() >= kMaximoEnCache) traducciones_.clear();
+  Traduccion t;
+  t.texto = dialecto_.Traducir(sql, &t.nombres);
+  t.reutilizable = dialecto_.motor() == Motor::kSqlite && dialecto_.acceso() == Acceso::kNativo;
+  return traducciones_.emplace(sql, std::move(t)).first->second;
+}
+
+std::vector<Row> SociDatabase::Correr(Traduccion& t, const Params& params, size_t max_rows,
+                                      int64_t* affected) {
+  std::vector<Ligado> valores = Valores(t.nombres, params);
+  if (t.reutilizable) return EjecutarPreparada(t, std::move(valores), max_rows, affected);
+  return Run(t.texto, valores, max_rows, affected);
+}
+
+std::vector<Row> SociDatabase::EjecutarPreparada(Traduccion& t, std::vector<Ligado> valores,
+                                                 size_t max_rows, int64_t* affected) {
+  // One statement per text, whether it gives rows and the kind of each
+  // value (the kind decides how it is bound).
+  std::string clave = t.texto;
+  clave += '\0';
+  clave += max_rows > 0 ? 'f' : 'n';
+  for (const Ligado& l : valores) clave += static_cast<char>('0' + static_cast<int>(l.clase));
+  auto it = preparadas_.find(clave);
+  std::vector<Row> rows;
+  try {
+    if (it == preparadas_.end()) {
+      auto p = std::make_unique<Preparada>(*session_);
+      p->st.alloc();
+      p->st.prepare(t.texto, soci::details::st_repeatable_query);
+      // The row's description is made once, at the first run: the engine's
+      // library describes a column by its declared type and a computed one
+      // as text, never by the values a run gives (a contract test holds it).
+      p->ligados = valores;
+      p->ind.resize(valores.size());
+      for (size_t i = 0; i < p->ligados.size(); ++i) {
+        Ligado& l = p->ligados[i];
+        switch (l.clase) {
+          case Ligado::Clase::kTexto:
+            p->st.exchange(soci::use(l.texto, p->ind[i]));
+            break;
+          case Ligado::Clase::kEntero:
+            p->st.exchange(soci::use(l.entero, p->ind[i]));
+            break;
+          case Ligado::Clase::kDoble:
+            p->st.exchange(soci::use(l.doble, p->ind[i]));
+            break;
+        }
+      }
+      if (max_rows > 0) p->st.exchange(soci::into(p->fila));
+      p->st.define_and_bind();
+      if (preparadas_.size() >= kMaximoEnCache) preparadas_.clear();
+      it = preparadas_.emplace(clave, std::move(p)).first;
+    }
+    Preparada& p = *it->second;
+    for (size_t i = 0; i < valores.size(); ++i) {
+      p.ind[i] = valores[i].nulo ? soci::i_null : soci::i_ok;
+      p.ligados[i].texto = std::move(valores[i].texto);
+      p.ligados[i].entero = valores[i].entero;
+      p.ligados[i].doble = valores[i].doble;
+    }
+    bool got = p.st.execute(true);
+    if (affected != nullptr) *affected = p.st.get_affected_rows();
+    if (got && max_rows > 0 && p.columnas.size() != p.fila.size()) {
+      p.columnas.clear();
+      for (size_t i = 0; i < p.fila.size(); ++i) {
+        p.columnas.push_back(util::ToLowerAscii(p.fila.get_properties(i).get_name()));
+      }
+    }
+    while (got && rows.size() < max_rows) {
+      Row row;
+      for (size_t i = 0; i < p.fila.size(); ++i) row.Add(p.columnas[i], TextoDeColumna(p.fila, i));
+      rows.push_back(std::move(row));
+      if (rows.size() < max_rows) got = p.st.fetch();
+    }
+    // Never left running between calls: a statement that is not reset
+    // would keep its read of the file open.
+    sqlite_api::sqlite3_reset(SentenciaSqlite(p.st));
+    return rows;
+  } catch (...) {
+    // A statement that failed is prepared afresh next time. The engine's
+    // error is read before finalizing it.
+    std::exception_ptr error;
+    try {
+      ErrorDelMotor();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    preparadas_.erase(clave);
+    std::rethrow_exception(error);
+  }
 }
 
 std::optional<Row> SociDatabase::QueryOne(const std::string& sql, const Params& params) {
-  std::vector<std::string> nombres;
-  std::string text = dialecto_.Traducir(sql, &nombres);
-  auto rows = Run(text, Valores(nombres, params), 1, nullptr);
+  auto rows = Correr(Traducida(sql), params, 1, nullptr);
   if (rows.empty()) return std::nullopt;
   return std::move(rows.front());
 }
 
 std::vector<Row> SociDatabase::Query(const std::string& sql, const Params& params) {
-  std::vector<std::string> nombres;
-  std::string text = dialecto_.Traducir(sql, &nombres);
-  return Run(text, Valores(nombres, params), std::numeric_limits<size_t>::max(), nullptr);
+  return Correr(Traducida(sql), params, std::numeric_limits<size_t>::max(), nullptr);
 }
 
 bool SociDatabase::TransaccionOdbc(const std::string& sql) {
@@ -364,10 +488,8 @@ bool SociDatabase::TransaccionOdbc(const std::string& sql) {
 
 int64_t SociDatabase::Execute(const std::string& sql, const Params& params) {
   if (params.empty() && TransaccionOdbc(sql)) return 0;
-  std::vector<std::string> nombres;
-  std::string text = dialecto_.Traducir(sql, &nombres);
   int64_t affected = 0;
-  Run(text, Valores(nombres, params), 0, &affected);
+  Correr(Traducida(sql), params, 0, &affected);
   return affected;
 }
 
@@ -563,6 +685,7 @@ void SociDatabase::Rollback() noexcept {
 }
 
 void SociDatabase::ExecuteScript(const std::string& script) {
+  preparadas_.clear();  // the schema may change under them
   if (dialecto_.acceso() == Acceso::kOdbc) {
     if (dialecto_.motor() == Motor::kSqlServer) {
       for (const std::string& lote : LotesSqlServer(script)) LoteOdbc(lote);

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "db/database.h"
 #include "db/dialecto.h"
@@ -47,6 +49,26 @@ class SociDatabase final : public Database {
   const Dialecto& dialecto() const { return dialecto_; }
 
  private:
+  // The engine's text of a statement and its placeholders' names, as the
+  // dialect translated it the first time this connection ran it.
+  struct Traduccion {
+    std::string texto;
+    std::vector<std::string> nombres;
+    // Prepared once and run again with new values (SQLite).
+    bool reutilizable = false;
+  };
+  // A statement prepared once on this connection, with the values it is
+  // bound to (they stay put: the engine reads them at each execution).
+  struct Preparada;
+
+  Traduccion& Traducida(const std::string& sql);
+  // Runs `t` with `params`, through the connection's prepared statement
+  // when it is reusable.
+  std::vector<Row> Correr(Traduccion& t, const Params& params, size_t max_rows, int64_t* affected);
+  std::vector<Row> EjecutarPreparada(Traduccion& t, std::vector<Ligado> valores, size_t max_rows,
+                                     int64_t* affected);
+  // Turns the exception being handled into DbOcupada or DbError.
+  [[noreturn]] void ErrorDelMotor() const;
   // Runs engine text with positional values; keeps up to `max_rows` rows.
   std::vector<Row> Run(const std::string& text, const std::vector<Ligado>& valores, size_t max_rows,
                        int64_t* affected);
@@ -69,6 +91,9 @@ class SociDatabase final : public Database {
   std::filesystem::path bloqueos_;
   bool nombre_puesto_ = false;   // application_name names this process
   bool en_transaccion_ = false;  // ODBC: a transaction of the caller is open
+  std::unordered_map<std::string, Traduccion> traducciones_;
+  // Declared after the session: they are finalized before it closes.
+  std::unordered_map<std::string, std::unique_ptr<Preparada>> preparadas_;
 };
 
 // The database behind an open ODBC session, in the dialect of the server it

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <system_error>
+#include <unordered_map>
 
 #include "facturacion/argumento.h"
 #include "facturacion/comprobante_corrida.h"
@@ -53,9 +54,19 @@ void Facturador::Cargar(Corrida& c) {
 void Facturador::BuscarProductos(Corrida& c) {
   // A global invoice's notes are no products (PonerNotasGlobales).
   if (!util::Trim(c.terminos.global).empty()) return;
+  // Each key is looked up once per run: lines that repeat a product take
+  // what its first line found.
+  std::unordered_map<std::string, ProductoActual> vistos;
   for (LineaFactura& linea : c.estado.lineas) {
-    c.estado.producto = ProductoActual{};
-    etapas_.BuscarProducto(c, util::TrimRight(linea.Clave));
+    std::string clave = util::TrimRight(linea.Clave);
+    auto visto = vistos.find(clave);
+    if (visto != vistos.end()) {
+      c.estado.producto = visto->second;
+    } else {
+      c.estado.producto = ProductoActual{};
+      etapas_.BuscarProducto(c, clave);
+      vistos.emplace(std::move(clave), c.estado.producto);
+    }
     PonerProducto(linea, c.estado.producto);
   }
 }

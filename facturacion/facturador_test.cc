@@ -564,6 +564,18 @@ TEST_F(FacturadorTest, ProductsAreLookedUpWithTrailingBlanksRemoved) {
   EXPECT_EQ(etapas.llamadas[4], "BuscarProducto:B7");
 }
 
+TEST_F(FacturadorTest, EachProductIsLookedUpOnceAndEveryLineTakesIt) {
+  etapas.falla = {"AplicarTerminos"};  // the lines stay for the check below
+  Correr("R/A1;1;1/B7;1;1/A1 ;2;3/B7;1;1/A1;1;1");
+  EXPECT_EQ(std::count_if(etapas.llamadas.begin(), etapas.llamadas.end(),
+                          [](const std::string& l) { return l.rfind("BuscarProducto", 0) == 0; }),
+            2);
+  std::vector<std::string> descripciones;
+  for (const LineaFactura& l : c.estado.lineas) descripciones.push_back(l.Descripcion);
+  EXPECT_EQ(descripciones, (std::vector<std::string>{"Producto A1", "Producto B7", "Producto A1",
+                                                     "Producto B7", "Producto A1"}));
+}
+
 TEST(GuardarErrorTest, MasksThePacPassword) {
   Corrida c;
   c.estado.folio.Serie = "A";
