@@ -195,7 +195,7 @@ std::string CatalogoCfdiXsd(Complementos complementos) {
       continue;
     }
     std::set<std::string> claves;
-    for (const Fila& f : cat[t.tabla].Filas()) claves.insert(f[t.columna]);
+    for (const Fila& f : cat[t.tabla].Filas()) claves.emplace(f[t.columna]);
     xsd +=
         "  <xs:simpleType name=\"" + std::string(t.tipo) +
         "\">\n    <xs:restriction base=\"xs:string\">\n      <xs:whiteSpace value=\"collapse\"/>\n";
