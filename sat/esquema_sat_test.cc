@@ -8,6 +8,7 @@
 #include <string>
 
 #include "rutas_compilacion.h"
+#include "sat/datos_sat.h"
 #include "util/file.h"
 
 namespace zorbel::sat {
@@ -44,6 +45,19 @@ TEST(CatalogoCfdiTest, TheCarriedSchemaIsTheOneTheCatalogsGive) {
          "ZORBEL_ESCRIBIR_CATALOGO=1";
   EXPECT_EQ(CatalogoCfdiCompilado(Complementos::comunes), CatalogoCfdiXsd(Complementos::comunes));
   EXPECT_EQ(CatalogoCfdiCompilado(Complementos::todos), CatalogoCfdiXsd(Complementos::todos));
+}
+
+// Every run compiles the schemas; the SAT's documentation in them is more
+// than half of their text and means nothing to the check.
+TEST(EsquemasSat, AreCarriedWithoutTheirDocumentation) {
+  size_t vistos = 0;
+  for (size_t i = 0; i < datos::kNumEsquemas; ++i) {
+    const datos::ArchivoIncrustado& e = datos::kEsquemas[i];
+    if (e.ruta != "cfdv40.xsd" && e.ruta != "tdCFDI.xsd" && e.ruta != "Pagos20.xsd") continue;
+    ++vistos;
+    EXPECT_EQ(e.texto.find("<xs:documentation"), std::string_view::npos) << e.ruta;
+  }
+  EXPECT_EQ(vistos, 3u);
 }
 
 }  // namespace
