@@ -68,7 +68,7 @@ bool EnCatalogoTasas(const char* impuesto, util::Decimal tasa, bool traslado) {
   char fecha[11];
   std::snprintf(fecha, sizeof fecha, "%04d-%02d-%02d", hoy.year, hoy.month, hoy.day);
   for (const auto& f : sat::Catalogos::Sat()["cfdi_40_reglas_tasa_cuota"].Filas()) {
-    const std::string& suyo = f["impuesto"];
+    const std::string_view suyo = f["impuesto"];
     if (suyo != impuesto && !suyo.starts_with(std::string(impuesto) + " ")) continue;
     if (f["factor"] != "Tasa") continue;
     if (!f.Marca(traslado ? "traslado" : "retencion") || !f.VigenteEn(fecha)) continue;

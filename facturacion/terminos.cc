@@ -31,12 +31,12 @@ bool EsFisica(const Cliente& c) {
 }
 
 // True when the catalogue's list of regimes ("601, 603,606") holds `regimen`.
-bool ListaTiene(const std::string& lista, const std::string& regimen) {
+bool ListaTiene(std::string_view lista, const std::string& regimen) {
   size_t inicio = 0;
   while (inicio <= lista.size()) {
     size_t fin = lista.find(',', inicio);
-    if (fin == std::string::npos) fin = lista.size();
-    if (util::Trim(std::string_view(lista).substr(inicio, fin - inicio)) == regimen) return true;
+    if (fin == std::string_view::npos) fin = lista.size();
+    if (util::Trim(lista.substr(inicio, fin - inicio)) == regimen) return true;
     inicio = fin + 1;
   }
   return false;
@@ -109,7 +109,7 @@ std::string UsosAdmitidos(const std::string& regimen, bool fisica) {
 int DecimalesDeMoneda(const std::string& moneda) {
   const sat::Fila* f = Tabla("cfdi_40_monedas").Buscar(moneda);
   if (!f || (*f)["decimales"].empty()) return 2;
-  return std::stoi((*f)["decimales"]);
+  return std::stoi(std::string((*f)["decimales"]));
 }
 
 std::string ProblemaOpcion(const std::string& opcion, const std::string& valor) {
@@ -437,7 +437,7 @@ Resultado RevisarTerminos(const TerminosElegidos& t, const Cliente& cliente) {
       const std::string admitidos = UsosAdmitidos(regimen, fisica);
       const std::string quien = "un cliente " + Persona(fisica) + " del régimen fiscal " + regimen;
       if (t.uso_de_la_semilla) {
-        std::string texto = (*uso)["texto"];
+        std::string texto((*uso)["texto"]);
         if (!texto.empty() && texto.back() == '.') texto.pop_back();
         m += "CFDI40161: El uso del CFDI " + t.uso + " (" + texto +
              "), el que se toma cuando no se indica otro, no se admite para " + quien +

@@ -4,8 +4,6 @@
 // validity dates.
 
 #include <cstddef>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -21,13 +19,16 @@ struct HashTexto {
 template <typename V>
 using MapaTexto = std::unordered_map<std::string, V, HashTexto, std::equal_to<>>;
 
+namespace datos {
+struct CatalogoCompilado;
+}
+
 // One row of a catalogue: its values by column, texts as the SAT writes them.
 class Fila {
  public:
-  Fila(std::shared_ptr<const std::vector<std::string>> columnas, std::vector<std::string> valores)
-      : columnas_(std::move(columnas)), valores_(std::move(valores)) {}
+  Fila(const datos::CatalogoCompilado* tabla, size_t fila) : tabla_(tabla), fila_(fila) {}
   // The value of the column; empty when the column does not exist.
-  const std::string& operator[](std::string_view columna) const;
+  std::string_view operator[](std::string_view columna) const;
   // The column read as a flag ("1" true; "" or "0" false).
   bool Marca(std::string_view columna) const { return (*this)[columna] == "1"; }
   // True when the row is in force on `fecha` ("yyyy-mm-dd" or a CFDI Fecha):
@@ -35,12 +36,13 @@ class Fila {
   bool VigenteEn(std::string_view fecha) const;
 
  private:
-  std::shared_ptr<const std::vector<std::string>> columnas_;
-  std::vector<std::string> valores_;
+  const datos::CatalogoCompilado* tabla_;
+  size_t fila_;
 };
 
 class Tabla {
  public:
+  // Every row, in the SAT's order.
   const std::vector<Fila>& Filas() const { return filas_; }
   // The row whose first column is `clave`; null when there is none.
   const Fila* Buscar(std::string_view clave) const;
@@ -49,31 +51,23 @@ class Tabla {
 
  private:
   friend class Catalogos;
+  const datos::CatalogoCompilado* datos_ = nullptr;
   std::vector<Fila> filas_;
-  MapaTexto<size_t> por_clave_;
 };
 
 class Catalogos {
  public:
-  // The catalogues carried in the program; each table is read on its first
-  // use (a document rarely needs the large ones).
+  // The catalogues compiled into the program (sat/generar_catalogos.py
+  // writes them from data/sat/catalogos at build time): nothing is read or
+  // parsed at run time.
   static const Catalogos& Sat();
 
   // The table named like its file ("cfdi_40_monedas"); an empty table when
   // there is none.
   const Tabla& operator[](std::string_view nombre) const;
 
-  // Reads a catalogue from its CREATE TABLE text and its INSERT rows (the
-  // SQL of data/sat/catalogos). Exposed for tests.
-  static Tabla Leer(std::string_view esquema, std::string_view filas);
-
  private:
-  struct Entrada {
-    std::string_view esquema, filas;
-    std::once_flag leida;
-    Tabla tabla;
-  };
-  MapaTexto<std::unique_ptr<Entrada>> tablas_;
+  std::vector<Tabla> tablas_;  // in the order of datos::kCatalogos
 };
 
 }  // namespace zorbel::sat

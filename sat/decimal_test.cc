@@ -57,20 +57,48 @@ TEST(Decimal, ProductWindowFollowsTheWrittenDecimals) {
                                *LeerDecimal("999999999999999999.5"), false, 2));
 }
 
-TEST(Catalogos, ReadsTheSqlAsPublishedWithQuotesLineBreaksAndValidity) {
-  const Tabla t = Catalogos::Leer(
-      "CREATE TABLE x(\n  \"id\" text not null,\n  \"texto\" text,\n  \"vigencia_desde\" text,\n"
-      "  \"vigencia_hasta\" text,\n  PRIMARY KEY(\"id\")\n);\n",
-      "BEGIN TRANSACTION;\nINSERT INTO x VALUES('A','O''Brien','2022-01-01','');\n"
-      "INSERT INTO x VALUES('B','dos\nlineas','2022-01-01','2023-12-31');\nCOMMIT;\n");
-  ASSERT_EQ(t.Filas().size(), 2u);
-  EXPECT_EQ((*t.Buscar("A"))["texto"], "O'Brien");
-  EXPECT_EQ((*t.Buscar("B"))["texto"], "dos\nlineas");
-  EXPECT_EQ((*t.Buscar("A"))["no_existe"], "");
-  EXPECT_NE(t.Vigente("B", "2023-12-31T23:59:59"), nullptr);
-  EXPECT_EQ(t.Vigente("B", "2024-01-01T00:00:00"), nullptr);
-  EXPECT_EQ(t.Vigente("A", "2021-12-31T10:00:00"), nullptr);
-  EXPECT_EQ(t.Buscar("C"), nullptr);
+TEST(Catalogos, CompiledTablesKeepTheSqlTextsQuotesNumbersAndValidity) {
+  const Catalogos& cat = Catalogos::Sat();
+  const Fila* top = cat["cfdi_40_monedas"].Buscar("TOP");
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ((*top)["texto"], "Pa'anga");  // '' in the SQL is one quote
+  EXPECT_EQ((*top)["decimales"], "2");    // a bare number
+  EXPECT_EQ((*top)["no_existe"], "");
+  EXPECT_EQ((*cat["cfdi_40_paises"].Buscar("CIV"))["texto"], "C\u00f4te d'Ivoire");
+  EXPECT_NE(cat["cfdi_40_monedas"].Vigente("TOP", "2022-01-01T00:00:00"), nullptr);
+  EXPECT_EQ(cat["cfdi_40_monedas"].Vigente("TOP", "2021-12-31T23:59:59"), nullptr);
+  EXPECT_EQ(cat["cfdi_40_monedas"].Buscar("XYZ"), nullptr);
+  EXPECT_EQ(cat["cfdi_40_monedas"].Buscar(""), nullptr);
+  EXPECT_TRUE(cat["no_existe"].Filas().empty());
+  EXPECT_EQ(cat["no_existe"].Buscar("MXN"), nullptr);
+}
+
+// The build sorts each table's keys; every row must be found by its key
+// (the first of a repeated key), whatever its bytes (digits, letters, accents).
+TEST(Catalogos, EveryRowIsFoundByItsKey) {
+  const Catalogos& cat = Catalogos::Sat();
+  const std::pair<std::string_view, std::string_view> tablas[] = {
+      {"cfdi_40_aduanas", "id"},
+      {"cfdi_40_claves_unidades", "id"},
+      {"cfdi_40_estados", "estado"},
+      {"cfdi_40_formas_pago", "id"},
+      {"cfdi_40_localidades", "localidad"},
+      {"cfdi_40_monedas", "id"},
+      {"cfdi_40_municipios", "municipio"},
+      {"cfdi_40_paises", "id"},
+      {"cfdi_40_patentes_aduanales", "id"},
+      {"cfdi_40_regimenes_fiscales", "id"},
+      {"cfdi_40_reglas_tasa_cuota", "tipo"},
+      {"cfdi_40_usos_cfdi", "id"}};
+  for (const auto& [nombre, clave] : tablas) {
+    const Tabla& t = cat[nombre];
+    ASSERT_FALSE(t.Filas().empty()) << nombre;
+    for (const Fila& f : t.Filas()) {
+      const Fila* hallada = t.Buscar(f[clave]);
+      ASSERT_NE(hallada, nullptr) << nombre << " " << f[clave];
+      EXPECT_EQ((*hallada)[clave], f[clave]) << nombre;
+    }
+  }
 }
 
 TEST(Catalogos, TheProgramCarriesTheSatCatalogues) {

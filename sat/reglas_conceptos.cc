@@ -212,7 +212,7 @@ const std::vector<Tasa>& Tasas(const Catalogos& cat) {
     std::vector<Tasa> t;
     for (const Fila& f : cat["cfdi_40_reglas_tasa_cuota"].Filas()) {
       // The catalogue names the tax ("IVA", "IVA Crédito aplicado del 50%").
-      const std::string& nombre = f["impuesto"];
+      const std::string nombre(f["impuesto"]);
       const std::string primera = nombre.substr(0, nombre.find(' '));
       const std::string clave = primera == "ISR"    ? "001"
                                 : primera == "IVA"  ? "002"
@@ -220,7 +220,7 @@ const std::vector<Tasa>& Tasas(const Catalogos& cat) {
                                                     : "";
       const auto valor = LeerDecimal(f["valor"]);
       if (clave.empty() || !valor) continue;
-      t.push_back({clave, f["factor"], f.Marca("traslado"), f.Marca("retencion"),
+      t.push_back({clave, std::string(f["factor"]), f.Marca("traslado"), f.Marca("retencion"),
                    f["tipo"] == "Fijo", LeerDecimal(f["minimo"]).value_or(Decimal{}), *valor, &f});
     }
     return t;

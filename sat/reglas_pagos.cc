@@ -332,7 +332,7 @@ void Recibo::Bancarios(const Element& pago) {
   const std::string forma = pago.GetAttribute("FormaDePagoP");
   const Fila* f = c_.Vigente("cfdi_40_formas_pago", forma);
   if (f == nullptr || forma == "99") return;  // the schema, or CRP20212, tells
-  const std::string nombre = forma + " (" + (*f)["texto"] + ")";
+  const std::string nombre = forma + " (" + std::string((*f)["texto"]) + ")";
   auto no_permitido = [&](std::string_view codigo, std::string_view atributo,
                           std::string_view columna) {
     if (!pago.HasAttribute(atributo) || f->Marca(columna)) return false;
@@ -342,7 +342,7 @@ void Recibo::Bancarios(const Element& pago) {
   };
   auto patron = [&](std::string_view codigo, std::string_view atributo, std::string_view columna) {
     const auto valor = pago.FindAttribute(atributo);
-    const std::string p = (*f)[columna];
+    const std::string p((*f)[columna]);
     if (!valor || p.empty()) return;
     bool cumple = false;
     try {

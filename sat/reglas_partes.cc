@@ -127,7 +127,7 @@ void Receptor(Contexto& c) {
                       receptor, "NumRegIdTrib");
     } else if (pais != nullptr && !(*pais)["patron_identidad_tributaria"].empty()) {
       // A pattern that does not compile is the catalogue's fault: not checked.
-      const std::string& patron = (*pais)["patron_identidad_tributaria"];
+      const std::string patron((*pais)["patron_identidad_tributaria"]);
       if (cfdi::xml::CoincideConPatron(patron, *num_reg) == false) {
         c.informe.Error("CFDI40156",
                         "Receptor: NumRegIdTrib (" + *num_reg + ") no cumple el formato de " +

@@ -101,9 +101,10 @@ DialogoPago::DialogoPago(const std::string& cliente, std::vector<facturacion::Sa
   for (const sat::Fila& f : sat::Catalogos::Sat()["cfdi_40_formas_pago"].Filas()) {
     // A payment was received in a known form: 99 (to be defined) is none.
     if (f["id"] == "99") continue;
-    std::string texto = f["texto"];
+    std::string texto(f["texto"]);
     if (!texto.empty() && texto.back() == '.') texto.pop_back();
-    cmbFormaPago_->addItem(Q(f["id"] + " - " + texto), Q(f["id"]));
+    const std::string id(f["id"]);
+    cmbFormaPago_->addItem(Q(id + " - " + texto), Q(id));
   }
   cmbFormaPago_->setCurrentIndex(cmbFormaPago_->findData(QStringLiteral("03")));
   cmbFormaPago_->setMaxVisibleItems(20);

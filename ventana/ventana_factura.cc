@@ -106,9 +106,10 @@ QComboBox* Lista(const char* nombre, const char* catalogo, const char* primero) 
   c->setObjectName(nombre);
   if (primero) c->addItem(QString::fromUtf8(primero), QString());
   for (const sat::Fila& f : sat::Catalogos::Sat()[catalogo].Filas()) {
-    std::string texto = f["texto"];
+    std::string texto(f["texto"]);
     if (!texto.empty() && texto.back() == '.') texto.pop_back();
-    c->addItem(QString::fromUtf8(f["id"] + " - " + texto), QString::fromUtf8(f["id"]));
+    const std::string id(f["id"]);
+    c->addItem(QString::fromUtf8(id + " - " + texto), QString::fromUtf8(id));
   }
   c->setMaxVisibleItems(20);
   return c;
@@ -531,9 +532,9 @@ void VentanaFactura::LlenarMeses(const std::string& mes) {
   const QSignalBlocker bloqueo(cmbMeses_);
   cmbMeses_->clear();
   for (const sat::Fila& f : sat::Catalogos::Sat()["cfdi_40_meses"].Filas()) {
-    const std::string id = f["id"];
+    const std::string id(f["id"]);
     if ((id >= "13") != bimestral) continue;
-    cmbMeses_->addItem(Q(id + " - " + f["texto"]), Q(id));
+    cmbMeses_->addItem(Q(id + " - " + std::string(f["texto"])), Q(id));
   }
   std::string elegido = mes;
   if (elegido.empty() && c_.fecha.month > 0) {
