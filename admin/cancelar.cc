@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "admin/comandos.h"
+#include "admin/opciones.h"
 #include "app/consola.h"
 #include "app/corrida_programa.h"
 #include "db/database.h"
@@ -55,14 +56,8 @@ int InformarCancelacion(const facturacion::FacturaPendiente& f,
 // them. 1 with the reason when the time zone cannot be read.
 int ConServiciosCancelacion(Contexto& ctx, db::Database& bd,
                             const std::function<int(facturacion::ServiciosCancelacion&)>& hacer) {
-  std::string error_zona;
-  std::optional<util::ZonaHoraria> zona = util::ZonaHoraria::Cargar(
-      ctx.settings.Get(util::setting::kCfdiZonaHoraria, util::kZonaHorariaPredeterminada),
-      &error_zona);
-  if (!zona) {
-    ctx.err << "zorbel-admin: " << error_zona << '\n';
-    return 1;
-  }
+  const std::optional<util::ZonaHoraria> zona = ZonaEmpresa(ctx);
+  if (!zona) return 1;
   util::RelojZona reloj(*zona);
   app::UnattendedPrompt prompt(ctx.settings, ctx.err);
   facturacion::CriptografiaOpenSSL cripto;

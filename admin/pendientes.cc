@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "admin/comandos.h"
+#include "admin/opciones.h"
 #include "app/consola.h"
 #include "app/corrida_programa.h"
 #include "db/database.h"
@@ -61,14 +62,8 @@ int CmdPendientes(const Args& args, Contexto& ctx) {
       return 0;
     }
     app::UnattendedPrompt prompt(ctx.settings, ctx.err);
-    std::string error_zona;
-    std::optional<util::ZonaHoraria> zona = util::ZonaHoraria::Cargar(
-        ctx.settings.Get(util::setting::kCfdiZonaHoraria, util::kZonaHorariaPredeterminada),
-        &error_zona);
-    if (!zona) {
-      ctx.err << "zorbel-admin: " << error_zona << '\n';
-      return 1;
-    }
+    const std::optional<util::ZonaHoraria> zona = ZonaEmpresa(ctx);
+    if (!zona) return 1;
     util::RelojZona reloj(*zona);
     facturacion::CriptografiaOpenSSL cripto;
     facturacion::EtapasBD etapas(*bd, ctx.settings, prompt, reloj, cripto, *zona);

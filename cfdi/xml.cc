@@ -321,6 +321,15 @@ Element Element::FirstChild(std::string_view local_name, std::string_view ns_uri
   return {};
 }
 
+Element Element::FirstDescendant(std::string_view local_name) const {
+  if (!node_) return {};
+  if (LocalName() == local_name) return *this;
+  for (Element c = FirstChildElement(); c; c = c.NextSiblingElement()) {
+    if (Element r = c.FirstDescendant(local_name)) return r;
+  }
+  return {};
+}
+
 std::vector<Element> Element::Children() const {
   std::vector<Element> out;
   if (!node_) return out;

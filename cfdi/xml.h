@@ -99,6 +99,10 @@ class Element {
   // The first child element with that local name (and namespace when
   // `ns_uri` is not empty); the null handle when there is none.
   Element FirstChild(std::string_view local_name, std::string_view ns_uri = {}) const;
+  // This element, or the first element below it in document order, with that
+  // local name in any namespace: how a SOAP answer's part is found whatever
+  // its envelope; the null handle when there is none.
+  Element FirstDescendant(std::string_view local_name) const;
   // Every child element, or those with the local name (and namespace).
   std::vector<Element> Children() const;
   std::vector<Element> Children(std::string_view local_name, std::string_view ns_uri = {}) const;

@@ -13,9 +13,6 @@ namespace {
 
 namespace xml = cfdi::xml;
 
-constexpr std::string_view kSoap12EnvelopeNs = "http://www.w3.org/2003/05/soap-envelope";
-constexpr std::string_view kSoap12EncodingNs = "http://www.w3.org/2003/05/soap-encoding";
-
 xml::Element BuscarAcuse(const xml::Element& e) {
   if (!e) return {};
   if (e.Prefix().empty() && e.LocalName() == "acuse") return e;
@@ -29,26 +26,9 @@ xml::Element BuscarAcuse(const xml::Element& e) {
 
 std::string SobreCancelarCFDI(const ListaValores& ajustes, std::string_view solicitud_base64,
                               bool ocultar_clave) {
-  auto campo = [](std::string_view tag, std::string_view value) {
-    return "<" + std::string(tag) + " xsi:type=\"xsd:string\">" + std::string(value) + "</" +
-           std::string(tag) + ">";
-  };
-  const std::string clave = ocultar_clave && !ajustes.Valor("userPass").empty()
-                                ? std::string(kClaveOculta)
-                                : util::EscapeXml(ajustes.Valor("userPass"));
-  std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-  s += "<env:Envelope xmlns:env=\"" + std::string(kSoap12EnvelopeNs) + "\" xmlns:ns1=\"" +
-       util::EscapeXml(ajustes.Valor("urlTimbrado")) + "\" xmlns:xsd=\"" +
-       std::string(xml::kXmlSchemaNs) + "\" xmlns:xsi=\"" + std::string(xml::kXmlSchemaInstanceNs) +
-       "\" xmlns:enc=\"" + std::string(kSoap12EncodingNs) + "\">";
-  s += "<env:Body><ns1:requestCancelarCFDI env:encodingStyle=\"" + std::string(kSoap12EncodingNs) +
-       "\"><param0 xsi:type=\"enc:Struct\">";
-  s += campo("UserPass", clave);
-  s += campo("UserID", util::EscapeXml(ajustes.Valor("userId")));
-  s += campo("emisorRFC", util::EscapeXml(ajustes.Valor("emisorRFC")));
-  s += campo("text2Cancelacion", solicitud_base64);
-  s += "</param0></ns1:requestCancelarCFDI></env:Body></env:Envelope>";
-  return s;
+  return AperturaSobrePac(ajustes, "requestCancelarCFDI", ocultar_clave) +
+         CampoSobrePac("text2Cancelacion", "xsd:string", solicitud_base64) +
+         CierreSobrePac("requestCancelarCFDI");
 }
 
 ResultadoCancelacionPac CancelarCFDI(std::string_view solicitud_firmada,

@@ -4,20 +4,8 @@
 #include "util/strings.h"
 
 namespace zorbel::stamping {
-namespace {
 
 namespace xml = cfdi::xml;
-
-xml::Element Buscar(const xml::Element& e, std::string_view nombre) {
-  if (!e) return {};
-  if (e.LocalName() == nombre) return e;
-  for (xml::Element c = e.FirstChildElement(); c; c = c.NextSiblingElement()) {
-    if (xml::Element r = Buscar(c, nombre)) return r;
-  }
-  return {};
-}
-
-}  // namespace
 
 std::string SobreConsultaEstado(std::string_view expresion) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><s:Envelope "
@@ -36,9 +24,9 @@ EstadoCfdi LeerConsultaEstado(std::string_view respuesta, long estado_http) {
         std::to_string(estado_http);
     return r;
   }
-  const xml::Element resultado = Buscar(doc.Root(), "ConsultaResult");
+  const xml::Element resultado = doc.Root().FirstDescendant("ConsultaResult");
   if (!resultado) {
-    const xml::Element falla = Buscar(doc.Root(), "Fault");
+    const xml::Element falla = doc.Root().FirstDescendant("Fault");
     r.error = falla ? "El servicio de consulta del SAT respondió con un error: " +
                           util::Trim(falla.Text())
                     : "La respuesta del servicio de consulta del SAT no trae el estado";

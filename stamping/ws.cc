@@ -150,20 +150,21 @@ std::string QuitarNamespaceCartaPorte20(std::string_view cfdi) {
   return out;
 }
 
-std::string SobreTimbrarCFDI(const ListaValores& ajustes, std::string_view cfdi_base64,
+std::string CampoSobrePac(std::string_view tag, std::string_view type, std::string_view value) {
+  std::string s = "<";
+  s += tag;
+  s += " xsi:type=\"";
+  s += type;
+  s += "\">";
+  s += value;
+  s += "</";
+  s += tag;
+  s += ">";
+  return s;
+}
+
+std::string AperturaSobrePac(const ListaValores& ajustes, std::string_view operacion,
                              bool ocultar_clave) {
-  auto campo = [&](std::string_view tag, std::string_view type, std::string_view value) {
-    std::string s = "<";
-    s += tag;
-    s += " xsi:type=\"";
-    s += type;
-    s += "\">";
-    s += value;
-    s += "</";
-    s += tag;
-    s += ">";
-    return s;
-  };
   const std::string clave = ocultar_clave && !ajustes.Valor("userPass").empty()
                                 ? std::string(kClaveOculta)
                                 : util::EscapeXml(ajustes.Valor("userPass"));
@@ -173,16 +174,27 @@ std::string SobreTimbrarCFDI(const ListaValores& ajustes, std::string_view cfdi_
        std::string(xml::kXmlSchemaNs) + "\" xmlns:xsi=\"" + std::string(xml::kXmlSchemaInstanceNs) +
        "\" xmlns:enc=\"" + std::string(kSoap12EncodingNs) + "\">";
   s += "<env:Body>";
-  s += "<ns1:requestTimbrarCFDI env:encodingStyle=\"" + std::string(kSoap12EncodingNs) + "\">";
+  s += "<ns1:" + std::string(operacion) + " env:encodingStyle=\"" + std::string(kSoap12EncodingNs) +
+       "\">";
   s += "<param0 xsi:type=\"enc:Struct\">";
-  s += campo("UserPass", "xsd:string", clave);
-  s += campo("UserID", "xsd:string", util::EscapeXml(ajustes.Valor("userId")));
-  s += campo("emisorRFC", "xsd:string", util::EscapeXml(ajustes.Valor("emisorRFC")));
-  s += campo("text2CFDI", "xsd:string", cfdi_base64);
-  s += campo("generarTXT", "xsd:boolean", util::EscapeXml(ajustes.Valor("generarTXT")));
-  s += campo("generarPDF", "xsd:boolean", util::EscapeXml(ajustes.Valor("generarPDF")));
-  s += campo("generarCBB", "xsd:boolean", util::EscapeXml(ajustes.Valor("generarCBB")));
-  s += "</param0></ns1:requestTimbrarCFDI></env:Body></env:Envelope>";
+  s += CampoSobrePac("UserPass", "xsd:string", clave);
+  s += CampoSobrePac("UserID", "xsd:string", util::EscapeXml(ajustes.Valor("userId")));
+  s += CampoSobrePac("emisorRFC", "xsd:string", util::EscapeXml(ajustes.Valor("emisorRFC")));
+  return s;
+}
+
+std::string CierreSobrePac(std::string_view operacion) {
+  return "</param0></ns1:" + std::string(operacion) + "></env:Body></env:Envelope>";
+}
+
+std::string SobreTimbrarCFDI(const ListaValores& ajustes, std::string_view cfdi_base64,
+                             bool ocultar_clave) {
+  std::string s = AperturaSobrePac(ajustes, "requestTimbrarCFDI", ocultar_clave);
+  s += CampoSobrePac("text2CFDI", "xsd:string", cfdi_base64);
+  s += CampoSobrePac("generarTXT", "xsd:boolean", util::EscapeXml(ajustes.Valor("generarTXT")));
+  s += CampoSobrePac("generarPDF", "xsd:boolean", util::EscapeXml(ajustes.Valor("generarPDF")));
+  s += CampoSobrePac("generarCBB", "xsd:boolean", util::EscapeXml(ajustes.Valor("generarCBB")));
+  s += CierreSobrePac("requestTimbrarCFDI");
   return s;
 }
 

@@ -86,6 +86,19 @@ ResultadoTimbrado TimbrarCFDI(std::string_view cfdi, const ListaValores& ajustes
 // the text before it already declares the same; otherwise unchanged.
 std::string QuitarNamespaceCartaPorte20(std::string_view cfdi);
 
+// The start of a request to the PAC's service, shared by its operations:
+// the SOAP 1.2 envelope with the service's namespace (urlTimbrado), the
+// operation's element and its parameter struct opened, and the user's
+// credentials and RFC (the password written as kClaveOculta when
+// `ocultar_clave`). The operation adds its own fields and ends with
+// CierreSobrePac.
+std::string AperturaSobrePac(const ListaValores& ajustes, std::string_view operacion,
+                             bool ocultar_clave);
+std::string CierreSobrePac(std::string_view operacion);
+// One field of the parameter struct: <tag xsi:type="type">value</tag>
+// (`value` already escaped).
+std::string CampoSobrePac(std::string_view tag, std::string_view type, std::string_view value);
+
 // The SOAP envelope for requestTimbrarCFDI with the settings' values
 // (XML-escaped) and `cfdi_base64`. With `ocultar_clave` the password is
 // written as kClaveOculta.

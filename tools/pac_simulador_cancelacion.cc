@@ -34,15 +34,6 @@ constexpr std::string_view kConAceptacion = "Cancelado con aceptación";
 constexpr std::string_view kPlazoVencido = "Plazo vencido";
 constexpr std::string_view kRechazada = "Solicitud rechazada";
 
-xml::Element Buscar(const xml::Element& e, std::string_view nombre) {
-  if (!e) return {};
-  if (e.LocalName() == nombre) return e;
-  for (xml::Element c = e.FirstChildElement(); c; c = c.NextSiblingElement()) {
-    if (xml::Element r = Buscar(c, nombre)) return r;
-  }
-  return {};
-}
-
 template <class F>
 void Recorrer(const xml::Element& e, F&& f) {
   if (!e) return;
@@ -271,10 +262,10 @@ RespuestaSoap AtenderCancelacion(std::string_view peticion, const CuentaPac& cue
   try {
     xml::Document sobre;
     if (!sobre.LoadXml(peticion)) return FallaSoap12(kFallaSolicitud, "Solicitud mal formada.");
-    const xml::Element request = Buscar(sobre.Root(), "requestCancelarCFDI");
+    const xml::Element request = sobre.Root().FirstDescendant("requestCancelarCFDI");
     if (!request) return FallaSoap12(kFallaSolicitud, "Solicitud mal formada.");
     auto valor = [&](std::string_view nombre) {
-      const xml::Element e = Buscar(request, nombre);
+      const xml::Element e = request.FirstDescendant(nombre);
       return e ? e.Text() : std::string();
     };
     if (valor("UserID") != cuenta.usuario || valor("UserPass") != cuenta.clave) {
@@ -322,7 +313,7 @@ RespuestaSoap AtenderConsultaEstado(std::string_view peticion, const util::Clock
   try {
     xml::Document sobre;
     const xml::Element e =
-        sobre.LoadXml(peticion) ? Buscar(sobre.Root(), "expresionImpresa") : xml::Element();
+        sobre.LoadXml(peticion) ? sobre.Root().FirstDescendant("expresionImpresa") : xml::Element();
     const std::string expresion = e ? util::Trim(e.Text()) : std::string();
     const std::string uuid = util::ToUpperAscii(ParametroExpresion(expresion, "id"));
     const std::string* texto = uuid.empty() ? nullptr : memoria.BuscarUuid(uuid);

@@ -21,13 +21,7 @@ documento() {
   local nombre=$1 folio=$2 out
   shift 2
   out=$(admin "$@" 2>"$dir/err") || fail "$nombre exited $?: $out $(cat "$dir/err")"
-  [ "$out" = "La factura: $folio se guardó correctamente. " ] || fail "$nombre printed: $out"
-  local base="$prog/Facturas/EKU9003173C9 - ${folio}__Timbrado"
-  cp "$base.xml" "$dir/$nombre.xml"
-  admin validar "$base.xml" >"$dir/validar" 2>&1 ||
-    fail "$nombre does not pass validar: $(cat "$dir/validar")"
-  [ -s "$base.pdf" ] || fail "$nombre has no PDF"
-  pdftotext -layout "$base.pdf" "$dir/$nombre.txt"
+  emitido "$nombre" "$folio" "$out"
   if command -v xsltproc >/dev/null && [ -f "$xslt" ]; then
     admin cadena "$dir/$nombre.xml" >"$dir/cadena" 2>&1 || fail "cadena $nombre: $(cat "$dir/cadena")"
     xsltproc --nonet "$xslt" "$dir/$nombre.xml" >"$dir/cadena.sat" 2>/dev/null ||

@@ -148,6 +148,13 @@ emitir() {
   local nombre=$1 folio=$2 out
   shift 2
   out=$(zorbel "$@" 2>"$dir/err") || fail "$nombre exited $?: $out $(cat "$dir/err")"
+  emitido "$nombre" "$folio" "$out"
+}
+
+# emitido NAME FOLIO OUT: the checks of `emitir` on a document already issued
+# (by zorbel or zorbel-admin) whose final text was OUT.
+emitido() {
+  local nombre=$1 folio=$2 out=$3
   [ "$out" = "La factura: $folio se guardó correctamente. " ] || fail "$nombre printed: $out"
   local base="$prog/Facturas/EKU9003173C9 - ${folio}__Timbrado"
   cp "$base.xml" "$dir/$nombre.xml"
