@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -153,9 +154,24 @@ int ConOpciones(const char* argv0, const std::vector<std::string>& args) {
   return zorbel::app::CorrerPrograma(argv0, l.argumento, std::cout, std::cerr, l.terminos);
 }
 
-}  // namespace
+// Ends the process with `codigo` once the run is over. Everything the run
+// keeps (database, XML, PDF, logs) was closed and synced by then; what is
+// left are the caches of the process (compiled schema, catalogues, the
+// libraries' own state), which the system reclaims at once, so they are not
+// taken apart one by one. Standard output and error are flushed first.
+// Under AddressSanitizer the ordinary exit runs, for its leak report.
+[[noreturn]] void Terminar(int codigo) {
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+  std::exit(codigo);
+#else
+  std::_Exit(codigo);
+#endif
+}
 
-int main(int argc, char** argv) {
+int Principal(int argc, char** argv) {
   zorbel::util::FijarLocaleNumerico();
   const std::vector<std::string> args(argv + 1, argv + argc);
   // Today's one-argument call goes as it always went; options (or more
@@ -187,3 +203,7 @@ int main(int argc, char** argv) {
   }
   return zorbel::app::CorrerPrograma(argv[0], argumento, std::cout, std::cerr);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { Terminar(Principal(argc, argv)); }

@@ -28,6 +28,11 @@ file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/generado/rutas_compilacion.h CONTENT
 ")
 target_include_directories(zorbel_standard_settings INTERFACE ${PROJECT_BINARY_DIR}/generado)
 
+# A program records only the shared libraries its own code calls: one that a
+# folder links for code the program never uses (the XML signature of
+# cancellations, in an invoicing run) is then not loaded at every start.
+target_link_options(zorbel_standard_settings INTERFACE -Wl,--as-needed)
+
 add_library(zorbel_standard_warnings INTERFACE)
 target_compile_options(zorbel_standard_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align

@@ -17,6 +17,7 @@
 #include "facturacion/consultas.h"
 #include "facturacion/contabilidad.h"
 #include "facturacion/emision.h"
+#include "facturacion/factura_guardada.h"
 #include "printing/cfdqrcode.h"
 #include "stamping/cancelacion_pac.h"
 #include "stamping/ws.h"
@@ -29,6 +30,11 @@ namespace {
 namespace fs = std::filesystem;
 namespace xml = cfdi::xml;
 namespace can = cfdi::cancelacion;
+
+using guardada::AtributoRaiz;
+using guardada::Leer;
+using guardada::Registro;
+using guardada::Timbrada;
 
 ResultadoCancelacion Refusada(std::string mensaje) {
   return {FinCancelacion::refusada, std::move(mensaje)};
@@ -46,66 +52,6 @@ std::unique_ptr<db::BloqueoFactura> Tomar(db::Database& bd, const FacturaPendien
              std::to_string(toma.pid_dueno) + "); espere a que termine. ";
   }
   return std::move(toma.bloqueo);
-}
-
-// What cancelling needs of a stored invoice.
-struct Registro {
-  FacturaPendiente factura;
-  std::string estado_cancelacion;
-  bool con_acuse = false;  // the SAT's acknowledgement of a request is recorded
-  std::string rfc_cliente;
-  int64_t id_cliente = 0;
-  std::string xml_timbrado;  // the stamped document as stored
-  std::string nombre_base;   // the sealed base name of its files
-  // The invoice's series: its invoice folder and PAC.
-  std::string ruta, url, url_resp, usuario, clave;
-};
-
-std::optional<Registro> Leer(db::Database& bd, const FacturaPendiente& f,
-                             const fs::path& carpeta_programa, std::string* error) {
-  Registro r;
-  r.factura = f;
-  const std::optional<db::Row> fila =
-      bd.QueryOne(db::sql::kCancelacionFactura, {{"idfactura", int64_t{f.IDFactura}}});
-  if (!fila) {
-    *error = "La factura " + f.Folio + " ya no existe. ";
-    return std::nullopt;
-  }
-  r.estado_cancelacion = fila->TextOr("estadocancelacion", db::kVigente);
-  r.con_acuse = !util::Trim(fila->Text("acusecancelacion")).empty();
-  r.rfc_cliente = util::Trim(fila->Text("rfccliente"));
-  r.id_cliente = fila->IntOr("idcliente", 0);
-  if (const std::optional<db::Row> x =
-          bd.QueryOne(db::sql::kXMLFactura, {{"idfactura", int64_t{f.IDFactura}}})) {
-    r.xml_timbrado = x->Text("xml");
-    const std::string guardado = x->Text("nomarchivoxml");
-    const size_t t = guardado.rfind(kSufijoTimbrado);
-    r.nombre_base = t == std::string::npos ? guardado : guardado.substr(0, t);
-  }
-  if (const std::optional<db::Row> serie =
-          bd.QueryOne(db::sql::kEmpresaFolioPorSerie,
-                      {{"idempresa", int64_t{f.IDEmpresa}}, {"serie", f.Serie}})) {
-    r.ruta = util::Trim(serie->Text("ruta"));
-    r.url = util::Trim(serie->Text("urltimbrado"));
-    r.url_resp = util::Trim(serie->Text("urltimbradoresp"));
-    r.usuario = util::Trim(serie->Text("userid"));
-    r.clave = util::Trim(serie->Text("userpass"));
-  }
-  if (r.ruta.empty()) r.ruta = (carpeta_programa / "FAC").string();
-  return r;
-}
-
-bool Timbrada(const Registro& r) {
-  return !util::Trim(r.factura.UUID).empty() &&
-         (r.factura.Estado == "timbrada" || r.factura.Estado == "terminada");
-}
-
-std::string AtributoRaiz(const std::string& texto, std::string_view hijo, std::string_view attr) {
-  xml::Document doc;
-  if (!doc.LoadXml(texto) || !doc.Root()) return {};
-  const xml::Element raiz = doc.Root();
-  const xml::Element e = hijo.empty() ? raiz : raiz.FirstChild(hijo, raiz.NamespaceUri());
-  return e ? e.GetAttribute(attr) : std::string();
 }
 
 // True when the stamped document relates to `uuid` with relation 04.
@@ -321,39 +267,6 @@ ResultadoCancelacion Consultar(ServiciosCancelacion& s, const Registro& r) {
 }
 
 }  // namespace
-
-std::string PonerSustitucion(db::Database& bd, Corrida& c) {
-  RunState& e = c.estado;
-  e.sustitucion = Sustitucion{};
-  const std::string folio = util::Trim(c.terminos.sustituye);
-  if (folio.empty()) return {};
-  const std::string dicho = "--sustituye " + folio + ": ";
-  const std::optional<FacturaPendiente> f = BuscarFactura(bd, folio);
-  if (!f) return dicho + "no existe la factura " + folio + ". ";
-  std::string error;
-  const std::optional<Registro> r = Leer(bd, *f, {}, &error);
-  if (!r) return dicho + error;
-  if (!Timbrada(*r)) {
-    return dicho + "la factura " + f->Folio + " no está timbrada: no hay nada que sustituir. ";
-  }
-  if (r->estado_cancelacion == db::kCancelada) {
-    return dicho + "la factura " + f->Folio + " ya está cancelada. ";
-  }
-  if (util::Trim(AtributoRaiz(r->xml_timbrado, "Emisor", "Rfc")) !=
-      util::Trim(e.empresa.RFCEmpresa)) {
-    return dicho + "la factura " + f->Folio + " no es de la empresa " +
-           util::Trim(e.empresa.RFCEmpresa) + ". ";
-  }
-  if (r->id_cliente != e.cliente.IDCliente || r->rfc_cliente != util::Trim(e.cliente.RFCCliente)) {
-    return dicho + "la factura " + f->Folio + " es de otro cliente (" + r->rfc_cliente +
-           "): la que la sustituye debe ser del mismo cliente. ";
-  }
-  const std::optional<db::Row> tipo = bd.QueryOne(db::sql::kTipoRelacion, {{"clave", "04"}});
-  e.sustitucion.IDFactura = f->IDFactura;
-  e.sustitucion.UUID = util::ToUpperAscii(util::Trim(f->UUID));
-  e.sustitucion.IDCatTipoRelacion = tipo ? tipo->IntOr("idcattiporelacion", 0) : 0;
-  return {};
-}
 
 std::string ExpresionImpresa(const std::string& xml_timbrado) {
   try {

@@ -71,12 +71,6 @@ bool CancelacionEnProceso(db::Database& bd, const FacturaPendiente& f);
 // and records its end.
 ResultadoCancelacion CompletarCancelacion(ServiciosCancelacion& s, const FacturaPendiente& f);
 
-// The invoice a run replaces (c.terminos.sustituye), checked before
-// anything is stored and put into c.estado.sustitucion: it exists, is
-// stamped by this company, is not cancelled and is the run's customer's.
-// What is wrong, as sentences; empty when it is right or none is asked.
-std::string PonerSustitucion(db::Database& bd, Corrida& c);
-
 // The printed expression of a stamped CFDI (the text of its verification
 // code: id, re, rr, tt, fe) that the status service reads; empty when the
 // text is not a stamped CFDI.

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <thread>
 
-#include "facturacion/cancelacion.h"
 #include "facturacion/consultas.h"
 #include "facturacion/contabilidad.h"
 #include "facturacion/detalles.h"
@@ -14,6 +13,7 @@
 #include "facturacion/registros.h"
 #include "facturacion/revision_local.h"
 #include "facturacion/terminos.h"
+#include "facturacion/sustitucion.h"
 #include "facturacion/validacion.h"
 #include "stamping/curl_transport.h"
 #include "util/strings.h"
