@@ -206,4 +206,6 @@ int Principal(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { Terminar(Principal(argc, argv)); }
+int main(int argc, char** argv) {
+  Terminar(Principal(argc, argv));
+}
