@@ -236,8 +236,21 @@ std::unique_ptr<Database> AbrirSqlite(const util::Settings& settings,
   try {
     session->open(soci::sqlite3, "db=\"" + escapada + "\" timeout=" + std::to_string(espera));
     *session << "PRAGMA foreign_keys = ON";
+    // Every commit is synced before it returns (FULL), as before.
+    *session << "PRAGMA synchronous = FULL";
   } catch (const soci::soci_error& e) {
     throw DbError("No se pudo abrir la base de datos " + ruta + ": " + util::Trim(e.what()));
+  }
+  // A write-ahead log: a commit is one synced append to zorbel.db-wal
+  // instead of a journal written, synced, the file written, synced and the
+  // journal deleted (four syncs). The mode stays in the file; the last
+  // connection to close folds the log back into zorbel.db and removes it.
+  // While another process holds the file the switch waits for a later
+  // opening: the rollback journal is just as safe, only slower.
+  try {
+    std::string modo;
+    *session << "PRAGMA journal_mode = WAL", soci::into(modo);
+  } catch (const soci::soci_error&) {
   }
   return std::make_unique<SociDatabase>(std::move(session), Motor::kSqlite, ruta + ".bloqueos");
 }
