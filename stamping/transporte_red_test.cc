@@ -6,12 +6,17 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <atomic>
+#include <filesystem>
 #include <cstdlib>
 #include <functional>
 #include <initializer_list>
@@ -20,6 +25,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+
+extern char** environ;
 
 namespace zorbel::stamping {
 namespace {
@@ -281,6 +289,75 @@ TEST(TransporteRedTest, ProxyOfTheEnvironmentIsHonoured) {
     EXPECT_EQ(r.fallo, FalloHttp::no_enviado);
     EXPECT_EQ(r.error.find("secreto"), std::string::npos) << r.error;
   }
+}
+
+// Runs a program to its end; true when it exits with 0.
+bool Ejecutar(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A server certificate signed by a trusted authority is still refused when
+// it names another host: both the chain and the name are checked.
+TEST(TransporteRedTest, TlsChecksTheNameAsWellAsTheChain) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("zorbel_tls_nombre_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string ca = (dir / "ca.pem").string(), ca_key = (dir / "ca.key").string();
+  auto Certificado = [&](const std::string& nombre, const std::string& san) {
+    return Ejecutar({"openssl", "req", "-x509", "-CA", ca, "-CAkey", ca_key, "-newkey", "rsa:2048",
+                     "-nodes", "-keyout", (dir / (nombre + ".key")).string(), "-out",
+                     (dir / (nombre + ".pem")).string(), "-subj", "/CN=" + nombre, "-addext",
+                     "subjectAltName=" + san, "-days", "1"});
+  };
+  if (!Ejecutar({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", ca_key,
+                 "-out", ca, "-subj", "/CN=Autoridad de prueba", "-days", "1"}) ||
+      !Certificado("propio", "IP:127.0.0.1") || !Certificado("ajeno", "DNS:otro.example")) {
+    fs::remove_all(dir);
+    GTEST_SKIP() << "no openssl command to make certificates";
+  }
+  Entorno entorno{};
+  const char* antes = std::getenv("SSL_CERT_FILE");
+  const std::optional<std::string> cert_file = antes ? std::optional<std::string>(antes) : std::nullopt;
+  setenv("SSL_CERT_FILE", ca.c_str(), 1);  // the system's trusted list, for this test
+  struct {
+    const char* certificado;
+    bool aceptado;
+  } casos[] = {{"propio", true}, {"ajeno", false}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.certificado);
+    httplib::SSLServer server((dir / (std::string(c.certificado) + ".pem")).c_str(),
+                              (dir / (std::string(c.certificado) + ".key")).c_str());
+    ASSERT_TRUE(server.is_valid());
+    server.Post("/", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("hola", "text/plain");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread hilo([&server] { server.listen_after_bind(); });
+    RespuestaHttp r = TransporteRed(std::chrono::seconds(10))
+                          .Post("https://127.0.0.1:" + std::to_string(port) + "/", {}, "x");
+    if (c.aceptado) {
+      EXPECT_TRUE(r.HayRespuesta()) << r.error;
+      EXPECT_EQ(r.cuerpo, "hola");
+    } else {
+      EXPECT_EQ(r.fallo, FalloHttp::conexion);
+      EXPECT_EQ(r.error.rfind("No se pudo establecer una conexión segura y verificada", 0), 0u)
+          << r.error;
+    }
+    server.stop();
+    hilo.join();
+  }
+  if (cert_file) {
+    setenv("SSL_CERT_FILE", cert_file->c_str(), 1);
+  } else {
+    unsetenv("SSL_CERT_FILE");
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace
