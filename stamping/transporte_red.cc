@@ -333,7 +333,9 @@ RespuestaHttp TransporteRed::Post(const std::string& url, const EncabezadosHttp&
     SinSigpipe sin_sigpipe;
     Vigilante vigilante(*cliente, limite);
     enviado = cliente->send(peticion, respuesta, error);
-    vencido = vigilante.Terminar();
+    // The library's own bound on one wait may end it first, as a failed
+    // read: past the deadline, that is the time running out all the same.
+    vencido = vigilante.Terminar() || std::chrono::steady_clock::now() >= limite;
   }
 
   if (estado_tunel != 0 && estado_tunel != 200) {
