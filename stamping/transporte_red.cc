@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <time.h>
 
 #include <algorithm>
@@ -195,26 +196,37 @@ class SinSigpipe {
   bool ya_pendiente_ = false, bloqueado_ = false;
 };
 
-// Stops the exchange when the time allowed runs out: the library bounds
-// each wait on the socket, not the whole; this bounds the whole.
+// Ends the exchange when the time allowed runs out. The library bounds
+// each wait on the socket, not the whole, and its own stop waits for the
+// connection, a proxy's tunnel and the TLS handshake to finish; shutting
+// the socket down ends any of them at once.
 class Vigilante {
  public:
-  Vigilante(httplib::ClientImpl& cliente, std::chrono::steady_clock::time_point limite)
-      : hilo_([this, &cliente, limite] {
+  explicit Vigilante(std::chrono::steady_clock::time_point limite)
+      : hilo_([this, limite] {
           std::unique_lock<std::mutex> lock(mutex_);
           if (!cv_.wait_until(lock, limite, [this] { return terminado_; })) {
             vencido_ = true;
-            lock.unlock();
-            cliente.stop();  // shuts the socket down: the pending read fails
+            if (socket_ >= 0) shutdown(socket_, SHUT_RDWR);
           }
         }) {}
   ~Vigilante() { Terminar(); }
+  Vigilante(const Vigilante&) = delete;
+  Vigilante& operator=(const Vigilante&) = delete;
+
+  // The socket the library has just opened (one per address it tries).
+  void Socket(int fd) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    socket_ = fd;
+    if (vencido_) shutdown(fd, SHUT_RDWR);
+  }
 
   // Ends the watch; true when the time ran out first.
   bool Terminar() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       terminado_ = true;
+      socket_ = -1;
     }
     cv_.notify_one();
     if (hilo_.joinable()) hilo_.join();
@@ -225,6 +237,7 @@ class Vigilante {
   std::mutex mutex_;
   std::condition_variable cv_;
   bool terminado_ = false, vencido_ = false;
+  int socket_ = -1;
   std::thread hilo_;
 };
 
@@ -331,7 +344,8 @@ RespuestaHttp TransporteRed::Post(const std::string& url, const EncabezadosHttp&
   bool vencido;
   {
     SinSigpipe sin_sigpipe;
-    Vigilante vigilante(*cliente, limite);
+    Vigilante vigilante(limite);
+    cliente->set_socket_options([&vigilante](int fd) { vigilante.Socket(fd); });
     enviado = cliente->send(peticion, respuesta, error);
     // The library's own bound on one wait may end it first, as a failed
     // read: past the deadline, that is the time running out all the same.

@@ -64,7 +64,9 @@ std::string LeerPeticion(int fd) {
 class Servidor {
  public:
   using Atender = std::function<void(int fd, const std::string& peticion)>;
-  explicit Servidor(Atender atender) : atender_(std::move(atender)) {
+  // `leer`: read the request before `atender` (false for a server that
+  // speaks first, as in a TLS handshake).
+  explicit Servidor(Atender atender, bool leer = true) : atender_(std::move(atender)) {
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -74,14 +76,14 @@ class Servidor {
     socklen_t len = sizeof addr;
     getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
     port_ = ntohs(addr.sin_port);
-    hilo_ = std::thread([this] {
+    hilo_ = std::thread([this, leer] {
       while (!parar_) {
         pollfd p{fd_, POLLIN, 0};
         if (poll(&p, 1, 50) <= 0) continue;
         int c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (c < 0) continue;
         ++conexiones_;
-        std::string peticion = LeerPeticion(c);
+        std::string peticion = leer ? LeerPeticion(c) : std::string();
         {
           std::lock_guard<std::mutex> lock(mutex_);
           peticion_ = peticion;
@@ -186,12 +188,27 @@ TEST(TransporteRedTest, EachBrokenExchangeIsTheRightFailure) {
   Servidor corta([](int fd, const std::string&) {
     Enviar(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n<cortada");
   });
-  Servidor gotea([](int fd, const std::string&) {
-    if (!Enviar(fd, "HTTP/1.1 200 OK\r\nX-Goteo: ")) return;
-    for (int i = 0; i < 100 && Enviar(fd, "a"); ++i) {
+  // Servers that drip a byte every 0.1 s for 3 s, each wait far shorter
+  // than the 1 s allowed; `retenido` says the client stayed to the end.
+  std::atomic<bool> retenido{false};
+  auto Goteo = [&retenido](int fd, std::string_view inicio, std::string_view final) {
+    if (!Enviar(fd, inicio)) return;
+    for (int i = 0; i < 30; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (!Enviar(fd, "a")) return;
     }
+    retenido = true;
+    Enviar(fd, final);
+  };
+  Servidor gotea([&Goteo](int fd, const std::string&) {
+    Goteo(fd, "HTTP/1.1 200 OK\r\nX-Goteo: ", "\r\nContent-Length: 0\r\n\r\n");
   });
+  Servidor gotea_tls(
+      [&Goteo](int fd, const std::string&) {
+        // A handshake record announced whole, then sent a byte at a time.
+        Goteo(fd, std::string_view("\x16\x03\x03\x40\x00", 5), "");
+      },
+      /*leer=*/false);
   Servidor enorme([](int fd, const std::string&) {
     if (!Enviar(fd, "HTTP/1.1 200 OK\r\nContent-Length: " +
                         std::to_string(kMaxRespuestaBytes + 1) + "\r\n\r\n")) {
@@ -222,6 +239,9 @@ TEST(TransporteRedTest, EachBrokenExchangeIsTheRightFailure) {
        "Falló la comunicación con el servicio de timbrado ("},
       {"drips past the time allowed", gotea.url(), kEncabezados, FalloHttp::tiempo_agotado,
        "El servicio de timbrado no respondió en 1 segundo."},
+      {"drips the TLS handshake past the time allowed",
+       "https://127.0.0.1:" + std::to_string(gotea_tls.port()) + "/", kEncabezados,
+       FalloHttp::tiempo_agotado, "El servicio de timbrado no respondió en 1 segundo."},
       {"answer too large", enorme.url(), kEncabezados, FalloHttp::conexion,
        "La respuesta del servicio de timbrado excede el tamaño permitido (64 MB)."},
       {"header with a line break", cierra.url(), {{"SOAPAction", "a\r\nX-Otro: b"}},
@@ -239,6 +259,7 @@ TEST(TransporteRedTest, EachBrokenExchangeIsTheRightFailure) {
     EXPECT_EQ(r.fallo, c.fallo);
     EXPECT_EQ(r.error.rfind(c.mensaje, 0), 0u) << r.error;
     EXPECT_EQ(r.error.find("Envelope"), std::string::npos);
+    EXPECT_FALSE(retenido) << "the exchange outlived the time allowed";
     if (c.fallo == FalloHttp::no_enviado) {
       EXPECT_EQ(cierra.conexiones(), antes);
     }
