@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
 #include <memory>
@@ -42,8 +43,7 @@ struct Direccion {
 std::string Decodificado(std::string_view s) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() &&
-        std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+    if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
         std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
       out += static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16));
       i += 2;
@@ -62,8 +62,8 @@ std::optional<Direccion> Partir(std::string_view url, std::string_view predeterm
                                 int puerto_predeterminado = 0) {
   Direccion d;
   size_t sep = url.find("://");
-  d.esquema = Minusculas(std::string(sep == std::string_view::npos ? predeterminado
-                                                                   : url.substr(0, sep)));
+  d.esquema =
+      Minusculas(std::string(sep == std::string_view::npos ? predeterminado : url.substr(0, sep)));
   std::string_view resto = sep == std::string_view::npos ? url : url.substr(sep + 3);
   if (size_t frag = resto.find('#'); frag != std::string_view::npos) resto = resto.substr(0, frag);
   size_t fin = resto.find_first_of("/?");
@@ -95,7 +95,9 @@ std::optional<Direccion> Partir(std::string_view url, std::string_view predeterm
   if (d.host.empty() || d.host.find_first_of(" \t\r\n") != std::string::npos) return std::nullopt;
   if (puerto.empty()) {
     d.puerto = puerto_predeterminado != 0 ? puerto_predeterminado
-               : d.esquema == "https" ? 443 : d.esquema == "http" ? 80 : 0;
+               : d.esquema == "https"     ? 443
+               : d.esquema == "http"      ? 80
+                                          : 0;
   } else {
     if (puerto.size() > 5 || !std::all_of(puerto.begin(), puerto.end(), [](char c) {
           return std::isdigit(static_cast<unsigned char>(c));
@@ -122,8 +124,8 @@ bool SinProxyPara(const std::string& host) {
   if (lista == nullptr) return false;
   const std::string h = Minusculas(host);
   // An IP address matches only itself, a name also the domains it is in.
-  const bool literal_ip = h.find_first_not_of("0123456789.") == std::string::npos ||
-                          h.find(':') != std::string::npos;
+  const bool literal_ip =
+      h.find_first_not_of("0123456789.") == std::string::npos || h.find(':') != std::string::npos;
   std::string_view resto = lista;
   while (!resto.empty()) {
     size_t coma = resto.find(',');
@@ -136,8 +138,8 @@ bool SinProxyPara(const std::string& host) {
     if (e.empty()) continue;
     const std::string entrada = Minusculas(std::string(e));
     if (h == entrada) return true;
-    if (!literal_ip && h.size() > entrada.size() && h.compare(h.size() - entrada.size(), entrada.size(),
-                                               entrada) == 0 &&
+    if (!literal_ip && h.size() > entrada.size() &&
+        h.compare(h.size() - entrada.size(), entrada.size(), entrada) == 0 &&
         h[h.size() - entrada.size() - 1] == '.') {
       return true;
     }
@@ -241,7 +243,9 @@ class Vigilante {
   std::thread hilo_;
 };
 
-std::string Detalle(httplib::Error error) { return " (" + httplib::to_string(error) + ")."; }
+std::string Detalle(httplib::Error error) {
+  return " (" + httplib::to_string(error) + ").";
+}
 
 }  // namespace
 
@@ -261,7 +265,8 @@ RespuestaHttp TransporteRed::Post(const std::string& url, const EncabezadosHttp&
   const auto limite = std::chrono::steady_clock::now() + tiempo_espera_;
   const std::string direccion_no_valida = "La dirección del servicio de timbrado no es válida";
   std::optional<Direccion> destino = url.empty() ? std::nullopt : Partir(url, "http");
-  if (!destino) return Fallo(FalloHttp::no_enviado, direccion_no_valida + " (dirección malformada).");
+  if (!destino)
+    return Fallo(FalloHttp::no_enviado, direccion_no_valida + " (dirección malformada).");
   if (destino->esquema != "http" && destino->esquema != "https") {
     return Fallo(FalloHttp::no_enviado,
                  direccion_no_valida + " (esquema no admitido: " + destino->esquema + ").");

@@ -9,15 +9,14 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <atomic>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <mutex>
@@ -25,7 +24,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
 
 extern char** environ;
 
@@ -51,7 +49,8 @@ std::string LeerPeticion(int fd) {
     ssize_t n = recv(fd, buf, sizeof buf, 0);
     if (n <= 0) break;
     texto.append(buf, static_cast<size_t>(n));
-    if (fin_cabeza == std::string::npos && (fin_cabeza = texto.find("\r\n\r\n")) != std::string::npos) {
+    if (fin_cabeza == std::string::npos &&
+        (fin_cabeza = texto.find("\r\n\r\n")) != std::string::npos) {
       size_t cl = texto.find("Content-Length: ");
       if (cl != std::string::npos && cl < fin_cabeza) largo = std::stoul(texto.substr(cl + 16));
     }
@@ -150,11 +149,11 @@ const EncabezadosHttp kEncabezados = {{"Content-Type", "text/xml; charset=utf-8"
 TEST(TransporteRedTest, AnyStatusIsAnAnswerAndTheRequestGoesAsGiven) {
   Entorno entorno{};
   Servidor pac([](int fd, const std::string&) {
-    Enviar(fd,
-           "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 14\r\n\r\n<soap:Fault/>\n");
+    Enviar(fd, "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 14\r\n\r\n<soap:Fault/>\n");
   });
   const std::string cuerpo = "<Envelope>ñ&amp;</Envelope>";
-  RespuestaHttp r = TransporteRed(std::chrono::seconds(5)).Post(pac.url("/ws?x=1"), kEncabezados, cuerpo);
+  RespuestaHttp r =
+      TransporteRed(std::chrono::seconds(5)).Post(pac.url("/ws?x=1"), kEncabezados, cuerpo);
   ASSERT_TRUE(r.HayRespuesta()) << r.error;
   EXPECT_EQ(r.estado, 500);
   EXPECT_EQ(r.cuerpo, "<soap:Fault/>\n");
@@ -210,8 +209,8 @@ TEST(TransporteRedTest, EachBrokenExchangeIsTheRightFailure) {
       },
       /*leer=*/false);
   Servidor enorme([](int fd, const std::string&) {
-    if (!Enviar(fd, "HTTP/1.1 200 OK\r\nContent-Length: " +
-                        std::to_string(kMaxRespuestaBytes + 1) + "\r\n\r\n")) {
+    if (!Enviar(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kMaxRespuestaBytes + 1) +
+                        "\r\n\r\n")) {
       return;
     }
     const std::string bloque(1 << 20, 'a');
@@ -244,8 +243,11 @@ TEST(TransporteRedTest, EachBrokenExchangeIsTheRightFailure) {
        FalloHttp::tiempo_agotado, "El servicio de timbrado no respondió en 1 segundo."},
       {"answer too large", enorme.url(), kEncabezados, FalloHttp::conexion,
        "La respuesta del servicio de timbrado excede el tamaño permitido (64 MB)."},
-      {"header with a line break", cierra.url(), {{"SOAPAction", "a\r\nX-Otro: b"}},
-       FalloHttp::no_enviado, "El encabezado SOAPAction de la petición de timbrado contiene"},
+      {"header with a line break",
+       cierra.url(),
+       {{"SOAPAction", "a\r\nX-Otro: b"}},
+       FalloHttp::no_enviado,
+       "El encabezado SOAPAction de la petición de timbrado contiene"},
       {"not http", "ftp://127.0.0.1/", kEncabezados, FalloHttp::no_enviado,
        "La dirección del servicio de timbrado no es válida ("},
       {"bad port", "http://127.0.0.1:99999/", kEncabezados, FalloHttp::no_enviado,
@@ -298,8 +300,7 @@ TEST(TransporteRedTest, ProxyOfTheEnvironmentIsHonoured) {
     Entorno entorno{{"HTTPS_PROXY", proxy_url.c_str()}};
     RespuestaHttp r = transporte.Post("https://" + pac_hostport + "/timbrado", kEncabezados, "x");
     EXPECT_EQ(r.fallo, FalloHttp::no_enviado);
-    EXPECT_EQ(r.error.rfind("No se pudo conectar con el servicio de timbrado (", 0), 0u)
-        << r.error;
+    EXPECT_EQ(r.error.rfind("No se pudo conectar con el servicio de timbrado (", 0), 0u) << r.error;
     EXPECT_EQ(proxy.peticion().rfind("CONNECT " + pac_hostport + " HTTP/1.1", 0), 0u)
         << proxy.peticion();
   }
@@ -327,14 +328,21 @@ bool Ejecutar(std::vector<std::string> args) {
 // it names another host: both the chain and the name are checked.
 TEST(TransporteRedTest, TlsChecksTheNameAsWellAsTheChain) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("zorbel_tls_nombre_" + std::to_string(getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("zorbel_tls_nombre_" + std::to_string(getpid()));
   fs::create_directories(dir);
   const std::string ca = (dir / "ca.pem").string(), ca_key = (dir / "ca.key").string();
   auto Certificado = [&](const std::string& nombre, const std::string& san) {
-    return Ejecutar({"openssl", "req", "-x509", "-CA", ca, "-CAkey", ca_key, "-newkey", "rsa:2048",
-                     "-nodes", "-keyout", (dir / (nombre + ".key")).string(), "-out",
-                     (dir / (nombre + ".pem")).string(), "-subj", "/CN=" + nombre, "-addext",
-                     "subjectAltName=" + san, "-days", "1"});
+    return Ejecutar({"openssl",  "req",
+                     "-x509",    "-CA",
+                     ca,         "-CAkey",
+                     ca_key,     "-newkey",
+                     "rsa:2048", "-nodes",
+                     "-keyout",  (dir / (nombre + ".key")).string(),
+                     "-out",     (dir / (nombre + ".pem")).string(),
+                     "-subj",    "/CN=" + nombre,
+                     "-addext",  "subjectAltName=" + san,
+                     "-days",    "1"});
   };
   if (!Ejecutar({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", ca_key,
                  "-out", ca, "-subj", "/CN=Autoridad de prueba", "-days", "1"}) ||
@@ -344,7 +352,8 @@ TEST(TransporteRedTest, TlsChecksTheNameAsWellAsTheChain) {
   }
   Entorno entorno{};
   const char* antes = std::getenv("SSL_CERT_FILE");
-  const std::optional<std::string> cert_file = antes ? std::optional<std::string>(antes) : std::nullopt;
+  const std::optional<std::string> cert_file =
+      antes ? std::optional<std::string>(antes) : std::nullopt;
   setenv("SSL_CERT_FILE", ca.c_str(), 1);  // the system's trusted list, for this test
   struct {
     const char* certificado;
