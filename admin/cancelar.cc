@@ -16,7 +16,7 @@
 #include "db/database.h"
 #include "facturacion/cancelacion.h"
 #include "facturacion/criptografia_openssl.h"
-#include "stamping/curl_transport.h"
+#include "stamping/transporte_red.h"
 #include "util/zona_horaria.h"
 
 namespace zorbel::admin {
@@ -61,7 +61,7 @@ int ConServiciosCancelacion(Contexto& ctx, db::Database& bd,
   util::RelojZona reloj(*zona);
   app::UnattendedPrompt prompt(ctx.settings, ctx.err);
   facturacion::CriptografiaOpenSSL cripto;
-  stamping::CurlTransport transporte(stamping::TiempoEsperaTimbrado(ctx.settings));
+  stamping::TransporteRed transporte(stamping::TiempoEsperaTimbrado(ctx.settings));
   facturacion::ServiciosCancelacion s{bd,    ctx.settings,        cripto, prompt, transporte,
                                       reloj, ctx.carpeta_programa};
   return hacer(s);

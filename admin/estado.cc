@@ -15,7 +15,7 @@
 #include "facturacion/cancelacion.h"
 #include "facturacion/pendientes.h"
 #include "stamping/consulta_estado.h"
-#include "stamping/curl_transport.h"
+#include "stamping/transporte_red.h"
 #include "util/file.h"
 #include "util/strings.h"
 
@@ -62,7 +62,7 @@ int CmdEstado(const Args& args, Contexto& ctx) {
       return 1;
     }
     const std::string url = facturacion::UrlConsultaEstado(*bd, ctx.settings);
-    stamping::CurlTransport transporte(stamping::TiempoEsperaTimbrado(ctx.settings));
+    stamping::TransporteRed transporte(stamping::TiempoEsperaTimbrado(ctx.settings));
     const stamping::EstadoCfdi e = stamping::ConsultarEstadoCfdi(url, expresion, transporte);
     if (!e.respondio) {
       ctx.err << "zorbel-admin: el servicio de consulta del SAT (" << url

@@ -17,7 +17,7 @@
 #include "facturacion/cancelacion.h"
 #include "facturacion/criptografia_openssl.h"
 #include "facturacion/etapas_bd.h"
-#include "stamping/curl_transport.h"
+#include "stamping/transporte_red.h"
 #include "util/zona_horaria.h"
 
 namespace zorbel::admin {
@@ -67,7 +67,7 @@ int CmdPendientes(const Args& args, Contexto& ctx) {
     util::RelojZona reloj(*zona);
     facturacion::CriptografiaOpenSSL cripto;
     facturacion::EtapasBD etapas(*bd, ctx.settings, prompt, reloj, cripto, *zona);
-    stamping::CurlTransport transporte(stamping::TiempoEsperaTimbrado(ctx.settings));
+    stamping::TransporteRed transporte(stamping::TiempoEsperaTimbrado(ctx.settings));
     facturacion::EsperaReal espera;
     facturacion::ArranqueReal arranque;
     facturacion::ServiciosEmision s{*bd,

@@ -39,7 +39,7 @@
 #include "facturacion/simulador_pac_prueba.h"
 #include "printing/disenos.h"
 #include "rutas_compilacion.h"
-#include "stamping/curl_transport.h"
+#include "stamping/transporte_red.h"
 #include "util/file.h"
 #include "util/strings.h"
 
@@ -562,7 +562,7 @@ TEST(FallasBdTest, ADatabaseFailingAtAnyCallLeavesNothingHalfStored) {
       }
       std::optional<FacturaPendiente> f = BuscarFactura(*bd, "A1");
       ASSERT_TRUE(f);
-      stamping::CurlTransport transporte(std::chrono::seconds(10));
+      stamping::TransporteRed transporte(std::chrono::seconds(10));
       EsperaFalsa espera;
       ArranqueFalso arranque;
       ServiciosEmision s{*bd, cripto, prompt, transporte, espera, arranque};

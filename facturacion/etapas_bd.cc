@@ -15,7 +15,7 @@
 #include "facturacion/sustitucion.h"
 #include "facturacion/terminos.h"
 #include "facturacion/validacion.h"
-#include "stamping/curl_transport.h"
+#include "stamping/transporte_red.h"
 #include "util/strings.h"
 
 namespace zorbel::facturacion {
@@ -128,7 +128,7 @@ struct ServiciosReales {
       : transporte(stamping::TiempoEsperaTimbrado(ajustes)), servicios{bd,     cripto,
                                                                        prompt, transporte,
                                                                        espera, arranque} {}
-  stamping::CurlTransport transporte;
+  stamping::TransporteRed transporte;
   EsperaReal espera;
   ArranqueReal arranque;
   ServiciosEmision servicios;

@@ -62,7 +62,7 @@ class EtapasBD : public Etapas {
   void ConfirmarGuardado(Corrida& c) override;
   void DeshacerGuardado(Corrida& c) override;
   Resultado SellarCFDI(Corrida& c) override;
-  // Stamps over the network (CurlTransport); the waits are real sleeps.
+  // Stamps over the network (TransporteRed); the waits are real sleeps.
   ResultadoEnvio EnviarAlPac(Corrida& c) override;
   Resultado RegistrarTimbre(Corrida& c) override;
   void TerminarEmision(Corrida& c) override;

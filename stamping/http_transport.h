@@ -1,6 +1,6 @@
 #pragma once
 // The HTTP seam of the stamping client: one POST, its answer or the reason
-// there is none. `CurlTransport` (stamping/curl_transport.h) talks to the
+// there is none. `TransporteRed` (stamping/transporte_red.h) talks to the
 // network; `FakeTransport` (stamping/fake_transport.h) answers in tests.
 
 #include <string>

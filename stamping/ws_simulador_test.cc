@@ -1,4 +1,4 @@
-// End to end: the stamping client over CurlTransport against the local PAC
+// End to end: the stamping client over TransporteRed against the local PAC
 // simulator, run as a child process on a free loopback port.
 
 #include <arpa/inet.h>
@@ -21,7 +21,7 @@
 #include "cfdi/cfd.h"
 #include "cfdi/holders.h"
 #include "rutas_compilacion.h"
-#include "stamping/curl_transport.h"
+#include "stamping/transporte_red.h"
 #include "stamping/ws.h"
 #include "util/proceso_hijo.h"
 #include "util/settings.h"
@@ -129,7 +129,7 @@ class SimuladorTest : public ::testing::Test {
 };
 
 TEST_F(SimuladorTest, StampsTheDocumentAndItLoadsAsStamped) {
-  CurlTransport transport(std::chrono::seconds(20));
+  TransporteRed transport(std::chrono::seconds(20));
   ResultadoTimbrado r = TimbrarCFDI(kSellado, Ajustes(url_), transport);
   ASSERT_FALSE(r.respuesta.Tiene("code")) << r.respuesta.Texto();
   ASSERT_EQ(r.respuesta.Cuenta(), 2u);
@@ -170,7 +170,7 @@ TEST_F(SimuladorTest, PacFaultsComeBackAsCodeAndMessage) {
       {"not XML", "esto no es XML", kClave, "301"},
       {"no seal", std::regex_replace(kSellado, std::regex(" Sello=\"[^\"]*\""), ""), kClave, "302"},
   };
-  CurlTransport transport(std::chrono::seconds(20));
+  TransporteRed transport(std::chrono::seconds(20));
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
     ResultadoTimbrado r = TimbrarCFDI(c.cfdi, Ajustes(url_, c.clave), transport);
@@ -202,7 +202,7 @@ TEST_F(SimuladorTest, NoServiceGivesAClearErrorNotACrash) {
        "La dirección del servicio de timbrado no es válida"},
       {"empty address", "", "E-007", "La dirección del servicio de timbrado no es válida"},
   };
-  CurlTransport transport(std::chrono::seconds(1));
+  TransporteRed transport(std::chrono::seconds(1));
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
     ResultadoTimbrado r = TimbrarCFDI(kSellado, Ajustes(c.url), transport);
@@ -214,7 +214,7 @@ TEST_F(SimuladorTest, NoServiceGivesAClearErrorNotACrash) {
 }
 
 // An https service whose certificate no trusted authority signed is refused.
-TEST(CurlTransportTest, UntrustedCertificateIsRefused) {
+TEST(TransporteRedTest, UntrustedCertificateIsRefused) {
   SinProxy();
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("zorbel_tls_" + std::to_string(getpid()));
@@ -231,7 +231,7 @@ TEST(CurlTransportTest, UntrustedCertificateIsRefused) {
                  cert, "-key", key, "-www"},
                 "ACCEPT");
     ASSERT_FALSE(server.Linea().empty());
-    CurlTransport transport(std::chrono::seconds(10));
+    TransporteRed transport(std::chrono::seconds(10));
     RespuestaHttp r = transport.Post("https://127.0.0.1:" + std::to_string(port) + "/", {}, "x");
     EXPECT_EQ(r.fallo, FalloHttp::conexion);
     EXPECT_EQ(r.error.rfind("No se pudo establecer una conexión segura y verificada", 0), 0u)

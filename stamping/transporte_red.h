@@ -1,9 +1,14 @@
 #pragma once
-// The network transport of the stamping client, over libcurl.
+// The network transport of the stamping client, over cpp-httplib (on the
+// OpenSSL the program already loads).
 //
 // Only http and https addresses are followed, never a redirect. For https
 // the server's certificate and host name are always verified against the
 // system's trusted authorities; there is no switch to turn that off.
+// The proxy environment variables are honoured: `http_proxy` for http,
+// `https_proxy`/`HTTPS_PROXY` for https (through a CONNECT tunnel), then
+// `all_proxy`/`ALL_PROXY`; `no_proxy`/`NO_PROXY` names the hosts reached
+// directly.
 
 #include <chrono>
 #include <cstddef>
@@ -24,16 +29,18 @@ inline constexpr size_t kMaxRespuestaBytes = 64u * 1024u * 1024u;
 // for a missing, non-numeric, zero or negative value.
 std::chrono::seconds TiempoEsperaTimbrado(const util::Settings& settings);
 
-class CurlTransport final : public HttpTransport {
+class TransporteRed final : public HttpTransport {
  public:
-  // `tiempo_espera` bounds the whole exchange, connection included.
-  explicit CurlTransport(
+  // `tiempo_espera` bounds the whole exchange, connection included: a
+  // server that answers a byte at a time cannot hold the run past it.
+  explicit TransporteRed(
       std::chrono::seconds tiempo_espera = std::chrono::seconds(kTiempoEsperaPredeterminado));
 
-  // Failures come back as `no_enviado` (name not found, connection
-  // refused, a bad address: no byte of the request went out), `conexion` or
-  // `tiempo_agotado`, with a Spanish sentence and the library's detail; a
-  // header value holding a line break is refused before anything is sent.
+  // Failures come back as `no_enviado` (a bad address, name not found,
+  // connection refused, a proxy that refused the tunnel: no byte of the
+  // request went out), `conexion` or `tiempo_agotado`, with a Spanish
+  // sentence and the library's detail; a header holding a line break is
+  // refused before anything is sent.
   RespuestaHttp Post(const std::string& url, const EncabezadosHttp& encabezados,
                      std::string_view cuerpo) override;
 

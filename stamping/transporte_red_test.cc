@@ -1,0 +1,394 @@
+// What the network transport decides itself: which failure a broken
+// exchange is (sent or not, cut, too slow, too large), that a redirect is
+// an answer, and the proxy of the environment. Small servers on loopback.
+
+#include "stamping/transporte_red.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace zorbel::stamping {
+namespace {
+
+bool Enviar(int fd, std::string_view texto) {
+  while (!texto.empty()) {
+    ssize_t n = send(fd, texto.data(), texto.size(), MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    texto.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Reads one request: its head and the body its Content-Length announces.
+std::string LeerPeticion(int fd) {
+  std::string texto;
+  char buf[4096];
+  size_t fin_cabeza = std::string::npos;
+  size_t largo = 0;
+  while (fin_cabeza == std::string::npos || texto.size() < fin_cabeza + 4 + largo) {
+    ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    texto.append(buf, static_cast<size_t>(n));
+    if (fin_cabeza == std::string::npos &&
+        (fin_cabeza = texto.find("\r\n\r\n")) != std::string::npos) {
+      size_t cl = texto.find("Content-Length: ");
+      if (cl != std::string::npos && cl < fin_cabeza) largo = std::stoul(texto.substr(cl + 16));
+    }
+  }
+  return texto;
+}
+
+// A loopback server that hands each connection to `atender`, in a thread
+// of its own, and keeps what the last request said.
+class Servidor {
+ public:
+  using Atender = std::function<void(int fd, const std::string& peticion)>;
+  // `leer`: read the request before `atender` (false for a server that
+  // speaks first, as in a TLS handshake).
+  explicit Servidor(Atender atender, bool leer = true) : atender_(std::move(atender)) {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    listen(fd_, 4);
+    socklen_t len = sizeof addr;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    hilo_ = std::thread([this, leer] {
+      while (!parar_) {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0) continue;
+        int c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c < 0) continue;
+        ++conexiones_;
+        std::string peticion = leer ? LeerPeticion(c) : std::string();
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          peticion_ = peticion;
+        }
+        atender_(c, peticion);
+        close(c);
+      }
+    });
+  }
+  ~Servidor() {
+    parar_ = true;
+    hilo_.join();
+    close(fd_);
+  }
+  std::string url(const std::string& ruta = "/timbrado") const {
+    return "http://127.0.0.1:" + std::to_string(port_) + ruta;
+  }
+  int port() const { return port_; }
+  int conexiones() const { return conexiones_; }
+  std::string peticion() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return peticion_;
+  }
+
+ private:
+  Atender atender_;
+  int fd_ = -1, port_ = 0;
+  std::atomic<bool> parar_{false};
+  std::atomic<int> conexiones_{0};
+  std::mutex mutex_;
+  std::string peticion_;
+  std::thread hilo_;
+};
+
+// Sets (or, with nullptr, removes) environment variables for one test.
+class Entorno {
+ public:
+  Entorno(std::initializer_list<std::pair<const char*, const char*>> valores) {
+    for (const char* n : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
+                          "no_proxy", "NO_PROXY"}) {
+      const char* v = std::getenv(n);
+      antes_.emplace_back(n, v ? std::optional<std::string>(v) : std::nullopt);
+      unsetenv(n);
+    }
+    for (const auto& [n, v] : valores) setenv(n, v, 1);
+  }
+  ~Entorno() {
+    for (const auto& [n, v] : antes_) {
+      if (v) {
+        setenv(n, v->c_str(), 1);
+      } else {
+        unsetenv(n);
+      }
+    }
+  }
+
+ private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> antes_;
+};
+
+const EncabezadosHttp kEncabezados = {{"Content-Type", "text/xml; charset=utf-8"},
+                                      {"SOAPAction", "urn:timbrar"}};
+
+TEST(TransporteRedTest, AnyStatusIsAnAnswerAndTheRequestGoesAsGiven) {
+  Entorno entorno{};
+  Servidor pac([](int fd, const std::string&) {
+    Enviar(fd, "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 14\r\n\r\n<soap:Fault/>\n");
+  });
+  const std::string cuerpo = "<Envelope>ñ&amp;</Envelope>";
+  RespuestaHttp r =
+      TransporteRed(std::chrono::seconds(5)).Post(pac.url("/ws?x=1"), kEncabezados, cuerpo);
+  ASSERT_TRUE(r.HayRespuesta()) << r.error;
+  EXPECT_EQ(r.estado, 500);
+  EXPECT_EQ(r.cuerpo, "<soap:Fault/>\n");
+  const std::string p = pac.peticion();
+  EXPECT_EQ(p.rfind("POST /ws?x=1 HTTP/1.1\r\n", 0), 0u) << p;
+  EXPECT_NE(p.find("Content-Type: text/xml; charset=utf-8\r\n"), std::string::npos) << p;
+  EXPECT_NE(p.find("SOAPAction: urn:timbrar\r\n"), std::string::npos) << p;
+  EXPECT_EQ(p.substr(p.find("\r\n\r\n") + 4), cuerpo);
+}
+
+// A redirect is the service's answer: returned, never followed.
+TEST(TransporteRedTest, RedirectIsReturnedNotFollowed) {
+  Entorno entorno{};
+  Servidor otro([](int fd, const std::string&) {
+    Enviar(fd, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+  });
+  Servidor pac([&otro](int fd, const std::string&) {
+    Enviar(fd, "HTTP/1.1 302 Found\r\nLocation: " + otro.url() + "\r\nContent-Length: 0\r\n\r\n");
+  });
+  RespuestaHttp r = TransporteRed(std::chrono::seconds(5)).Post(pac.url(), kEncabezados, "x");
+  ASSERT_TRUE(r.HayRespuesta()) << r.error;
+  EXPECT_EQ(r.estado, 302);
+  EXPECT_EQ(otro.conexiones(), 0);
+}
+
+// Whether the request may have left decides whether a stamp can be lost or
+// duplicated: `no_enviado` only when no byte of it went out.
+TEST(TransporteRedTest, EachBrokenExchangeIsTheRightFailure) {
+  Entorno entorno{};
+  Servidor cierra([](int, const std::string&) {});
+  Servidor corta([](int fd, const std::string&) {
+    Enviar(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n<cortada");
+  });
+  // Servers that drip a byte every 0.1 s for 3 s, each wait far shorter
+  // than the 1 s allowed; `retenido` says the client stayed to the end.
+  std::atomic<bool> retenido{false};
+  auto Goteo = [&retenido](int fd, std::string_view inicio, std::string_view final) {
+    if (!Enviar(fd, inicio)) return;
+    for (int i = 0; i < 30; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (!Enviar(fd, "a")) return;
+    }
+    retenido = true;
+    Enviar(fd, final);
+  };
+  Servidor gotea([&Goteo](int fd, const std::string&) {
+    Goteo(fd, "HTTP/1.1 200 OK\r\nX-Goteo: ", "\r\nContent-Length: 0\r\n\r\n");
+  });
+  Servidor gotea_tls(
+      [&Goteo](int fd, const std::string&) {
+        // A handshake record announced whole, then sent a byte at a time.
+        Goteo(fd, std::string_view("\x16\x03\x03\x40\x00", 5), "");
+      },
+      /*leer=*/false);
+  Servidor enorme([](int fd, const std::string&) {
+    if (!Enviar(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kMaxRespuestaBytes + 1) +
+                        "\r\n\r\n")) {
+      return;
+    }
+    const std::string bloque(1 << 20, 'a');
+    for (size_t enviado = 0; enviado <= kMaxRespuestaBytes && Enviar(fd, bloque);) {
+      enviado += bloque.size();
+    }
+  });
+  int cerrado;
+  {
+    Servidor s([](int, const std::string&) {});
+    cerrado = s.port();
+  }
+  struct Caso {
+    const char* nombre;
+    std::string url;
+    EncabezadosHttp encabezados;
+    FalloHttp fallo;
+    const char* mensaje;
+  } casos[] = {
+      {"refused port", "http://127.0.0.1:" + std::to_string(cerrado) + "/", kEncabezados,
+       FalloHttp::no_enviado, "No se pudo conectar con el servicio de timbrado ("},
+      {"closed before answering", cierra.url(), kEncabezados, FalloHttp::conexion,
+       "Falló la comunicación con el servicio de timbrado ("},
+      {"answer cut mid-body", corta.url(), kEncabezados, FalloHttp::conexion,
+       "Falló la comunicación con el servicio de timbrado ("},
+      {"drips past the time allowed", gotea.url(), kEncabezados, FalloHttp::tiempo_agotado,
+       "El servicio de timbrado no respondió en 1 segundo."},
+      {"drips the TLS handshake past the time allowed",
+       "https://127.0.0.1:" + std::to_string(gotea_tls.port()) + "/", kEncabezados,
+       FalloHttp::tiempo_agotado, "El servicio de timbrado no respondió en 1 segundo."},
+      {"answer too large", enorme.url(), kEncabezados, FalloHttp::conexion,
+       "La respuesta del servicio de timbrado excede el tamaño permitido (64 MB)."},
+      {"header with a line break",
+       cierra.url(),
+       {{"SOAPAction", "a\r\nX-Otro: b"}},
+       FalloHttp::no_enviado,
+       "El encabezado SOAPAction de la petición de timbrado contiene"},
+      {"not http", "ftp://127.0.0.1/", kEncabezados, FalloHttp::no_enviado,
+       "La dirección del servicio de timbrado no es válida ("},
+      {"bad port", "http://127.0.0.1:99999/", kEncabezados, FalloHttp::no_enviado,
+       "La dirección del servicio de timbrado no es válida ("},
+  };
+  TransporteRed transporte(std::chrono::seconds(1));
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    const int antes = cierra.conexiones();
+    RespuestaHttp r = transporte.Post(c.url, c.encabezados, "<Envelope/>");
+    EXPECT_EQ(r.fallo, c.fallo);
+    EXPECT_EQ(r.error.rfind(c.mensaje, 0), 0u) << r.error;
+    EXPECT_EQ(r.error.find("Envelope"), std::string::npos);
+    EXPECT_FALSE(retenido) << "the exchange outlived the time allowed";
+    if (c.fallo == FalloHttp::no_enviado) {
+      EXPECT_EQ(cierra.conexiones(), antes);
+    }
+  }
+}
+
+TEST(TransporteRedTest, ProxyOfTheEnvironmentIsHonoured) {
+  Servidor pac([](int fd, const std::string&) {
+    Enviar(fd, "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\npac");
+  });
+  Servidor proxy([](int fd, const std::string& peticion) {
+    if (peticion.rfind("CONNECT ", 0) == 0) {
+      Enviar(fd, "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n");
+    } else {
+      Enviar(fd, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nproxy");
+    }
+  });
+  const std::string proxy_url = "http://127.0.0.1:" + std::to_string(proxy.port());
+  const std::string pac_hostport = "127.0.0.1:" + std::to_string(pac.port());
+  TransporteRed transporte(std::chrono::seconds(5));
+  {
+    SCOPED_TRACE("http through the proxy");
+    Entorno entorno{{"http_proxy", proxy_url.c_str()}};
+    RespuestaHttp r = transporte.Post(pac.url(), kEncabezados, "x");
+    EXPECT_EQ(r.cuerpo, "proxy") << r.error;
+    EXPECT_EQ(proxy.peticion().rfind("POST http://" + pac_hostport + "/timbrado HTTP/1.1", 0), 0u)
+        << proxy.peticion();
+  }
+  {
+    SCOPED_TRACE("a host named in no_proxy is reached directly");
+    Entorno entorno{{"http_proxy", proxy_url.c_str()}, {"NO_PROXY", "localhost, 127.0.0.1"}};
+    EXPECT_EQ(transporte.Post(pac.url(), kEncabezados, "x").cuerpo, "pac");
+  }
+  {
+    SCOPED_TRACE("https asks the proxy for a tunnel; a refused tunnel sent nothing");
+    Entorno entorno{{"HTTPS_PROXY", proxy_url.c_str()}};
+    RespuestaHttp r = transporte.Post("https://" + pac_hostport + "/timbrado", kEncabezados, "x");
+    EXPECT_EQ(r.fallo, FalloHttp::no_enviado);
+    EXPECT_EQ(r.error.rfind("No se pudo conectar con el servicio de timbrado (", 0), 0u) << r.error;
+    EXPECT_EQ(proxy.peticion().rfind("CONNECT " + pac_hostport + " HTTP/1.1", 0), 0u)
+        << proxy.peticion();
+  }
+  {
+    SCOPED_TRACE("a proxy kind that cannot be used sends nothing");
+    Entorno entorno{{"all_proxy", "socks5://usuario:secreto@127.0.0.1:1"}};
+    RespuestaHttp r = transporte.Post(pac.url(), kEncabezados, "x");
+    EXPECT_EQ(r.fallo, FalloHttp::no_enviado);
+    EXPECT_EQ(r.error.find("secreto"), std::string::npos) << r.error;
+  }
+}
+
+// Runs a program to its end; true when it exits with 0.
+bool Ejecutar(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A server certificate signed by a trusted authority is still refused when
+// it names another host: both the chain and the name are checked.
+TEST(TransporteRedTest, TlsChecksTheNameAsWellAsTheChain) {
+  namespace fs = std::filesystem;
+  const fs::path dir =
+      fs::temp_directory_path() / ("zorbel_tls_nombre_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string ca = (dir / "ca.pem").string(), ca_key = (dir / "ca.key").string();
+  auto Certificado = [&](const std::string& nombre, const std::string& san) {
+    return Ejecutar({"openssl",  "req",
+                     "-x509",    "-CA",
+                     ca,         "-CAkey",
+                     ca_key,     "-newkey",
+                     "rsa:2048", "-nodes",
+                     "-keyout",  (dir / (nombre + ".key")).string(),
+                     "-out",     (dir / (nombre + ".pem")).string(),
+                     "-subj",    "/CN=" + nombre,
+                     "-addext",  "subjectAltName=" + san,
+                     "-days",    "1"});
+  };
+  if (!Ejecutar({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", ca_key,
+                 "-out", ca, "-subj", "/CN=Autoridad de prueba", "-days", "1"}) ||
+      !Certificado("propio", "IP:127.0.0.1") || !Certificado("ajeno", "DNS:otro.example")) {
+    fs::remove_all(dir);
+    GTEST_SKIP() << "no openssl command to make certificates";
+  }
+  Entorno entorno{};
+  const char* antes = std::getenv("SSL_CERT_FILE");
+  const std::optional<std::string> cert_file =
+      antes ? std::optional<std::string>(antes) : std::nullopt;
+  setenv("SSL_CERT_FILE", ca.c_str(), 1);  // the system's trusted list, for this test
+  struct {
+    const char* certificado;
+    bool aceptado;
+  } casos[] = {{"propio", true}, {"ajeno", false}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.certificado);
+    httplib::SSLServer server((dir / (std::string(c.certificado) + ".pem")).c_str(),
+                              (dir / (std::string(c.certificado) + ".key")).c_str());
+    ASSERT_TRUE(server.is_valid());
+    server.Post("/", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("hola", "text/plain");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread hilo([&server] { server.listen_after_bind(); });
+    RespuestaHttp r = TransporteRed(std::chrono::seconds(10))
+                          .Post("https://127.0.0.1:" + std::to_string(port) + "/", {}, "x");
+    if (c.aceptado) {
+      EXPECT_TRUE(r.HayRespuesta()) << r.error;
+      EXPECT_EQ(r.cuerpo, "hola");
+    } else {
+      EXPECT_EQ(r.fallo, FalloHttp::conexion);
+      EXPECT_EQ(r.error.rfind("No se pudo establecer una conexión segura y verificada", 0), 0u)
+          << r.error;
+    }
+    server.stop();
+    hilo.join();
+  }
+  if (cert_file) {
+    setenv("SSL_CERT_FILE", cert_file->c_str(), 1);
+  } else {
+    unsetenv("SSL_CERT_FILE");
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace zorbel::stamping
