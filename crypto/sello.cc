@@ -19,13 +19,6 @@ namespace {
 constexpr const char* kErrorFirma =
     "Error al firmar: la llave privada no pudo firmar la cadena original con SHA-256.";
 
-// SHA-256 from the library's default provider, fetched once: a signature
-// initialised with EVP_sha256() looks the algorithm up again every time.
-const EVP_MD* Sha256() {
-  static EVP_MD* const md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-  return md != nullptr ? md : EVP_sha256();
-}
-
 }  // namespace
 
 std::string FirmarSha256(EVP_PKEY& key, std::string_view bytes) {
@@ -33,7 +26,7 @@ std::string FirmarSha256(EVP_PKEY& key, std::string_view bytes) {
   EvpMdCtxPtr ctx(EVP_MD_CTX_new());
   size_t length = 0;
   // RSA's default padding is PKCS#1 v1.5: the signature EVP_SignFinal made.
-  if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, Sha256(), nullptr, &key) != 1 ||
+  if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, EVP_sha256(), nullptr, &key) != 1 ||
       EVP_DigestSignUpdate(ctx.get(), bytes.data(), bytes.size()) != 1 ||
       EVP_DigestSignFinal(ctx.get(), nullptr, &length) != 1) {
     // The library's own error codes tell a user nothing.
