@@ -240,6 +240,24 @@ std::string Element::GetAttribute(std::string_view name) const {
   return a ? AttributeValue(a) : std::string();
 }
 
+std::optional<std::string_view> Element::FindAttributeView(std::string_view name,
+                                                           std::string& copia) const {
+  if (!node_) return std::nullopt;
+  if (!IsNsDeclName(name)) {
+    const xmlAttr* a = LookUpAttribute(node_, name);
+    if (a == nullptr) return std::nullopt;
+    const xmlNode* c = a->children;
+    if (c == nullptr) return std::string_view();
+    if (c->next == nullptr && c->type == XML_TEXT_NODE) {
+      return c->content == nullptr ? std::string_view() : std::string_view(C(c->content));
+    }
+  }
+  std::optional<std::string> valor = FindAttribute(name);
+  if (!valor) return std::nullopt;
+  copia = std::move(*valor);
+  return std::string_view(copia);
+}
+
 std::optional<std::string> Element::FindAttribute(std::string_view name) const {
   if (!node_) return std::nullopt;
   if (IsNsDeclName(name)) {

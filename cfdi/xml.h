@@ -81,6 +81,12 @@ class Element {
   std::string GetAttribute(std::string_view name) const;
   // The attribute's text, or nothing when absent (one lookup).
   std::optional<std::string> FindAttribute(std::string_view name) const;
+  // The same text without copying it where the tree holds it as one piece
+  // (as the parser leaves most values); otherwise it is put in `copia`,
+  // which the view then shows. Valid while the element and `copia` are
+  // unchanged.
+  std::optional<std::string_view> FindAttributeView(std::string_view name,
+                                                    std::string& copia) const;
   // Writes the attribute (kept in place if it exists, appended otherwise).
   // A prefixed name whose prefix is not declared in scope is written as a
   // plain attribute with that name.

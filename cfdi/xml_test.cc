@@ -45,6 +45,29 @@ TEST(XmlDocumentTest, ReadsNamesAttributesInWrittenOrderAndPrefixes) {
   EXPECT_FALSE(root.FirstChild("Receptor"));
 }
 
+// The value seen in place reads as the copied one for every kind of name
+// and value: references decoded, prefixed names, declarations, absent
+// ones, one set by the program.
+TEST(XmlDocumentTest, AttributeSeenInPlaceReadsAsItsCopy) {
+  Document doc;
+  ASSERT_TRUE(doc.LoadXml(R"(<r xmlns:p="urn:p" a="H&amp;E&#x41;" p:b="2" v=""/>)"));
+  Element r = doc.Root();
+  r.SetAttribute("c", "puesto & después");
+  for (const char* name : {"a", "p:b", "v", "c", "xmlns:p", "falta", "p:falta"}) {
+    std::string copia;
+    const std::optional<std::string_view> visto = r.FindAttributeView(name, copia);
+    const std::optional<std::string> copiado = r.FindAttribute(name);
+    ASSERT_EQ(visto.has_value(), copiado.has_value()) << name;
+    if (visto) {
+      EXPECT_EQ(*visto, *copiado) << name;
+    }
+  }
+  std::string copia;
+  EXPECT_EQ(r.FindAttributeView("a", copia), "H&EA");
+  EXPECT_EQ(r.FindAttributeView("c", copia), "puesto & después");
+  EXPECT_FALSE(Element().FindAttributeView("a", copia));
+}
+
 TEST(XmlDocumentTest, SettingAnExistingAttributeKeepsItsPlace) {
   Document doc;
   ASSERT_TRUE(doc.LoadXml(kInvoice));

@@ -1,11 +1,17 @@
 // The cost of sealing a typical invoice (key decryption and certificate
-// reading included) against a bare RSA-2048 PKCS#1 v1.5 SHA-256 signature of
-// the same bytes with a key already open. Prints the ratio; the target is at
-// most 3.
+// reading included) against two references measured in the same run:
+// - its floor: decrypting the same encrypted PKCS#8 key (PBKDF2 and the
+//   cipher, by bare library calls over the file's bytes read once) plus one
+//   signature of the cadena (see BM_Floor); target at most 1.2;
+// - a bare RSA-2048 PKCS#1 v1.5 SHA-256 signature of the same bytes with a
+//   key already open; target at most 3.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
+#include <openssl/pkcs12.h>
+#include <openssl/x509.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -13,9 +19,11 @@
 #include <utility>
 #include <vector>
 
+#include "crypto/openssl_ptr.h"
 #include "crypto/pkcs8.h"
 #include "crypto/sello.h"
 #include "rutas_compilacion.h"
+#include "util/file.h"
 
 namespace {
 
@@ -125,6 +133,54 @@ void BM_BareSignature(benchmark::State& state) {
 }
 BENCHMARK(BM_BareSignature)->Unit(benchmark::kMicrosecond);
 
+// The floor of the seal: the encrypted key's decryption (PBKDF2 and the
+// cipher) and one signature by a key that has not signed before, so with the
+// precomputation of its first signature (the RSA blinding and Montgomery
+// values). The file's bytes are read once and the fresh key is copied from
+// an open one with the clock stopped: reading files, turning the clear key
+// into the library's key and reading the certificate are not the floor.
+// With `warm`, the signature is by a key that has signed before.
+void Floor(benchmark::State& state, bool warm) {
+  const std::string cadena = TypicalCadena();
+  const std::string der = zorbel::util::ReadFile(M().key).value_or("");
+  zorbel::crypto::TOpenSSL ssl;
+  auto open = ssl.LoadPrivateKey(M().key, M().password);
+  const std::string& password = M().password;
+  for (auto _ : state) {
+    zorbel::crypto::EvpPkeyPtr fresh;
+    if (!warm) {
+      state.PauseTiming();
+      fresh.reset(EVP_PKEY_dup(open.get()));
+      state.ResumeTiming();
+    }
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
+    X509_SIG* encrypted = d2i_X509_SIG(nullptr, &p, static_cast<long>(der.size()));
+    PKCS8_PRIV_KEY_INFO* info =
+        encrypted == nullptr
+            ? nullptr
+            : PKCS8_decrypt(encrypted, password.data(), static_cast<int>(password.size()));
+    if (info == nullptr) state.SkipWithError("the key does not decrypt");
+    PKCS8_PRIV_KEY_INFO_free(info);
+    X509_SIG_free(encrypted);
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    unsigned char signature[512];
+    size_t length = sizeof signature;
+    EVP_DigestSignInit(ctx, nullptr, EVP_sha256(), nullptr, warm ? open.get() : fresh.get());
+    EVP_DigestSign(ctx, signature, &length, reinterpret_cast<const unsigned char*>(cadena.data()),
+                   cadena.size());
+    EVP_MD_CTX_free(ctx);
+    benchmark::DoNotOptimize(signature);
+  }
+}
+void BM_Floor(benchmark::State& state) {
+  Floor(state, false);
+}
+BENCHMARK(BM_Floor)->Unit(benchmark::kMicrosecond);
+void BM_FloorWithAKeyThatHasSigned(benchmark::State& state) {
+  Floor(state, true);
+}
+BENCHMARK(BM_FloorWithAKeyThatHasSigned)->Unit(benchmark::kMicrosecond);
+
 // The parts of the seal, to see where its time goes.
 void BM_PartDecryptKey(benchmark::State& state) {
   zorbel::crypto::TOpenSSL ssl;
@@ -159,20 +215,39 @@ void BM_PartFirstSignatureOfAFreshKey(benchmark::State& state) {
 }
 BENCHMARK(BM_PartFirstSignatureOfAFreshKey)->Unit(benchmark::kMicrosecond);
 
-// Console output plus the time per iteration of each benchmark.
+// Console output plus the time per iteration of each benchmark: with
+// --benchmark_repetitions, the median of the repetitions.
 class Collecting : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs) {
+      // Every benchmark here reports in microseconds.
+      auto& [real, cpu] = samples_[run.run_name.function_name];
       if (run.iterations > 0 && run.run_type == Run::RT_Iteration) {
-        const double n = static_cast<double>(run.iterations);
-        per_iteration[run.benchmark_name()] = {run.real_accumulated_time / n,
-                                               run.cpu_accumulated_time / n};
+        real.push_back(run.GetAdjustedRealTime());
+        cpu.push_back(run.GetAdjustedCPUTime());
+      } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        // Only the aggregates are reported (--benchmark_report_aggregates_only).
+        real = {run.GetAdjustedRealTime()};
+        cpu = {run.GetAdjustedCPUTime()};
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, std::pair<double, double>> per_iteration;  // real, CPU
+  // Real and CPU time per iteration, medians; {0, 0} when not run.
+  std::pair<double, double> PerIteration(const std::string& name) const {
+    const auto it = samples_.find(name);
+    if (it == samples_.end()) return {0, 0};
+    return {Median(it->second.first), Median(it->second.second)};
+  }
+
+ private:
+  static double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  }
+  std::map<std::string, std::pair<std::vector<double>, std::vector<double>>> samples_;
 };
 
 }  // namespace
@@ -181,14 +256,18 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   Collecting reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto seal = reporter.per_iteration.find("BM_SealDocument");
-  const auto bare = reporter.per_iteration.find("BM_BareSignature");
-  if (seal != reporter.per_iteration.end() && bare != reporter.per_iteration.end() &&
-      bare->second.first > 0 && bare->second.second > 0) {
-    // CPU time is the steadier figure on a shared machine.
-    std::printf("seal / bare signature: %.2f real time, %.2f CPU time (target <= 3)\n",
-                seal->second.first / bare->second.first, seal->second.second / bare->second.second);
-  }
+  const auto seal = reporter.PerIteration("BM_SealDocument");
+  // CPU time is the steadier figure on a shared machine.
+  auto ratio = [&](const char* reference, const char* label, const char* target) {
+    const auto ref = reporter.PerIteration(reference);
+    if (seal.first <= 0 || ref.first <= 0 || ref.second <= 0) return;
+    std::printf("seal / %s: %.2f real time, %.2f CPU time (target <= %s)\n", label,
+                seal.first / ref.first, seal.second / ref.second, target);
+  };
+  ratio("BM_Floor", "floor (key decryption + one signature)", "1.2");
+  ratio("BM_FloorWithAKeyThatHasSigned", "key decryption + one signature by a key that has signed",
+        "1.2");
+  ratio("BM_BareSignature", "bare signature", "3");
   benchmark::Shutdown();
   return 0;
 }

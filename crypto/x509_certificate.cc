@@ -264,10 +264,8 @@ util::DateTime Asn1TimeToDateTime(int type, std::string_view text) {
   return t;
 }
 
-int ClassifyCertificate(std::string_view base64) noexcept {
+int ClassifyCertificate(const TX509Certificate& cert) noexcept {
   try {
-    TX509Certificate cert;
-    cert.LoadFromBase64(base64);
     const int usage = cert.KeyUsageByte();
     const std::string extended = cert.ExtendedKeyUsageText();
     int fiel = 0, csd = 0;
@@ -278,6 +276,16 @@ int ClassifyCertificate(std::string_view base64) noexcept {
     if (fiel > csd) return kCertificadoFiel;
     if (csd > fiel) return kCertificadoCsd;
     return kCertificadoDesconocido;
+  } catch (...) {
+    return kCertificadoDesconocido;
+  }
+}
+
+int ClassifyCertificate(std::string_view base64) noexcept {
+  try {
+    TX509Certificate cert;
+    cert.LoadFromBase64(base64);
+    return ClassifyCertificate(cert);
   } catch (...) {
     return kCertificadoDesconocido;
   }

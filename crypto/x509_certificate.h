@@ -88,6 +88,9 @@ util::DateTime Asn1TimeToDateTime(int type, std::string_view text);
 // 2 (CSD), 1 (FIEL) or 0 (unknown or test) for a certificate given as
 // Base64. Never raises: anything unreadable is 0.
 int ClassifyCertificate(std::string_view base64) noexcept;
+// The same for a certificate read before (it is not parsed again); 0 when
+// none is held.
+int ClassifyCertificate(const TX509Certificate& cert) noexcept;
 
 // "Certificado de Sello Digital", "Certificado FIEL" or "Certificado
 // Desconocido o de Pruebas".

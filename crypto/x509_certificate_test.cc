@@ -133,8 +133,10 @@ TEST(X509CertificateTest, KeyUsagesAndKind) {
     EXPECT_EQ(cert.KeyUsageByte(), c.usage) << c.path;
     EXPECT_EQ(cert.ExtendedKeyUsageText(), c.extended) << c.path;
     EXPECT_EQ(ClassifyCertificate(cert.ContentBase64()), c.kind) << c.path;
+    EXPECT_EQ(ClassifyCertificate(cert), c.kind) << c.path;
   }
   EXPECT_EQ(ClassifyCertificate("not a certificate"), kCertificadoDesconocido);
+  EXPECT_EQ(ClassifyCertificate(TX509Certificate()), kCertificadoDesconocido);
   EXPECT_EQ(CertificateKindText(kCertificadoCsd), "Certificado de Sello Digital");
   EXPECT_EQ(CertificateKindText(kCertificadoFiel), "Certificado FIEL");
   EXPECT_EQ(CertificateKindText(kCertificadoDesconocido), "Certificado Desconocido o de Pruebas");

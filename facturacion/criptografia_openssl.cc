@@ -13,7 +13,7 @@ CertificadoLeido CriptografiaOpenSSL::LeerCertificado(const std::filesystem::pat
   r.SerialNumberText = cer->SerialNumberText();
   r.ValidFromUtc = cer->ValidFromUtc();
   r.ValidToUtc = cer->ValidToUtc();
-  r.Tipo = crypto::ClassifyCertificate(cer->ContentBase64());
+  r.Tipo = crypto::ClassifyCertificate(*cer);
   r.Certificado = std::move(cer);
   return r;
 }

@@ -1,10 +1,32 @@
 #include "sat/decimal.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string_view>
 
 namespace zorbel::sat {
 
 namespace {
+
+constexpr uint64_t kPotencias[19] = {1ULL,
+                                     10ULL,
+                                     100ULL,
+                                     1000ULL,
+                                     10000ULL,
+                                     100000ULL,
+                                     1000000ULL,
+                                     10000000ULL,
+                                     100000000ULL,
+                                     1000000000ULL,
+                                     10000000000ULL,
+                                     100000000000ULL,
+                                     1000000000000ULL,
+                                     10000000000000ULL,
+                                     100000000000000ULL,
+                                     1000000000000000ULL,
+                                     10000000000000000ULL,
+                                     100000000000000000ULL,
+                                     1000000000000000000ULL};
 
 Entero Potencia10(int n) {
   Entero p = 1;
@@ -34,22 +56,36 @@ std::optional<Decimal> LeerDecimal(std::string_view texto) {
     negativo = texto[i] == '-';
     ++i;
   }
-  int enteros = 0;
+  // The digits gathered 18 at a time in a machine word: a 128-bit product
+  // for each digit costs several times more, and amounts are read by the
+  // hundred in every check.
   Entero valor = 0;
+  uint64_t trozo = 0;
+  int en_trozo = 0;
+  auto digito = [&](char ch) {
+    trozo = trozo * 10 + static_cast<uint64_t>(ch - '0');
+    if (++en_trozo == 18) {
+      valor = valor * kPotencias[18] + trozo;
+      trozo = 0;
+      en_trozo = 0;
+    }
+  };
+  int enteros = 0;
   while (i < texto.size() && texto[i] >= '0' && texto[i] <= '9') {
-    valor = valor * 10 + (texto[i++] - '0');
     if (++enteros > 24) return std::nullopt;
+    digito(texto[i++]);
   }
   if (i < texto.size() && texto[i] == '.') {
     ++i;
     while (i < texto.size() && texto[i] >= '0' && texto[i] <= '9') {
       if (++d.decimales > 6) return std::nullopt;
-      valor = valor * 10 + (texto[i++] - '0');
+      digito(texto[i++]);
     }
     if (d.decimales == 0) return std::nullopt;
   }
   if (i != texto.size() || (enteros == 0 && d.decimales == 0)) return std::nullopt;
-  d.millonesimas = valor * Potencia10(6 - d.decimales);
+  valor = valor * kPotencias[en_trozo] + trozo;
+  d.millonesimas = valor * kPotencias[6 - d.decimales];
   if (negativo) d.millonesimas = -d.millonesimas;
   return d;
 }
@@ -69,15 +105,26 @@ std::string Texto(Decimal d, int n) {
   n = std::clamp(n, 0, 6);
   Decimal r = Redondear(d, n);
   Entero v = r.millonesimas < 0 ? -r.millonesimas : r.millonesimas;
-  std::string digitos;
-  do {
-    digitos.insert(digitos.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
+  // The digits from the last, in a machine word while the value fits one
+  // (128-bit divisions are library calls).
+  char buffer[48];
+  char* fin = buffer + sizeof buffer;
+  char* p = fin;
+  while (v > static_cast<Entero>(UINT64_MAX)) {
+    *--p = static_cast<char>('0' + static_cast<int>(v % 10));
     v /= 10;
-  } while (v != 0);
-  while (digitos.size() < 7) digitos.insert(digitos.begin(), '0');
-  std::string out = digitos.substr(0, digitos.size() - 6);
-  if (n > 0) out += "." + digitos.substr(digitos.size() - 6, static_cast<size_t>(n));
-  return r.millonesimas < 0 ? "-" + out : out;
+  }
+  for (uint64_t w = static_cast<uint64_t>(v); w != 0 || p == fin; w /= 10) {
+    *--p = static_cast<char>('0' + static_cast<int>(w % 10));
+  }
+  while (fin - p < 7) *--p = '0';
+  const std::string_view digitos(p, static_cast<size_t>(fin - p));
+  std::string out;
+  out.reserve(digitos.size() + 2);
+  if (r.millonesimas < 0) out += '-';
+  out.append(digitos.substr(0, digitos.size() - 6));
+  if (n > 0) out.append(".").append(digitos.substr(digitos.size() - 6, static_cast<size_t>(n)));
+  return out;
 }
 
 std::optional<Ventana> VentanaProducto(const Decimal& a, const Decimal& b, bool b_exacto, int n) {

@@ -13,13 +13,26 @@ TEST(Decimal, ReadsWhatACfdiWritesAndNothingElse) {
     bool valido;
     const char* con_dos;  // written back with two decimals
   } kCasos[] = {
-      {"0", true, "0.00"},        {"116.00", true, "116.00"},
-      {"0.160000", true, "0.16"}, {"924.224956", true, "924.22"},
-      {"-1.005", true, "-1.01"},  {"1.005", true, "1.01"},
-      {"1.0000001", false, ""},   {"1.", false, ""},
-      {".5", true, "0.50"},       {"", false, ""},
-      {"1e3", false, ""},         {"12,5", false, ""},
+      {"0", true, "0.00"},
+      {"116.00", true, "116.00"},
+      {"0.160000", true, "0.16"},
+      {"924.224956", true, "924.22"},
+      {"-1.005", true, "-1.01"},
+      {"1.005", true, "1.01"},
+      {"1.0000001", false, ""},
+      {"1.", false, ""},
+      {".5", true, "0.50"},
+      {"", false, ""},
+      {"1e3", false, ""},
+      {"12,5", false, ""},
       {" 1", false, ""},
+      // Every digit counts across the lengths a machine word holds.
+      {"123456789012345678.125", true, "123456789012345678.13"},
+      {"999999999999999999999999.999999", true, "1000000000000000000000000.00"},
+      {"-123456789012345678901234.5", true, "-123456789012345678901234.50"},
+      {"1234567890123456789012345", false, ""},
+      {"0.000001", true, "0.00"},
+      {"-0.004", true, "0.00"},
   };
   for (const auto& c : kCasos) {
     const auto d = LeerDecimal(c.texto);

@@ -37,7 +37,7 @@ void ReglasCertificado(Contexto& c) {
                           " no es el número del certificado incluido (" + numero + ").",
                       comp, "NoCertificado");
     }
-    const int clase = crypto::ClassifyCertificate(base64);
+    const int clase = crypto::ClassifyCertificate(cert);
     if (clase != crypto::kCertificadoCsd) {
       c.informe.Error("306",
                       "El certificado " + numero +

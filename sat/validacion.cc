@@ -23,7 +23,8 @@ void Informe::Aviso(std::string codigo, std::string mensaje) {
 }
 
 std::optional<Decimal> Numero(const Element& e, std::string_view atributo) {
-  const auto texto = e.FindAttribute(atributo);
+  std::string copia;  // only for a value the tree holds in pieces
+  const auto texto = e.FindAttributeView(atributo, copia);
   if (!texto) return std::nullopt;
   return LeerDecimal(*texto);
 }

@@ -6,9 +6,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cfdi/test_fixtures.h"
 #include "cfdi/xml.h"
@@ -93,19 +96,39 @@ void BM_SealedSampleWithSeal(benchmark::State& state) {
 }
 BENCHMARK(BM_SealedSampleWithSeal)->Unit(benchmark::kMicrosecond);
 
+// Console output plus the time per iteration of each benchmark: with
+// --benchmark_repetitions, the median of the repetitions.
 class Collecting : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs) {
+      // Every benchmark here reports in microseconds.
+      auto& [r, c] = muestras_[run.run_name.function_name];
       if (run.iterations > 0 && run.run_type == Run::RT_Iteration) {
-        real[run.benchmark_name()] =
-            run.real_accumulated_time / static_cast<double>(run.iterations);
-        cpu[run.benchmark_name()] = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+        r.push_back(run.GetAdjustedRealTime());
+        c.push_back(run.GetAdjustedCPUTime());
+      } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        // Only the aggregates are reported (--benchmark_report_aggregates_only).
+        r = {run.GetAdjustedRealTime()};
+        c = {run.GetAdjustedCPUTime()};
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> real, cpu;
+  // Real and CPU time per iteration, medians; 0 when not run.
+  double Real(const std::string& nombre) const { return Mediana(nombre, false); }
+  double Cpu(const std::string& nombre) const { return Mediana(nombre, true); }
+
+ private:
+  double Mediana(const std::string& nombre, bool cpu) const {
+    const auto it = muestras_.find(nombre);
+    if (it == muestras_.end()) return 0;
+    std::vector<double> v = cpu ? it->second.second : it->second.first;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  }
+  std::map<std::string, std::pair<std::vector<double>, std::vector<double>>> muestras_;
 };
 
 }  // namespace
@@ -115,12 +138,11 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   zorbel::sat::Collecting reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto& r = reporter;
-  if (r.cpu.contains("BM_BareParse") && r.cpu.contains("BM_SchemaAndRules") &&
-      r.cpu["BM_BareParse"] > 0) {
+  const auto& r = reporter;
+  if (r.Cpu("BM_BareParse") > 0 && r.Cpu("BM_SchemaAndRules") > 0) {
     std::printf("schema + rules / bare parse: %.2f real, %.2f CPU (target < 2)\n",
-                r.real["BM_SchemaAndRules"] / r.real["BM_BareParse"],
-                r.cpu["BM_SchemaAndRules"] / r.cpu["BM_BareParse"]);
+                r.Real("BM_SchemaAndRules") / r.Real("BM_BareParse"),
+                r.Cpu("BM_SchemaAndRules") / r.Cpu("BM_BareParse"));
   }
   benchmark::Shutdown();
   return 0;
