@@ -246,11 +246,15 @@ std::unique_ptr<Database> AbrirSqlite(const util::Settings& settings,
   // journal deleted (four syncs). The mode stays in the file; the last
   // connection to close folds the log back into zorbel.db and removes it.
   // While another process holds the file the switch waits for a later
-  // opening: the rollback journal is just as safe, only slower.
-  try {
-    std::string modo;
-    *session << "PRAGMA journal_mode = WAL", soci::into(modo);
-  } catch (const soci::soci_error&) {
+  // opening: the rollback journal is just as safe, only slower. An empty
+  // file is left as it is (switching writes its first page), so that it
+  // stays a new database for "zorbel-admin bd crear".
+  if (std::filesystem::file_size(archivo, ec) > 0 && !ec) {
+    try {
+      std::string modo;
+      *session << "PRAGMA journal_mode = WAL", soci::into(modo);
+    } catch (const soci::soci_error&) {
+    }
   }
   return std::make_unique<SociDatabase>(std::move(session), Motor::kSqlite, ruta + ".bloqueos");
 }
