@@ -14,15 +14,14 @@ std::string_view Dia(std::string_view fecha) {
 }
 
 std::string_view Clave(const datos::CatalogoCompilado& t, uint32_t fila) {
-  return t.valores[fila * t.columnas.size()];
+  return t.Valor(fila, 0);
 }
 
 }  // namespace
 
 std::string_view Fila::operator[](std::string_view columna) const {
-  const size_t ancho = tabla_->columnas.size();
-  for (size_t i = 0; i < ancho; ++i) {
-    if (tabla_->columnas[i] == columna) return tabla_->valores[fila_ * ancho + i];
+  for (size_t i = 0; i < tabla_->ancho; ++i) {
+    if (tabla_->Columna(i) == columna) return tabla_->Valor(fila_, i);
   }
   return {};
 }
@@ -37,7 +36,7 @@ bool Fila::VigenteEn(std::string_view fecha) const {
 }
 
 const Fila* Tabla::Buscar(std::string_view clave) const {
-  if (datos_ == nullptr || datos_->columnas.empty()) return nullptr;
+  if (datos_ == nullptr || datos_->ancho == 0) return nullptr;
   const auto& t = *datos_;
   auto it =
       std::lower_bound(t.orden.begin(), t.orden.end(), clave,
@@ -59,9 +58,8 @@ const Catalogos& Catalogos::Sat() {
       const datos::CatalogoCompilado& d = datos::kCatalogos[i];
       Tabla& t = c.tablas_[i];
       t.datos_ = &d;
-      const size_t filas = d.columnas.empty() ? 0 : d.valores.size() / d.columnas.size();
-      t.filas_.reserve(filas);
-      for (size_t f = 0; f < filas; ++f) t.filas_.emplace_back(&d, f);
+      t.filas_.reserve(d.filas);
+      for (size_t f = 0; f < d.filas; ++f) t.filas_.emplace_back(&d, f);
     }
     return c;
   }();
