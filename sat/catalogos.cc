@@ -35,6 +35,15 @@ bool Fila::VigenteEn(std::string_view fecha) const {
   return true;
 }
 
+const std::vector<Fila>& Tabla::Filas() const {
+  std::call_once(filas_hechas_, [this] {
+    if (datos_ == nullptr) return;
+    filas_.reserve(datos_->filas);
+    for (size_t f = 0; f < datos_->filas; ++f) filas_.emplace_back(datos_, f);
+  });
+  return filas_;
+}
+
 const Fila* Tabla::Buscar(std::string_view clave) const {
   if (datos_ == nullptr || datos_->ancho == 0) return nullptr;
   const auto& t = *datos_;
@@ -42,7 +51,7 @@ const Fila* Tabla::Buscar(std::string_view clave) const {
       std::lower_bound(t.orden.begin(), t.orden.end(), clave,
                        [&t](uint32_t fila, std::string_view c) { return Clave(t, fila) < c; });
   if (it == t.orden.end() || Clave(t, *it) != clave) return nullptr;
-  return &filas_[*it];
+  return &Filas()[*it];
 }
 
 const Fila* Tabla::Vigente(std::string_view clave, std::string_view fecha) const {
@@ -53,13 +62,8 @@ const Fila* Tabla::Vigente(std::string_view clave, std::string_view fecha) const
 const Catalogos& Catalogos::Sat() {
   static const Catalogos catalogos = [] {
     Catalogos c;
-    c.tablas_.resize(datos::kNumCatalogos);
     for (size_t i = 0; i < datos::kNumCatalogos; ++i) {
-      const datos::CatalogoCompilado& d = datos::kCatalogos[i];
-      Tabla& t = c.tablas_[i];
-      t.datos_ = &d;
-      t.filas_.reserve(d.filas);
-      for (size_t f = 0; f < d.filas; ++f) t.filas_.emplace_back(&d, f);
+      c.tablas_.emplace_back().datos_ = &datos::kCatalogos[i];
     }
     return c;
   }();
