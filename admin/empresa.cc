@@ -13,6 +13,7 @@
 #include "admin/opciones.h"
 #include "db/maestros.h"
 #include "printing/disenos.h"
+#include "printing/raster.h"
 #include "util/file.h"
 #include "util/strings.h"
 
@@ -132,6 +133,10 @@ int Logo(const Args& args, Contexto& ctx) {
     ctx.err << "zorbel-admin: no se pudo escribir " << destino.string() << '\n';
     return 1;
   }
+  // The logo decoded now, kept beside it: the invoices' runs read it as it
+  // is. Whatever fails here, the first run decodes it instead.
+  printing::ImagenPng decodificado;
+  printing::LeerPngGuardado(destino, &decodificado, nullptr);
   ctx.out << "logo: " << destino.string() << '\n';
   return 0;
 }

@@ -1039,6 +1039,8 @@ TEST_F(CarpetaPrograma, OwnInstallationGetsNoDemoLogoAndTakesItsOwn) {
   auto bien = Correr(CmdEmpresa, {"logo", png.string()});
   ASSERT_EQ(bien.codigo, 0) << bien.err;
   EXPECT_EQ(util::ReadFile(carpeta_ / "logo.png"), util::ReadFile(png));
+  // Decoded at once, for the invoices' runs to read as it is.
+  EXPECT_TRUE(fs::is_regular_file(printing::RutaPixeles(carpeta_ / "logo.png")));
 
   // A damaged header is refused before it can reach a printed invoice.
   std::string danado = util::ReadFile(png).value_or("");

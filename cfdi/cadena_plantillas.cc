@@ -7,9 +7,12 @@
 
 namespace zorbel::cfdi::cadena_internal {
 
+using namespace std::string_view_literals;
+
+// constinit: the tables are written by the compiler, no code runs at start.
 // clang-format off
-const PlantillaTexto kPlantillas40[] = {
-  {"http://www.sat.gob.mx/cfd/4", "Comprobante",
+constinit const PlantillaTexto kPlantillas40[] = {
+  {"http://www.sat.gob.mx/cfd/4"sv, "Comprobante"sv,
     "Version* Serie~ Folio~ Fecha* FormaPago~ NoCertificado* CondicionesDePago~ SubTotal* "
     "Descuento~ Moneda* TipoCambio~ Total* TipoDeComprobante* Exportacion* MetodoPago~ "
     "LugarExpedicion* Confirmacion~ InformacionGlobal[Periodicidad* Meses* Año*] "
@@ -25,26 +28,26 @@ const PlantillaTexto kPlantillas40[] = {
     "NoIdentificacion~ Cantidad* Unidad~ Descripcion* ValorUnitario~ Importe~ "
     "//InformacionAduanera[NumeroPedimento*]]]] Impuestos[Retenciones/Retencion[Impuesto* "
     "Importe*] TotalImpuestosRetenidos~ Traslados/Traslado[Base* Impuesto* TipoFactor* "
-    "TasaOCuota~ Importe~] TotalImpuestosTrasladados~] Complemento[@complemento40]"},
-  {"http://www.sat.gob.mx/donat", "Donatarias",
-    "version* noAutorizacion* fechaAutorizacion* leyenda*"},
-  {"http://www.sat.gob.mx/divisas", "Divisas",
-    "version* tipoOperacion*"},
-  {"http://www.sat.gob.mx/implocal", "ImpuestosLocales",
+    "TasaOCuota~ Importe~] TotalImpuestosTrasladados~] Complemento[@complemento40]"sv},
+  {"http://www.sat.gob.mx/donat"sv, "Donatarias"sv,
+    "version* noAutorizacion* fechaAutorizacion* leyenda*"sv},
+  {"http://www.sat.gob.mx/divisas"sv, "Divisas"sv,
+    "version* tipoOperacion*"sv},
+  {"http://www.sat.gob.mx/implocal"sv, "ImpuestosLocales"sv,
     "version* TotaldeRetenciones* TotaldeTraslados* RetencionesLocales[ImpLocRetenido* "
-    "TasadeRetencion* Importe*] TrasladosLocales[ImpLocTrasladado* TasadeTraslado* Importe*]"},
-  {"http://www.sat.gob.mx/leyendasFiscales", "LeyendasFiscales",
-    "version* Leyenda[disposicionFiscal~ norma~ textoLeyenda*]"},
-  {"http://www.sat.gob.mx/leyendasFiscales", "Leyenda",
-    "disposicionFiscal~ norma~ textoLeyenda*"},
-  {"http://www.sat.gob.mx/pfic", "PFintegranteCoordinado",
-    "version* ClaveVehicular* Placa* RFCPF~"},
-  {"http://www.sat.gob.mx/TuristaPasajeroExtranjero", "TuristaPasajeroExtranjero",
+    "TasadeRetencion* Importe*] TrasladosLocales[ImpLocTrasladado* TasadeTraslado* Importe*]"sv},
+  {"http://www.sat.gob.mx/leyendasFiscales"sv, "LeyendasFiscales"sv,
+    "version* Leyenda[disposicionFiscal~ norma~ textoLeyenda*]"sv},
+  {"http://www.sat.gob.mx/leyendasFiscales"sv, "Leyenda"sv,
+    "disposicionFiscal~ norma~ textoLeyenda*"sv},
+  {"http://www.sat.gob.mx/pfic"sv, "PFintegranteCoordinado"sv,
+    "version* ClaveVehicular* Placa* RFCPF~"sv},
+  {"http://www.sat.gob.mx/TuristaPasajeroExtranjero"sv, "TuristaPasajeroExtranjero"sv,
     "version* fechadeTransito* tipoTransito* datosTransito[Via* TipoId* NumeroId* Nacionalidad* "
-    "EmpresaTransporte* IdTransporte~]"},
-  {"http://www.sat.gob.mx/TuristaPasajeroExtranjero", "datosTransito",
-    "Via* TipoId* NumeroId* Nacionalidad* EmpresaTransporte* IdTransporte~"},
-  {"http://www.sat.gob.mx/nomina12", "Nomina",
+    "EmpresaTransporte* IdTransporte~]"sv},
+  {"http://www.sat.gob.mx/TuristaPasajeroExtranjero"sv, "datosTransito"sv,
+    "Via* TipoId* NumeroId* Nacionalidad* EmpresaTransporte* IdTransporte~"sv},
+  {"http://www.sat.gob.mx/nomina12"sv, "Nomina"sv,
     "Version* TipoNomina* FechaPago* FechaInicialPago* FechaFinalPago* NumDiasPagados* "
     "TotalPercepciones~ TotalDeducciones~ TotalOtrosPagos~ Emisor[Curp~ RegistroPatronal~ "
     "RfcPatronOrigen~ EntidadSNCF[OrigenRecurso* MontoRecursoPropio~]] Receptor[Curp* "
@@ -62,74 +65,74 @@ const PlantillaTexto kPlantillas40[] = {
     "Concepto* Importe*]] OtrosPagos[OtroPago[TipoOtroPago* Clave* Concepto* Importe* "
     "SubsidioAlEmpleo[SubsidioCausado*] CompensacionSaldosAFavor[SaldoAFavor* Año* "
     "RemanenteSalFav*]]] Incapacidades[Incapacidad[DiasIncapacidad* TipoIncapacidad* "
-    "ImporteMonetario~]]"},
-  {"http://www.sat.gob.mx/nomina12", "Emisor",
-    "Curp~ RegistroPatronal~ RfcPatronOrigen~ EntidadSNCF[OrigenRecurso* MontoRecursoPropio~]"},
-  {"http://www.sat.gob.mx/nomina12", "EntidadSNCF",
-    "OrigenRecurso* MontoRecursoPropio~"},
-  {"http://www.sat.gob.mx/nomina12", "Receptor",
+    "ImporteMonetario~]]"sv},
+  {"http://www.sat.gob.mx/nomina12"sv, "Emisor"sv,
+    "Curp~ RegistroPatronal~ RfcPatronOrigen~ EntidadSNCF[OrigenRecurso* MontoRecursoPropio~]"sv},
+  {"http://www.sat.gob.mx/nomina12"sv, "EntidadSNCF"sv,
+    "OrigenRecurso* MontoRecursoPropio~"sv},
+  {"http://www.sat.gob.mx/nomina12"sv, "Receptor"sv,
     "Curp* NumSeguridadSocial~ FechaInicioRelLaboral~ Antigüedad~ TipoContrato* Sindicalizado~ "
     "TipoJornada~ TipoRegimen* NumEmpleado* Departamento~ Puesto~ RiesgoPuesto~ "
     "PeriodicidadPago* Banco~ CuentaBancaria~ SalarioBaseCotApor~ SalarioDiarioIntegrado~ "
-    "ClaveEntFed* SubContratacion[RfcLabora* PorcentajeTiempo*]"},
-  {"http://www.sat.gob.mx/nomina12", "SubContratacion",
-    "RfcLabora* PorcentajeTiempo*"},
-  {"http://www.sat.gob.mx/nomina12", "Percepciones",
+    "ClaveEntFed* SubContratacion[RfcLabora* PorcentajeTiempo*]"sv},
+  {"http://www.sat.gob.mx/nomina12"sv, "SubContratacion"sv,
+    "RfcLabora* PorcentajeTiempo*"sv},
+  {"http://www.sat.gob.mx/nomina12"sv, "Percepciones"sv,
     "TotalSueldos~ TotalSeparacionIndemnizacion~ TotalJubilacionPensionRetiro~ TotalGravado* "
     "TotalExento* Percepcion[TipoPercepcion* Clave* Concepto* ImporteGravado* ImporteExento* "
     "AccionesOTitulos[ValorMercado* PrecioAlOtorgarse*] HorasExtra[Dias* TipoHoras* HorasExtra* "
     "ImportePagado*]] JubilacionPensionRetiro[TotalUnaExhibicion~ TotalParcialidad~ MontoDiario~ "
     "IngresoAcumulable* IngresoNoAcumulable*] SeparacionIndemnizacion[TotalPagado* "
-    "NumAñosServicio* UltimoSueldoMensOrd* IngresoAcumulable* IngresoNoAcumulable*]"},
-  {"http://www.sat.gob.mx/nomina12", "Percepcion",
+    "NumAñosServicio* UltimoSueldoMensOrd* IngresoAcumulable* IngresoNoAcumulable*]"sv},
+  {"http://www.sat.gob.mx/nomina12"sv, "Percepcion"sv,
     "TipoPercepcion* Clave* Concepto* ImporteGravado* ImporteExento* "
     "AccionesOTitulos[ValorMercado* PrecioAlOtorgarse*] HorasExtra[Dias* TipoHoras* HorasExtra* "
-    "ImportePagado*]"},
-  {"http://www.sat.gob.mx/nomina12", "AccionesOTitulos",
-    "ValorMercado* PrecioAlOtorgarse*"},
-  {"http://www.sat.gob.mx/nomina12", "HorasExtra",
-    "Dias* TipoHoras* HorasExtra* ImportePagado*"},
-  {"http://www.sat.gob.mx/nomina12", "JubilacionPensionRetiro",
-    "TotalUnaExhibicion~ TotalParcialidad~ MontoDiario~ IngresoAcumulable* IngresoNoAcumulable*"},
-  {"http://www.sat.gob.mx/nomina12", "SeparacionIndemnizacion",
-    "TotalPagado* NumAñosServicio* UltimoSueldoMensOrd* IngresoAcumulable* IngresoNoAcumulable*"},
-  {"http://www.sat.gob.mx/nomina12", "Deducciones",
+    "ImportePagado*]"sv},
+  {"http://www.sat.gob.mx/nomina12"sv, "AccionesOTitulos"sv,
+    "ValorMercado* PrecioAlOtorgarse*"sv},
+  {"http://www.sat.gob.mx/nomina12"sv, "HorasExtra"sv,
+    "Dias* TipoHoras* HorasExtra* ImportePagado*"sv},
+  {"http://www.sat.gob.mx/nomina12"sv, "JubilacionPensionRetiro"sv,
+    "TotalUnaExhibicion~ TotalParcialidad~ MontoDiario~ IngresoAcumulable* IngresoNoAcumulable*"sv},
+  {"http://www.sat.gob.mx/nomina12"sv, "SeparacionIndemnizacion"sv,
+    "TotalPagado* NumAñosServicio* UltimoSueldoMensOrd* IngresoAcumulable* IngresoNoAcumulable*"sv},
+  {"http://www.sat.gob.mx/nomina12"sv, "Deducciones"sv,
     "TotalOtrasDeducciones~ TotalImpuestosRetenidos~ Deduccion[TipoDeduccion* Clave* Concepto* "
-    "Importe*]"},
-  {"http://www.sat.gob.mx/nomina12", "Deduccion",
-    "TipoDeduccion* Clave* Concepto* Importe*"},
-  {"http://www.sat.gob.mx/nomina12", "OtrosPagos",
+    "Importe*]"sv},
+  {"http://www.sat.gob.mx/nomina12"sv, "Deduccion"sv,
+    "TipoDeduccion* Clave* Concepto* Importe*"sv},
+  {"http://www.sat.gob.mx/nomina12"sv, "OtrosPagos"sv,
     "OtroPago[TipoOtroPago* Clave* Concepto* Importe* SubsidioAlEmpleo[SubsidioCausado*] "
-    "CompensacionSaldosAFavor[SaldoAFavor* Año* RemanenteSalFav*]]"},
-  {"http://www.sat.gob.mx/nomina12", "OtroPago",
+    "CompensacionSaldosAFavor[SaldoAFavor* Año* RemanenteSalFav*]]"sv},
+  {"http://www.sat.gob.mx/nomina12"sv, "OtroPago"sv,
     "TipoOtroPago* Clave* Concepto* Importe* SubsidioAlEmpleo[SubsidioCausado*] "
-    "CompensacionSaldosAFavor[SaldoAFavor* Año* RemanenteSalFav*]"},
-  {"http://www.sat.gob.mx/nomina12", "SubsidioAlEmpleo",
-    "SubsidioCausado*"},
-  {"http://www.sat.gob.mx/nomina12", "CompensacionSaldosAFavor",
-    "SaldoAFavor* Año* RemanenteSalFav*"},
-  {"http://www.sat.gob.mx/nomina12", "Incapacidades",
-    "Incapacidad[DiasIncapacidad* TipoIncapacidad* ImporteMonetario~]"},
-  {"http://www.sat.gob.mx/nomina12", "Incapacidad",
-    "DiasIncapacidad* TipoIncapacidad* ImporteMonetario~"},
-  {"http://www.sat.gob.mx/registrofiscal", "CFDIRegistroFiscal",
-    "Version* Folio*"},
-  {"http://www.sat.gob.mx/pagoenespecie", "PagoEnEspecie",
-    "Version* CvePIC* FolioSolDon* PzaArtNombre* PzaArtTecn* PzaArtAProd* PzaArtDim*"},
-  {"http://www.sat.gob.mx/aerolineas", "Aerolineas",
-    "Version* TUA* OtrosCargos[TotalCargos* Cargo[CodigoCargo* Importe*]]"},
-  {"http://www.sat.gob.mx/aerolineas", "OtrosCargos",
-    "TotalCargos* Cargo[CodigoCargo* Importe*]"},
-  {"http://www.sat.gob.mx/aerolineas", "Cargo",
-    "CodigoCargo* Importe*"},
-  {"http://www.sat.gob.mx/valesdedespensa", "ValesDeDespensa",
+    "CompensacionSaldosAFavor[SaldoAFavor* Año* RemanenteSalFav*]"sv},
+  {"http://www.sat.gob.mx/nomina12"sv, "SubsidioAlEmpleo"sv,
+    "SubsidioCausado*"sv},
+  {"http://www.sat.gob.mx/nomina12"sv, "CompensacionSaldosAFavor"sv,
+    "SaldoAFavor* Año* RemanenteSalFav*"sv},
+  {"http://www.sat.gob.mx/nomina12"sv, "Incapacidades"sv,
+    "Incapacidad[DiasIncapacidad* TipoIncapacidad* ImporteMonetario~]"sv},
+  {"http://www.sat.gob.mx/nomina12"sv, "Incapacidad"sv,
+    "DiasIncapacidad* TipoIncapacidad* ImporteMonetario~"sv},
+  {"http://www.sat.gob.mx/registrofiscal"sv, "CFDIRegistroFiscal"sv,
+    "Version* Folio*"sv},
+  {"http://www.sat.gob.mx/pagoenespecie"sv, "PagoEnEspecie"sv,
+    "Version* CvePIC* FolioSolDon* PzaArtNombre* PzaArtTecn* PzaArtAProd* PzaArtDim*"sv},
+  {"http://www.sat.gob.mx/aerolineas"sv, "Aerolineas"sv,
+    "Version* TUA* OtrosCargos[TotalCargos* Cargo[CodigoCargo* Importe*]]"sv},
+  {"http://www.sat.gob.mx/aerolineas"sv, "OtrosCargos"sv,
+    "TotalCargos* Cargo[CodigoCargo* Importe*]"sv},
+  {"http://www.sat.gob.mx/aerolineas"sv, "Cargo"sv,
+    "CodigoCargo* Importe*"sv},
+  {"http://www.sat.gob.mx/valesdedespensa"sv, "ValesDeDespensa"sv,
     "version* tipoOperacion* registroPatronal~ numeroDeCuenta* total* "
-    "Conceptos[Concepto[identificador* fecha* rfc* curp* nombre* numSeguridadSocial~ importe*]]"},
-  {"http://www.sat.gob.mx/valesdedespensa", "Conceptos",
-    "Concepto[identificador* fecha* rfc* curp* nombre* numSeguridadSocial~ importe*]"},
-  {"http://www.sat.gob.mx/valesdedespensa", "Concepto",
-    "identificador* fecha* rfc* curp* nombre* numSeguridadSocial~ importe*"},
-  {"http://www.sat.gob.mx/notariospublicos", "NotariosPublicos",
+    "Conceptos[Concepto[identificador* fecha* rfc* curp* nombre* numSeguridadSocial~ importe*]]"sv},
+  {"http://www.sat.gob.mx/valesdedespensa"sv, "Conceptos"sv,
+    "Concepto[identificador* fecha* rfc* curp* nombre* numSeguridadSocial~ importe*]"sv},
+  {"http://www.sat.gob.mx/valesdedespensa"sv, "Concepto"sv,
+    "identificador* fecha* rfc* curp* nombre* numSeguridadSocial~ importe*"sv},
+  {"http://www.sat.gob.mx/notariospublicos"sv, "NotariosPublicos"sv,
     "Version* DescInmuebles[DescInmueble[TipoInmueble* Calle* NoExterior~ NoInterior~ Colonia~ "
     "Localidad~ Referencia~ Municipio* Estado* Pais* CodigoPostal*]] "
     "DatosOperacion[NumInstrumentoNotarial* FechaInstNotarial* MontoOperacion* Subtotal* IVA*] "
@@ -139,49 +142,49 @@ const PlantillaTexto kPlantillas40[] = {
     "ApellidoPaterno~ ApellidoMaterno~ RFC* CURP~ Porcentaje*]]] "
     "DatosAdquiriente[CoproSocConyugalE* DatosUnAdquiriente[Nombre* ApellidoPaterno~ "
     "ApellidoMaterno~ RFC* CURP~] DatosAdquirientesCopSC[DatosAdquirienteCopSC[Nombre* "
-    "ApellidoPaterno~ ApellidoMaterno~ RFC* CURP~ Porcentaje*]]]"},
-  {"http://www.sat.gob.mx/notariospublicos", "DescInmuebles",
+    "ApellidoPaterno~ ApellidoMaterno~ RFC* CURP~ Porcentaje*]]]"sv},
+  {"http://www.sat.gob.mx/notariospublicos"sv, "DescInmuebles"sv,
     "DescInmueble[TipoInmueble* Calle* NoExterior~ NoInterior~ Colonia~ Localidad~ Referencia~ "
-    "Municipio* Estado* Pais* CodigoPostal*]"},
-  {"http://www.sat.gob.mx/notariospublicos", "DescInmueble",
+    "Municipio* Estado* Pais* CodigoPostal*]"sv},
+  {"http://www.sat.gob.mx/notariospublicos"sv, "DescInmueble"sv,
     "TipoInmueble* Calle* NoExterior~ NoInterior~ Colonia~ Localidad~ Referencia~ Municipio* "
-    "Estado* Pais* CodigoPostal*"},
-  {"http://www.sat.gob.mx/notariospublicos", "DatosOperacion",
-    "NumInstrumentoNotarial* FechaInstNotarial* MontoOperacion* Subtotal* IVA*"},
-  {"http://www.sat.gob.mx/notariospublicos", "DatosNotario",
-    "CURP* NumNotaria* EntidadFederativa* Adscripcion~"},
-  {"http://www.sat.gob.mx/notariospublicos", "DatosEnajenante",
+    "Estado* Pais* CodigoPostal*"sv},
+  {"http://www.sat.gob.mx/notariospublicos"sv, "DatosOperacion"sv,
+    "NumInstrumentoNotarial* FechaInstNotarial* MontoOperacion* Subtotal* IVA*"sv},
+  {"http://www.sat.gob.mx/notariospublicos"sv, "DatosNotario"sv,
+    "CURP* NumNotaria* EntidadFederativa* Adscripcion~"sv},
+  {"http://www.sat.gob.mx/notariospublicos"sv, "DatosEnajenante"sv,
     "CoproSocConyugalE* DatosUnEnajenante[Nombre* ApellidoPaterno* ApellidoMaterno~ RFC* CURP*] "
     "DatosEnajenantesCopSC[DatosEnajenanteCopSC[Nombre* ApellidoPaterno~ ApellidoMaterno~ RFC* "
-    "CURP~ Porcentaje*]]"},
-  {"http://www.sat.gob.mx/notariospublicos", "DatosUnEnajenante",
-    "Nombre* ApellidoPaterno* ApellidoMaterno~ RFC* CURP*"},
-  {"http://www.sat.gob.mx/notariospublicos", "DatosEnajenantesCopSC",
-    "DatosEnajenanteCopSC[Nombre* ApellidoPaterno~ ApellidoMaterno~ RFC* CURP~ Porcentaje*]"},
-  {"http://www.sat.gob.mx/notariospublicos", "DatosEnajenanteCopSC",
-    "Nombre* ApellidoPaterno~ ApellidoMaterno~ RFC* CURP~ Porcentaje*"},
-  {"http://www.sat.gob.mx/notariospublicos", "DatosAdquiriente",
+    "CURP~ Porcentaje*]]"sv},
+  {"http://www.sat.gob.mx/notariospublicos"sv, "DatosUnEnajenante"sv,
+    "Nombre* ApellidoPaterno* ApellidoMaterno~ RFC* CURP*"sv},
+  {"http://www.sat.gob.mx/notariospublicos"sv, "DatosEnajenantesCopSC"sv,
+    "DatosEnajenanteCopSC[Nombre* ApellidoPaterno~ ApellidoMaterno~ RFC* CURP~ Porcentaje*]"sv},
+  {"http://www.sat.gob.mx/notariospublicos"sv, "DatosEnajenanteCopSC"sv,
+    "Nombre* ApellidoPaterno~ ApellidoMaterno~ RFC* CURP~ Porcentaje*"sv},
+  {"http://www.sat.gob.mx/notariospublicos"sv, "DatosAdquiriente"sv,
     "CoproSocConyugalE* DatosUnAdquiriente[Nombre* ApellidoPaterno~ ApellidoMaterno~ RFC* CURP~] "
     "DatosAdquirientesCopSC[DatosAdquirienteCopSC[Nombre* ApellidoPaterno~ ApellidoMaterno~ RFC* "
-    "CURP~ Porcentaje*]]"},
-  {"http://www.sat.gob.mx/notariospublicos", "DatosUnAdquiriente",
-    "Nombre* ApellidoPaterno~ ApellidoMaterno~ RFC* CURP~"},
-  {"http://www.sat.gob.mx/notariospublicos", "DatosAdquirientesCopSC",
-    "DatosAdquirienteCopSC[Nombre* ApellidoPaterno~ ApellidoMaterno~ RFC* CURP~ Porcentaje*]"},
-  {"http://www.sat.gob.mx/notariospublicos", "DatosAdquirienteCopSC",
-    "Nombre* ApellidoPaterno~ ApellidoMaterno~ RFC* CURP~ Porcentaje*"},
-  {"http://www.sat.gob.mx/vehiculousado", "VehiculoUsado",
+    "CURP~ Porcentaje*]]"sv},
+  {"http://www.sat.gob.mx/notariospublicos"sv, "DatosUnAdquiriente"sv,
+    "Nombre* ApellidoPaterno~ ApellidoMaterno~ RFC* CURP~"sv},
+  {"http://www.sat.gob.mx/notariospublicos"sv, "DatosAdquirientesCopSC"sv,
+    "DatosAdquirienteCopSC[Nombre* ApellidoPaterno~ ApellidoMaterno~ RFC* CURP~ Porcentaje*]"sv},
+  {"http://www.sat.gob.mx/notariospublicos"sv, "DatosAdquirienteCopSC"sv,
+    "Nombre* ApellidoPaterno~ ApellidoMaterno~ RFC* CURP~ Porcentaje*"sv},
+  {"http://www.sat.gob.mx/vehiculousado"sv, "VehiculoUsado"sv,
     "Version* montoAdquisicion* montoEnajenacion* claveVehicular* marca* tipo* modelo* "
-    "numeroMotor~ numeroSerie~ NIV~ valor* InformacionAduanera[numero* fecha* aduana~]"},
-  {"http://www.sat.gob.mx/vehiculousado", "InformacionAduanera",
-    "numero* fecha* aduana~"},
-  {"http://www.sat.gob.mx/servicioparcialconstruccion", "parcialesconstruccion",
+    "numeroMotor~ numeroSerie~ NIV~ valor* InformacionAduanera[numero* fecha* aduana~]"sv},
+  {"http://www.sat.gob.mx/vehiculousado"sv, "InformacionAduanera"sv,
+    "numero* fecha* aduana~"sv},
+  {"http://www.sat.gob.mx/servicioparcialconstruccion"sv, "parcialesconstruccion"sv,
     "Version* NumPerLicoAut* Inmueble[Calle* NoExterior~ NoInterior~ Colonia~ Localidad~ "
-    "Referencia~ Municipio* Estado* CodigoPostal*]"},
-  {"http://www.sat.gob.mx/servicioparcialconstruccion", "Inmueble",
+    "Referencia~ Municipio* Estado* CodigoPostal*]"sv},
+  {"http://www.sat.gob.mx/servicioparcialconstruccion"sv, "Inmueble"sv,
     "Calle* NoExterior~ NoInterior~ Colonia~ Localidad~ Referencia~ Municipio* Estado* "
-    "CodigoPostal*"},
-  {"http://www.sat.gob.mx/renovacionysustitucionvehiculos", "renovacionysustitucionvehiculos",
+    "CodigoPostal*"sv},
+  {"http://www.sat.gob.mx/renovacionysustitucionvehiculos"sv, "renovacionysustitucionvehiculos"sv,
     "Version* TipoDeDecreto* DecretoRenovVehicular[VehEnaj* "
     "VehiculosUsadosEnajenadoPermAlFab[PrecioVehUsado* TipoVeh* Marca* TipooClase* Año* Modelo~ "
     "NIV~ NumSerie~ NumPlacas* NumMotor~ NumFolTarjCir* NumPedIm~ Aduana~ FechaRegulVeh~ "
@@ -189,36 +192,36 @@ const PlantillaTexto kPlantillas40[] = {
     "DecretoSustitVehicular[VehEnaj* VehiculoUsadoEnajenadoPermAlFab[PrecioVehUsado* TipoVeh* "
     "Marca* TipooClase* Año* Modelo~ NIV~ NumSerie~ NumPlacas* NumMotor~ NumFolTarjCir* "
     "NumFolAvisoint* NumPedIm* Aduana* FechaRegulVeh* Foliofiscal*] "
-    "VehiculoNuvoSemEnajenadoFabAlPerm[Año* Modelo~ NumPlacas* RFC~]]"},
-  {"http://www.sat.gob.mx/renovacionysustitucionvehiculos", "DecretoRenovVehicular",
+    "VehiculoNuvoSemEnajenadoFabAlPerm[Año* Modelo~ NumPlacas* RFC~]]"sv},
+  {"http://www.sat.gob.mx/renovacionysustitucionvehiculos"sv, "DecretoRenovVehicular"sv,
     "VehEnaj* VehiculosUsadosEnajenadoPermAlFab[PrecioVehUsado* TipoVeh* Marca* TipooClase* Año* "
     "Modelo~ NIV~ NumSerie~ NumPlacas* NumMotor~ NumFolTarjCir* NumPedIm~ Aduana~ FechaRegulVeh~ "
-    "Foliofiscal*] VehiculoNuvoSemEnajenadoFabAlPerm[Año* Modelo~ NumPlacas* RFC~]"},
-  {"http://www.sat.gob.mx/renovacionysustitucionvehiculos", "DecretoSustitVehicular",
+    "Foliofiscal*] VehiculoNuvoSemEnajenadoFabAlPerm[Año* Modelo~ NumPlacas* RFC~]"sv},
+  {"http://www.sat.gob.mx/renovacionysustitucionvehiculos"sv, "DecretoSustitVehicular"sv,
     "VehEnaj* VehiculoUsadoEnajenadoPermAlFab[PrecioVehUsado* TipoVeh* Marca* TipooClase* Año* "
     "Modelo~ NIV~ NumSerie~ NumPlacas* NumMotor~ NumFolTarjCir* NumFolAvisoint* NumPedIm* "
     "Aduana* FechaRegulVeh* Foliofiscal*] VehiculoNuvoSemEnajenadoFabAlPerm[Año* Modelo~ "
-    "NumPlacas* RFC~]"},
-  {"http://www.sat.gob.mx/renovacionysustitucionvehiculos", "VehiculosUsadosEnajenadoPermAlFab",
+    "NumPlacas* RFC~]"sv},
+  {"http://www.sat.gob.mx/renovacionysustitucionvehiculos"sv, "VehiculosUsadosEnajenadoPermAlFab"sv,
     "PrecioVehUsado* TipoVeh* Marca* TipooClase* Año* Modelo~ NIV~ NumSerie~ NumPlacas* "
-    "NumMotor~ NumFolTarjCir* NumPedIm~ Aduana~ FechaRegulVeh~ Foliofiscal*"},
-  {"http://www.sat.gob.mx/renovacionysustitucionvehiculos", "VehiculoNuvoSemEnajenadoFabAlPerm",
-    "Año* Modelo~ NumPlacas* RFC~"},
-  {"http://www.sat.gob.mx/renovacionysustitucionvehiculos", "VehiculoUsadoEnajenadoPermAlFab",
+    "NumMotor~ NumFolTarjCir* NumPedIm~ Aduana~ FechaRegulVeh~ Foliofiscal*"sv},
+  {"http://www.sat.gob.mx/renovacionysustitucionvehiculos"sv, "VehiculoNuvoSemEnajenadoFabAlPerm"sv,
+    "Año* Modelo~ NumPlacas* RFC~"sv},
+  {"http://www.sat.gob.mx/renovacionysustitucionvehiculos"sv, "VehiculoUsadoEnajenadoPermAlFab"sv,
     "PrecioVehUsado* TipoVeh* Marca* TipooClase* Año* Modelo~ NIV~ NumSerie~ NumPlacas* "
-    "NumMotor~ NumFolTarjCir* NumFolAvisoint* NumPedIm* Aduana* FechaRegulVeh* Foliofiscal*"},
-  {"http://www.sat.gob.mx/certificadodestruccion", "certificadodedestruccion",
+    "NumMotor~ NumFolTarjCir* NumFolAvisoint* NumPedIm* Aduana* FechaRegulVeh* Foliofiscal*"sv},
+  {"http://www.sat.gob.mx/certificadodestruccion"sv, "certificadodedestruccion"sv,
     "Version* Serie* NumFolDesVeh* VehiculoDestruido[Marca* TipooClase* Año* Modelo~ NIV~ "
     "NumSerie~ NumPlacas* NumMotor~ NumFolTarjCir*] InformacionAduanera[NumPedImp* Fecha* "
-    "Aduana*]"},
-  {"http://www.sat.gob.mx/certificadodestruccion", "VehiculoDestruido",
-    "Marca* TipooClase* Año* Modelo~ NIV~ NumSerie~ NumPlacas* NumMotor~ NumFolTarjCir*"},
-  {"http://www.sat.gob.mx/certificadodestruccion", "InformacionAduanera",
-    "NumPedImp* Fecha* Aduana*"},
-  {"http://www.sat.gob.mx/arteantiguedades", "obrasarteantiguedades",
+    "Aduana*]"sv},
+  {"http://www.sat.gob.mx/certificadodestruccion"sv, "VehiculoDestruido"sv,
+    "Marca* TipooClase* Año* Modelo~ NIV~ NumSerie~ NumPlacas* NumMotor~ NumFolTarjCir*"sv},
+  {"http://www.sat.gob.mx/certificadodestruccion"sv, "InformacionAduanera"sv,
+    "NumPedImp* Fecha* Aduana*"sv},
+  {"http://www.sat.gob.mx/arteantiguedades"sv, "obrasarteantiguedades"sv,
     "Version* TipoBien* OtrosTipoBien~ TituloAdquirido* OtrosTituloAdquirido~ Subtotal~ IVA~ "
-    "FechaAdquisicion* CaracterísticasDeObraoPieza*"},
-  {"http://www.sat.gob.mx/ComercioExterior11", "ComercioExterior",
+    "FechaAdquisicion* CaracterísticasDeObraoPieza*"sv},
+  {"http://www.sat.gob.mx/ComercioExterior11"sv, "ComercioExterior"sv,
     "Version* MotivoTraslado~ TipoOperacion* ClaveDePedimento~ CertificadoOrigen~ "
     "NumCertificadoOrigen~ NumeroExportadorConfiable~ Incoterm~ Subdivision~ Observaciones~ "
     "TipoCambioUSD~ TotalUSD~ Emisor[Curp~ Domicilio[Calle* NumeroExterior~ NumeroInterior~ "
@@ -229,31 +232,31 @@ const PlantillaTexto kPlantillas40[] = {
     "NumeroInterior~ Colonia~ Localidad~ Referencia~ Municipio~ Estado* Pais* CodigoPostal*]] "
     "Mercancias[Mercancia[NoIdentificacion* FraccionArancelaria~ CantidadAduana~ UnidadAduana~ "
     "ValorUnitarioAduana~ ValorDolares* DescripcionesEspecificas[Marca* Modelo~ SubModelo~ "
-    "NumeroSerie~]]]"},
-  {"http://www.sat.gob.mx/ComercioExterior11", "Emisor",
+    "NumeroSerie~]]]"sv},
+  {"http://www.sat.gob.mx/ComercioExterior11"sv, "Emisor"sv,
     "Curp~ Domicilio[Calle* NumeroExterior~ NumeroInterior~ Colonia~ Localidad~ Referencia~ "
-    "Municipio~ Estado* Pais* CodigoPostal*]"},
-  {"http://www.sat.gob.mx/ComercioExterior11", "Propietario",
-    "NumRegIdTrib* ResidenciaFiscal*"},
-  {"http://www.sat.gob.mx/ComercioExterior11", "Receptor",
+    "Municipio~ Estado* Pais* CodigoPostal*]"sv},
+  {"http://www.sat.gob.mx/ComercioExterior11"sv, "Propietario"sv,
+    "NumRegIdTrib* ResidenciaFiscal*"sv},
+  {"http://www.sat.gob.mx/ComercioExterior11"sv, "Receptor"sv,
     "NumRegIdTrib~ Domicilio[Calle* NumeroExterior~ NumeroInterior~ Colonia~ Localidad~ "
-    "Referencia~ Municipio~ Estado* Pais* CodigoPostal*]"},
-  {"http://www.sat.gob.mx/ComercioExterior11", "Destinatario",
+    "Referencia~ Municipio~ Estado* Pais* CodigoPostal*]"sv},
+  {"http://www.sat.gob.mx/ComercioExterior11"sv, "Destinatario"sv,
     "NumRegIdTrib~ Nombre~ Domicilio[Calle* NumeroExterior~ NumeroInterior~ Colonia~ Localidad~ "
-    "Referencia~ Municipio~ Estado* Pais* CodigoPostal*]"},
-  {"http://www.sat.gob.mx/ComercioExterior11", "Mercancias",
+    "Referencia~ Municipio~ Estado* Pais* CodigoPostal*]"sv},
+  {"http://www.sat.gob.mx/ComercioExterior11"sv, "Mercancias"sv,
     "Mercancia[NoIdentificacion* FraccionArancelaria~ CantidadAduana~ UnidadAduana~ "
     "ValorUnitarioAduana~ ValorDolares* DescripcionesEspecificas[Marca* Modelo~ SubModelo~ "
-    "NumeroSerie~]]"},
-  {"http://www.sat.gob.mx/ComercioExterior11", "Domicilio",
+    "NumeroSerie~]]"sv},
+  {"http://www.sat.gob.mx/ComercioExterior11"sv, "Domicilio"sv,
     "Calle* NumeroExterior~ NumeroInterior~ Colonia~ Localidad~ Referencia~ Municipio~ Estado* "
-    "Pais* CodigoPostal*"},
-  {"http://www.sat.gob.mx/ComercioExterior11", "Mercancia",
+    "Pais* CodigoPostal*"sv},
+  {"http://www.sat.gob.mx/ComercioExterior11"sv, "Mercancia"sv,
     "NoIdentificacion* FraccionArancelaria~ CantidadAduana~ UnidadAduana~ ValorUnitarioAduana~ "
-    "ValorDolares* DescripcionesEspecificas[Marca* Modelo~ SubModelo~ NumeroSerie~]"},
-  {"http://www.sat.gob.mx/ComercioExterior11", "DescripcionesEspecificas",
-    "Marca* Modelo~ SubModelo~ NumeroSerie~"},
-  {"http://www.sat.gob.mx/ComercioExterior20", "ComercioExterior",
+    "ValorDolares* DescripcionesEspecificas[Marca* Modelo~ SubModelo~ NumeroSerie~]"sv},
+  {"http://www.sat.gob.mx/ComercioExterior11"sv, "DescripcionesEspecificas"sv,
+    "Marca* Modelo~ SubModelo~ NumeroSerie~"sv},
+  {"http://www.sat.gob.mx/ComercioExterior20"sv, "ComercioExterior"sv,
     "Version* MotivoTraslado~ ClaveDePedimento* CertificadoOrigen* NumCertificadoOrigen~ "
     "NumeroExportadorConfiable~ Incoterm~ Observaciones~ TipoCambioUSD* TotalUSD* Emisor[Curp~ "
     "Domicilio[Calle* NumeroExterior~ NumeroInterior~ Colonia~ Localidad~ Referencia~ Municipio~ "
@@ -263,83 +266,83 @@ const PlantillaTexto kPlantillas40[] = {
     "Domicilio[Calle* NumeroExterior~ NumeroInterior~ Colonia~ Localidad~ Referencia~ Municipio~ "
     "Estado* Pais* CodigoPostal*]] Mercancias[Mercancia[NoIdentificacion* FraccionArancelaria~ "
     "CantidadAduana~ UnidadAduana~ ValorUnitarioAduana~ ValorDolares* "
-    "DescripcionesEspecificas[Marca* Modelo~ SubModelo~ NumeroSerie~]]]"},
-  {"http://www.sat.gob.mx/ComercioExterior20", "Emisor",
+    "DescripcionesEspecificas[Marca* Modelo~ SubModelo~ NumeroSerie~]]]"sv},
+  {"http://www.sat.gob.mx/ComercioExterior20"sv, "Emisor"sv,
     "Curp~ Domicilio[Calle* NumeroExterior~ NumeroInterior~ Colonia~ Localidad~ Referencia~ "
-    "Municipio~ Estado* Pais* CodigoPostal*]"},
-  {"http://www.sat.gob.mx/ComercioExterior20", "Propietario",
-    "NumRegIdTrib* ResidenciaFiscal*"},
-  {"http://www.sat.gob.mx/ComercioExterior20", "Receptor",
+    "Municipio~ Estado* Pais* CodigoPostal*]"sv},
+  {"http://www.sat.gob.mx/ComercioExterior20"sv, "Propietario"sv,
+    "NumRegIdTrib* ResidenciaFiscal*"sv},
+  {"http://www.sat.gob.mx/ComercioExterior20"sv, "Receptor"sv,
     "NumRegIdTrib~ Domicilio[Calle* NumeroExterior~ NumeroInterior~ Colonia~ Localidad~ "
-    "Referencia~ Municipio~ Estado* Pais* CodigoPostal*]"},
-  {"http://www.sat.gob.mx/ComercioExterior20", "Destinatario",
+    "Referencia~ Municipio~ Estado* Pais* CodigoPostal*]"sv},
+  {"http://www.sat.gob.mx/ComercioExterior20"sv, "Destinatario"sv,
     "NumRegIdTrib~ Nombre~ Domicilio[Calle* NumeroExterior~ NumeroInterior~ Colonia~ Localidad~ "
-    "Referencia~ Municipio~ Estado* Pais* CodigoPostal*]"},
-  {"http://www.sat.gob.mx/ComercioExterior20", "Mercancias",
+    "Referencia~ Municipio~ Estado* Pais* CodigoPostal*]"sv},
+  {"http://www.sat.gob.mx/ComercioExterior20"sv, "Mercancias"sv,
     "Mercancia[NoIdentificacion* FraccionArancelaria~ CantidadAduana~ UnidadAduana~ "
     "ValorUnitarioAduana~ ValorDolares* DescripcionesEspecificas[Marca* Modelo~ SubModelo~ "
-    "NumeroSerie~]]"},
-  {"http://www.sat.gob.mx/ComercioExterior20", "Domicilio",
+    "NumeroSerie~]]"sv},
+  {"http://www.sat.gob.mx/ComercioExterior20"sv, "Domicilio"sv,
     "Calle* NumeroExterior~ NumeroInterior~ Colonia~ Localidad~ Referencia~ Municipio~ Estado* "
-    "Pais* CodigoPostal*"},
-  {"http://www.sat.gob.mx/ComercioExterior20", "Mercancia",
+    "Pais* CodigoPostal*"sv},
+  {"http://www.sat.gob.mx/ComercioExterior20"sv, "Mercancia"sv,
     "NoIdentificacion* FraccionArancelaria~ CantidadAduana~ UnidadAduana~ ValorUnitarioAduana~ "
-    "ValorDolares* DescripcionesEspecificas[Marca* Modelo~ SubModelo~ NumeroSerie~]"},
-  {"http://www.sat.gob.mx/ComercioExterior20", "DescripcionesEspecificas",
-    "Marca* Modelo~ SubModelo~ NumeroSerie~"},
-  {"http://www.sat.gob.mx/ine", "INE",
+    "ValorDolares* DescripcionesEspecificas[Marca* Modelo~ SubModelo~ NumeroSerie~]"sv},
+  {"http://www.sat.gob.mx/ComercioExterior20"sv, "DescripcionesEspecificas"sv,
+    "Marca* Modelo~ SubModelo~ NumeroSerie~"sv},
+  {"http://www.sat.gob.mx/ine"sv, "INE"sv,
     "Version* TipoProceso* TipoComite~ IdContabilidad~ Entidad[ClaveEntidad* Ambito~ "
-    "Contabilidad[IdContabilidad*]]"},
-  {"http://www.sat.gob.mx/ine", "Entidad",
-    "ClaveEntidad* Ambito~ Contabilidad[IdContabilidad*]"},
-  {"http://www.sat.gob.mx/ine", "Contabilidad",
-    "IdContabilidad*"},
-  {"http://www.sat.gob.mx/iedu", "instEducativas",
-    "version* nombreAlumno* CURP* nivelEducativo* autRVOE* rfcPago~"},
-  {"http://www.sat.gob.mx/ventavehiculos", "VentaVehiculos",
-    "version* ClaveVehicular* ?version=1.1[Niv*] //InformacionAduanera[numero* fecha* aduana~]"},
-  {"http://www.sat.gob.mx/ventavehiculos", "InformacionAduanera",
-    "numero* fecha* aduana~"},
-  {"http://www.sat.gob.mx/detallista", "detallista",
+    "Contabilidad[IdContabilidad*]]"sv},
+  {"http://www.sat.gob.mx/ine"sv, "Entidad"sv,
+    "ClaveEntidad* Ambito~ Contabilidad[IdContabilidad*]"sv},
+  {"http://www.sat.gob.mx/ine"sv, "Contabilidad"sv,
+    "IdContabilidad*"sv},
+  {"http://www.sat.gob.mx/iedu"sv, "instEducativas"sv,
+    "version* nombreAlumno* CURP* nivelEducativo* autRVOE* rfcPago~"sv},
+  {"http://www.sat.gob.mx/ventavehiculos"sv, "VentaVehiculos"sv,
+    "version* ClaveVehicular* ?version=1.1[Niv*] //InformacionAduanera[numero* fecha* aduana~]"sv},
+  {"http://www.sat.gob.mx/ventavehiculos"sv, "InformacionAduanera"sv,
+    "numero* fecha* aduana~"sv},
+  {"http://www.sat.gob.mx/detallista"sv, "detallista"sv,
     "documentStructureVersion* orderIdentification/referenceIdentification[=.*] "
     "=orderIdentification/ReferenceDate~ =buyer/gln* =seller/gln* "
     "=seller/alternatePartyIdentification* =totalAmount/Amount* "
-    "TotalAllowanceCharge/specialServicesType[=.~] TotalAllowanceCharge/Amount[=.~]"},
-  {"http://www.sat.gob.mx/EstadoDeCuentaCombustible12", "EstadoDeCuentaCombustible",
+    "TotalAllowanceCharge/specialServicesType[=.~] TotalAllowanceCharge/Amount[=.~]"sv},
+  {"http://www.sat.gob.mx/EstadoDeCuentaCombustible12"sv, "EstadoDeCuentaCombustible"sv,
     "Version* TipoOperacion* NumeroDeCuenta* SubTotal* Total* "
     "Conceptos[ConceptoEstadoDeCuentaCombustible[Identificador* Fecha* Rfc* ClaveEstacion* "
     "Cantidad* TipoCombustible* Unidad~ NombreCombustible* FolioOperacion* ValorUnitario* "
-    "Importe* Traslados[Traslado[Impuesto* TasaOCuota* Importe*]]]]"},
-  {"http://www.sat.gob.mx/EstadoDeCuentaCombustible12", "Conceptos",
+    "Importe* Traslados[Traslado[Impuesto* TasaOCuota* Importe*]]]]"sv},
+  {"http://www.sat.gob.mx/EstadoDeCuentaCombustible12"sv, "Conceptos"sv,
     "ConceptoEstadoDeCuentaCombustible[Identificador* Fecha* Rfc* ClaveEstacion* Cantidad* "
     "TipoCombustible* Unidad~ NombreCombustible* FolioOperacion* ValorUnitario* Importe* "
-    "Traslados[Traslado[Impuesto* TasaOCuota* Importe*]]]"},
-  {"http://www.sat.gob.mx/EstadoDeCuentaCombustible12", "Traslados",
-    "Traslado[Impuesto* TasaOCuota* Importe*]"},
-  {"http://www.sat.gob.mx/EstadoDeCuentaCombustible12", "ConceptoEstadoDeCuentaCombustible",
+    "Traslados[Traslado[Impuesto* TasaOCuota* Importe*]]]"sv},
+  {"http://www.sat.gob.mx/EstadoDeCuentaCombustible12"sv, "Traslados"sv,
+    "Traslado[Impuesto* TasaOCuota* Importe*]"sv},
+  {"http://www.sat.gob.mx/EstadoDeCuentaCombustible12"sv, "ConceptoEstadoDeCuentaCombustible"sv,
     "Identificador* Fecha* Rfc* ClaveEstacion* Cantidad* TipoCombustible* Unidad~ "
     "NombreCombustible* FolioOperacion* ValorUnitario* Importe* Traslados[Traslado[Impuesto* "
-    "TasaOCuota* Importe*]]"},
-  {"http://www.sat.gob.mx/EstadoDeCuentaCombustible12", "Traslado",
-    "Impuesto* TasaOCuota* Importe*"},
-  {"http://www.sat.gob.mx/ConsumoDeCombustibles11", "ConsumoDeCombustibles",
+    "TasaOCuota* Importe*]]"sv},
+  {"http://www.sat.gob.mx/EstadoDeCuentaCombustible12"sv, "Traslado"sv,
+    "Impuesto* TasaOCuota* Importe*"sv},
+  {"http://www.sat.gob.mx/ConsumoDeCombustibles11"sv, "ConsumoDeCombustibles"sv,
     "version* tipoOperacion* numeroDeCuenta* subTotal~ total* "
     "Conceptos[ConceptoConsumoDeCombustibles[identificador* fecha* rfc* claveEstacion* "
     "tipoCombustible* cantidad* nombreCombustible* folioOperacion* valorUnitario* importe* "
-    "Determinados[Determinado[impuesto* tasaOCuota* importe*]]]]"},
-  {"http://www.sat.gob.mx/ConsumoDeCombustibles11", "Conceptos",
+    "Determinados[Determinado[impuesto* tasaOCuota* importe*]]]]"sv},
+  {"http://www.sat.gob.mx/ConsumoDeCombustibles11"sv, "Conceptos"sv,
     "ConceptoConsumoDeCombustibles[identificador* fecha* rfc* claveEstacion* tipoCombustible* "
     "cantidad* nombreCombustible* folioOperacion* valorUnitario* importe* "
-    "Determinados[Determinado[impuesto* tasaOCuota* importe*]]]"},
-  {"http://www.sat.gob.mx/ConsumoDeCombustibles11", "ConceptoConsumoDeCombustibles",
+    "Determinados[Determinado[impuesto* tasaOCuota* importe*]]]"sv},
+  {"http://www.sat.gob.mx/ConsumoDeCombustibles11"sv, "ConceptoConsumoDeCombustibles"sv,
     "identificador* fecha* rfc* claveEstacion* tipoCombustible* cantidad* nombreCombustible* "
     "folioOperacion* valorUnitario* importe* Determinados[Determinado[impuesto* tasaOCuota* "
-    "importe*]]"},
-  {"http://www.sat.gob.mx/ConsumoDeCombustibles11", "Determinados",
-    "Determinado[impuesto* tasaOCuota* importe*]"},
-  {"http://www.sat.gob.mx/ConsumoDeCombustibles11", "Determinado",
-    "impuesto* tasaOCuota* importe*"},
-  {"http://www.sat.gob.mx/GastosHidrocarburos10", "GastosHidrocarburos",
+    "importe*]]"sv},
+  {"http://www.sat.gob.mx/ConsumoDeCombustibles11"sv, "Determinados"sv,
+    "Determinado[impuesto* tasaOCuota* importe*]"sv},
+  {"http://www.sat.gob.mx/ConsumoDeCombustibles11"sv, "Determinado"sv,
+    "impuesto* tasaOCuota* importe*"sv},
+  {"http://www.sat.gob.mx/GastosHidrocarburos10"sv, "GastosHidrocarburos"sv,
     "Version* NumeroContrato* AreaContractual~ Erogacion[TipoErogacion* MontocuErogacion* "
     "Porcentaje* DocumentoRelacionado[OrigenErogacion* FolioFiscalVinculado~ RFCProveedor~ "
     "MontoTotalIVA* MontoRetencionISR~ MontoRetencionIVA~ MontoRetencionOtrosImpuestos~ "
@@ -347,38 +350,38 @@ const PlantillaTexto kPlantillas40[] = {
     "MontoIVAPedimento~ OtrosImpuestosPagadosPedimento~ FechaFolioFiscalVinculado* Mes* "
     "MontoTotalErogaciones*] Actividades[ActividadRelacionada~ "
     "SubActividades[SubActividadRelacionada~ Tareas[TareaRelacionada~]]] CentroCostos[Campo~ "
-    "Yacimientos[Yacimiento~ Pozos[Pozo~]]]]"},
-  {"http://www.sat.gob.mx/GastosHidrocarburos10", "Erogacion",
+    "Yacimientos[Yacimiento~ Pozos[Pozo~]]]]"sv},
+  {"http://www.sat.gob.mx/GastosHidrocarburos10"sv, "Erogacion"sv,
     "TipoErogacion* MontocuErogacion* Porcentaje* DocumentoRelacionado[OrigenErogacion* "
     "FolioFiscalVinculado~ RFCProveedor~ MontoTotalIVA* MontoRetencionISR~ MontoRetencionIVA~ "
     "MontoRetencionOtrosImpuestos~ NumeroPedimentoVinculado~ ClavePedimentoVinculado~ "
     "ClavePagoPedimentoVinculado~ MontoIVAPedimento~ OtrosImpuestosPagadosPedimento~ "
     "FechaFolioFiscalVinculado* Mes* MontoTotalErogaciones*] Actividades[ActividadRelacionada~ "
     "SubActividades[SubActividadRelacionada~ Tareas[TareaRelacionada~]]] CentroCostos[Campo~ "
-    "Yacimientos[Yacimiento~ Pozos[Pozo~]]]"},
-  {"http://www.sat.gob.mx/GastosHidrocarburos10", "DocumentoRelacionado",
+    "Yacimientos[Yacimiento~ Pozos[Pozo~]]]"sv},
+  {"http://www.sat.gob.mx/GastosHidrocarburos10"sv, "DocumentoRelacionado"sv,
     "OrigenErogacion* FolioFiscalVinculado~ RFCProveedor~ MontoTotalIVA* MontoRetencionISR~ "
     "MontoRetencionIVA~ MontoRetencionOtrosImpuestos~ NumeroPedimentoVinculado~ "
     "ClavePedimentoVinculado~ ClavePagoPedimentoVinculado~ MontoIVAPedimento~ "
-    "OtrosImpuestosPagadosPedimento~ FechaFolioFiscalVinculado* Mes* MontoTotalErogaciones*"},
-  {"http://www.sat.gob.mx/GastosHidrocarburos10", "Actividades",
-    "ActividadRelacionada~ SubActividades[SubActividadRelacionada~ Tareas[TareaRelacionada~]]"},
-  {"http://www.sat.gob.mx/GastosHidrocarburos10", "SubActividades",
-    "SubActividadRelacionada~ Tareas[TareaRelacionada~]"},
-  {"http://www.sat.gob.mx/GastosHidrocarburos10", "Tareas",
-    "TareaRelacionada~"},
-  {"http://www.sat.gob.mx/GastosHidrocarburos10", "CentroCostos",
-    "Campo~ Yacimientos[Yacimiento~ Pozos[Pozo~]]"},
-  {"http://www.sat.gob.mx/GastosHidrocarburos10", "Yacimientos",
-    "Yacimiento~ Pozos[Pozo~]"},
-  {"http://www.sat.gob.mx/GastosHidrocarburos10", "Pozos",
-    "Pozo~"},
-  {"http://www.sat.gob.mx/IngresosHidrocarburos10", "IngresosHidrocarburos",
+    "OtrosImpuestosPagadosPedimento~ FechaFolioFiscalVinculado* Mes* MontoTotalErogaciones*"sv},
+  {"http://www.sat.gob.mx/GastosHidrocarburos10"sv, "Actividades"sv,
+    "ActividadRelacionada~ SubActividades[SubActividadRelacionada~ Tareas[TareaRelacionada~]]"sv},
+  {"http://www.sat.gob.mx/GastosHidrocarburos10"sv, "SubActividades"sv,
+    "SubActividadRelacionada~ Tareas[TareaRelacionada~]"sv},
+  {"http://www.sat.gob.mx/GastosHidrocarburos10"sv, "Tareas"sv,
+    "TareaRelacionada~"sv},
+  {"http://www.sat.gob.mx/GastosHidrocarburos10"sv, "CentroCostos"sv,
+    "Campo~ Yacimientos[Yacimiento~ Pozos[Pozo~]]"sv},
+  {"http://www.sat.gob.mx/GastosHidrocarburos10"sv, "Yacimientos"sv,
+    "Yacimiento~ Pozos[Pozo~]"sv},
+  {"http://www.sat.gob.mx/GastosHidrocarburos10"sv, "Pozos"sv,
+    "Pozo~"sv},
+  {"http://www.sat.gob.mx/IngresosHidrocarburos10"sv, "IngresosHidrocarburos"sv,
     "Version* NumeroContrato* ContraprestacionPagadaOperador* Porcentaje* "
-    "DocumentoRelacionado[FolioFiscalVinculado* FechaFolioFiscalVinculado* Mes*]"},
-  {"http://www.sat.gob.mx/IngresosHidrocarburos10", "DocumentoRelacionado",
-    "FolioFiscalVinculado* FechaFolioFiscalVinculado* Mes*"},
-  {"http://www.sat.gob.mx/CartaPorte20", "CartaPorte",
+    "DocumentoRelacionado[FolioFiscalVinculado* FechaFolioFiscalVinculado* Mes*]"sv},
+  {"http://www.sat.gob.mx/IngresosHidrocarburos10"sv, "DocumentoRelacionado"sv,
+    "FolioFiscalVinculado* FechaFolioFiscalVinculado* Mes*"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "CartaPorte"sv,
     "Version* TranspInternac* EntradaSalidaMerc~ PaisOrigenDestino~ ViaEntradaSalida~ "
     "TotalDistRec~ Ubicaciones[Ubicacion[TipoUbicacion* IDUbicacion~ RFCRemitenteDestinatario* "
     "NombreRemitenteDestinatario~ NumRegIdTrib~ ResidenciaFiscal~ NumEstacion~ NombreEstacion~ "
@@ -408,19 +411,19 @@ const PlantillaTexto kPlantillas40[] = {
     "PesoNetoMercancia*]]]] FiguraTransporte[TiposFigura[TipoFigura* RFCFigura~ NumLicencia~ "
     "NombreFigura~ NumRegIdTribFigura~ ResidenciaFiscalFigura~ "
     "PartesTransporte[ParteTransporte*] Domicilio[Calle~ NumeroExterior~ NumeroInterior~ "
-    "Colonia~ Localidad~ Referencia~ Municipio~ Estado* Pais* CodigoPostal*]]]"},
-  {"http://www.sat.gob.mx/CartaPorte20", "Ubicaciones",
+    "Colonia~ Localidad~ Referencia~ Municipio~ Estado* Pais* CodigoPostal*]]]"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "Ubicaciones"sv,
     "Ubicacion[TipoUbicacion* IDUbicacion~ RFCRemitenteDestinatario* "
     "NombreRemitenteDestinatario~ NumRegIdTrib~ ResidenciaFiscal~ NumEstacion~ NombreEstacion~ "
     "NavegacionTrafico~ FechaHoraSalidaLlegada* TipoEstacion~ DistanciaRecorrida~ "
     "Domicilio[Calle~ NumeroExterior~ NumeroInterior~ Colonia~ Localidad~ Referencia~ Municipio~ "
-    "Estado* Pais* CodigoPostal*]]"},
-  {"http://www.sat.gob.mx/CartaPorte20", "Ubicacion",
+    "Estado* Pais* CodigoPostal*]]"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "Ubicacion"sv,
     "TipoUbicacion* IDUbicacion~ RFCRemitenteDestinatario* NombreRemitenteDestinatario~ "
     "NumRegIdTrib~ ResidenciaFiscal~ NumEstacion~ NombreEstacion~ NavegacionTrafico~ "
     "FechaHoraSalidaLlegada* TipoEstacion~ DistanciaRecorrida~ Domicilio[Calle~ NumeroExterior~ "
-    "NumeroInterior~ Colonia~ Localidad~ Referencia~ Municipio~ Estado* Pais* CodigoPostal*]"},
-  {"http://www.sat.gob.mx/CartaPorte20", "Mercancias",
+    "NumeroInterior~ Colonia~ Localidad~ Referencia~ Municipio~ Estado* Pais* CodigoPostal*]"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "Mercancias"sv,
     "PesoBrutoTotal* UnidadPeso* PesoNetoTotal~ NumTotalMercancias* CargoPorTasacion~ "
     "Mercancia[BienesTransp* ClaveSTCC~ Descripcion* Cantidad* ClaveUnidad* Unidad~ Dimensiones~ "
     "MaterialPeligroso~ CveMaterialPeligroso~ Embalaje~ DescripEmbalaje~ PesoEnKg* "
@@ -441,66 +444,66 @@ const PlantillaTexto kPlantillas40[] = {
     "NombreEmbarcador~] TransporteFerroviario[TipoDeServicio* TipoDeTrafico* NombreAseg~ "
     "NumPolizaSeguro~ DerechosDePaso[TipoDerechoDePaso* KilometrajePagado*] Carro[TipoCarro* "
     "MatriculaCarro* GuiaCarro* ToneladasNetasCarro* Contenedor[TipoContenedor* "
-    "PesoContenedorVacio* PesoNetoMercancia*]]]"},
-  {"http://www.sat.gob.mx/CartaPorte20", "Mercancia",
+    "PesoContenedorVacio* PesoNetoMercancia*]]]"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "Mercancia"sv,
     "BienesTransp* ClaveSTCC~ Descripcion* Cantidad* ClaveUnidad* Unidad~ Dimensiones~ "
     "MaterialPeligroso~ CveMaterialPeligroso~ Embalaje~ DescripEmbalaje~ PesoEnKg* "
     "ValorMercancia~ Moneda~ FraccionArancelaria~ UUIDComercioExt~ Pedimentos[Pedimento*] "
     "GuiasIdentificacion[NumeroGuiaIdentificacion* DescripGuiaIdentificacion* "
     "PesoGuiaIdentificacion*] CantidadTransporta[Cantidad* IDOrigen* IDDestino* CvesTransporte~] "
-    "DetalleMercancia[UnidadPesoMerc* PesoBruto* PesoNeto* PesoTara* NumPiezas~]"},
-  {"http://www.sat.gob.mx/CartaPorte20", "Pedimentos",
-    "Pedimento*"},
-  {"http://www.sat.gob.mx/CartaPorte20", "GuiasIdentificacion",
-    "NumeroGuiaIdentificacion* DescripGuiaIdentificacion* PesoGuiaIdentificacion*"},
-  {"http://www.sat.gob.mx/CartaPorte20", "CantidadTransporta",
-    "Cantidad* IDOrigen* IDDestino* CvesTransporte~"},
-  {"http://www.sat.gob.mx/CartaPorte20", "DetalleMercancia",
-    "UnidadPesoMerc* PesoBruto* PesoNeto* PesoTara* NumPiezas~"},
-  {"http://www.sat.gob.mx/CartaPorte20", "Autotransporte",
+    "DetalleMercancia[UnidadPesoMerc* PesoBruto* PesoNeto* PesoTara* NumPiezas~]"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "Pedimentos"sv,
+    "Pedimento*"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "GuiasIdentificacion"sv,
+    "NumeroGuiaIdentificacion* DescripGuiaIdentificacion* PesoGuiaIdentificacion*"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "CantidadTransporta"sv,
+    "Cantidad* IDOrigen* IDDestino* CvesTransporte~"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "DetalleMercancia"sv,
+    "UnidadPesoMerc* PesoBruto* PesoNeto* PesoTara* NumPiezas~"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "Autotransporte"sv,
     "PermSCT* NumPermisoSCT* IdentificacionVehicular[ConfigVehicular* PlacaVM* AnioModeloVM*] "
     "Seguros[AseguraRespCivil* PolizaRespCivil* AseguraMedAmbiente~ PolizaMedAmbiente~ "
-    "AseguraCarga~ PolizaCarga~ PrimaSeguro~] Remolques[Remolque[SubTipoRem* Placa*]]"},
-  {"http://www.sat.gob.mx/CartaPorte20", "IdentificacionVehicular",
-    "ConfigVehicular* PlacaVM* AnioModeloVM*"},
-  {"http://www.sat.gob.mx/CartaPorte20", "Seguros",
+    "AseguraCarga~ PolizaCarga~ PrimaSeguro~] Remolques[Remolque[SubTipoRem* Placa*]]"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "IdentificacionVehicular"sv,
+    "ConfigVehicular* PlacaVM* AnioModeloVM*"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "Seguros"sv,
     "AseguraRespCivil* PolizaRespCivil* AseguraMedAmbiente~ PolizaMedAmbiente~ AseguraCarga~ "
-    "PolizaCarga~ PrimaSeguro~"},
-  {"http://www.sat.gob.mx/CartaPorte20", "Remolques",
-    "Remolque[SubTipoRem* Placa*]"},
-  {"http://www.sat.gob.mx/CartaPorte20", "Remolque",
-    "SubTipoRem* Placa*"},
-  {"http://www.sat.gob.mx/CartaPorte20", "TransporteMaritimo",
+    "PolizaCarga~ PrimaSeguro~"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "Remolques"sv,
+    "Remolque[SubTipoRem* Placa*]"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "Remolque"sv,
+    "SubTipoRem* Placa*"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "TransporteMaritimo"sv,
     "PermSCT~ NumPermisoSCT~ NombreAseg~ NumPolizaSeguro~ TipoEmbarcacion* Matricula* NumeroOMI* "
     "AnioEmbarcacion~ NombreEmbarc~ NacionalidadEmbarc* UnidadesDeArqBruto* TipoCarga* "
     "NumCertITC* Eslora~ Manga~ Calado~ LineaNaviera~ NombreAgenteNaviero* "
     "NumAutorizacionNaviero* NumViaje~ NumConocEmbarc~ Contenedor[MatriculaContenedor* "
-    "TipoContenedor* NumPrecinto~]"},
-  {"http://www.sat.gob.mx/CartaPorte20", "TransporteAereo",
+    "TipoContenedor* NumPrecinto~]"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "TransporteAereo"sv,
     "PermSCT* NumPermisoSCT* MatriculaAeronave~ NombreAseg~ NumPolizaSeguro~ NumeroGuia* "
     "LugarContrato~ CodigoTransportista* RFCEmbarcador~ NumRegIdTribEmbarc~ "
-    "ResidenciaFiscalEmbarc~ NombreEmbarcador~"},
-  {"http://www.sat.gob.mx/CartaPorte20", "TransporteFerroviario",
+    "ResidenciaFiscalEmbarc~ NombreEmbarcador~"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "TransporteFerroviario"sv,
     "TipoDeServicio* TipoDeTrafico* NombreAseg~ NumPolizaSeguro~ "
     "DerechosDePaso[TipoDerechoDePaso* KilometrajePagado*] Carro[TipoCarro* MatriculaCarro* "
     "GuiaCarro* ToneladasNetasCarro* Contenedor[TipoContenedor* PesoContenedorVacio* "
-    "PesoNetoMercancia*]]"},
-  {"http://www.sat.gob.mx/CartaPorte20", "DerechosDePaso",
-    "TipoDerechoDePaso* KilometrajePagado*"},
-  {"http://www.sat.gob.mx/CartaPorte20", "Carro",
+    "PesoNetoMercancia*]]"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "DerechosDePaso"sv,
+    "TipoDerechoDePaso* KilometrajePagado*"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "Carro"sv,
     "TipoCarro* MatriculaCarro* GuiaCarro* ToneladasNetasCarro* Contenedor[TipoContenedor* "
-    "PesoContenedorVacio* PesoNetoMercancia*]"},
-  {"http://www.sat.gob.mx/CartaPorte20", "FiguraTransporte",
+    "PesoContenedorVacio* PesoNetoMercancia*]"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "FiguraTransporte"sv,
     "TiposFigura[TipoFigura* RFCFigura~ NumLicencia~ NombreFigura~ NumRegIdTribFigura~ "
     "ResidenciaFiscalFigura~ PartesTransporte[ParteTransporte*] Domicilio[Calle~ NumeroExterior~ "
-    "NumeroInterior~ Colonia~ Localidad~ Referencia~ Municipio~ Estado* Pais* CodigoPostal*]]"},
-  {"http://www.sat.gob.mx/CartaPorte20", "TiposFigura",
+    "NumeroInterior~ Colonia~ Localidad~ Referencia~ Municipio~ Estado* Pais* CodigoPostal*]]"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "TiposFigura"sv,
     "TipoFigura* RFCFigura~ NumLicencia~ NombreFigura~ NumRegIdTribFigura~ "
     "ResidenciaFiscalFigura~ PartesTransporte[ParteTransporte*] Domicilio[Calle~ NumeroExterior~ "
-    "NumeroInterior~ Colonia~ Localidad~ Referencia~ Municipio~ Estado* Pais* CodigoPostal*]"},
-  {"http://www.sat.gob.mx/CartaPorte20", "PartesTransporte",
-    "ParteTransporte*"},
-  {"http://www.sat.gob.mx/Pagos20", "Pagos",
+    "NumeroInterior~ Colonia~ Localidad~ Referencia~ Municipio~ Estado* Pais* CodigoPostal*]"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "PartesTransporte"sv,
+    "ParteTransporte*"sv},
+  {"http://www.sat.gob.mx/Pagos20"sv, "Pagos"sv,
     "Version* Totales[TotalRetencionesIVA~ TotalRetencionesISR~ TotalRetencionesIEPS~ "
     "TotalTrasladosBaseIVA16~ TotalTrasladosImpuestoIVA16~ TotalTrasladosBaseIVA8~ "
     "TotalTrasladosImpuestoIVA8~ TotalTrasladosBaseIVA0~ TotalTrasladosImpuestoIVA0~ "
@@ -512,13 +515,13 @@ const PlantillaTexto kPlantillas40[] = {
     "ImpuestosDR/RetencionesDR/RetencionDR[BaseDR* ImpuestoDR* TipoFactorDR* TasaOCuotaDR* "
     "ImporteDR*] ImpuestosDR/TrasladosDR/TrasladoDR[BaseDR* ImpuestoDR* TipoFactorDR* "
     "TasaOCuotaDR~ ImporteDR~]] ImpuestosP[RetencionesP[RetencionP[ImpuestoP* ImporteP*]] "
-    "TrasladosP[TrasladoP[BaseP* ImpuestoP* TipoFactorP* TasaOCuotaP~ ImporteP~]]]]"},
-  {"http://www.sat.gob.mx/Pagos20", "Totales",
+    "TrasladosP[TrasladoP[BaseP* ImpuestoP* TipoFactorP* TasaOCuotaP~ ImporteP~]]]]"sv},
+  {"http://www.sat.gob.mx/Pagos20"sv, "Totales"sv,
     "TotalRetencionesIVA~ TotalRetencionesISR~ TotalRetencionesIEPS~ TotalTrasladosBaseIVA16~ "
     "TotalTrasladosImpuestoIVA16~ TotalTrasladosBaseIVA8~ TotalTrasladosImpuestoIVA8~ "
     "TotalTrasladosBaseIVA0~ TotalTrasladosImpuestoIVA0~ TotalTrasladosBaseIVAExento~ "
-    "MontoTotalPagos*"},
-  {"http://www.sat.gob.mx/Pagos20", "Pago",
+    "MontoTotalPagos*"sv},
+  {"http://www.sat.gob.mx/Pagos20"sv, "Pago"sv,
     "FechaPago* FormaDePagoP* MonedaP* TipoCambioP~ Monto* NumOperacion~ RfcEmisorCtaOrd~ "
     "NomBancoOrdExt~ CtaOrdenante~ RfcEmisorCtaBen~ CtaBeneficiario~ TipoCadPago~ CertPago~ "
     "CadPago~ SelloPago~ DoctoRelacionado[IdDocumento* Serie~ Folio~ MonedaDR* EquivalenciaDR~ "
@@ -526,25 +529,25 @@ const PlantillaTexto kPlantillas40[] = {
     "ImpuestosDR/RetencionesDR/RetencionDR[BaseDR* ImpuestoDR* TipoFactorDR* TasaOCuotaDR* "
     "ImporteDR*] ImpuestosDR/TrasladosDR/TrasladoDR[BaseDR* ImpuestoDR* TipoFactorDR* "
     "TasaOCuotaDR~ ImporteDR~]] ImpuestosP[RetencionesP[RetencionP[ImpuestoP* ImporteP*]] "
-    "TrasladosP[TrasladoP[BaseP* ImpuestoP* TipoFactorP* TasaOCuotaP~ ImporteP~]]]"},
-  {"http://www.sat.gob.mx/Pagos20", "DoctoRelacionado",
+    "TrasladosP[TrasladoP[BaseP* ImpuestoP* TipoFactorP* TasaOCuotaP~ ImporteP~]]]"sv},
+  {"http://www.sat.gob.mx/Pagos20"sv, "DoctoRelacionado"sv,
     "IdDocumento* Serie~ Folio~ MonedaDR* EquivalenciaDR~ NumParcialidad* ImpSaldoAnt* "
     "ImpPagado* ImpSaldoInsoluto* ObjetoImpDR* ImpuestosDR/RetencionesDR/RetencionDR[BaseDR* "
     "ImpuestoDR* TipoFactorDR* TasaOCuotaDR* ImporteDR*] "
     "ImpuestosDR/TrasladosDR/TrasladoDR[BaseDR* ImpuestoDR* TipoFactorDR* TasaOCuotaDR~ "
-    "ImporteDR~]"},
-  {"http://www.sat.gob.mx/Pagos20", "ImpuestosP",
+    "ImporteDR~]"sv},
+  {"http://www.sat.gob.mx/Pagos20"sv, "ImpuestosP"sv,
     "RetencionesP[RetencionP[ImpuestoP* ImporteP*]] TrasladosP[TrasladoP[BaseP* ImpuestoP* "
-    "TipoFactorP* TasaOCuotaP~ ImporteP~]]"},
-  {"http://www.sat.gob.mx/Pagos20", "RetencionesP",
-    "RetencionP[ImpuestoP* ImporteP*]"},
-  {"http://www.sat.gob.mx/Pagos20", "TrasladosP",
-    "TrasladoP[BaseP* ImpuestoP* TipoFactorP* TasaOCuotaP~ ImporteP~]"},
-  {"http://www.sat.gob.mx/Pagos20", "RetencionP",
-    "ImpuestoP* ImporteP*"},
-  {"http://www.sat.gob.mx/Pagos20", "TrasladoP",
-    "BaseP* ImpuestoP* TipoFactorP* TasaOCuotaP~ ImporteP~"},
-  {"http://www.sat.gob.mx/CartaPorte30", "CartaPorte",
+    "TipoFactorP* TasaOCuotaP~ ImporteP~]]"sv},
+  {"http://www.sat.gob.mx/Pagos20"sv, "RetencionesP"sv,
+    "RetencionP[ImpuestoP* ImporteP*]"sv},
+  {"http://www.sat.gob.mx/Pagos20"sv, "TrasladosP"sv,
+    "TrasladoP[BaseP* ImpuestoP* TipoFactorP* TasaOCuotaP~ ImporteP~]"sv},
+  {"http://www.sat.gob.mx/Pagos20"sv, "RetencionP"sv,
+    "ImpuestoP* ImporteP*"sv},
+  {"http://www.sat.gob.mx/Pagos20"sv, "TrasladoP"sv,
+    "BaseP* ImpuestoP* TipoFactorP* TasaOCuotaP~ ImporteP~"sv},
+  {"http://www.sat.gob.mx/CartaPorte30"sv, "CartaPorte"sv,
     "Version* IdCCP* TranspInternac* RegimenAduanero~ EntradaSalidaMerc~ PaisOrigenDestino~ "
     "ViaEntradaSalida~ TotalDistRec~ RegistroISTMO~ UbicacionPoloOrigen~ UbicacionPoloDestino~ "
     "Ubicaciones[Ubicacion[TipoUbicacion* IDUbicacion~ RFCRemitenteDestinatario* "
@@ -583,19 +586,19 @@ const PlantillaTexto kPlantillas40[] = {
     "PesoContenedorVacio* PesoNetoMercancia*]]]] FiguraTransporte[TiposFigura[TipoFigura* "
     "RFCFigura~ NumLicencia~ NombreFigura* NumRegIdTribFigura~ ResidenciaFiscalFigura~ "
     "PartesTransporte[ParteTransporte*] Domicilio[Calle~ NumeroExterior~ NumeroInterior~ "
-    "Colonia~ Localidad~ Referencia~ Municipio~ Estado* Pais* CodigoPostal*]]]"},
-  {"http://www.sat.gob.mx/CartaPorte30", "Ubicaciones",
+    "Colonia~ Localidad~ Referencia~ Municipio~ Estado* Pais* CodigoPostal*]]]"sv},
+  {"http://www.sat.gob.mx/CartaPorte30"sv, "Ubicaciones"sv,
     "Ubicacion[TipoUbicacion* IDUbicacion~ RFCRemitenteDestinatario* "
     "NombreRemitenteDestinatario~ NumRegIdTrib~ ResidenciaFiscal~ NumEstacion~ NombreEstacion~ "
     "NavegacionTrafico~ FechaHoraSalidaLlegada* TipoEstacion~ DistanciaRecorrida~ "
     "Domicilio[Calle~ NumeroExterior~ NumeroInterior~ Colonia~ Localidad~ Referencia~ Municipio~ "
-    "Estado* Pais* CodigoPostal*]]"},
-  {"http://www.sat.gob.mx/CartaPorte30", "Ubicacion",
+    "Estado* Pais* CodigoPostal*]]"sv},
+  {"http://www.sat.gob.mx/CartaPorte30"sv, "Ubicacion"sv,
     "TipoUbicacion* IDUbicacion~ RFCRemitenteDestinatario* NombreRemitenteDestinatario~ "
     "NumRegIdTrib~ ResidenciaFiscal~ NumEstacion~ NombreEstacion~ NavegacionTrafico~ "
     "FechaHoraSalidaLlegada* TipoEstacion~ DistanciaRecorrida~ Domicilio[Calle~ NumeroExterior~ "
-    "NumeroInterior~ Colonia~ Localidad~ Referencia~ Municipio~ Estado* Pais* CodigoPostal*]"},
-  {"http://www.sat.gob.mx/CartaPorte30", "Mercancias",
+    "NumeroInterior~ Colonia~ Localidad~ Referencia~ Municipio~ Estado* Pais* CodigoPostal*]"sv},
+  {"http://www.sat.gob.mx/CartaPorte30"sv, "Mercancias"sv,
     "PesoBrutoTotal* UnidadPeso* PesoNetoTotal~ NumTotalMercancias* CargoPorTasacion~ "
     "LogisticaInversaRecoleccionDevolucion~ Mercancia[BienesTransp* ClaveSTCC~ Descripcion* "
     "Cantidad* ClaveUnidad* Unidad~ Dimensiones~ MaterialPeligroso~ CveMaterialPeligroso~ "
@@ -625,8 +628,8 @@ const PlantillaTexto kPlantillas40[] = {
     "NombreEmbarcador~] TransporteFerroviario[TipoDeServicio* TipoDeTrafico* NombreAseg~ "
     "NumPolizaSeguro~ DerechosDePaso[TipoDerechoDePaso* KilometrajePagado*] Carro[TipoCarro* "
     "MatriculaCarro* GuiaCarro* ToneladasNetasCarro* Contenedor[TipoContenedor* "
-    "PesoContenedorVacio* PesoNetoMercancia*]]]"},
-  {"http://www.sat.gob.mx/CartaPorte30", "Mercancia",
+    "PesoContenedorVacio* PesoNetoMercancia*]]]"sv},
+  {"http://www.sat.gob.mx/CartaPorte30"sv, "Mercancia"sv,
     "BienesTransp* ClaveSTCC~ Descripcion* Cantidad* ClaveUnidad* Unidad~ Dimensiones~ "
     "MaterialPeligroso~ CveMaterialPeligroso~ Embalaje~ DescripEmbalaje~ SectorCOFEPRIS~ "
     "NombreIngredienteActivo~ NomQuimico~ DenominacionGenericaProd~ DenominacionDistintivaProd~ "
@@ -638,65 +641,65 @@ const PlantillaTexto kPlantillas40[] = {
     "NumPedimento~ IdentDocAduanero~ RFCImpo~] GuiasIdentificacion[NumeroGuiaIdentificacion* "
     "DescripGuiaIdentificacion* PesoGuiaIdentificacion*] CantidadTransporta[Cantidad* IDOrigen* "
     "IDDestino* CvesTransporte~] DetalleMercancia[UnidadPesoMerc* PesoBruto* PesoNeto* PesoTara* "
-    "NumPiezas~]"},
-  {"http://www.sat.gob.mx/CartaPorte30", "DocumentacionAduanera",
-    "TipoDocumento* NumPedimento~ IdentDocAduanero~ RFCImpo~"},
-  {"http://www.sat.gob.mx/CartaPorte30", "GuiasIdentificacion",
-    "NumeroGuiaIdentificacion* DescripGuiaIdentificacion* PesoGuiaIdentificacion*"},
-  {"http://www.sat.gob.mx/CartaPorte30", "CantidadTransporta",
-    "Cantidad* IDOrigen* IDDestino* CvesTransporte~"},
-  {"http://www.sat.gob.mx/CartaPorte30", "DetalleMercancia",
-    "UnidadPesoMerc* PesoBruto* PesoNeto* PesoTara* NumPiezas~"},
-  {"http://www.sat.gob.mx/CartaPorte30", "Autotransporte",
+    "NumPiezas~]"sv},
+  {"http://www.sat.gob.mx/CartaPorte30"sv, "DocumentacionAduanera"sv,
+    "TipoDocumento* NumPedimento~ IdentDocAduanero~ RFCImpo~"sv},
+  {"http://www.sat.gob.mx/CartaPorte30"sv, "GuiasIdentificacion"sv,
+    "NumeroGuiaIdentificacion* DescripGuiaIdentificacion* PesoGuiaIdentificacion*"sv},
+  {"http://www.sat.gob.mx/CartaPorte30"sv, "CantidadTransporta"sv,
+    "Cantidad* IDOrigen* IDDestino* CvesTransporte~"sv},
+  {"http://www.sat.gob.mx/CartaPorte30"sv, "DetalleMercancia"sv,
+    "UnidadPesoMerc* PesoBruto* PesoNeto* PesoTara* NumPiezas~"sv},
+  {"http://www.sat.gob.mx/CartaPorte30"sv, "Autotransporte"sv,
     "PermSCT* NumPermisoSCT* IdentificacionVehicular[ConfigVehicular* PesoBrutoVehicular* "
     "PlacaVM* AnioModeloVM*] Seguros[AseguraRespCivil* PolizaRespCivil* AseguraMedAmbiente~ "
     "PolizaMedAmbiente~ AseguraCarga~ PolizaCarga~ PrimaSeguro~] Remolques[Remolque[SubTipoRem* "
-    "Placa*]]"},
-  {"http://www.sat.gob.mx/CartaPorte30", "IdentificacionVehicular",
-    "ConfigVehicular* PesoBrutoVehicular* PlacaVM* AnioModeloVM*"},
-  {"http://www.sat.gob.mx/CartaPorte30", "Seguros",
+    "Placa*]]"sv},
+  {"http://www.sat.gob.mx/CartaPorte30"sv, "IdentificacionVehicular"sv,
+    "ConfigVehicular* PesoBrutoVehicular* PlacaVM* AnioModeloVM*"sv},
+  {"http://www.sat.gob.mx/CartaPorte30"sv, "Seguros"sv,
     "AseguraRespCivil* PolizaRespCivil* AseguraMedAmbiente~ PolizaMedAmbiente~ AseguraCarga~ "
-    "PolizaCarga~ PrimaSeguro~"},
-  {"http://www.sat.gob.mx/CartaPorte30", "Remolques",
-    "Remolque[SubTipoRem* Placa*]"},
-  {"http://www.sat.gob.mx/CartaPorte30", "Remolque",
-    "SubTipoRem* Placa*"},
-  {"http://www.sat.gob.mx/CartaPorte30", "TransporteMaritimo",
+    "PolizaCarga~ PrimaSeguro~"sv},
+  {"http://www.sat.gob.mx/CartaPorte30"sv, "Remolques"sv,
+    "Remolque[SubTipoRem* Placa*]"sv},
+  {"http://www.sat.gob.mx/CartaPorte30"sv, "Remolque"sv,
+    "SubTipoRem* Placa*"sv},
+  {"http://www.sat.gob.mx/CartaPorte30"sv, "TransporteMaritimo"sv,
     "PermSCT~ NumPermisoSCT~ NombreAseg~ NumPolizaSeguro~ TipoEmbarcacion* Matricula* NumeroOMI* "
     "AnioEmbarcacion~ NombreEmbarc~ NacionalidadEmbarc* UnidadesDeArqBruto* TipoCarga* Eslora~ "
     "Manga~ Calado~ Puntal~ LineaNaviera~ NombreAgenteNaviero* NumAutorizacionNaviero* NumViaje~ "
     "NumConocEmbarc~ PermisoTempNavegacion~ Contenedor[TipoContenedor* MatriculaContenedor~ "
     "NumPrecinto~ IdCCPRelacionado~ PlacaVMCCP~ FechaCertificacionCCP~] "
-    "RemolquesCCP[RemolqueCCP[SubTipoRemCCP* PlacaCCP*]]"},
-  {"http://www.sat.gob.mx/CartaPorte30", "RemolquesCCP",
-    "RemolqueCCP[SubTipoRemCCP* PlacaCCP*]"},
-  {"http://www.sat.gob.mx/CartaPorte30", "RemolqueCCP",
-    "SubTipoRemCCP* PlacaCCP*"},
-  {"http://www.sat.gob.mx/CartaPorte30", "TransporteAereo",
+    "RemolquesCCP[RemolqueCCP[SubTipoRemCCP* PlacaCCP*]]"sv},
+  {"http://www.sat.gob.mx/CartaPorte30"sv, "RemolquesCCP"sv,
+    "RemolqueCCP[SubTipoRemCCP* PlacaCCP*]"sv},
+  {"http://www.sat.gob.mx/CartaPorte30"sv, "RemolqueCCP"sv,
+    "SubTipoRemCCP* PlacaCCP*"sv},
+  {"http://www.sat.gob.mx/CartaPorte30"sv, "TransporteAereo"sv,
     "PermSCT* NumPermisoSCT* MatriculaAeronave~ NombreAseg~ NumPolizaSeguro~ NumeroGuia* "
     "LugarContrato~ CodigoTransportista* RFCEmbarcador~ NumRegIdTribEmbarc~ "
-    "ResidenciaFiscalEmbarc~ NombreEmbarcador~"},
-  {"http://www.sat.gob.mx/CartaPorte30", "TransporteFerroviario",
+    "ResidenciaFiscalEmbarc~ NombreEmbarcador~"sv},
+  {"http://www.sat.gob.mx/CartaPorte30"sv, "TransporteFerroviario"sv,
     "TipoDeServicio* TipoDeTrafico* NombreAseg~ NumPolizaSeguro~ "
     "DerechosDePaso[TipoDerechoDePaso* KilometrajePagado*] Carro[TipoCarro* MatriculaCarro* "
     "GuiaCarro* ToneladasNetasCarro* Contenedor[TipoContenedor* PesoContenedorVacio* "
-    "PesoNetoMercancia*]]"},
-  {"http://www.sat.gob.mx/CartaPorte30", "DerechosDePaso",
-    "TipoDerechoDePaso* KilometrajePagado*"},
-  {"http://www.sat.gob.mx/CartaPorte30", "Carro",
+    "PesoNetoMercancia*]]"sv},
+  {"http://www.sat.gob.mx/CartaPorte30"sv, "DerechosDePaso"sv,
+    "TipoDerechoDePaso* KilometrajePagado*"sv},
+  {"http://www.sat.gob.mx/CartaPorte30"sv, "Carro"sv,
     "TipoCarro* MatriculaCarro* GuiaCarro* ToneladasNetasCarro* Contenedor[TipoContenedor* "
-    "PesoContenedorVacio* PesoNetoMercancia*]"},
-  {"http://www.sat.gob.mx/CartaPorte30", "FiguraTransporte",
+    "PesoContenedorVacio* PesoNetoMercancia*]"sv},
+  {"http://www.sat.gob.mx/CartaPorte30"sv, "FiguraTransporte"sv,
     "TiposFigura[TipoFigura* RFCFigura~ NumLicencia~ NombreFigura* NumRegIdTribFigura~ "
     "ResidenciaFiscalFigura~ PartesTransporte[ParteTransporte*] Domicilio[Calle~ NumeroExterior~ "
-    "NumeroInterior~ Colonia~ Localidad~ Referencia~ Municipio~ Estado* Pais* CodigoPostal*]]"},
-  {"http://www.sat.gob.mx/CartaPorte30", "TiposFigura",
+    "NumeroInterior~ Colonia~ Localidad~ Referencia~ Municipio~ Estado* Pais* CodigoPostal*]]"sv},
+  {"http://www.sat.gob.mx/CartaPorte30"sv, "TiposFigura"sv,
     "TipoFigura* RFCFigura~ NumLicencia~ NombreFigura* NumRegIdTribFigura~ "
     "ResidenciaFiscalFigura~ PartesTransporte[ParteTransporte*] Domicilio[Calle~ NumeroExterior~ "
-    "NumeroInterior~ Colonia~ Localidad~ Referencia~ Municipio~ Estado* Pais* CodigoPostal*]"},
-  {"http://www.sat.gob.mx/CartaPorte30", "PartesTransporte",
-    "ParteTransporte*"},
-  {"http://www.sat.gob.mx/CartaPorte31", "CartaPorte",
+    "NumeroInterior~ Colonia~ Localidad~ Referencia~ Municipio~ Estado* Pais* CodigoPostal*]"sv},
+  {"http://www.sat.gob.mx/CartaPorte30"sv, "PartesTransporte"sv,
+    "ParteTransporte*"sv},
+  {"http://www.sat.gob.mx/CartaPorte31"sv, "CartaPorte"sv,
     "Version* IdCCP* TranspInternac* EntradaSalidaMerc~ PaisOrigenDestino~ ViaEntradaSalida~ "
     "TotalDistRec~ RegistroISTMO~ UbicacionPoloOrigen~ UbicacionPoloDestino~ "
     "RegimenesAduaneros[RegimenAduaneroCCP[RegimenAduanero*]] "
@@ -736,23 +739,23 @@ const PlantillaTexto kPlantillas40[] = {
     "PesoContenedorVacio* PesoNetoMercancia*]]]] FiguraTransporte[TiposFigura[TipoFigura* "
     "RFCFigura~ NumLicencia~ NombreFigura* NumRegIdTribFigura~ ResidenciaFiscalFigura~ "
     "PartesTransporte[ParteTransporte*] Domicilio[Calle~ NumeroExterior~ NumeroInterior~ "
-    "Colonia~ Localidad~ Referencia~ Municipio~ Estado* Pais* CodigoPostal*]]]"},
-  {"http://www.sat.gob.mx/CartaPorte31", "RegimenesAduaneros",
-    "RegimenAduaneroCCP[RegimenAduanero*]"},
-  {"http://www.sat.gob.mx/CartaPorte31", "RegimenAduaneroCCP",
-    "RegimenAduanero*"},
-  {"http://www.sat.gob.mx/CartaPorte31", "Ubicaciones",
+    "Colonia~ Localidad~ Referencia~ Municipio~ Estado* Pais* CodigoPostal*]]]"sv},
+  {"http://www.sat.gob.mx/CartaPorte31"sv, "RegimenesAduaneros"sv,
+    "RegimenAduaneroCCP[RegimenAduanero*]"sv},
+  {"http://www.sat.gob.mx/CartaPorte31"sv, "RegimenAduaneroCCP"sv,
+    "RegimenAduanero*"sv},
+  {"http://www.sat.gob.mx/CartaPorte31"sv, "Ubicaciones"sv,
     "Ubicacion[TipoUbicacion* IDUbicacion~ RFCRemitenteDestinatario* "
     "NombreRemitenteDestinatario~ NumRegIdTrib~ ResidenciaFiscal~ NumEstacion~ NombreEstacion~ "
     "NavegacionTrafico~ FechaHoraSalidaLlegada* TipoEstacion~ DistanciaRecorrida~ "
     "Domicilio[Calle~ NumeroExterior~ NumeroInterior~ Colonia~ Localidad~ Referencia~ Municipio~ "
-    "Estado* Pais* CodigoPostal*]]"},
-  {"http://www.sat.gob.mx/CartaPorte31", "Ubicacion",
+    "Estado* Pais* CodigoPostal*]]"sv},
+  {"http://www.sat.gob.mx/CartaPorte31"sv, "Ubicacion"sv,
     "TipoUbicacion* IDUbicacion~ RFCRemitenteDestinatario* NombreRemitenteDestinatario~ "
     "NumRegIdTrib~ ResidenciaFiscal~ NumEstacion~ NombreEstacion~ NavegacionTrafico~ "
     "FechaHoraSalidaLlegada* TipoEstacion~ DistanciaRecorrida~ Domicilio[Calle~ NumeroExterior~ "
-    "NumeroInterior~ Colonia~ Localidad~ Referencia~ Municipio~ Estado* Pais* CodigoPostal*]"},
-  {"http://www.sat.gob.mx/CartaPorte31", "Mercancias",
+    "NumeroInterior~ Colonia~ Localidad~ Referencia~ Municipio~ Estado* Pais* CodigoPostal*]"sv},
+  {"http://www.sat.gob.mx/CartaPorte31"sv, "Mercancias"sv,
     "PesoBrutoTotal* UnidadPeso* PesoNetoTotal~ NumTotalMercancias* CargoPorTasacion~ "
     "LogisticaInversaRecoleccionDevolucion~ Mercancia[BienesTransp* ClaveSTCC~ Descripcion* "
     "Cantidad* ClaveUnidad* Unidad~ Dimensiones~ MaterialPeligroso~ CveMaterialPeligroso~ "
@@ -782,8 +785,8 @@ const PlantillaTexto kPlantillas40[] = {
     "NombreEmbarcador~] TransporteFerroviario[TipoDeServicio* TipoDeTrafico* NombreAseg~ "
     "NumPolizaSeguro~ DerechosDePaso[TipoDerechoDePaso* KilometrajePagado*] Carro[TipoCarro* "
     "MatriculaCarro* GuiaCarro* ToneladasNetasCarro* Contenedor[TipoContenedor* "
-    "PesoContenedorVacio* PesoNetoMercancia*]]]"},
-  {"http://www.sat.gob.mx/CartaPorte31", "Mercancia",
+    "PesoContenedorVacio* PesoNetoMercancia*]]]"sv},
+  {"http://www.sat.gob.mx/CartaPorte31"sv, "Mercancia"sv,
     "BienesTransp* ClaveSTCC~ Descripcion* Cantidad* ClaveUnidad* Unidad~ Dimensiones~ "
     "MaterialPeligroso~ CveMaterialPeligroso~ Embalaje~ DescripEmbalaje~ SectorCOFEPRIS~ "
     "NombreIngredienteActivo~ NomQuimico~ DenominacionGenericaProd~ DenominacionDistintivaProd~ "
@@ -795,79 +798,79 @@ const PlantillaTexto kPlantillas40[] = {
     "NumPedimento~ IdentDocAduanero~ RFCImpo~] GuiasIdentificacion[NumeroGuiaIdentificacion* "
     "DescripGuiaIdentificacion* PesoGuiaIdentificacion*] CantidadTransporta[Cantidad* IDOrigen* "
     "IDDestino* CvesTransporte~] DetalleMercancia[UnidadPesoMerc* PesoBruto* PesoNeto* PesoTara* "
-    "NumPiezas~]"},
-  {"http://www.sat.gob.mx/CartaPorte31", "DocumentacionAduanera",
-    "TipoDocumento* NumPedimento~ IdentDocAduanero~ RFCImpo~"},
-  {"http://www.sat.gob.mx/CartaPorte31", "GuiasIdentificacion",
-    "NumeroGuiaIdentificacion* DescripGuiaIdentificacion* PesoGuiaIdentificacion*"},
-  {"http://www.sat.gob.mx/CartaPorte31", "CantidadTransporta",
-    "Cantidad* IDOrigen* IDDestino* CvesTransporte~"},
-  {"http://www.sat.gob.mx/CartaPorte31", "DetalleMercancia",
-    "UnidadPesoMerc* PesoBruto* PesoNeto* PesoTara* NumPiezas~"},
-  {"http://www.sat.gob.mx/CartaPorte31", "Autotransporte",
+    "NumPiezas~]"sv},
+  {"http://www.sat.gob.mx/CartaPorte31"sv, "DocumentacionAduanera"sv,
+    "TipoDocumento* NumPedimento~ IdentDocAduanero~ RFCImpo~"sv},
+  {"http://www.sat.gob.mx/CartaPorte31"sv, "GuiasIdentificacion"sv,
+    "NumeroGuiaIdentificacion* DescripGuiaIdentificacion* PesoGuiaIdentificacion*"sv},
+  {"http://www.sat.gob.mx/CartaPorte31"sv, "CantidadTransporta"sv,
+    "Cantidad* IDOrigen* IDDestino* CvesTransporte~"sv},
+  {"http://www.sat.gob.mx/CartaPorte31"sv, "DetalleMercancia"sv,
+    "UnidadPesoMerc* PesoBruto* PesoNeto* PesoTara* NumPiezas~"sv},
+  {"http://www.sat.gob.mx/CartaPorte31"sv, "Autotransporte"sv,
     "PermSCT* NumPermisoSCT* IdentificacionVehicular[ConfigVehicular* PesoBrutoVehicular* "
     "PlacaVM* AnioModeloVM*] Seguros[AseguraRespCivil* PolizaRespCivil* AseguraMedAmbiente~ "
     "PolizaMedAmbiente~ AseguraCarga~ PolizaCarga~ PrimaSeguro~] Remolques[Remolque[SubTipoRem* "
-    "Placa*]]"},
-  {"http://www.sat.gob.mx/CartaPorte31", "IdentificacionVehicular",
-    "ConfigVehicular* PesoBrutoVehicular* PlacaVM* AnioModeloVM*"},
-  {"http://www.sat.gob.mx/CartaPorte31", "Seguros",
+    "Placa*]]"sv},
+  {"http://www.sat.gob.mx/CartaPorte31"sv, "IdentificacionVehicular"sv,
+    "ConfigVehicular* PesoBrutoVehicular* PlacaVM* AnioModeloVM*"sv},
+  {"http://www.sat.gob.mx/CartaPorte31"sv, "Seguros"sv,
     "AseguraRespCivil* PolizaRespCivil* AseguraMedAmbiente~ PolizaMedAmbiente~ AseguraCarga~ "
-    "PolizaCarga~ PrimaSeguro~"},
-  {"http://www.sat.gob.mx/CartaPorte31", "Remolques",
-    "Remolque[SubTipoRem* Placa*]"},
-  {"http://www.sat.gob.mx/CartaPorte31", "Remolque",
-    "SubTipoRem* Placa*"},
-  {"http://www.sat.gob.mx/CartaPorte31", "TransporteMaritimo",
+    "PolizaCarga~ PrimaSeguro~"sv},
+  {"http://www.sat.gob.mx/CartaPorte31"sv, "Remolques"sv,
+    "Remolque[SubTipoRem* Placa*]"sv},
+  {"http://www.sat.gob.mx/CartaPorte31"sv, "Remolque"sv,
+    "SubTipoRem* Placa*"sv},
+  {"http://www.sat.gob.mx/CartaPorte31"sv, "TransporteMaritimo"sv,
     "PermSCT~ NumPermisoSCT~ NombreAseg~ NumPolizaSeguro~ TipoEmbarcacion* Matricula* NumeroOMI* "
     "AnioEmbarcacion~ NombreEmbarc~ NacionalidadEmbarc* UnidadesDeArqBruto* TipoCarga* Eslora~ "
     "Manga~ Calado~ Puntal~ LineaNaviera~ NombreAgenteNaviero* NumAutorizacionNaviero* NumViaje~ "
     "NumConocEmbarc~ PermisoTempNavegacion~ Contenedor[TipoContenedor* MatriculaContenedor~ "
     "NumPrecinto~ IdCCPRelacionado~ PlacaVMCCP~ FechaCertificacionCCP~ "
-    "RemolquesCCP[RemolqueCCP[SubTipoRemCCP* PlacaCCP*]]]"},
-  {"http://www.sat.gob.mx/CartaPorte31", "Contenedor",
+    "RemolquesCCP[RemolqueCCP[SubTipoRemCCP* PlacaCCP*]]]"sv},
+  {"http://www.sat.gob.mx/CartaPorte31"sv, "Contenedor"sv,
     "TipoContenedor* MatriculaContenedor~ NumPrecinto~ IdCCPRelacionado~ PlacaVMCCP~ "
-    "FechaCertificacionCCP~ RemolquesCCP[RemolqueCCP[SubTipoRemCCP* PlacaCCP*]]"},
-  {"http://www.sat.gob.mx/CartaPorte31", "RemolquesCCP",
-    "RemolqueCCP[SubTipoRemCCP* PlacaCCP*]"},
-  {"http://www.sat.gob.mx/CartaPorte31", "RemolqueCCP",
-    "SubTipoRemCCP* PlacaCCP*"},
-  {"http://www.sat.gob.mx/CartaPorte31", "TransporteAereo",
+    "FechaCertificacionCCP~ RemolquesCCP[RemolqueCCP[SubTipoRemCCP* PlacaCCP*]]"sv},
+  {"http://www.sat.gob.mx/CartaPorte31"sv, "RemolquesCCP"sv,
+    "RemolqueCCP[SubTipoRemCCP* PlacaCCP*]"sv},
+  {"http://www.sat.gob.mx/CartaPorte31"sv, "RemolqueCCP"sv,
+    "SubTipoRemCCP* PlacaCCP*"sv},
+  {"http://www.sat.gob.mx/CartaPorte31"sv, "TransporteAereo"sv,
     "PermSCT* NumPermisoSCT* MatriculaAeronave~ NombreAseg~ NumPolizaSeguro~ NumeroGuia* "
     "LugarContrato~ CodigoTransportista* RFCEmbarcador~ NumRegIdTribEmbarc~ "
-    "ResidenciaFiscalEmbarc~ NombreEmbarcador~"},
-  {"http://www.sat.gob.mx/CartaPorte31", "TransporteFerroviario",
+    "ResidenciaFiscalEmbarc~ NombreEmbarcador~"sv},
+  {"http://www.sat.gob.mx/CartaPorte31"sv, "TransporteFerroviario"sv,
     "TipoDeServicio* TipoDeTrafico* NombreAseg~ NumPolizaSeguro~ "
     "DerechosDePaso[TipoDerechoDePaso* KilometrajePagado*] Carro[TipoCarro* MatriculaCarro* "
     "GuiaCarro* ToneladasNetasCarro* Contenedor[TipoContenedor* PesoContenedorVacio* "
-    "PesoNetoMercancia*]]"},
-  {"http://www.sat.gob.mx/CartaPorte31", "DerechosDePaso",
-    "TipoDerechoDePaso* KilometrajePagado*"},
-  {"http://www.sat.gob.mx/CartaPorte31", "Carro",
+    "PesoNetoMercancia*]]"sv},
+  {"http://www.sat.gob.mx/CartaPorte31"sv, "DerechosDePaso"sv,
+    "TipoDerechoDePaso* KilometrajePagado*"sv},
+  {"http://www.sat.gob.mx/CartaPorte31"sv, "Carro"sv,
     "TipoCarro* MatriculaCarro* GuiaCarro* ToneladasNetasCarro* Contenedor[TipoContenedor* "
-    "PesoContenedorVacio* PesoNetoMercancia*]"},
-  {"http://www.sat.gob.mx/CartaPorte31", "FiguraTransporte",
+    "PesoContenedorVacio* PesoNetoMercancia*]"sv},
+  {"http://www.sat.gob.mx/CartaPorte31"sv, "FiguraTransporte"sv,
     "TiposFigura[TipoFigura* RFCFigura~ NumLicencia~ NombreFigura* NumRegIdTribFigura~ "
     "ResidenciaFiscalFigura~ PartesTransporte[ParteTransporte*] Domicilio[Calle~ NumeroExterior~ "
-    "NumeroInterior~ Colonia~ Localidad~ Referencia~ Municipio~ Estado* Pais* CodigoPostal*]]"},
-  {"http://www.sat.gob.mx/CartaPorte31", "TiposFigura",
+    "NumeroInterior~ Colonia~ Localidad~ Referencia~ Municipio~ Estado* Pais* CodigoPostal*]]"sv},
+  {"http://www.sat.gob.mx/CartaPorte31"sv, "TiposFigura"sv,
     "TipoFigura* RFCFigura~ NumLicencia~ NombreFigura* NumRegIdTribFigura~ "
     "ResidenciaFiscalFigura~ PartesTransporte[ParteTransporte*] Domicilio[Calle~ NumeroExterior~ "
-    "NumeroInterior~ Colonia~ Localidad~ Referencia~ Municipio~ Estado* Pais* CodigoPostal*]"},
-  {"http://www.sat.gob.mx/CartaPorte31", "PartesTransporte",
-    "ParteTransporte*"},
-  {"http://www.sat.gob.mx/hidrocarburospetroliferos", "HidroYPetro",
-    "Version* TipoPermiso* NumeroPermiso* ClaveHYP* SubProductoHYP*"},
-  {"http://www.sat.gob.mx/cfd/4", "InformacionGlobal",
-    "Periodicidad* Meses* Año*"},
-  {"http://www.sat.gob.mx/cfd/4", "CfdiRelacionados",
-    "TipoRelacion* CfdiRelacionado[UUID*]"},
-  {"http://www.sat.gob.mx/cfd/4", "Emisor",
-    "Rfc* Nombre* RegimenFiscal* FacAtrAdquirente~"},
-  {"http://www.sat.gob.mx/cfd/4", "Receptor",
+    "NumeroInterior~ Colonia~ Localidad~ Referencia~ Municipio~ Estado* Pais* CodigoPostal*]"sv},
+  {"http://www.sat.gob.mx/CartaPorte31"sv, "PartesTransporte"sv,
+    "ParteTransporte*"sv},
+  {"http://www.sat.gob.mx/hidrocarburospetroliferos"sv, "HidroYPetro"sv,
+    "Version* TipoPermiso* NumeroPermiso* ClaveHYP* SubProductoHYP*"sv},
+  {"http://www.sat.gob.mx/cfd/4"sv, "InformacionGlobal"sv,
+    "Periodicidad* Meses* Año*"sv},
+  {"http://www.sat.gob.mx/cfd/4"sv, "CfdiRelacionados"sv,
+    "TipoRelacion* CfdiRelacionado[UUID*]"sv},
+  {"http://www.sat.gob.mx/cfd/4"sv, "Emisor"sv,
+    "Rfc* Nombre* RegimenFiscal* FacAtrAdquirente~"sv},
+  {"http://www.sat.gob.mx/cfd/4"sv, "Receptor"sv,
     "Rfc* Nombre* DomicilioFiscalReceptor* ResidenciaFiscal~ NumRegIdTrib~ "
-    "RegimenFiscalReceptor* UsoCFDI*"},
-  {"http://www.sat.gob.mx/cfd/4", "Conceptos",
+    "RegimenFiscalReceptor* UsoCFDI*"sv},
+  {"http://www.sat.gob.mx/cfd/4"sv, "Conceptos"sv,
     "Concepto[ClaveProdServ* NoIdentificacion~ Cantidad* ClaveUnidad* Unidad~ Descripcion* "
     "ValorUnitario* Importe* Descuento~ ObjetoImp* Impuestos/Traslados/Traslado[Base* Impuesto* "
     "TipoFactor* TasaOCuota~ Importe~] Impuestos/Retenciones/Retencion[Base* Impuesto* "
@@ -875,8 +878,8 @@ const PlantillaTexto kPlantillas40[] = {
     "NombreACuentaTerceros* RegimenFiscalACuentaTerceros* DomicilioFiscalACuentaTerceros*] "
     "InformacionAduanera[NumeroPedimento*] CuentaPredial[Numero*] "
     "ComplementoConcepto[@complemento40] //Parte[ClaveProdServ* NoIdentificacion~ Cantidad* "
-    "Unidad~ Descripcion* ValorUnitario~ Importe~ //InformacionAduanera[NumeroPedimento*]]]"},
-  {"http://www.sat.gob.mx/cfd/4", "Concepto",
+    "Unidad~ Descripcion* ValorUnitario~ Importe~ //InformacionAduanera[NumeroPedimento*]]]"sv},
+  {"http://www.sat.gob.mx/cfd/4"sv, "Concepto"sv,
     "ClaveProdServ* NoIdentificacion~ Cantidad* ClaveUnidad* Unidad~ Descripcion* ValorUnitario* "
     "Importe* Descuento~ ObjetoImp* Impuestos/Traslados/Traslado[Base* Impuesto* TipoFactor* "
     "TasaOCuota~ Importe~] Impuestos/Retenciones/Retencion[Base* Impuesto* TipoFactor* "
@@ -884,29 +887,29 @@ const PlantillaTexto kPlantillas40[] = {
     "RegimenFiscalACuentaTerceros* DomicilioFiscalACuentaTerceros*] "
     "InformacionAduanera[NumeroPedimento*] CuentaPredial[Numero*] "
     "ComplementoConcepto[@complemento40] //Parte[ClaveProdServ* NoIdentificacion~ Cantidad* "
-    "Unidad~ Descripcion* ValorUnitario~ Importe~ //InformacionAduanera[NumeroPedimento*]]"},
-  {"http://www.sat.gob.mx/cfd/4", "ACuentaTerceros",
+    "Unidad~ Descripcion* ValorUnitario~ Importe~ //InformacionAduanera[NumeroPedimento*]]"sv},
+  {"http://www.sat.gob.mx/cfd/4"sv, "ACuentaTerceros"sv,
     "RfcACuentaTerceros* NombreACuentaTerceros* RegimenFiscalACuentaTerceros* "
-    "DomicilioFiscalACuentaTerceros*"},
-  {"http://www.sat.gob.mx/cfd/4", "InformacionAduanera",
-    "NumeroPedimento*"},
-  {"http://www.sat.gob.mx/cfd/4", "CuentaPredial",
-    "Numero*"},
-  {"http://www.sat.gob.mx/cfd/4", "ComplementoConcepto",
-    "@complemento40"},
-  {"http://www.sat.gob.mx/cfd/4", "Parte",
+    "DomicilioFiscalACuentaTerceros*"sv},
+  {"http://www.sat.gob.mx/cfd/4"sv, "InformacionAduanera"sv,
+    "NumeroPedimento*"sv},
+  {"http://www.sat.gob.mx/cfd/4"sv, "CuentaPredial"sv,
+    "Numero*"sv},
+  {"http://www.sat.gob.mx/cfd/4"sv, "ComplementoConcepto"sv,
+    "@complemento40"sv},
+  {"http://www.sat.gob.mx/cfd/4"sv, "Parte"sv,
     "ClaveProdServ* NoIdentificacion~ Cantidad* Unidad~ Descripcion* ValorUnitario~ Importe~ "
-    "//InformacionAduanera[NumeroPedimento*]"},
-  {"http://www.sat.gob.mx/cfd/4", "Complemento",
-    "@complemento40"},
-  {"http://www.sat.gob.mx/cfd/4", "Impuestos",
+    "//InformacionAduanera[NumeroPedimento*]"sv},
+  {"http://www.sat.gob.mx/cfd/4"sv, "Complemento"sv,
+    "@complemento40"sv},
+  {"http://www.sat.gob.mx/cfd/4"sv, "Impuestos"sv,
     "Retenciones/Retencion[Impuesto* Importe*] TotalImpuestosRetenidos~ Traslados/Traslado[Base* "
-    "Impuesto* TipoFactor* TasaOCuota~ Importe~] TotalImpuestosTrasladados~"},
+    "Impuesto* TipoFactor* TasaOCuota~ Importe~] TotalImpuestosTrasladados~"sv},
 };
 const size_t kNumPlantillas40 = std::size(kPlantillas40);
 
-const PlantillaTexto kPlantillas33[] = {
-  {"http://www.sat.gob.mx/cfd/3", "Comprobante",
+constinit const PlantillaTexto kPlantillas33[] = {
+  {"http://www.sat.gob.mx/cfd/3"sv, "Comprobante"sv,
     "Version* Serie~ Folio~ Fecha* FormaPago~ NoCertificado* CondicionesDePago~ SubTotal* "
     "Descuento~ Moneda* TipoCambio~ Total* TipoDeComprobante* MetodoPago~ LugarExpedicion* "
     "Confirmacion~ CfdiRelacionados[TipoRelacion* CfdiRelacionado[UUID*]] Emisor[Rfc* Nombre~ "
@@ -919,43 +922,43 @@ const PlantillaTexto kPlantillas33[] = {
     "NoIdentificacion~ Cantidad* Unidad~ Descripcion* ValorUnitario~ Importe~ "
     "//InformacionAduanera[NumeroPedimento*]]]] Impuestos[Retenciones/Retencion[Impuesto* "
     "Importe*] TotalImpuestosRetenidos~ Traslados/Traslado[Impuesto* TipoFactor* TasaOCuota* "
-    "Importe*] TotalImpuestosTrasladados~] Complemento[@complemento33]"},
-  {"http://www.sat.gob.mx/EstadoDeCuentaCombustible", "EstadoDeCuentaCombustible",
+    "Importe*] TotalImpuestosTrasladados~] Complemento[@complemento33]"sv},
+  {"http://www.sat.gob.mx/EstadoDeCuentaCombustible"sv, "EstadoDeCuentaCombustible"sv,
     "Version* TipoOperacion* NumeroDeCuenta* SubTotal* Total* "
     "Conceptos[ConceptoEstadoDeCuentaCombustible[Identificador* Fecha* Rfc* ClaveEstacion* TAR~ "
     "Cantidad* NoIdentificacion* Unidad~ NombreCombustible* FolioOperacion* ValorUnitario* "
-    "Importe* Traslados[Traslado[Impuesto* TasaoCuota* Importe*]]]]"},
-  {"http://www.sat.gob.mx/EstadoDeCuentaCombustible", "Conceptos",
+    "Importe* Traslados[Traslado[Impuesto* TasaoCuota* Importe*]]]]"sv},
+  {"http://www.sat.gob.mx/EstadoDeCuentaCombustible"sv, "Conceptos"sv,
     "ConceptoEstadoDeCuentaCombustible[Identificador* Fecha* Rfc* ClaveEstacion* TAR~ Cantidad* "
     "NoIdentificacion* Unidad~ NombreCombustible* FolioOperacion* ValorUnitario* Importe* "
-    "Traslados[Traslado[Impuesto* TasaoCuota* Importe*]]]"},
-  {"http://www.sat.gob.mx/EstadoDeCuentaCombustible", "Traslados",
-    "Traslado[Impuesto* TasaoCuota* Importe*]"},
-  {"http://www.sat.gob.mx/EstadoDeCuentaCombustible", "ConceptoEstadoDeCuentaCombustible",
+    "Traslados[Traslado[Impuesto* TasaoCuota* Importe*]]]"sv},
+  {"http://www.sat.gob.mx/EstadoDeCuentaCombustible"sv, "Traslados"sv,
+    "Traslado[Impuesto* TasaoCuota* Importe*]"sv},
+  {"http://www.sat.gob.mx/EstadoDeCuentaCombustible"sv, "ConceptoEstadoDeCuentaCombustible"sv,
     "Identificador* Fecha* Rfc* ClaveEstacion* TAR~ Cantidad* NoIdentificacion* Unidad~ "
     "NombreCombustible* FolioOperacion* ValorUnitario* Importe* Traslados[Traslado[Impuesto* "
-    "TasaoCuota* Importe*]]"},
-  {"http://www.sat.gob.mx/EstadoDeCuentaCombustible", "Traslado",
-    "Impuesto* TasaoCuota* Importe*"},
-  {"http://www.sat.gob.mx/donat", "Donatarias",
-    "version* noAutorizacion* fechaAutorizacion* leyenda*"},
-  {"http://www.sat.gob.mx/divisas", "Divisas",
-    "version* tipoOperacion*"},
-  {"http://www.sat.gob.mx/implocal", "ImpuestosLocales",
+    "TasaoCuota* Importe*]]"sv},
+  {"http://www.sat.gob.mx/EstadoDeCuentaCombustible"sv, "Traslado"sv,
+    "Impuesto* TasaoCuota* Importe*"sv},
+  {"http://www.sat.gob.mx/donat"sv, "Donatarias"sv,
+    "version* noAutorizacion* fechaAutorizacion* leyenda*"sv},
+  {"http://www.sat.gob.mx/divisas"sv, "Divisas"sv,
+    "version* tipoOperacion*"sv},
+  {"http://www.sat.gob.mx/implocal"sv, "ImpuestosLocales"sv,
     "version* TotaldeRetenciones* TotaldeTraslados* RetencionesLocales[ImpLocRetenido* "
-    "TasadeRetencion* Importe*] TrasladosLocales[ImpLocTrasladado* TasadeTraslado* Importe*]"},
-  {"http://www.sat.gob.mx/leyendasFiscales", "LeyendasFiscales",
-    "version* Leyenda[disposicionFiscal~ norma~ textoLeyenda*]"},
-  {"http://www.sat.gob.mx/leyendasFiscales", "Leyenda",
-    "disposicionFiscal~ norma~ textoLeyenda*"},
-  {"http://www.sat.gob.mx/pfic", "PFintegranteCoordinado",
-    "version* ClaveVehicular* Placa* RFCPF~"},
-  {"http://www.sat.gob.mx/TuristaPasajeroExtranjero", "TuristaPasajeroExtranjero",
+    "TasadeRetencion* Importe*] TrasladosLocales[ImpLocTrasladado* TasadeTraslado* Importe*]"sv},
+  {"http://www.sat.gob.mx/leyendasFiscales"sv, "LeyendasFiscales"sv,
+    "version* Leyenda[disposicionFiscal~ norma~ textoLeyenda*]"sv},
+  {"http://www.sat.gob.mx/leyendasFiscales"sv, "Leyenda"sv,
+    "disposicionFiscal~ norma~ textoLeyenda*"sv},
+  {"http://www.sat.gob.mx/pfic"sv, "PFintegranteCoordinado"sv,
+    "version* ClaveVehicular* Placa* RFCPF~"sv},
+  {"http://www.sat.gob.mx/TuristaPasajeroExtranjero"sv, "TuristaPasajeroExtranjero"sv,
     "version* fechadeTransito* tipoTransito* datosTransito[Via* TipoId* NumeroId* Nacionalidad* "
-    "EmpresaTransporte* IdTransporte~]"},
-  {"http://www.sat.gob.mx/TuristaPasajeroExtranjero", "datosTransito",
-    "Via* TipoId* NumeroId* Nacionalidad* EmpresaTransporte* IdTransporte~"},
-  {"http://www.sat.gob.mx/nomina12", "Nomina",
+    "EmpresaTransporte* IdTransporte~]"sv},
+  {"http://www.sat.gob.mx/TuristaPasajeroExtranjero"sv, "datosTransito"sv,
+    "Via* TipoId* NumeroId* Nacionalidad* EmpresaTransporte* IdTransporte~"sv},
+  {"http://www.sat.gob.mx/nomina12"sv, "Nomina"sv,
     "Version* TipoNomina* FechaPago* FechaInicialPago* FechaFinalPago* NumDiasPagados* "
     "TotalPercepciones~ TotalDeducciones~ TotalOtrosPagos~ Emisor[Curp~ RegistroPatronal~ "
     "RfcPatronOrigen~ EntidadSNCF[OrigenRecurso* MontoRecursoPropio~]] Receptor[Curp* "
@@ -973,90 +976,90 @@ const PlantillaTexto kPlantillas33[] = {
     "Concepto* Importe*]] OtrosPagos[OtroPago[TipoOtroPago* Clave* Concepto* Importe* "
     "SubsidioAlEmpleo[SubsidioCausado*] CompensacionSaldosAFavor[SaldoAFavor* Año* "
     "RemanenteSalFav*]]] Incapacidades[Incapacidad[DiasIncapacidad* TipoIncapacidad* "
-    "ImporteMonetario~]]"},
-  {"http://www.sat.gob.mx/nomina12", "Emisor",
-    "Curp~ RegistroPatronal~ RfcPatronOrigen~ EntidadSNCF[OrigenRecurso* MontoRecursoPropio~]"},
-  {"http://www.sat.gob.mx/nomina12", "EntidadSNCF",
-    "OrigenRecurso* MontoRecursoPropio~"},
-  {"http://www.sat.gob.mx/nomina12", "Receptor",
+    "ImporteMonetario~]]"sv},
+  {"http://www.sat.gob.mx/nomina12"sv, "Emisor"sv,
+    "Curp~ RegistroPatronal~ RfcPatronOrigen~ EntidadSNCF[OrigenRecurso* MontoRecursoPropio~]"sv},
+  {"http://www.sat.gob.mx/nomina12"sv, "EntidadSNCF"sv,
+    "OrigenRecurso* MontoRecursoPropio~"sv},
+  {"http://www.sat.gob.mx/nomina12"sv, "Receptor"sv,
     "Curp* NumSeguridadSocial~ FechaInicioRelLaboral~ Antigüedad~ TipoContrato* Sindicalizado~ "
     "TipoJornada~ TipoRegimen* NumEmpleado* Departamento~ Puesto~ RiesgoPuesto~ "
     "PeriodicidadPago* Banco~ CuentaBancaria~ SalarioBaseCotApor~ SalarioDiarioIntegrado~ "
-    "ClaveEntFed* SubContratacion[RfcLabora* PorcentajeTiempo*]"},
-  {"http://www.sat.gob.mx/nomina12", "SubContratacion",
-    "RfcLabora* PorcentajeTiempo*"},
-  {"http://www.sat.gob.mx/nomina12", "Percepciones",
+    "ClaveEntFed* SubContratacion[RfcLabora* PorcentajeTiempo*]"sv},
+  {"http://www.sat.gob.mx/nomina12"sv, "SubContratacion"sv,
+    "RfcLabora* PorcentajeTiempo*"sv},
+  {"http://www.sat.gob.mx/nomina12"sv, "Percepciones"sv,
     "TotalSueldos~ TotalSeparacionIndemnizacion~ TotalJubilacionPensionRetiro~ TotalGravado* "
     "TotalExento* Percepcion[TipoPercepcion* Clave* Concepto* ImporteGravado* ImporteExento* "
     "AccionesOTitulos[ValorMercado* PrecioAlOtorgarse*] HorasExtra[Dias* TipoHoras* HorasExtra* "
     "ImportePagado*]] JubilacionPensionRetiro[TotalUnaExhibicion~ TotalParcialidad~ MontoDiario~ "
     "IngresoAcumulable* IngresoNoAcumulable*] SeparacionIndemnizacion[TotalPagado* "
-    "NumAñosServicio* UltimoSueldoMensOrd* IngresoAcumulable* IngresoNoAcumulable*]"},
-  {"http://www.sat.gob.mx/nomina12", "Percepcion",
+    "NumAñosServicio* UltimoSueldoMensOrd* IngresoAcumulable* IngresoNoAcumulable*]"sv},
+  {"http://www.sat.gob.mx/nomina12"sv, "Percepcion"sv,
     "TipoPercepcion* Clave* Concepto* ImporteGravado* ImporteExento* "
     "AccionesOTitulos[ValorMercado* PrecioAlOtorgarse*] HorasExtra[Dias* TipoHoras* HorasExtra* "
-    "ImportePagado*]"},
-  {"http://www.sat.gob.mx/nomina12", "AccionesOTitulos",
-    "ValorMercado* PrecioAlOtorgarse*"},
-  {"http://www.sat.gob.mx/nomina12", "HorasExtra",
-    "Dias* TipoHoras* HorasExtra* ImportePagado*"},
-  {"http://www.sat.gob.mx/nomina12", "JubilacionPensionRetiro",
-    "TotalUnaExhibicion~ TotalParcialidad~ MontoDiario~ IngresoAcumulable* IngresoNoAcumulable*"},
-  {"http://www.sat.gob.mx/nomina12", "SeparacionIndemnizacion",
-    "TotalPagado* NumAñosServicio* UltimoSueldoMensOrd* IngresoAcumulable* IngresoNoAcumulable*"},
-  {"http://www.sat.gob.mx/nomina12", "Deducciones",
+    "ImportePagado*]"sv},
+  {"http://www.sat.gob.mx/nomina12"sv, "AccionesOTitulos"sv,
+    "ValorMercado* PrecioAlOtorgarse*"sv},
+  {"http://www.sat.gob.mx/nomina12"sv, "HorasExtra"sv,
+    "Dias* TipoHoras* HorasExtra* ImportePagado*"sv},
+  {"http://www.sat.gob.mx/nomina12"sv, "JubilacionPensionRetiro"sv,
+    "TotalUnaExhibicion~ TotalParcialidad~ MontoDiario~ IngresoAcumulable* IngresoNoAcumulable*"sv},
+  {"http://www.sat.gob.mx/nomina12"sv, "SeparacionIndemnizacion"sv,
+    "TotalPagado* NumAñosServicio* UltimoSueldoMensOrd* IngresoAcumulable* IngresoNoAcumulable*"sv},
+  {"http://www.sat.gob.mx/nomina12"sv, "Deducciones"sv,
     "TotalOtrasDeducciones~ TotalImpuestosRetenidos~ Deduccion[TipoDeduccion* Clave* Concepto* "
-    "Importe*]"},
-  {"http://www.sat.gob.mx/nomina12", "Deduccion",
-    "TipoDeduccion* Clave* Concepto* Importe*"},
-  {"http://www.sat.gob.mx/nomina12", "OtrosPagos",
+    "Importe*]"sv},
+  {"http://www.sat.gob.mx/nomina12"sv, "Deduccion"sv,
+    "TipoDeduccion* Clave* Concepto* Importe*"sv},
+  {"http://www.sat.gob.mx/nomina12"sv, "OtrosPagos"sv,
     "OtroPago[TipoOtroPago* Clave* Concepto* Importe* SubsidioAlEmpleo[SubsidioCausado*] "
-    "CompensacionSaldosAFavor[SaldoAFavor* Año* RemanenteSalFav*]]"},
-  {"http://www.sat.gob.mx/nomina12", "OtroPago",
+    "CompensacionSaldosAFavor[SaldoAFavor* Año* RemanenteSalFav*]]"sv},
+  {"http://www.sat.gob.mx/nomina12"sv, "OtroPago"sv,
     "TipoOtroPago* Clave* Concepto* Importe* SubsidioAlEmpleo[SubsidioCausado*] "
-    "CompensacionSaldosAFavor[SaldoAFavor* Año* RemanenteSalFav*]"},
-  {"http://www.sat.gob.mx/nomina12", "SubsidioAlEmpleo",
-    "SubsidioCausado*"},
-  {"http://www.sat.gob.mx/nomina12", "CompensacionSaldosAFavor",
-    "SaldoAFavor* Año* RemanenteSalFav*"},
-  {"http://www.sat.gob.mx/nomina12", "Incapacidades",
-    "Incapacidad[DiasIncapacidad* TipoIncapacidad* ImporteMonetario~]"},
-  {"http://www.sat.gob.mx/nomina12", "Incapacidad",
-    "DiasIncapacidad* TipoIncapacidad* ImporteMonetario~"},
-  {"http://www.sat.gob.mx/registrofiscal", "CFDIRegistroFiscal",
-    "Version* Folio*"},
-  {"http://www.sat.gob.mx/pagoenespecie", "PagoEnEspecie",
-    "Version* CvePIC* FolioSolDon* PzaArtNombre* PzaArtTecn* PzaArtAProd* PzaArtDim*"},
-  {"http://www.sat.gob.mx/aerolineas", "Aerolineas",
-    "Version* TUA* OtrosCargos[TotalCargos* Cargo[CodigoCargo* Importe*]]"},
-  {"http://www.sat.gob.mx/aerolineas", "OtrosCargos",
-    "TotalCargos* Cargo[CodigoCargo* Importe*]"},
-  {"http://www.sat.gob.mx/aerolineas", "Cargo",
-    "CodigoCargo* Importe*"},
-  {"http://www.sat.gob.mx/valesdedespensa", "ValesDeDespensa",
+    "CompensacionSaldosAFavor[SaldoAFavor* Año* RemanenteSalFav*]"sv},
+  {"http://www.sat.gob.mx/nomina12"sv, "SubsidioAlEmpleo"sv,
+    "SubsidioCausado*"sv},
+  {"http://www.sat.gob.mx/nomina12"sv, "CompensacionSaldosAFavor"sv,
+    "SaldoAFavor* Año* RemanenteSalFav*"sv},
+  {"http://www.sat.gob.mx/nomina12"sv, "Incapacidades"sv,
+    "Incapacidad[DiasIncapacidad* TipoIncapacidad* ImporteMonetario~]"sv},
+  {"http://www.sat.gob.mx/nomina12"sv, "Incapacidad"sv,
+    "DiasIncapacidad* TipoIncapacidad* ImporteMonetario~"sv},
+  {"http://www.sat.gob.mx/registrofiscal"sv, "CFDIRegistroFiscal"sv,
+    "Version* Folio*"sv},
+  {"http://www.sat.gob.mx/pagoenespecie"sv, "PagoEnEspecie"sv,
+    "Version* CvePIC* FolioSolDon* PzaArtNombre* PzaArtTecn* PzaArtAProd* PzaArtDim*"sv},
+  {"http://www.sat.gob.mx/aerolineas"sv, "Aerolineas"sv,
+    "Version* TUA* OtrosCargos[TotalCargos* Cargo[CodigoCargo* Importe*]]"sv},
+  {"http://www.sat.gob.mx/aerolineas"sv, "OtrosCargos"sv,
+    "TotalCargos* Cargo[CodigoCargo* Importe*]"sv},
+  {"http://www.sat.gob.mx/aerolineas"sv, "Cargo"sv,
+    "CodigoCargo* Importe*"sv},
+  {"http://www.sat.gob.mx/valesdedespensa"sv, "ValesDeDespensa"sv,
     "version* tipoOperacion* registroPatronal~ numeroDeCuenta* total* "
-    "Conceptos[Concepto[identificador* fecha* rfc* curp* nombre* numSeguridadSocial~ importe*]]"},
-  {"http://www.sat.gob.mx/valesdedespensa", "Conceptos",
-    "Concepto[identificador* fecha* rfc* curp* nombre* numSeguridadSocial~ importe*]"},
-  {"http://www.sat.gob.mx/valesdedespensa", "Concepto",
-    "identificador* fecha* rfc* curp* nombre* numSeguridadSocial~ importe*"},
-  {"http://www.sat.gob.mx/consumodecombustibles", "ConsumoDeCombustibles",
+    "Conceptos[Concepto[identificador* fecha* rfc* curp* nombre* numSeguridadSocial~ importe*]]"sv},
+  {"http://www.sat.gob.mx/valesdedespensa"sv, "Conceptos"sv,
+    "Concepto[identificador* fecha* rfc* curp* nombre* numSeguridadSocial~ importe*]"sv},
+  {"http://www.sat.gob.mx/valesdedespensa"sv, "Concepto"sv,
+    "identificador* fecha* rfc* curp* nombre* numSeguridadSocial~ importe*"sv},
+  {"http://www.sat.gob.mx/consumodecombustibles"sv, "ConsumoDeCombustibles"sv,
     "version* tipoOperacion* numeroDeCuenta* subTotal~ total* "
     "Conceptos[ConceptoConsumoDeCombustibles[identificador* fecha* rfc* claveEstacion* cantidad* "
     "nombreCombustible* folioOperacion* valorUnitario* importe* "
-    "Determinados[Determinado[impuesto* tasa* importe*]]]]"},
-  {"http://www.sat.gob.mx/consumodecombustibles", "Conceptos",
+    "Determinados[Determinado[impuesto* tasa* importe*]]]]"sv},
+  {"http://www.sat.gob.mx/consumodecombustibles"sv, "Conceptos"sv,
     "ConceptoConsumoDeCombustibles[identificador* fecha* rfc* claveEstacion* cantidad* "
     "nombreCombustible* folioOperacion* valorUnitario* importe* "
-    "Determinados[Determinado[impuesto* tasa* importe*]]]"},
-  {"http://www.sat.gob.mx/consumodecombustibles", "ConceptoConsumoDeCombustibles",
+    "Determinados[Determinado[impuesto* tasa* importe*]]]"sv},
+  {"http://www.sat.gob.mx/consumodecombustibles"sv, "ConceptoConsumoDeCombustibles"sv,
     "identificador* fecha* rfc* claveEstacion* cantidad* nombreCombustible* folioOperacion* "
-    "valorUnitario* importe* Determinados[Determinado[impuesto* tasa* importe*]]"},
-  {"http://www.sat.gob.mx/consumodecombustibles", "Determinados",
-    "Determinado[impuesto* tasa* importe*]"},
-  {"http://www.sat.gob.mx/consumodecombustibles", "Determinado",
-    "impuesto* tasa* importe*"},
-  {"http://www.sat.gob.mx/notariospublicos", "NotariosPublicos",
+    "valorUnitario* importe* Determinados[Determinado[impuesto* tasa* importe*]]"sv},
+  {"http://www.sat.gob.mx/consumodecombustibles"sv, "Determinados"sv,
+    "Determinado[impuesto* tasa* importe*]"sv},
+  {"http://www.sat.gob.mx/consumodecombustibles"sv, "Determinado"sv,
+    "impuesto* tasa* importe*"sv},
+  {"http://www.sat.gob.mx/notariospublicos"sv, "NotariosPublicos"sv,
     "Version* DescInmuebles[DescInmueble[TipoInmueble* Calle* NoExterior~ NoInterior~ Colonia~ "
     "Localidad~ Referencia~ Municipio* Estado* Pais* CodigoPostal*]] "
     "DatosOperacion[NumInstrumentoNotarial* FechaInstNotarial* MontoOperacion* Subtotal* IVA*] "
@@ -1066,49 +1069,49 @@ const PlantillaTexto kPlantillas33[] = {
     "ApellidoPaterno~ ApellidoMaterno~ RFC* CURP~ Porcentaje*]]] "
     "DatosAdquiriente[CoproSocConyugalE* DatosUnAdquiriente[Nombre* ApellidoPaterno~ "
     "ApellidoMaterno~ RFC* CURP~] DatosAdquirientesCopSC[DatosAdquirienteCopSC[Nombre* "
-    "ApellidoPaterno~ ApellidoMaterno~ RFC* CURP~ Porcentaje*]]]"},
-  {"http://www.sat.gob.mx/notariospublicos", "DescInmuebles",
+    "ApellidoPaterno~ ApellidoMaterno~ RFC* CURP~ Porcentaje*]]]"sv},
+  {"http://www.sat.gob.mx/notariospublicos"sv, "DescInmuebles"sv,
     "DescInmueble[TipoInmueble* Calle* NoExterior~ NoInterior~ Colonia~ Localidad~ Referencia~ "
-    "Municipio* Estado* Pais* CodigoPostal*]"},
-  {"http://www.sat.gob.mx/notariospublicos", "DescInmueble",
+    "Municipio* Estado* Pais* CodigoPostal*]"sv},
+  {"http://www.sat.gob.mx/notariospublicos"sv, "DescInmueble"sv,
     "TipoInmueble* Calle* NoExterior~ NoInterior~ Colonia~ Localidad~ Referencia~ Municipio* "
-    "Estado* Pais* CodigoPostal*"},
-  {"http://www.sat.gob.mx/notariospublicos", "DatosOperacion",
-    "NumInstrumentoNotarial* FechaInstNotarial* MontoOperacion* Subtotal* IVA*"},
-  {"http://www.sat.gob.mx/notariospublicos", "DatosNotario",
-    "CURP* NumNotaria* EntidadFederativa* Adscripcion~"},
-  {"http://www.sat.gob.mx/notariospublicos", "DatosEnajenante",
+    "Estado* Pais* CodigoPostal*"sv},
+  {"http://www.sat.gob.mx/notariospublicos"sv, "DatosOperacion"sv,
+    "NumInstrumentoNotarial* FechaInstNotarial* MontoOperacion* Subtotal* IVA*"sv},
+  {"http://www.sat.gob.mx/notariospublicos"sv, "DatosNotario"sv,
+    "CURP* NumNotaria* EntidadFederativa* Adscripcion~"sv},
+  {"http://www.sat.gob.mx/notariospublicos"sv, "DatosEnajenante"sv,
     "CoproSocConyugalE* DatosUnEnajenante[Nombre* ApellidoPaterno* ApellidoMaterno~ RFC* CURP*] "
     "DatosEnajenantesCopSC[DatosEnajenanteCopSC[Nombre* ApellidoPaterno~ ApellidoMaterno~ RFC* "
-    "CURP~ Porcentaje*]]"},
-  {"http://www.sat.gob.mx/notariospublicos", "DatosUnEnajenante",
-    "Nombre* ApellidoPaterno* ApellidoMaterno~ RFC* CURP*"},
-  {"http://www.sat.gob.mx/notariospublicos", "DatosEnajenantesCopSC",
-    "DatosEnajenanteCopSC[Nombre* ApellidoPaterno~ ApellidoMaterno~ RFC* CURP~ Porcentaje*]"},
-  {"http://www.sat.gob.mx/notariospublicos", "DatosEnajenanteCopSC",
-    "Nombre* ApellidoPaterno~ ApellidoMaterno~ RFC* CURP~ Porcentaje*"},
-  {"http://www.sat.gob.mx/notariospublicos", "DatosAdquiriente",
+    "CURP~ Porcentaje*]]"sv},
+  {"http://www.sat.gob.mx/notariospublicos"sv, "DatosUnEnajenante"sv,
+    "Nombre* ApellidoPaterno* ApellidoMaterno~ RFC* CURP*"sv},
+  {"http://www.sat.gob.mx/notariospublicos"sv, "DatosEnajenantesCopSC"sv,
+    "DatosEnajenanteCopSC[Nombre* ApellidoPaterno~ ApellidoMaterno~ RFC* CURP~ Porcentaje*]"sv},
+  {"http://www.sat.gob.mx/notariospublicos"sv, "DatosEnajenanteCopSC"sv,
+    "Nombre* ApellidoPaterno~ ApellidoMaterno~ RFC* CURP~ Porcentaje*"sv},
+  {"http://www.sat.gob.mx/notariospublicos"sv, "DatosAdquiriente"sv,
     "CoproSocConyugalE* DatosUnAdquiriente[Nombre* ApellidoPaterno~ ApellidoMaterno~ RFC* CURP~] "
     "DatosAdquirientesCopSC[DatosAdquirienteCopSC[Nombre* ApellidoPaterno~ ApellidoMaterno~ RFC* "
-    "CURP~ Porcentaje*]]"},
-  {"http://www.sat.gob.mx/notariospublicos", "DatosUnAdquiriente",
-    "Nombre* ApellidoPaterno~ ApellidoMaterno~ RFC* CURP~"},
-  {"http://www.sat.gob.mx/notariospublicos", "DatosAdquirientesCopSC",
-    "DatosAdquirienteCopSC[Nombre* ApellidoPaterno~ ApellidoMaterno~ RFC* CURP~ Porcentaje*]"},
-  {"http://www.sat.gob.mx/notariospublicos", "DatosAdquirienteCopSC",
-    "Nombre* ApellidoPaterno~ ApellidoMaterno~ RFC* CURP~ Porcentaje*"},
-  {"http://www.sat.gob.mx/vehiculousado", "VehiculoUsado",
+    "CURP~ Porcentaje*]]"sv},
+  {"http://www.sat.gob.mx/notariospublicos"sv, "DatosUnAdquiriente"sv,
+    "Nombre* ApellidoPaterno~ ApellidoMaterno~ RFC* CURP~"sv},
+  {"http://www.sat.gob.mx/notariospublicos"sv, "DatosAdquirientesCopSC"sv,
+    "DatosAdquirienteCopSC[Nombre* ApellidoPaterno~ ApellidoMaterno~ RFC* CURP~ Porcentaje*]"sv},
+  {"http://www.sat.gob.mx/notariospublicos"sv, "DatosAdquirienteCopSC"sv,
+    "Nombre* ApellidoPaterno~ ApellidoMaterno~ RFC* CURP~ Porcentaje*"sv},
+  {"http://www.sat.gob.mx/vehiculousado"sv, "VehiculoUsado"sv,
     "Version* montoAdquisicion* montoEnajenacion* claveVehicular* marca* tipo* modelo* "
-    "numeroMotor~ numeroSerie~ NIV~ valor* InformacionAduanera[numero* fecha* aduana~]"},
-  {"http://www.sat.gob.mx/vehiculousado", "InformacionAduanera",
-    "numero* fecha* aduana~"},
-  {"http://www.sat.gob.mx/servicioparcialconstruccion", "parcialesconstruccion",
+    "numeroMotor~ numeroSerie~ NIV~ valor* InformacionAduanera[numero* fecha* aduana~]"sv},
+  {"http://www.sat.gob.mx/vehiculousado"sv, "InformacionAduanera"sv,
+    "numero* fecha* aduana~"sv},
+  {"http://www.sat.gob.mx/servicioparcialconstruccion"sv, "parcialesconstruccion"sv,
     "Version* NumPerLicoAut* Inmueble[Calle* NoExterior~ NoInterior~ Colonia~ Localidad~ "
-    "Referencia~ Municipio* Estado* CodigoPostal*]"},
-  {"http://www.sat.gob.mx/servicioparcialconstruccion", "Inmueble",
+    "Referencia~ Municipio* Estado* CodigoPostal*]"sv},
+  {"http://www.sat.gob.mx/servicioparcialconstruccion"sv, "Inmueble"sv,
     "Calle* NoExterior~ NoInterior~ Colonia~ Localidad~ Referencia~ Municipio* Estado* "
-    "CodigoPostal*"},
-  {"http://www.sat.gob.mx/renovacionysustitucionvehiculos", "renovacionysustitucionvehiculos",
+    "CodigoPostal*"sv},
+  {"http://www.sat.gob.mx/renovacionysustitucionvehiculos"sv, "renovacionysustitucionvehiculos"sv,
     "Version* TipoDeDecreto* DecretoRenovVehicular[VehEnaj* "
     "VehiculosUsadosEnajenadoPermAlFab[PrecioVehUsado* TipoVeh* Marca* TipooClase* Año* Modelo~ "
     "NIV~ NumSerie~ NumPlacas* NumMotor~ NumFolTarjCir* NumPedIm~ Aduana~ FechaRegulVeh~ "
@@ -1116,36 +1119,36 @@ const PlantillaTexto kPlantillas33[] = {
     "DecretoSustitVehicular[VehEnaj* VehiculoUsadoEnajenadoPermAlFab[PrecioVehUsado* TipoVeh* "
     "Marca* TipooClase* Año* Modelo~ NIV~ NumSerie~ NumPlacas* NumMotor~ NumFolTarjCir* "
     "NumFolAvisoint* NumPedIm* Aduana* FechaRegulVeh* Foliofiscal*] "
-    "VehiculoNuvoSemEnajenadoFabAlPerm[Año* Modelo~ NumPlacas* RFC~]]"},
-  {"http://www.sat.gob.mx/renovacionysustitucionvehiculos", "DecretoRenovVehicular",
+    "VehiculoNuvoSemEnajenadoFabAlPerm[Año* Modelo~ NumPlacas* RFC~]]"sv},
+  {"http://www.sat.gob.mx/renovacionysustitucionvehiculos"sv, "DecretoRenovVehicular"sv,
     "VehEnaj* VehiculosUsadosEnajenadoPermAlFab[PrecioVehUsado* TipoVeh* Marca* TipooClase* Año* "
     "Modelo~ NIV~ NumSerie~ NumPlacas* NumMotor~ NumFolTarjCir* NumPedIm~ Aduana~ FechaRegulVeh~ "
-    "Foliofiscal*] VehiculoNuvoSemEnajenadoFabAlPerm[Año* Modelo~ NumPlacas* RFC~]"},
-  {"http://www.sat.gob.mx/renovacionysustitucionvehiculos", "DecretoSustitVehicular",
+    "Foliofiscal*] VehiculoNuvoSemEnajenadoFabAlPerm[Año* Modelo~ NumPlacas* RFC~]"sv},
+  {"http://www.sat.gob.mx/renovacionysustitucionvehiculos"sv, "DecretoSustitVehicular"sv,
     "VehEnaj* VehiculoUsadoEnajenadoPermAlFab[PrecioVehUsado* TipoVeh* Marca* TipooClase* Año* "
     "Modelo~ NIV~ NumSerie~ NumPlacas* NumMotor~ NumFolTarjCir* NumFolAvisoint* NumPedIm* "
     "Aduana* FechaRegulVeh* Foliofiscal*] VehiculoNuvoSemEnajenadoFabAlPerm[Año* Modelo~ "
-    "NumPlacas* RFC~]"},
-  {"http://www.sat.gob.mx/renovacionysustitucionvehiculos", "VehiculosUsadosEnajenadoPermAlFab",
+    "NumPlacas* RFC~]"sv},
+  {"http://www.sat.gob.mx/renovacionysustitucionvehiculos"sv, "VehiculosUsadosEnajenadoPermAlFab"sv,
     "PrecioVehUsado* TipoVeh* Marca* TipooClase* Año* Modelo~ NIV~ NumSerie~ NumPlacas* "
-    "NumMotor~ NumFolTarjCir* NumPedIm~ Aduana~ FechaRegulVeh~ Foliofiscal*"},
-  {"http://www.sat.gob.mx/renovacionysustitucionvehiculos", "VehiculoNuvoSemEnajenadoFabAlPerm",
-    "Año* Modelo~ NumPlacas* RFC~"},
-  {"http://www.sat.gob.mx/renovacionysustitucionvehiculos", "VehiculoUsadoEnajenadoPermAlFab",
+    "NumMotor~ NumFolTarjCir* NumPedIm~ Aduana~ FechaRegulVeh~ Foliofiscal*"sv},
+  {"http://www.sat.gob.mx/renovacionysustitucionvehiculos"sv, "VehiculoNuvoSemEnajenadoFabAlPerm"sv,
+    "Año* Modelo~ NumPlacas* RFC~"sv},
+  {"http://www.sat.gob.mx/renovacionysustitucionvehiculos"sv, "VehiculoUsadoEnajenadoPermAlFab"sv,
     "PrecioVehUsado* TipoVeh* Marca* TipooClase* Año* Modelo~ NIV~ NumSerie~ NumPlacas* "
-    "NumMotor~ NumFolTarjCir* NumFolAvisoint* NumPedIm* Aduana* FechaRegulVeh* Foliofiscal*"},
-  {"http://www.sat.gob.mx/certificadodestruccion", "certificadodedestruccion",
+    "NumMotor~ NumFolTarjCir* NumFolAvisoint* NumPedIm* Aduana* FechaRegulVeh* Foliofiscal*"sv},
+  {"http://www.sat.gob.mx/certificadodestruccion"sv, "certificadodedestruccion"sv,
     "Version* Serie* NumFolDesVeh* VehiculoDestruido[Marca* TipooClase* Año* Modelo~ NIV~ "
     "NumSerie~ NumPlacas* NumMotor~ NumFolTarjCir*] InformacionAduanera[NumPedImp* Fecha* "
-    "Aduana*]"},
-  {"http://www.sat.gob.mx/certificadodestruccion", "VehiculoDestruido",
-    "Marca* TipooClase* Año* Modelo~ NIV~ NumSerie~ NumPlacas* NumMotor~ NumFolTarjCir*"},
-  {"http://www.sat.gob.mx/certificadodestruccion", "InformacionAduanera",
-    "NumPedImp* Fecha* Aduana*"},
-  {"http://www.sat.gob.mx/arteantiguedades", "obrasarteantiguedades",
+    "Aduana*]"sv},
+  {"http://www.sat.gob.mx/certificadodestruccion"sv, "VehiculoDestruido"sv,
+    "Marca* TipooClase* Año* Modelo~ NIV~ NumSerie~ NumPlacas* NumMotor~ NumFolTarjCir*"sv},
+  {"http://www.sat.gob.mx/certificadodestruccion"sv, "InformacionAduanera"sv,
+    "NumPedImp* Fecha* Aduana*"sv},
+  {"http://www.sat.gob.mx/arteantiguedades"sv, "obrasarteantiguedades"sv,
     "Version* TipoBien* OtrosTipoBien~ TituloAdquirido* OtrosTituloAdquirido~ Subtotal~ IVA~ "
-    "FechaAdquisicion* CaracterísticasDeObraoPieza*"},
-  {"http://www.sat.gob.mx/ComercioExterior11", "ComercioExterior",
+    "FechaAdquisicion* CaracterísticasDeObraoPieza*"sv},
+  {"http://www.sat.gob.mx/ComercioExterior11"sv, "ComercioExterior"sv,
     "Version* MotivoTraslado~ TipoOperacion* ClaveDePedimento~ CertificadoOrigen~ "
     "NumCertificadoOrigen~ NumeroExportadorConfiable~ Incoterm~ Subdivision~ Observaciones~ "
     "TipoCambioUSD~ TotalUSD~ Emisor[Curp~ Domicilio[Calle* NumeroExterior~ NumeroInterior~ "
@@ -1156,129 +1159,129 @@ const PlantillaTexto kPlantillas33[] = {
     "NumeroInterior~ Colonia~ Localidad~ Referencia~ Municipio~ Estado* Pais* CodigoPostal*]] "
     "Mercancias[Mercancia[NoIdentificacion* FraccionArancelaria~ CantidadAduana~ UnidadAduana~ "
     "ValorUnitarioAduana~ ValorDolares* DescripcionesEspecificas[Marca* Modelo~ SubModelo~ "
-    "NumeroSerie~]]]"},
-  {"http://www.sat.gob.mx/ComercioExterior11", "Emisor",
+    "NumeroSerie~]]]"sv},
+  {"http://www.sat.gob.mx/ComercioExterior11"sv, "Emisor"sv,
     "Curp~ Domicilio[Calle* NumeroExterior~ NumeroInterior~ Colonia~ Localidad~ Referencia~ "
-    "Municipio~ Estado* Pais* CodigoPostal*]"},
-  {"http://www.sat.gob.mx/ComercioExterior11", "Propietario",
-    "NumRegIdTrib* ResidenciaFiscal*"},
-  {"http://www.sat.gob.mx/ComercioExterior11", "Receptor",
+    "Municipio~ Estado* Pais* CodigoPostal*]"sv},
+  {"http://www.sat.gob.mx/ComercioExterior11"sv, "Propietario"sv,
+    "NumRegIdTrib* ResidenciaFiscal*"sv},
+  {"http://www.sat.gob.mx/ComercioExterior11"sv, "Receptor"sv,
     "NumRegIdTrib~ Domicilio[Calle* NumeroExterior~ NumeroInterior~ Colonia~ Localidad~ "
-    "Referencia~ Municipio~ Estado* Pais* CodigoPostal*]"},
-  {"http://www.sat.gob.mx/ComercioExterior11", "Destinatario",
+    "Referencia~ Municipio~ Estado* Pais* CodigoPostal*]"sv},
+  {"http://www.sat.gob.mx/ComercioExterior11"sv, "Destinatario"sv,
     "NumRegIdTrib~ Nombre~ Domicilio[Calle* NumeroExterior~ NumeroInterior~ Colonia~ Localidad~ "
-    "Referencia~ Municipio~ Estado* Pais* CodigoPostal*]"},
-  {"http://www.sat.gob.mx/ComercioExterior11", "Mercancias",
+    "Referencia~ Municipio~ Estado* Pais* CodigoPostal*]"sv},
+  {"http://www.sat.gob.mx/ComercioExterior11"sv, "Mercancias"sv,
     "Mercancia[NoIdentificacion* FraccionArancelaria~ CantidadAduana~ UnidadAduana~ "
     "ValorUnitarioAduana~ ValorDolares* DescripcionesEspecificas[Marca* Modelo~ SubModelo~ "
-    "NumeroSerie~]]"},
-  {"http://www.sat.gob.mx/ComercioExterior11", "Domicilio",
+    "NumeroSerie~]]"sv},
+  {"http://www.sat.gob.mx/ComercioExterior11"sv, "Domicilio"sv,
     "Calle* NumeroExterior~ NumeroInterior~ Colonia~ Localidad~ Referencia~ Municipio~ Estado* "
-    "Pais* CodigoPostal*"},
-  {"http://www.sat.gob.mx/ComercioExterior11", "Mercancia",
+    "Pais* CodigoPostal*"sv},
+  {"http://www.sat.gob.mx/ComercioExterior11"sv, "Mercancia"sv,
     "NoIdentificacion* FraccionArancelaria~ CantidadAduana~ UnidadAduana~ ValorUnitarioAduana~ "
-    "ValorDolares* DescripcionesEspecificas[Marca* Modelo~ SubModelo~ NumeroSerie~]"},
-  {"http://www.sat.gob.mx/ComercioExterior11", "DescripcionesEspecificas",
-    "Marca* Modelo~ SubModelo~ NumeroSerie~"},
-  {"http://www.sat.gob.mx/ine", "INE",
+    "ValorDolares* DescripcionesEspecificas[Marca* Modelo~ SubModelo~ NumeroSerie~]"sv},
+  {"http://www.sat.gob.mx/ComercioExterior11"sv, "DescripcionesEspecificas"sv,
+    "Marca* Modelo~ SubModelo~ NumeroSerie~"sv},
+  {"http://www.sat.gob.mx/ine"sv, "INE"sv,
     "Version* TipoProceso* TipoComite~ IdContabilidad~ Entidad[ClaveEntidad* Ambito~ "
-    "Contabilidad[IdContabilidad*]]"},
-  {"http://www.sat.gob.mx/ine", "Entidad",
-    "ClaveEntidad* Ambito~ Contabilidad[IdContabilidad*]"},
-  {"http://www.sat.gob.mx/ine", "Contabilidad",
-    "IdContabilidad*"},
-  {"http://www.sat.gob.mx/iedu", "instEducativas",
-    "version* nombreAlumno* CURP* nivelEducativo* autRVOE* rfcPago~"},
-  {"http://www.sat.gob.mx/ventavehiculos", "VentaVehiculos",
-    "version* ClaveVehicular* ?version=1.1[Niv*] //InformacionAduanera[numero* fecha* aduana~]"},
-  {"http://www.sat.gob.mx/ventavehiculos", "InformacionAduanera",
-    "numero* fecha* aduana~"},
-  {"http://www.sat.gob.mx/terceros", "PorCuentadeTerceros",
+    "Contabilidad[IdContabilidad*]]"sv},
+  {"http://www.sat.gob.mx/ine"sv, "Entidad"sv,
+    "ClaveEntidad* Ambito~ Contabilidad[IdContabilidad*]"sv},
+  {"http://www.sat.gob.mx/ine"sv, "Contabilidad"sv,
+    "IdContabilidad*"sv},
+  {"http://www.sat.gob.mx/iedu"sv, "instEducativas"sv,
+    "version* nombreAlumno* CURP* nivelEducativo* autRVOE* rfcPago~"sv},
+  {"http://www.sat.gob.mx/ventavehiculos"sv, "VentaVehiculos"sv,
+    "version* ClaveVehicular* ?version=1.1[Niv*] //InformacionAduanera[numero* fecha* aduana~]"sv},
+  {"http://www.sat.gob.mx/ventavehiculos"sv, "InformacionAduanera"sv,
+    "numero* fecha* aduana~"sv},
+  {"http://www.sat.gob.mx/terceros"sv, "PorCuentadeTerceros"sv,
     "version* rfc* nombre~ //InformacionFiscalTercero[calle* noExterior~ noInterior~ colonia~ "
     "localidad~ referencia~ municipio* estado* pais* codigoPostal*] "
     "//InformacionAduanera[numero* fecha* aduana~] CuentaPredial[numero*] "
-    "//Retenciones/Retencion[impuesto* importe*] //Traslados/Traslado[impuesto* tasa* importe*]"},
-  {"http://www.sat.gob.mx/terceros", "Retencion",
-    "impuesto* importe*"},
-  {"http://www.sat.gob.mx/terceros", "Traslado",
-    "impuesto* tasa* importe*"},
-  {"http://www.sat.gob.mx/terceros", "InformacionAduanera",
-    "numero* fecha* aduana~"},
-  {"http://www.sat.gob.mx/terceros", "CuentaPredial",
-    "numero*"},
-  {"http://www.sat.gob.mx/terceros", "InformacionFiscalTercero",
+    "//Retenciones/Retencion[impuesto* importe*] //Traslados/Traslado[impuesto* tasa* importe*]"sv},
+  {"http://www.sat.gob.mx/terceros"sv, "Retencion"sv,
+    "impuesto* importe*"sv},
+  {"http://www.sat.gob.mx/terceros"sv, "Traslado"sv,
+    "impuesto* tasa* importe*"sv},
+  {"http://www.sat.gob.mx/terceros"sv, "InformacionAduanera"sv,
+    "numero* fecha* aduana~"sv},
+  {"http://www.sat.gob.mx/terceros"sv, "CuentaPredial"sv,
+    "numero*"sv},
+  {"http://www.sat.gob.mx/terceros"sv, "InformacionFiscalTercero"sv,
     "calle* noExterior~ noInterior~ colonia~ localidad~ referencia~ municipio* estado* pais* "
-    "codigoPostal*"},
-  {"http://www.sat.gob.mx/Pagos", "Pagos",
+    "codigoPostal*"sv},
+  {"http://www.sat.gob.mx/Pagos"sv, "Pagos"sv,
     "Version* Pago[FechaPago* FormaDePagoP* MonedaP* TipoCambioP~ Monto* NumOperacion~ "
     "RfcEmisorCtaOrd~ NomBancoOrdExt~ CtaOrdenante~ RfcEmisorCtaBen~ CtaBeneficiario~ "
     "TipoCadPago~ CertPago~ CadPago~ SelloPago~ DoctoRelacionado[IdDocumento* Serie~ Folio~ "
     "MonedaDR* TipoCambioDR~ MetodoDePagoDR* NumParcialidad~ ImpSaldoAnt~ ImpPagado~ "
     "ImpSaldoInsoluto~] Impuestos[TotalImpuestosRetenidos~ TotalImpuestosTrasladados~ "
     "Retenciones[Retencion[Impuesto* Importe*]] Traslados[Traslado[Impuesto* TipoFactor* "
-    "TasaOCuota* Importe*]]]]"},
-  {"http://www.sat.gob.mx/Pagos", "Pago",
+    "TasaOCuota* Importe*]]]]"sv},
+  {"http://www.sat.gob.mx/Pagos"sv, "Pago"sv,
     "FechaPago* FormaDePagoP* MonedaP* TipoCambioP~ Monto* NumOperacion~ RfcEmisorCtaOrd~ "
     "NomBancoOrdExt~ CtaOrdenante~ RfcEmisorCtaBen~ CtaBeneficiario~ TipoCadPago~ CertPago~ "
     "CadPago~ SelloPago~ DoctoRelacionado[IdDocumento* Serie~ Folio~ MonedaDR* TipoCambioDR~ "
     "MetodoDePagoDR* NumParcialidad~ ImpSaldoAnt~ ImpPagado~ ImpSaldoInsoluto~] "
     "Impuestos[TotalImpuestosRetenidos~ TotalImpuestosTrasladados~ "
     "Retenciones[Retencion[Impuesto* Importe*]] Traslados[Traslado[Impuesto* TipoFactor* "
-    "TasaOCuota* Importe*]]]"},
-  {"http://www.sat.gob.mx/Pagos", "DoctoRelacionado",
+    "TasaOCuota* Importe*]]]"sv},
+  {"http://www.sat.gob.mx/Pagos"sv, "DoctoRelacionado"sv,
     "IdDocumento* Serie~ Folio~ MonedaDR* TipoCambioDR~ MetodoDePagoDR* NumParcialidad~ "
-    "ImpSaldoAnt~ ImpPagado~ ImpSaldoInsoluto~"},
-  {"http://www.sat.gob.mx/Pagos", "Impuestos",
+    "ImpSaldoAnt~ ImpPagado~ ImpSaldoInsoluto~"sv},
+  {"http://www.sat.gob.mx/Pagos"sv, "Impuestos"sv,
     "TotalImpuestosRetenidos~ TotalImpuestosTrasladados~ Retenciones[Retencion[Impuesto* "
-    "Importe*]] Traslados[Traslado[Impuesto* TipoFactor* TasaOCuota* Importe*]]"},
-  {"http://www.sat.gob.mx/Pagos", "Retenciones",
-    "Retencion[Impuesto* Importe*]"},
-  {"http://www.sat.gob.mx/Pagos", "Traslados",
-    "Traslado[Impuesto* TipoFactor* TasaOCuota* Importe*]"},
-  {"http://www.sat.gob.mx/Pagos", "Retencion",
-    "Impuesto* Importe*"},
-  {"http://www.sat.gob.mx/Pagos", "Traslado",
-    "Impuesto* TipoFactor* TasaOCuota* Importe*"},
-  {"http://www.sat.gob.mx/detallista", "detallista",
+    "Importe*]] Traslados[Traslado[Impuesto* TipoFactor* TasaOCuota* Importe*]]"sv},
+  {"http://www.sat.gob.mx/Pagos"sv, "Retenciones"sv,
+    "Retencion[Impuesto* Importe*]"sv},
+  {"http://www.sat.gob.mx/Pagos"sv, "Traslados"sv,
+    "Traslado[Impuesto* TipoFactor* TasaOCuota* Importe*]"sv},
+  {"http://www.sat.gob.mx/Pagos"sv, "Retencion"sv,
+    "Impuesto* Importe*"sv},
+  {"http://www.sat.gob.mx/Pagos"sv, "Traslado"sv,
+    "Impuesto* TipoFactor* TasaOCuota* Importe*"sv},
+  {"http://www.sat.gob.mx/detallista"sv, "detallista"sv,
     "documentStructureVersion* orderIdentification/referenceIdentification[=.*] "
     "=orderIdentification/ReferenceDate~ =buyer/gln* =seller/gln* "
     "=seller/alternatePartyIdentification* =totalAmount/Amount* "
-    "TotalAllowanceCharge/specialServicesType[=.~] TotalAllowanceCharge/Amount[=.~]"},
-  {"http://www.sat.gob.mx/EstadoDeCuentaCombustible12", "EstadoDeCuentaCombustible",
+    "TotalAllowanceCharge/specialServicesType[=.~] TotalAllowanceCharge/Amount[=.~]"sv},
+  {"http://www.sat.gob.mx/EstadoDeCuentaCombustible12"sv, "EstadoDeCuentaCombustible"sv,
     "Version* TipoOperacion* NumeroDeCuenta* SubTotal* Total* "
     "Conceptos[ConceptoEstadoDeCuentaCombustible[Identificador* Fecha* Rfc* ClaveEstacion* "
     "Cantidad* TipoCombustible* Unidad~ NombreCombustible* FolioOperacion* ValorUnitario* "
-    "Importe* Traslados[Traslado[Impuesto* TasaOCuota* Importe*]]]]"},
-  {"http://www.sat.gob.mx/EstadoDeCuentaCombustible12", "Conceptos",
+    "Importe* Traslados[Traslado[Impuesto* TasaOCuota* Importe*]]]]"sv},
+  {"http://www.sat.gob.mx/EstadoDeCuentaCombustible12"sv, "Conceptos"sv,
     "ConceptoEstadoDeCuentaCombustible[Identificador* Fecha* Rfc* ClaveEstacion* Cantidad* "
     "TipoCombustible* Unidad~ NombreCombustible* FolioOperacion* ValorUnitario* Importe* "
-    "Traslados[Traslado[Impuesto* TasaOCuota* Importe*]]]"},
-  {"http://www.sat.gob.mx/EstadoDeCuentaCombustible12", "Traslados",
-    "Traslado[Impuesto* TasaOCuota* Importe*]"},
-  {"http://www.sat.gob.mx/EstadoDeCuentaCombustible12", "ConceptoEstadoDeCuentaCombustible",
+    "Traslados[Traslado[Impuesto* TasaOCuota* Importe*]]]"sv},
+  {"http://www.sat.gob.mx/EstadoDeCuentaCombustible12"sv, "Traslados"sv,
+    "Traslado[Impuesto* TasaOCuota* Importe*]"sv},
+  {"http://www.sat.gob.mx/EstadoDeCuentaCombustible12"sv, "ConceptoEstadoDeCuentaCombustible"sv,
     "Identificador* Fecha* Rfc* ClaveEstacion* Cantidad* TipoCombustible* Unidad~ "
     "NombreCombustible* FolioOperacion* ValorUnitario* Importe* Traslados[Traslado[Impuesto* "
-    "TasaOCuota* Importe*]]"},
-  {"http://www.sat.gob.mx/EstadoDeCuentaCombustible12", "Traslado",
-    "Impuesto* TasaOCuota* Importe*"},
-  {"http://www.sat.gob.mx/ConsumoDeCombustibles11", "ConsumoDeCombustibles",
+    "TasaOCuota* Importe*]]"sv},
+  {"http://www.sat.gob.mx/EstadoDeCuentaCombustible12"sv, "Traslado"sv,
+    "Impuesto* TasaOCuota* Importe*"sv},
+  {"http://www.sat.gob.mx/ConsumoDeCombustibles11"sv, "ConsumoDeCombustibles"sv,
     "version* tipoOperacion* numeroDeCuenta* subTotal~ total* "
     "Conceptos[ConceptoConsumoDeCombustibles[identificador* fecha* rfc* claveEstacion* "
     "tipoCombustible* cantidad* nombreCombustible* folioOperacion* valorUnitario* importe* "
-    "Determinados[Determinado[impuesto* tasaOCuota* importe*]]]]"},
-  {"http://www.sat.gob.mx/ConsumoDeCombustibles11", "Conceptos",
+    "Determinados[Determinado[impuesto* tasaOCuota* importe*]]]]"sv},
+  {"http://www.sat.gob.mx/ConsumoDeCombustibles11"sv, "Conceptos"sv,
     "ConceptoConsumoDeCombustibles[identificador* fecha* rfc* claveEstacion* tipoCombustible* "
     "cantidad* nombreCombustible* folioOperacion* valorUnitario* importe* "
-    "Determinados[Determinado[impuesto* tasaOCuota* importe*]]]"},
-  {"http://www.sat.gob.mx/ConsumoDeCombustibles11", "ConceptoConsumoDeCombustibles",
+    "Determinados[Determinado[impuesto* tasaOCuota* importe*]]]"sv},
+  {"http://www.sat.gob.mx/ConsumoDeCombustibles11"sv, "ConceptoConsumoDeCombustibles"sv,
     "identificador* fecha* rfc* claveEstacion* tipoCombustible* cantidad* nombreCombustible* "
     "folioOperacion* valorUnitario* importe* Determinados[Determinado[impuesto* tasaOCuota* "
-    "importe*]]"},
-  {"http://www.sat.gob.mx/ConsumoDeCombustibles11", "Determinados",
-    "Determinado[impuesto* tasaOCuota* importe*]"},
-  {"http://www.sat.gob.mx/ConsumoDeCombustibles11", "Determinado",
-    "impuesto* tasaOCuota* importe*"},
-  {"http://www.sat.gob.mx/GastosHidrocarburos10", "GastosHidrocarburos",
+    "importe*]]"sv},
+  {"http://www.sat.gob.mx/ConsumoDeCombustibles11"sv, "Determinados"sv,
+    "Determinado[impuesto* tasaOCuota* importe*]"sv},
+  {"http://www.sat.gob.mx/ConsumoDeCombustibles11"sv, "Determinado"sv,
+    "impuesto* tasaOCuota* importe*"sv},
+  {"http://www.sat.gob.mx/GastosHidrocarburos10"sv, "GastosHidrocarburos"sv,
     "Version* NumeroContrato* AreaContractual~ Erogacion[TipoErogacion* MontocuErogacion* "
     "Porcentaje* DocumentoRelacionado[OrigenErogacion* FolioFiscalVinculado~ RFCProveedor~ "
     "MontoTotalIVA* MontoRetencionISR~ MontoRetencionIVA~ MontoRetencionOtrosImpuestos~ "
@@ -1286,38 +1289,38 @@ const PlantillaTexto kPlantillas33[] = {
     "MontoIVAPedimento~ OtrosImpuestosPagadosPedimento~ FechaFolioFiscalVinculado* Mes* "
     "MontoTotalErogaciones*] Actividades[ActividadRelacionada~ "
     "SubActividades[SubActividadRelacionada~ Tareas[TareaRelacionada~]]] CentroCostos[Campo~ "
-    "Yacimientos[Yacimiento~ Pozos[Pozo~]]]]"},
-  {"http://www.sat.gob.mx/GastosHidrocarburos10", "Erogacion",
+    "Yacimientos[Yacimiento~ Pozos[Pozo~]]]]"sv},
+  {"http://www.sat.gob.mx/GastosHidrocarburos10"sv, "Erogacion"sv,
     "TipoErogacion* MontocuErogacion* Porcentaje* DocumentoRelacionado[OrigenErogacion* "
     "FolioFiscalVinculado~ RFCProveedor~ MontoTotalIVA* MontoRetencionISR~ MontoRetencionIVA~ "
     "MontoRetencionOtrosImpuestos~ NumeroPedimentoVinculado~ ClavePedimentoVinculado~ "
     "ClavePagoPedimentoVinculado~ MontoIVAPedimento~ OtrosImpuestosPagadosPedimento~ "
     "FechaFolioFiscalVinculado* Mes* MontoTotalErogaciones*] Actividades[ActividadRelacionada~ "
     "SubActividades[SubActividadRelacionada~ Tareas[TareaRelacionada~]]] CentroCostos[Campo~ "
-    "Yacimientos[Yacimiento~ Pozos[Pozo~]]]"},
-  {"http://www.sat.gob.mx/GastosHidrocarburos10", "DocumentoRelacionado",
+    "Yacimientos[Yacimiento~ Pozos[Pozo~]]]"sv},
+  {"http://www.sat.gob.mx/GastosHidrocarburos10"sv, "DocumentoRelacionado"sv,
     "OrigenErogacion* FolioFiscalVinculado~ RFCProveedor~ MontoTotalIVA* MontoRetencionISR~ "
     "MontoRetencionIVA~ MontoRetencionOtrosImpuestos~ NumeroPedimentoVinculado~ "
     "ClavePedimentoVinculado~ ClavePagoPedimentoVinculado~ MontoIVAPedimento~ "
-    "OtrosImpuestosPagadosPedimento~ FechaFolioFiscalVinculado* Mes* MontoTotalErogaciones*"},
-  {"http://www.sat.gob.mx/GastosHidrocarburos10", "Actividades",
-    "ActividadRelacionada~ SubActividades[SubActividadRelacionada~ Tareas[TareaRelacionada~]]"},
-  {"http://www.sat.gob.mx/GastosHidrocarburos10", "SubActividades",
-    "SubActividadRelacionada~ Tareas[TareaRelacionada~]"},
-  {"http://www.sat.gob.mx/GastosHidrocarburos10", "Tareas",
-    "TareaRelacionada~"},
-  {"http://www.sat.gob.mx/GastosHidrocarburos10", "CentroCostos",
-    "Campo~ Yacimientos[Yacimiento~ Pozos[Pozo~]]"},
-  {"http://www.sat.gob.mx/GastosHidrocarburos10", "Yacimientos",
-    "Yacimiento~ Pozos[Pozo~]"},
-  {"http://www.sat.gob.mx/GastosHidrocarburos10", "Pozos",
-    "Pozo~"},
-  {"http://www.sat.gob.mx/IngresosHidrocarburos10", "IngresosHidrocarburos",
+    "OtrosImpuestosPagadosPedimento~ FechaFolioFiscalVinculado* Mes* MontoTotalErogaciones*"sv},
+  {"http://www.sat.gob.mx/GastosHidrocarburos10"sv, "Actividades"sv,
+    "ActividadRelacionada~ SubActividades[SubActividadRelacionada~ Tareas[TareaRelacionada~]]"sv},
+  {"http://www.sat.gob.mx/GastosHidrocarburos10"sv, "SubActividades"sv,
+    "SubActividadRelacionada~ Tareas[TareaRelacionada~]"sv},
+  {"http://www.sat.gob.mx/GastosHidrocarburos10"sv, "Tareas"sv,
+    "TareaRelacionada~"sv},
+  {"http://www.sat.gob.mx/GastosHidrocarburos10"sv, "CentroCostos"sv,
+    "Campo~ Yacimientos[Yacimiento~ Pozos[Pozo~]]"sv},
+  {"http://www.sat.gob.mx/GastosHidrocarburos10"sv, "Yacimientos"sv,
+    "Yacimiento~ Pozos[Pozo~]"sv},
+  {"http://www.sat.gob.mx/GastosHidrocarburos10"sv, "Pozos"sv,
+    "Pozo~"sv},
+  {"http://www.sat.gob.mx/IngresosHidrocarburos10"sv, "IngresosHidrocarburos"sv,
     "Version* NumeroContrato* ContraprestacionPagadaOperador* Porcentaje* "
-    "DocumentoRelacionado[FolioFiscalVinculado* FechaFolioFiscalVinculado* Mes*]"},
-  {"http://www.sat.gob.mx/IngresosHidrocarburos10", "DocumentoRelacionado",
-    "FolioFiscalVinculado* FechaFolioFiscalVinculado* Mes*"},
-  {"http://www.sat.gob.mx/CartaPorte", "CartaPorte",
+    "DocumentoRelacionado[FolioFiscalVinculado* FechaFolioFiscalVinculado* Mes*]"sv},
+  {"http://www.sat.gob.mx/IngresosHidrocarburos10"sv, "DocumentoRelacionado"sv,
+    "FolioFiscalVinculado* FechaFolioFiscalVinculado* Mes*"sv},
+  {"http://www.sat.gob.mx/CartaPorte"sv, "CartaPorte"sv,
     "Version* TranspInternac* EntradaSalidaMerc~ ViaEntradaSalida~ TotalDistRec~ "
     "Ubicaciones[Ubicacion[TipoEstacion~ DistanciaRecorrida~ Origen[IDOrigen~ RFCRemitente~ "
     "NombreRemitente~ NumRegIdTrib~ ResidenciaFiscal~ NumEstacion~ NombreEstacion~ "
@@ -1355,28 +1358,28 @@ const PlantillaTexto kPlantillas33[] = {
     "Localidad~ Referencia~ Municipio~ Estado* Pais* CodigoPostal*]] Notificado[RFCNotificado~ "
     "NombreNotificado~ NumRegIdTribNotificado~ ResidenciaFiscalNotificado~ Domicilio[Calle* "
     "NumeroExterior~ NumeroInterior~ Colonia~ Localidad~ Referencia~ Municipio~ Estado* Pais* "
-    "CodigoPostal*]]]"},
-  {"http://www.sat.gob.mx/CartaPorte", "Ubicaciones",
+    "CodigoPostal*]]]"sv},
+  {"http://www.sat.gob.mx/CartaPorte"sv, "Ubicaciones"sv,
     "Ubicacion[TipoEstacion~ DistanciaRecorrida~ Origen[IDOrigen~ RFCRemitente~ NombreRemitente~ "
     "NumRegIdTrib~ ResidenciaFiscal~ NumEstacion~ NombreEstacion~ NavegacionTrafico~ "
     "FechaHoraSalida*] Destino[IDDestino~ RFCDestinatario~ NombreDestinatario~ NumRegIdTrib~ "
     "ResidenciaFiscal~ NumEstacion~ NombreEstacion~ NavegacionTrafico~ FechaHoraProgLlegada*] "
     "Domicilio[Calle* NumeroExterior~ NumeroInterior~ Colonia~ Localidad~ Referencia~ Municipio~ "
-    "Estado* Pais* CodigoPostal*]]"},
-  {"http://www.sat.gob.mx/CartaPorte", "Ubicacion",
+    "Estado* Pais* CodigoPostal*]]"sv},
+  {"http://www.sat.gob.mx/CartaPorte"sv, "Ubicacion"sv,
     "TipoEstacion~ DistanciaRecorrida~ Origen[IDOrigen~ RFCRemitente~ NombreRemitente~ "
     "NumRegIdTrib~ ResidenciaFiscal~ NumEstacion~ NombreEstacion~ NavegacionTrafico~ "
     "FechaHoraSalida*] Destino[IDDestino~ RFCDestinatario~ NombreDestinatario~ NumRegIdTrib~ "
     "ResidenciaFiscal~ NumEstacion~ NombreEstacion~ NavegacionTrafico~ FechaHoraProgLlegada*] "
     "Domicilio[Calle* NumeroExterior~ NumeroInterior~ Colonia~ Localidad~ Referencia~ Municipio~ "
-    "Estado* Pais* CodigoPostal*]"},
-  {"http://www.sat.gob.mx/CartaPorte", "Origen",
+    "Estado* Pais* CodigoPostal*]"sv},
+  {"http://www.sat.gob.mx/CartaPorte"sv, "Origen"sv,
     "IDOrigen~ RFCRemitente~ NombreRemitente~ NumRegIdTrib~ ResidenciaFiscal~ NumEstacion~ "
-    "NombreEstacion~ NavegacionTrafico~ FechaHoraSalida*"},
-  {"http://www.sat.gob.mx/CartaPorte", "Destino",
+    "NombreEstacion~ NavegacionTrafico~ FechaHoraSalida*"sv},
+  {"http://www.sat.gob.mx/CartaPorte"sv, "Destino"sv,
     "IDDestino~ RFCDestinatario~ NombreDestinatario~ NumRegIdTrib~ ResidenciaFiscal~ "
-    "NumEstacion~ NombreEstacion~ NavegacionTrafico~ FechaHoraProgLlegada*"},
-  {"http://www.sat.gob.mx/CartaPorte", "Mercancias",
+    "NumEstacion~ NombreEstacion~ NavegacionTrafico~ FechaHoraProgLlegada*"sv},
+  {"http://www.sat.gob.mx/CartaPorte"sv, "Mercancias"sv,
     "PesoBrutoTotal~ UnidadPeso~ PesoNetoTotal~ NumTotalMercancias* CargoPorTasacion~ "
     "Mercancia[BienesTransp~ ClaveSTCC~ Descripcion~ Cantidad~ ClaveUnidad~ Unidad~ Dimensiones~ "
     "MaterialPeligroso~ CveMaterialPeligroso~ Embalaje~ DescripEmbalaje~ PesoEnKg* "
@@ -1395,49 +1398,49 @@ const PlantillaTexto kPlantillas33[] = {
     "ResidenciaFiscalEmbarc~ NombreEmbarcador~] TransporteFerroviario[TipoDeServicio* "
     "NombreAseg~ NumPolizaSeguro~ Concesionario~ DerechosDePaso[TipoDerechoDePaso* "
     "KilometrajePagado*] Carro[TipoCarro* MatriculaCarro* GuiaCarro* ToneladasNetasCarro* "
-    "Contenedor[TipoContenedor* PesoContenedorVacio* PesoNetoMercancia*]]]"},
-  {"http://www.sat.gob.mx/CartaPorte", "Mercancia",
+    "Contenedor[TipoContenedor* PesoContenedorVacio* PesoNetoMercancia*]]]"sv},
+  {"http://www.sat.gob.mx/CartaPorte"sv, "Mercancia"sv,
     "BienesTransp~ ClaveSTCC~ Descripcion~ Cantidad~ ClaveUnidad~ Unidad~ Dimensiones~ "
     "MaterialPeligroso~ CveMaterialPeligroso~ Embalaje~ DescripEmbalaje~ PesoEnKg* "
     "ValorMercancia~ Moneda~ FraccionArancelaria~ UUIDComercioExt~ CantidadTransporta[Cantidad* "
     "IDOrigen* IDDestino* CvesTransporte~] DetalleMercancia[UnidadPeso* PesoBruto* PesoNeto* "
-    "PesoTara* NumPiezas~]"},
-  {"http://www.sat.gob.mx/CartaPorte", "CantidadTransporta",
-    "Cantidad* IDOrigen* IDDestino* CvesTransporte~"},
-  {"http://www.sat.gob.mx/CartaPorte", "DetalleMercancia",
-    "UnidadPeso* PesoBruto* PesoNeto* PesoTara* NumPiezas~"},
-  {"http://www.sat.gob.mx/CartaPorte", "AutotransporteFederal",
+    "PesoTara* NumPiezas~]"sv},
+  {"http://www.sat.gob.mx/CartaPorte"sv, "CantidadTransporta"sv,
+    "Cantidad* IDOrigen* IDDestino* CvesTransporte~"sv},
+  {"http://www.sat.gob.mx/CartaPorte"sv, "DetalleMercancia"sv,
+    "UnidadPeso* PesoBruto* PesoNeto* PesoTara* NumPiezas~"sv},
+  {"http://www.sat.gob.mx/CartaPorte"sv, "AutotransporteFederal"sv,
     "PermSCT* NumPermisoSCT* NombreAseg* NumPolizaSeguro* "
     "IdentificacionVehicular[ConfigVehicular* PlacaVM* AnioModeloVM*] "
-    "Remolques[Remolque[SubTipoRem* Placa*]]"},
-  {"http://www.sat.gob.mx/CartaPorte", "IdentificacionVehicular",
-    "ConfigVehicular* PlacaVM* AnioModeloVM*"},
-  {"http://www.sat.gob.mx/CartaPorte", "Remolques",
-    "Remolque[SubTipoRem* Placa*]"},
-  {"http://www.sat.gob.mx/CartaPorte", "Remolque",
-    "SubTipoRem* Placa*"},
-  {"http://www.sat.gob.mx/CartaPorte", "TransporteMaritimo",
+    "Remolques[Remolque[SubTipoRem* Placa*]]"sv},
+  {"http://www.sat.gob.mx/CartaPorte"sv, "IdentificacionVehicular"sv,
+    "ConfigVehicular* PlacaVM* AnioModeloVM*"sv},
+  {"http://www.sat.gob.mx/CartaPorte"sv, "Remolques"sv,
+    "Remolque[SubTipoRem* Placa*]"sv},
+  {"http://www.sat.gob.mx/CartaPorte"sv, "Remolque"sv,
+    "SubTipoRem* Placa*"sv},
+  {"http://www.sat.gob.mx/CartaPorte"sv, "TransporteMaritimo"sv,
     "PermSCT~ NumPermisoSCT~ NombreAseg~ NumPolizaSeguro~ TipoEmbarcacion* Matricula* NumeroOMI* "
     "AnioEmbarcacion~ NombreEmbarc~ NacionalidadEmbarc* UnidadesDeArqBruto* TipoCarga* "
     "NumCertITC* Eslora~ Manga~ Calado~ LineaNaviera~ NombreAgenteNaviero* "
     "NumAutorizacionNaviero* NumViaje~ NumConocEmbarc~ Contenedor[MatriculaContenedor* "
-    "TipoContenedor* NumPrecinto~]"},
-  {"http://www.sat.gob.mx/CartaPorte", "TransporteAereo",
+    "TipoContenedor* NumPrecinto~]"sv},
+  {"http://www.sat.gob.mx/CartaPorte"sv, "TransporteAereo"sv,
     "PermSCT* NumPermisoSCT* MatriculaAeronave* NombreAseg~ NumPolizaSeguro~ NumeroGuia* "
     "LugarContrato~ RFCTransportista~ CodigoTransportista* NumRegIdTribTranspor~ "
     "ResidenciaFiscalTranspor~ NombreTransportista~ RFCEmbarcador~ NumRegIdTribEmbarc~ "
-    "ResidenciaFiscalEmbarc~ NombreEmbarcador~"},
-  {"http://www.sat.gob.mx/CartaPorte", "TransporteFerroviario",
+    "ResidenciaFiscalEmbarc~ NombreEmbarcador~"sv},
+  {"http://www.sat.gob.mx/CartaPorte"sv, "TransporteFerroviario"sv,
     "TipoDeServicio* NombreAseg~ NumPolizaSeguro~ Concesionario~ "
     "DerechosDePaso[TipoDerechoDePaso* KilometrajePagado*] Carro[TipoCarro* MatriculaCarro* "
     "GuiaCarro* ToneladasNetasCarro* Contenedor[TipoContenedor* PesoContenedorVacio* "
-    "PesoNetoMercancia*]]"},
-  {"http://www.sat.gob.mx/CartaPorte", "DerechosDePaso",
-    "TipoDerechoDePaso* KilometrajePagado*"},
-  {"http://www.sat.gob.mx/CartaPorte", "Carro",
+    "PesoNetoMercancia*]]"sv},
+  {"http://www.sat.gob.mx/CartaPorte"sv, "DerechosDePaso"sv,
+    "TipoDerechoDePaso* KilometrajePagado*"sv},
+  {"http://www.sat.gob.mx/CartaPorte"sv, "Carro"sv,
     "TipoCarro* MatriculaCarro* GuiaCarro* ToneladasNetasCarro* Contenedor[TipoContenedor* "
-    "PesoContenedorVacio* PesoNetoMercancia*]"},
-  {"http://www.sat.gob.mx/CartaPorte", "FiguraTransporte",
+    "PesoContenedorVacio* PesoNetoMercancia*]"sv},
+  {"http://www.sat.gob.mx/CartaPorte"sv, "FiguraTransporte"sv,
     "CveTransporte* Operadores[Operador[RFCOperador~ NumLicencia~ NombreOperador~ "
     "NumRegIdTribOperador~ ResidenciaFiscalOperador~ Domicilio[Calle* NumeroExterior~ "
     "NumeroInterior~ Colonia~ Localidad~ Referencia~ Municipio~ Estado* Pais* CodigoPostal*]]] "
@@ -1449,28 +1452,28 @@ const PlantillaTexto kPlantillas33[] = {
     "Localidad~ Referencia~ Municipio~ Estado* Pais* CodigoPostal*]] Notificado[RFCNotificado~ "
     "NombreNotificado~ NumRegIdTribNotificado~ ResidenciaFiscalNotificado~ Domicilio[Calle* "
     "NumeroExterior~ NumeroInterior~ Colonia~ Localidad~ Referencia~ Municipio~ Estado* Pais* "
-    "CodigoPostal*]]"},
-  {"http://www.sat.gob.mx/CartaPorte", "Operadores",
+    "CodigoPostal*]]"sv},
+  {"http://www.sat.gob.mx/CartaPorte"sv, "Operadores"sv,
     "Operador[RFCOperador~ NumLicencia~ NombreOperador~ NumRegIdTribOperador~ "
     "ResidenciaFiscalOperador~ Domicilio[Calle* NumeroExterior~ NumeroInterior~ Colonia~ "
-    "Localidad~ Referencia~ Municipio~ Estado* Pais* CodigoPostal*]]"},
-  {"http://www.sat.gob.mx/CartaPorte", "Operador",
+    "Localidad~ Referencia~ Municipio~ Estado* Pais* CodigoPostal*]]"sv},
+  {"http://www.sat.gob.mx/CartaPorte"sv, "Operador"sv,
     "RFCOperador~ NumLicencia~ NombreOperador~ NumRegIdTribOperador~ ResidenciaFiscalOperador~ "
     "Domicilio[Calle* NumeroExterior~ NumeroInterior~ Colonia~ Localidad~ Referencia~ Municipio~ "
-    "Estado* Pais* CodigoPostal*]"},
-  {"http://www.sat.gob.mx/CartaPorte", "Propietario",
+    "Estado* Pais* CodigoPostal*]"sv},
+  {"http://www.sat.gob.mx/CartaPorte"sv, "Propietario"sv,
     "RFCPropietario~ NombrePropietario~ NumRegIdTribPropietario~ ResidenciaFiscalPropietario~ "
     "Domicilio[Calle* NumeroExterior~ NumeroInterior~ Colonia~ Localidad~ Referencia~ Municipio~ "
-    "Estado* Pais* CodigoPostal*]"},
-  {"http://www.sat.gob.mx/CartaPorte", "Arrendatario",
+    "Estado* Pais* CodigoPostal*]"sv},
+  {"http://www.sat.gob.mx/CartaPorte"sv, "Arrendatario"sv,
     "RFCArrendatario~ NombreArrendatario~ NumRegIdTribArrendatario~ "
     "ResidenciaFiscalArrendatario~ Domicilio[Calle* NumeroExterior~ NumeroInterior~ Colonia~ "
-    "Localidad~ Referencia~ Municipio~ Estado* Pais* CodigoPostal*]"},
-  {"http://www.sat.gob.mx/CartaPorte", "Notificado",
+    "Localidad~ Referencia~ Municipio~ Estado* Pais* CodigoPostal*]"sv},
+  {"http://www.sat.gob.mx/CartaPorte"sv, "Notificado"sv,
     "RFCNotificado~ NombreNotificado~ NumRegIdTribNotificado~ ResidenciaFiscalNotificado~ "
     "Domicilio[Calle* NumeroExterior~ NumeroInterior~ Colonia~ Localidad~ Referencia~ Municipio~ "
-    "Estado* Pais* CodigoPostal*]"},
-  {"http://www.sat.gob.mx/CartaPorte20", "CartaPorte",
+    "Estado* Pais* CodigoPostal*]"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "CartaPorte"sv,
     "Version* TranspInternac* EntradaSalidaMerc~ PaisOrigenDestino~ ViaEntradaSalida~ "
     "TotalDistRec~ Ubicaciones[Ubicacion[TipoUbicacion* IDUbicacion~ RFCRemitenteDestinatario* "
     "NombreRemitenteDestinatario~ NumRegIdTrib~ ResidenciaFiscal~ NumEstacion~ NombreEstacion~ "
@@ -1500,19 +1503,19 @@ const PlantillaTexto kPlantillas33[] = {
     "PesoNetoMercancia*]]]] FiguraTransporte[TiposFigura[TipoFigura* RFCFigura~ NumLicencia~ "
     "NombreFigura~ NumRegIdTribFigura~ ResidenciaFiscalFigura~ "
     "PartesTransporte[ParteTransporte*] Domicilio[Calle~ NumeroExterior~ NumeroInterior~ "
-    "Colonia~ Localidad~ Referencia~ Municipio~ Estado* Pais* CodigoPostal*]]]"},
-  {"http://www.sat.gob.mx/CartaPorte20", "Ubicaciones",
+    "Colonia~ Localidad~ Referencia~ Municipio~ Estado* Pais* CodigoPostal*]]]"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "Ubicaciones"sv,
     "Ubicacion[TipoUbicacion* IDUbicacion~ RFCRemitenteDestinatario* "
     "NombreRemitenteDestinatario~ NumRegIdTrib~ ResidenciaFiscal~ NumEstacion~ NombreEstacion~ "
     "NavegacionTrafico~ FechaHoraSalidaLlegada* TipoEstacion~ DistanciaRecorrida~ "
     "Domicilio[Calle~ NumeroExterior~ NumeroInterior~ Colonia~ Localidad~ Referencia~ Municipio~ "
-    "Estado* Pais* CodigoPostal*]]"},
-  {"http://www.sat.gob.mx/CartaPorte20", "Ubicacion",
+    "Estado* Pais* CodigoPostal*]]"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "Ubicacion"sv,
     "TipoUbicacion* IDUbicacion~ RFCRemitenteDestinatario* NombreRemitenteDestinatario~ "
     "NumRegIdTrib~ ResidenciaFiscal~ NumEstacion~ NombreEstacion~ NavegacionTrafico~ "
     "FechaHoraSalidaLlegada* TipoEstacion~ DistanciaRecorrida~ Domicilio[Calle~ NumeroExterior~ "
-    "NumeroInterior~ Colonia~ Localidad~ Referencia~ Municipio~ Estado* Pais* CodigoPostal*]"},
-  {"http://www.sat.gob.mx/CartaPorte20", "Mercancias",
+    "NumeroInterior~ Colonia~ Localidad~ Referencia~ Municipio~ Estado* Pais* CodigoPostal*]"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "Mercancias"sv,
     "PesoBrutoTotal* UnidadPeso* PesoNetoTotal~ NumTotalMercancias* CargoPorTasacion~ "
     "Mercancia[BienesTransp* ClaveSTCC~ Descripcion* Cantidad* ClaveUnidad* Unidad~ Dimensiones~ "
     "MaterialPeligroso~ CveMaterialPeligroso~ Embalaje~ DescripEmbalaje~ PesoEnKg* "
@@ -1533,99 +1536,99 @@ const PlantillaTexto kPlantillas33[] = {
     "NombreEmbarcador~] TransporteFerroviario[TipoDeServicio* TipoDeTrafico* NombreAseg~ "
     "NumPolizaSeguro~ DerechosDePaso[TipoDerechoDePaso* KilometrajePagado*] Carro[TipoCarro* "
     "MatriculaCarro* GuiaCarro* ToneladasNetasCarro* Contenedor[TipoContenedor* "
-    "PesoContenedorVacio* PesoNetoMercancia*]]]"},
-  {"http://www.sat.gob.mx/CartaPorte20", "Mercancia",
+    "PesoContenedorVacio* PesoNetoMercancia*]]]"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "Mercancia"sv,
     "BienesTransp* ClaveSTCC~ Descripcion* Cantidad* ClaveUnidad* Unidad~ Dimensiones~ "
     "MaterialPeligroso~ CveMaterialPeligroso~ Embalaje~ DescripEmbalaje~ PesoEnKg* "
     "ValorMercancia~ Moneda~ FraccionArancelaria~ UUIDComercioExt~ Pedimentos[Pedimento*] "
     "GuiasIdentificacion[NumeroGuiaIdentificacion* DescripGuiaIdentificacion* "
     "PesoGuiaIdentificacion*] CantidadTransporta[Cantidad* IDOrigen* IDDestino* CvesTransporte~] "
-    "DetalleMercancia[UnidadPesoMerc* PesoBruto* PesoNeto* PesoTara* NumPiezas~]"},
-  {"http://www.sat.gob.mx/CartaPorte20", "Pedimentos",
-    "Pedimento*"},
-  {"http://www.sat.gob.mx/CartaPorte20", "GuiasIdentificacion",
-    "NumeroGuiaIdentificacion* DescripGuiaIdentificacion* PesoGuiaIdentificacion*"},
-  {"http://www.sat.gob.mx/CartaPorte20", "CantidadTransporta",
-    "Cantidad* IDOrigen* IDDestino* CvesTransporte~"},
-  {"http://www.sat.gob.mx/CartaPorte20", "DetalleMercancia",
-    "UnidadPesoMerc* PesoBruto* PesoNeto* PesoTara* NumPiezas~"},
-  {"http://www.sat.gob.mx/CartaPorte20", "Autotransporte",
+    "DetalleMercancia[UnidadPesoMerc* PesoBruto* PesoNeto* PesoTara* NumPiezas~]"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "Pedimentos"sv,
+    "Pedimento*"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "GuiasIdentificacion"sv,
+    "NumeroGuiaIdentificacion* DescripGuiaIdentificacion* PesoGuiaIdentificacion*"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "CantidadTransporta"sv,
+    "Cantidad* IDOrigen* IDDestino* CvesTransporte~"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "DetalleMercancia"sv,
+    "UnidadPesoMerc* PesoBruto* PesoNeto* PesoTara* NumPiezas~"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "Autotransporte"sv,
     "PermSCT* NumPermisoSCT* IdentificacionVehicular[ConfigVehicular* PlacaVM* AnioModeloVM*] "
     "Seguros[AseguraRespCivil* PolizaRespCivil* AseguraMedAmbiente~ PolizaMedAmbiente~ "
-    "AseguraCarga~ PolizaCarga~ PrimaSeguro~] Remolques[Remolque[SubTipoRem* Placa*]]"},
-  {"http://www.sat.gob.mx/CartaPorte20", "IdentificacionVehicular",
-    "ConfigVehicular* PlacaVM* AnioModeloVM*"},
-  {"http://www.sat.gob.mx/CartaPorte20", "Seguros",
+    "AseguraCarga~ PolizaCarga~ PrimaSeguro~] Remolques[Remolque[SubTipoRem* Placa*]]"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "IdentificacionVehicular"sv,
+    "ConfigVehicular* PlacaVM* AnioModeloVM*"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "Seguros"sv,
     "AseguraRespCivil* PolizaRespCivil* AseguraMedAmbiente~ PolizaMedAmbiente~ AseguraCarga~ "
-    "PolizaCarga~ PrimaSeguro~"},
-  {"http://www.sat.gob.mx/CartaPorte20", "Remolques",
-    "Remolque[SubTipoRem* Placa*]"},
-  {"http://www.sat.gob.mx/CartaPorte20", "Remolque",
-    "SubTipoRem* Placa*"},
-  {"http://www.sat.gob.mx/CartaPorte20", "TransporteMaritimo",
+    "PolizaCarga~ PrimaSeguro~"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "Remolques"sv,
+    "Remolque[SubTipoRem* Placa*]"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "Remolque"sv,
+    "SubTipoRem* Placa*"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "TransporteMaritimo"sv,
     "PermSCT~ NumPermisoSCT~ NombreAseg~ NumPolizaSeguro~ TipoEmbarcacion* Matricula* NumeroOMI* "
     "AnioEmbarcacion~ NombreEmbarc~ NacionalidadEmbarc* UnidadesDeArqBruto* TipoCarga* "
     "NumCertITC* Eslora~ Manga~ Calado~ LineaNaviera~ NombreAgenteNaviero* "
     "NumAutorizacionNaviero* NumViaje~ NumConocEmbarc~ Contenedor[MatriculaContenedor* "
-    "TipoContenedor* NumPrecinto~]"},
-  {"http://www.sat.gob.mx/CartaPorte20", "TransporteAereo",
+    "TipoContenedor* NumPrecinto~]"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "TransporteAereo"sv,
     "PermSCT* NumPermisoSCT* MatriculaAeronave~ NombreAseg~ NumPolizaSeguro~ NumeroGuia* "
     "LugarContrato~ CodigoTransportista* RFCEmbarcador~ NumRegIdTribEmbarc~ "
-    "ResidenciaFiscalEmbarc~ NombreEmbarcador~"},
-  {"http://www.sat.gob.mx/CartaPorte20", "TransporteFerroviario",
+    "ResidenciaFiscalEmbarc~ NombreEmbarcador~"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "TransporteFerroviario"sv,
     "TipoDeServicio* TipoDeTrafico* NombreAseg~ NumPolizaSeguro~ "
     "DerechosDePaso[TipoDerechoDePaso* KilometrajePagado*] Carro[TipoCarro* MatriculaCarro* "
     "GuiaCarro* ToneladasNetasCarro* Contenedor[TipoContenedor* PesoContenedorVacio* "
-    "PesoNetoMercancia*]]"},
-  {"http://www.sat.gob.mx/CartaPorte20", "DerechosDePaso",
-    "TipoDerechoDePaso* KilometrajePagado*"},
-  {"http://www.sat.gob.mx/CartaPorte20", "Carro",
+    "PesoNetoMercancia*]]"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "DerechosDePaso"sv,
+    "TipoDerechoDePaso* KilometrajePagado*"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "Carro"sv,
     "TipoCarro* MatriculaCarro* GuiaCarro* ToneladasNetasCarro* Contenedor[TipoContenedor* "
-    "PesoContenedorVacio* PesoNetoMercancia*]"},
-  {"http://www.sat.gob.mx/CartaPorte20", "FiguraTransporte",
+    "PesoContenedorVacio* PesoNetoMercancia*]"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "FiguraTransporte"sv,
     "TiposFigura[TipoFigura* RFCFigura~ NumLicencia~ NombreFigura~ NumRegIdTribFigura~ "
     "ResidenciaFiscalFigura~ PartesTransporte[ParteTransporte*] Domicilio[Calle~ NumeroExterior~ "
-    "NumeroInterior~ Colonia~ Localidad~ Referencia~ Municipio~ Estado* Pais* CodigoPostal*]]"},
-  {"http://www.sat.gob.mx/CartaPorte20", "TiposFigura",
+    "NumeroInterior~ Colonia~ Localidad~ Referencia~ Municipio~ Estado* Pais* CodigoPostal*]]"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "TiposFigura"sv,
     "TipoFigura* RFCFigura~ NumLicencia~ NombreFigura~ NumRegIdTribFigura~ "
     "ResidenciaFiscalFigura~ PartesTransporte[ParteTransporte*] Domicilio[Calle~ NumeroExterior~ "
-    "NumeroInterior~ Colonia~ Localidad~ Referencia~ Municipio~ Estado* Pais* CodigoPostal*]"},
-  {"http://www.sat.gob.mx/CartaPorte20", "PartesTransporte",
-    "ParteTransporte*"},
-  {"http://www.sat.gob.mx/cfd/3", "CfdiRelacionados",
-    "TipoRelacion* CfdiRelacionado[UUID*]"},
-  {"http://www.sat.gob.mx/cfd/3", "Emisor",
-    "Rfc* Nombre~ RegimenFiscal*"},
-  {"http://www.sat.gob.mx/cfd/3", "Receptor",
-    "Rfc* Nombre~ ResidenciaFiscal~ NumRegIdTrib~ UsoCFDI*"},
-  {"http://www.sat.gob.mx/cfd/3", "Conceptos",
+    "NumeroInterior~ Colonia~ Localidad~ Referencia~ Municipio~ Estado* Pais* CodigoPostal*]"sv},
+  {"http://www.sat.gob.mx/CartaPorte20"sv, "PartesTransporte"sv,
+    "ParteTransporte*"sv},
+  {"http://www.sat.gob.mx/cfd/3"sv, "CfdiRelacionados"sv,
+    "TipoRelacion* CfdiRelacionado[UUID*]"sv},
+  {"http://www.sat.gob.mx/cfd/3"sv, "Emisor"sv,
+    "Rfc* Nombre~ RegimenFiscal*"sv},
+  {"http://www.sat.gob.mx/cfd/3"sv, "Receptor"sv,
+    "Rfc* Nombre~ ResidenciaFiscal~ NumRegIdTrib~ UsoCFDI*"sv},
+  {"http://www.sat.gob.mx/cfd/3"sv, "Conceptos"sv,
     "Concepto[ClaveProdServ* NoIdentificacion~ Cantidad* ClaveUnidad* Unidad~ Descripcion* "
     "ValorUnitario* Importe* Descuento~ Impuestos/Traslados/Traslado[Base* Impuesto* TipoFactor* "
     "TasaOCuota~ Importe~] Impuestos/Retenciones/Retencion[Base* Impuesto* TipoFactor* "
     "TasaOCuota* Importe*] InformacionAduanera[NumeroPedimento*] CuentaPredial[Numero*] "
     "ComplementoConcepto[@complemento33] //Parte[ClaveProdServ* NoIdentificacion~ Cantidad* "
-    "Unidad~ Descripcion* ValorUnitario~ Importe~ //InformacionAduanera[NumeroPedimento*]]]"},
-  {"http://www.sat.gob.mx/cfd/3", "Concepto",
+    "Unidad~ Descripcion* ValorUnitario~ Importe~ //InformacionAduanera[NumeroPedimento*]]]"sv},
+  {"http://www.sat.gob.mx/cfd/3"sv, "Concepto"sv,
     "ClaveProdServ* NoIdentificacion~ Cantidad* ClaveUnidad* Unidad~ Descripcion* ValorUnitario* "
     "Importe* Descuento~ Impuestos/Traslados/Traslado[Base* Impuesto* TipoFactor* TasaOCuota~ "
     "Importe~] Impuestos/Retenciones/Retencion[Base* Impuesto* TipoFactor* TasaOCuota* Importe*] "
     "InformacionAduanera[NumeroPedimento*] CuentaPredial[Numero*] "
     "ComplementoConcepto[@complemento33] //Parte[ClaveProdServ* NoIdentificacion~ Cantidad* "
-    "Unidad~ Descripcion* ValorUnitario~ Importe~ //InformacionAduanera[NumeroPedimento*]]"},
-  {"http://www.sat.gob.mx/cfd/3", "InformacionAduanera",
-    "NumeroPedimento*"},
-  {"http://www.sat.gob.mx/cfd/3", "CuentaPredial",
-    "Numero*"},
-  {"http://www.sat.gob.mx/cfd/3", "ComplementoConcepto",
-    "@complemento33"},
-  {"http://www.sat.gob.mx/cfd/3", "Parte",
+    "Unidad~ Descripcion* ValorUnitario~ Importe~ //InformacionAduanera[NumeroPedimento*]]"sv},
+  {"http://www.sat.gob.mx/cfd/3"sv, "InformacionAduanera"sv,
+    "NumeroPedimento*"sv},
+  {"http://www.sat.gob.mx/cfd/3"sv, "CuentaPredial"sv,
+    "Numero*"sv},
+  {"http://www.sat.gob.mx/cfd/3"sv, "ComplementoConcepto"sv,
+    "@complemento33"sv},
+  {"http://www.sat.gob.mx/cfd/3"sv, "Parte"sv,
     "ClaveProdServ* NoIdentificacion~ Cantidad* Unidad~ Descripcion* ValorUnitario~ Importe~ "
-    "//InformacionAduanera[NumeroPedimento*]"},
-  {"http://www.sat.gob.mx/cfd/3", "Complemento",
-    "@complemento33"},
-  {"http://www.sat.gob.mx/cfd/3", "Impuestos",
+    "//InformacionAduanera[NumeroPedimento*]"sv},
+  {"http://www.sat.gob.mx/cfd/3"sv, "Complemento"sv,
+    "@complemento33"sv},
+  {"http://www.sat.gob.mx/cfd/3"sv, "Impuestos"sv,
     "Retenciones/Retencion[Impuesto* Importe*] TotalImpuestosRetenidos~ "
-    "Traslados/Traslado[Impuesto* TipoFactor* TasaOCuota* Importe*] TotalImpuestosTrasladados~"},
+    "Traslados/Traslado[Impuesto* TipoFactor* TasaOCuota* Importe*] TotalImpuestosTrasladados~"sv},
 };
 const size_t kNumPlantillas33 = std::size(kPlantillas33);
 

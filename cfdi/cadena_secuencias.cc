@@ -14,15 +14,24 @@ TablaPlantillas Parsea(const PlantillaTexto* textos, size_t n) {
   TablaPlantillas tabla;
   tabla.reserve(n);
   for (size_t i = 0; i < n; ++i) {
-    tabla.push_back({textos[i].ns, textos[i].nombre, ParseSecuencia(textos[i].secuencia)});
+    tabla.push_back({textos[i].ns, textos[i].nombre, SecuenciaDiferida(textos[i].secuencia)});
   }
   return tabla;
 }
 
 }  // namespace
 
-// Each parsed once, on first use: a run that reads one version parses only
-// that version's templates.
+const Secuencia& SecuenciaDiferida::Get() const {
+  std::call_once(una_vez_, [this] {
+    secuencia_ = ParseSecuencia(texto_);
+    leida_.store(true, std::memory_order_release);
+  });
+  return secuencia_;
+}
+
+// Each table built once, on first use, its templates parsed as they are
+// needed: a run that reads one version parses only that version's templates
+// and, of those, only the ones its documents carry.
 const Secuencia& SecuenciaTimbre() {
   static const Secuencia timbre = ParseSecuencia(kTimbre);
   return timbre;
@@ -39,7 +48,7 @@ const TablaPlantillas& Tabla(int id) {
 const Secuencia* BuscaPlantilla(const TablaPlantillas& tabla, std::string_view ns,
                                 std::string_view nombre) {
   for (const Plantilla& p : tabla) {
-    if (p.nombre == nombre && p.ns == ns) return &p.secuencia;
+    if (p.nombre == nombre && p.ns == ns) return &p.secuencia.Get();
   }
   return nullptr;
 }

@@ -6,8 +6,8 @@
 // The sequences of the documents and of every complement are generated from
 // the SAT's published transform (cadena_plantillas.cc, by
 // generar_plantillas.py): one template per element kind, identified by its
-// namespace and local name. Each is written in a small notation, parsed once
-// into a tree of `Paso`s:
+// namespace and local name. Each is written in a small notation, parsed on
+// its first use into a tree of `Paso`s:
 //
 //   Name*       required attribute: always a field, empty when absent
 //   Name~       optional attribute: a field when the attribute exists, even
@@ -23,6 +23,8 @@
 //   %           what the transform does with an element no template knows:
 //               its texts as they stand, its element children by the table
 
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,11 +70,34 @@ extern const size_t kNumPlantillas40;
 extern const PlantillaTexto kPlantillas33[];
 extern const size_t kNumPlantillas33;
 
-// The same, parsed.
+// A template's sequence, parsed the first time it is used (thread-safe): a
+// run parses only the templates of the elements its documents carry, not
+// the hundreds of every complement.
+class SecuenciaDiferida {
+ public:
+  explicit SecuenciaDiferida(std::string_view texto) : texto_(texto) {}
+  // Only while the table is built, before any use.
+  SecuenciaDiferida(SecuenciaDiferida&& otra) noexcept : texto_(otra.texto_) {}
+  SecuenciaDiferida(const SecuenciaDiferida&) = delete;
+  SecuenciaDiferida& operator=(const SecuenciaDiferida&) = delete;
+
+  const Secuencia& Get() const;
+  operator const Secuencia&() const { return Get(); }  // NOLINT: reads as the sequence
+  // Whether Get() has parsed it already.
+  bool Leida() const { return leida_.load(std::memory_order_acquire); }
+
+ private:
+  std::string_view texto_;
+  mutable std::once_flag una_vez_;
+  mutable std::atomic<bool> leida_{false};
+  mutable Secuencia secuencia_;
+};
+
+// The same, parsed on use.
 struct Plantilla {
   std::string_view ns;
   std::string_view nombre;
-  Secuencia secuencia;
+  SecuenciaDiferida secuencia;
 };
 
 // The templates of one version, the Comprobante's first.

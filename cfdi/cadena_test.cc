@@ -404,6 +404,31 @@ TEST(CadenaTest, MalformedSequenceTextIsAProgrammingError) {
   EXPECT_EQ(ParseSecuencia("A* //B/C[=.*]").size(), 2u);
 }
 
+// A template is parsed on its first use, so a fault in one shows only when a
+// document carries its element: every carried template is parsed here.
+TEST(CadenaTest, TemplatesAreParsedOnFirstUseAndEveryCarriedOneParses) {
+  using namespace cadena_internal;
+  const SecuenciaDiferida mala("A[B");
+  EXPECT_FALSE(mala.Leida());  // built without a word
+  EXPECT_THROW(mala.Get(), std::logic_error);
+  EXPECT_FALSE(mala.Leida());
+  const SecuenciaDiferida buena("A* B~");
+  EXPECT_FALSE(buena.Leida());
+  const Secuencia& s = buena;
+  EXPECT_TRUE(buena.Leida());
+  EXPECT_EQ(s.size(), 2u);
+  EXPECT_EQ(&buena.Get(), &s);
+
+  const std::pair<const PlantillaTexto*, size_t> tablas[] = {{kPlantillas40, kNumPlantillas40},
+                                                             {kPlantillas33, kNumPlantillas33}};
+  for (const auto& [textos, n] : tablas) {
+    for (size_t i = 0; i < n; ++i) {
+      SCOPED_TRACE(std::string(textos[i].ns) + " " + std::string(textos[i].nombre));
+      EXPECT_NO_THROW(ParseSecuencia(textos[i].secuencia));
+    }
+  }
+}
+
 // --- TCFD --------------------------------------------------------------------------
 
 TEST(CadenaTest, DocumentObjectOperationsOnAStampedSample) {

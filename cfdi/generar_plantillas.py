@@ -170,7 +170,7 @@ def cadena_cpp(texto):
         else:
             actual = f"{actual} {p}" if actual else p
     lineas.append(actual)
-    return "\n".join('    "' + l.replace("\\", "\\\\").replace('"', '\\"') + '"' for l in lineas)
+    return "\n".join('    "' + l.replace("\\", "\\\\").replace('"', '\\"') + '"' for l in lineas) + "sv"
 
 
 def main():
@@ -182,6 +182,8 @@ def main():
     out.append("#include <iterator>\n")
     out.append('#include "cfdi/cadena_secuencias.h"\n')
     out.append("namespace zorbel::cfdi::cadena_internal {\n")
+    out.append("using namespace std::string_view_literals;\n")
+    out.append("// constinit: the tables are written by the compiler, no code runs at start.")
     out.append("// clang-format off")
     for nombre, archivo, tabla, ns in (
         ("40", "cadenaoriginal_4_0.xslt", "complemento40", "http://www.sat.gob.mx/cfd/4"),
@@ -189,12 +191,12 @@ def main():
     ):
         hoja = Hoja(base / archivo)
         tr = Traductor(hoja, tabla)
-        out.append(f"const PlantillaTexto kPlantillas{nombre}[] = {{")
+        out.append(f"constinit const PlantillaTexto kPlantillas{nombre}[] = {{")
         # The Comprobante first: it is the sequence of the whole document.
         claves = [(ns, "Comprobante")] + [c for c in hoja.orden if c != (ns, "Comprobante")]
         for clave in claves:
             cuerpo = tr.plantilla(clave)
-            out.append(f'  {{"{clave[0]}", "{clave[1]}",\n{cadena_cpp(cuerpo)}}},')
+            out.append(f'  {{"{clave[0]}"sv, "{clave[1]}"sv,\n{cadena_cpp(cuerpo)}}},')
         out.append("};")
         out.append(f"const size_t kNumPlantillas{nombre} = std::size(kPlantillas{nombre});\n")
     out.append("// clang-format on\n")

@@ -33,6 +33,15 @@ target_include_directories(zorbel_standard_settings INTERFACE ${PROJECT_BINARY_D
 # cancellations, in an invoicing run) is then not loaded at every start.
 target_link_options(zorbel_standard_settings INTERFACE -Wl,--as-needed)
 
+# Relative relocations packed into a bitmap (DT_RELR) rather than 24 bytes
+# each: a position-independent executable still loads at a random address,
+# and its start reads a few KB of relocations instead of a long table.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" ZORBEL_LD_PACK_RELATIVE_RELOCS)
+if(ZORBEL_LD_PACK_RELATIVE_RELOCS)
+  target_link_options(zorbel_standard_settings INTERFACE -Wl,-z,pack-relative-relocs)
+endif()
+
 add_library(zorbel_standard_warnings INTERFACE)
 target_compile_options(zorbel_standard_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align

@@ -85,7 +85,8 @@ void TPDFEngine::PonerImagenes(const cfdi::TCFD& cfd, const std::filesystem::pat
                             d.total, d.cola_sello, &error)) {
     throw ReportError("No se pudo generar el código QR del CFDI: " + error);
   }
-  qr->imagen = ContenidoImagen{{}, std::make_shared<Raster>(codigos.BitmapCFDI)};
+  qr->imagen = ContenidoImagen{
+      {}, std::make_shared<Raster>(TCodigoDeBarras::TomaImagen(codigos.BitmapCFDI))};
 }
 
 void TPDFEngine::ParametrosComplementos(const cfdi::TCFD& cfd) {
@@ -156,7 +157,8 @@ void TPDFEngine::ParametrosComplementos(const cfdi::TCFD& cfd) {
                                     d.fecha_origen, d.fecha_timbrado, &error)) {
       throw ReportError("No se pudo generar el código QR de la Carta Porte: " + error);
     }
-    qr->imagen = ContenidoImagen{{}, std::make_shared<Raster>(codigos.BitmapCartaPorte)};
+    qr->imagen = ContenidoImagen{
+        {}, std::make_shared<Raster>(TCodigoDeBarras::TomaImagen(codigos.BitmapCartaPorte))};
   }
 }
 

@@ -51,6 +51,7 @@ void LeeCartaPorte(Holder& holder, const cfdi::xml::Element& complemento, DatosQ
 
 bool Pinta(TQRCode& qr, Raster& bitmap, std::string_view texto, std::string* err) {
   qr.set_code(util::Utf8ToCp1252(texto));
+  bitmap = Raster(TCodigoDeBarras::kLado, TCodigoDeBarras::kLado);
   return qr.paintBarcodeAutoSize(&bitmap, err);
 }
 

@@ -11,6 +11,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "printing/qrcode.h"
 #include "printing/raster.h"
@@ -83,16 +84,22 @@ struct DatosQR {
 // stamp or Carta Porte that its binding refuses counts as absent.
 DatosQR LeeDatosQR(const cfdi::TCFD& cfd);
 
-// The two symbols of the printed invoice and their 200 x 200 images, reused
-// for every document: each call replaces the text and the image of its pair.
+// The two symbols of the printed invoice and their 200 x 200 images: each
+// call replaces the text and the image of its pair. An image is made when
+// its symbol is painted (empty until then), so the one a document does not
+// carry costs nothing, and a printed image may be moved out (TomaImagen).
 class TCodigoDeBarras {
  public:
   TCodigoDeBarras();
 
-  Raster BitmapCFDI{200, 200};
+  static constexpr int kLado = 200;  // pixels a side
+  Raster BitmapCFDI{0, 0};
   TQRCode QRCFDI;
-  Raster BitmapCartaPorte{200, 200};
+  Raster BitmapCartaPorte{0, 0};
   TQRCode QRCartaPorte;
+
+  // The image, moved out and left empty: the next Genera... paints a new one.
+  static Raster TomaImagen(Raster& imagen) { return std::exchange(imagen, Raster(0, 0)); }
 
   // Builds the CFDI verification text (TextoQRCFDI), stores it in
   // QRCFDI.code and paints the symbol edge to edge over BitmapCFDI. False

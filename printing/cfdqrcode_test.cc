@@ -148,6 +148,21 @@ TEST(CfdQRCodeTest, SecondDocumentReplacesTheFirstImage) {
   EXPECT_EQ(codigos.BitmapCFDI.Pixel(199, 0), kBlack);
   EXPECT_EQ(codigos.BitmapCFDI.Pixel(0, 199), kBlack);
   EXPECT_EQ(codigos.QRCFDI.correctionLevel, TQRCodeECLevel::LEVEL_M);
+
+  // The printed image moved out to the PDF: the codes hold no copy, the
+  // Carta Porte's none at all until painted, and the next document's image
+  // is the same as on fresh codes.
+  const Raster impresa = TCodigoDeBarras::TomaImagen(codigos.BitmapCFDI);
+  EXPECT_EQ(impresa.width(), 200);
+  EXPECT_EQ(codigos.BitmapCFDI.width(), 0);
+  EXPECT_EQ(codigos.BitmapCartaPorte.width(), 0);
+  ASSERT_TRUE(
+      codigos.GeneraQRCFDI(kDir, "UUID-TERCERO", "EKU9003173C9", "XIQB891116QE4", "3", "sello003"));
+  TCodigoDeBarras nuevos;
+  ASSERT_TRUE(
+      nuevos.GeneraQRCFDI(kDir, "UUID-TERCERO", "EKU9003173C9", "XIQB891116QE4", "3", "sello003"));
+  EXPECT_EQ(codigos.BitmapCFDI.EncodePng(), nuevos.BitmapCFDI.EncodePng());
+  EXPECT_EQ(codigos.BitmapCFDI.width(), 200);
 }
 
 TEST(CfdQRCodeTest, NonAsciiTextBecomesWindows1252) {

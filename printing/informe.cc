@@ -435,10 +435,11 @@ HPDF_Image Maquetador::Imagen(const Elemento& e) {
 
 HPDF_Image Maquetador::ImagenPng(const std::filesystem::path& archivo, const Elemento& e) {
   // Decoded here, never by libharu: its PNG reader lets libpng abort the
-  // process on a damaged file.
+  // process on a damaged file. The decoded picture is kept beside the file
+  // (the logo prints on every invoice): later runs read it undecoded.
   printing::ImagenPng png;
   std::string error;
-  if (!LeerPng(archivo, &png, &error)) {
+  if (!LeerPngGuardado(archivo, &png, &error)) {
     throw ReportError("No se pudo leer la imagen " + archivo.string() + " del componente " +
                       e.nombre + ": " + error);
   }

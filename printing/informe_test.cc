@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -309,6 +311,88 @@ TEST(InformeTest, CopiesRepeatTheSheetsAndABadImageIsAnError) {
   ASSERT_TRUE(util::WriteFileAtomic(carpeta / "logo.png",
                                     std::string(archivo.begin(), archivo.begin() + long(tam))));
   EXPECT_NO_THROW(r.Render(nullptr));
+}
+
+// The logo prints on every invoice: its decoding is kept beside it and read
+// by later runs, but only for the very bytes it was made from, and the PDF
+// never shows whether it came from there.
+TEST(InformeTest, DecodedLogoIsKeptAndPrintsTheSameBytes) {
+  const fs::path carpeta = CarpetaTemporal("pixeles");
+  const fs::path logo = carpeta / "logo.png";
+  const fs::path guardado = RutaPixeles(logo);
+  EXPECT_EQ(guardado, carpeta / "logo.png.pixeles");
+  ASSERT_TRUE(util::WriteFileAtomic(carpeta / "a.zrl",
+                                    "diseno 1\npagina P\nencabezado 30\n"
+                                    "  imagen Bitmap1 0 0 40 30 archivo logo.png\n"));
+  TRvReport r;
+  r.Open(carpeta / "a.zrl");
+
+  Raster rayas(60, 40);
+  for (int x = 0; x < 60; x += 4) rayas.FillRect(x, 0, 2, 40, Color{200, uint8_t(x * 4), 30});
+  Raster otro(60, 40);  // same size, other pixels: only the bytes tell them apart
+  otro.FillRect(10, 10, 40, 20, kBlack);
+  png_image rgba{};  // transparency: its mask is kept too
+  rgba.version = PNG_IMAGE_VERSION;
+  rgba.width = rgba.height = 16;
+  rgba.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> muestras(16 * 16 * 4);
+  for (size_t i = 0; i < muestras.size(); ++i) muestras[i] = uint8_t(i * 37);
+  std::string con_alfa(4096, '\0');
+  png_alloc_size_t tam = con_alfa.size();
+  ASSERT_TRUE(
+      png_image_write_to_memory(&rgba, con_alfa.data(), &tam, 0, muestras.data(), 0, nullptr));
+  con_alfa.resize(tam);
+
+  // What the PDF is when the PNG is decoded (no kept file can be written:
+  // its name is taken by a folder).
+  const auto decodificado = [&](const std::string& png) {
+    fs::remove_all(guardado);
+    fs::create_directory(guardado);
+    EXPECT_TRUE(util::WriteFileAtomic(logo, png));
+    std::string pdf = r.Render(nullptr);
+    fs::remove_all(guardado);
+    return pdf;
+  };
+  for (const std::string& png : {rayas.EncodePng(), otro.EncodePng(), con_alfa}) {
+    const std::string esperado = decodificado(png);
+    ASSERT_FALSE(esperado.empty());
+    ASSERT_TRUE(util::WriteFileAtomic(logo, png));
+    EXPECT_EQ(r.Render(nullptr), esperado);  // decodes and keeps it
+    ASSERT_TRUE(fs::is_regular_file(guardado));
+    EXPECT_EQ(fs::status(guardado).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                  fs::perms::others_read);
+    const std::optional<std::string> sano = util::ReadFile(guardado);
+    ASSERT_TRUE(sano);
+    EXPECT_GT(sano->size(), png.size() / 2);
+    struct stat antes {};
+    ASSERT_EQ(::stat(guardado.c_str(), &antes), 0);
+    EXPECT_EQ(r.Render(nullptr), esperado);  // read from the kept file, not written again
+    struct stat despues {};
+    ASSERT_EQ(::stat(guardado.c_str(), &despues), 0);
+    EXPECT_EQ(antes.st_ino, despues.st_ino);
+
+    // A damaged kept file is decoded past, and written again sound.
+    std::string volteado = *sano;
+    volteado[volteado.size() / 2] ^= 0x40;
+    for (const std::string& danado :
+         {sano->substr(0, sano->size() - 9), volteado, std::string("basura"), std::string()}) {
+      ASSERT_TRUE(util::WriteFileAtomic(guardado, danado));
+      EXPECT_EQ(r.Render(nullptr), esperado);
+      EXPECT_EQ(util::ReadFile(guardado), sano);
+    }
+  }
+  // The last kept file belongs to the transparent picture: changing the logo
+  // back to the first one prints the first one.
+  ASSERT_TRUE(util::WriteFileAtomic(logo, rayas.EncodePng()));
+  const std::string de_nuevo = r.Render(nullptr);
+  EXPECT_EQ(de_nuevo, decodificado(rayas.EncodePng()));
+  // Only the picture, its kept decoding and the layout: no temporary left.
+  ASSERT_TRUE(util::WriteFileAtomic(logo, rayas.EncodePng()));
+  r.Render(nullptr);
+  int archivos = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(carpeta)) ++archivos;
+  EXPECT_EQ(archivos, 3);
 }
 
 TEST(InformeTest, BlockTallerThanASheetIsAnError) {

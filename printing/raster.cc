@@ -3,8 +3,10 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "util/file.h"
 
@@ -109,7 +111,9 @@ bool Raster::WritePng(const std::filesystem::path& path, std::string* err) const
   return true;
 }
 
-bool LeerPng(const std::filesystem::path& path, ImagenPng* imagen, std::string* err) {
+namespace {
+
+bool DecodificaPng(const std::string& bytes, ImagenPng* imagen, std::string* err) {
   // The simplified API reports libpng's errors in `message` (it catches
   // their longjmp itself), so a damaged file is an answer, not an abort.
   png_image png{};
@@ -119,12 +123,7 @@ bool LeerPng(const std::filesystem::path& path, ImagenPng* imagen, std::string* 
     png_image_free(&png);
     return false;
   };
-  std::optional<std::string> bytes = util::ReadFile(path);
-  if (!bytes) {
-    if (err) *err = "no se pudo leer el archivo";
-    return false;
-  }
-  if (!png_image_begin_read_from_memory(&png, bytes->data(), bytes->size())) {
+  if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
     return falla(png.message);
   }
   if (static_cast<long>(png.width) * png.height > kMaxPixelesPng) {
@@ -158,6 +157,137 @@ bool LeerPng(const std::filesystem::path& path, ImagenPng* imagen, std::string* 
     imagen->rgb[i * 3 + 2] = pixeles[i * 4 + 2];
     imagen->alfa[i] = pixeles[i * 4 + 3];
   }
+  return true;
+}
+
+// The file of decoded pixels: a header, the samples, and a hash of all
+// that precedes it (a file cut short or altered is not believed).
+//   "ZORBELPX1\n"  magic
+//   u64 u64        the PNG's size and hash
+//   u32 u32 u32    width, height, 1 with transparency
+//   rgb, alfa      the samples as ImagenPng keeps them
+//   u64            Hash of everything above
+constexpr std::string_view kMagia = "ZORBELPX1\n";
+constexpr size_t kCabecera = kMagia.size() + 8 + 8 + 4 + 4 + 4;
+
+// A fast 64-bit hash over 8-byte words (multiply and rotate per word):
+// enough to tell one picture's bytes from another's, not a defence against
+// whoever can write the program folder.
+uint64_t Hash(std::string_view s) {
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 29;
+  }
+  uint64_t resto = 0;
+  std::memcpy(&resto, s.data() + i, s.size() - i);
+  h = (h ^ resto) * 0xC4CEB9FE1A85EC53ull;
+  return h ^ (h >> 32);
+}
+
+template <typename T>
+void Pon(std::string* out, T v) {
+  out->append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+template <typename T>
+T Toma(const std::string& s, size_t* pos) {
+  T v;
+  std::memcpy(&v, s.data() + *pos, sizeof v);
+  *pos += sizeof v;
+  return v;
+}
+
+bool LeePixeles(const std::string& archivo, const std::string& png, ImagenPng* imagen) {
+  if (archivo.size() < kCabecera + 8 || !std::string_view(archivo).starts_with(kMagia)) {
+    return false;
+  }
+  size_t pos = kMagia.size();
+  if (Toma<uint64_t>(archivo, &pos) != png.size() || Toma<uint64_t>(archivo, &pos) != Hash(png)) {
+    return false;
+  }
+  const uint32_t ancho = Toma<uint32_t>(archivo, &pos);
+  const uint32_t alto = Toma<uint32_t>(archivo, &pos);
+  const uint32_t con_alfa = Toma<uint32_t>(archivo, &pos);
+  if (ancho == 0 || alto == 0 || con_alfa > 1 ||
+      static_cast<uint64_t>(ancho) * alto > static_cast<uint64_t>(kMaxPixelesPng)) {
+    return false;
+  }
+  const size_t n = static_cast<size_t>(ancho) * alto;
+  const size_t muestras = n * 3 + (con_alfa ? n : 0);
+  if (archivo.size() != kCabecera + muestras + 8) return false;
+  size_t fin = kCabecera + muestras;
+  if (Toma<uint64_t>(archivo, &fin) !=
+      Hash(std::string_view(archivo).substr(0, kCabecera + muestras))) {
+    return false;
+  }
+  const auto* p = reinterpret_cast<const uint8_t*>(archivo.data()) + kCabecera;
+  imagen->ancho = static_cast<int>(ancho);
+  imagen->alto = static_cast<int>(alto);
+  imagen->rgb.assign(p, p + n * 3);
+  if (con_alfa) {
+    imagen->alfa.assign(p + n * 3, p + n * 4);
+  } else {
+    imagen->alfa.clear();
+  }
+  return true;
+}
+
+void GuardaPixeles(const std::filesystem::path& ruta, const std::string& png,
+                   const ImagenPng& imagen) {
+  std::string out;
+  out.reserve(kCabecera + imagen.rgb.size() + imagen.alfa.size() + 8);
+  out.append(kMagia);
+  Pon<uint64_t>(&out, png.size());
+  Pon<uint64_t>(&out, Hash(png));
+  Pon<uint32_t>(&out, static_cast<uint32_t>(imagen.ancho));
+  Pon<uint32_t>(&out, static_cast<uint32_t>(imagen.alto));
+  Pon<uint32_t>(&out, imagen.alfa.empty() ? 0 : 1);
+  out.append(reinterpret_cast<const char*>(imagen.rgb.data()), imagen.rgb.size());
+  out.append(reinterpret_cast<const char*>(imagen.alfa.data()), imagen.alfa.size());
+  Pon<uint64_t>(&out, Hash(out));
+  // A folder the run may not write: the next run decodes the PNG again.
+  if (!util::WriteFileAtomic(ruta, out)) return;
+  std::error_code ec;
+  std::filesystem::permissions(
+      ruta,
+      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+          std::filesystem::perms::group_read | std::filesystem::perms::others_read,
+      ec);
+}
+
+}  // namespace
+
+bool LeerPng(const std::filesystem::path& path, ImagenPng* imagen, std::string* err) {
+  std::optional<std::string> bytes = util::ReadFile(path);
+  if (!bytes) {
+    if (err) *err = "no se pudo leer el archivo";
+    return false;
+  }
+  return DecodificaPng(*bytes, imagen, err);
+}
+
+std::filesystem::path RutaPixeles(const std::filesystem::path& png) {
+  auto ruta = png;
+  ruta += ".pixeles";
+  return ruta;
+}
+
+bool LeerPngGuardado(const std::filesystem::path& path, ImagenPng* imagen, std::string* err) {
+  std::optional<std::string> bytes = util::ReadFile(path);
+  if (!bytes) {
+    if (err) *err = "no se pudo leer el archivo";
+    return false;
+  }
+  const auto ruta = RutaPixeles(path);
+  if (std::optional<std::string> guardado = util::ReadFile(ruta);
+      guardado && LeePixeles(*guardado, *bytes, imagen)) {
+    return true;
+  }
+  if (!DecodificaPng(*bytes, imagen, err)) return false;
+  GuardaPixeles(ruta, *bytes, *imagen);
   return true;
 }
 

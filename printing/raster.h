@@ -75,4 +75,17 @@ inline constexpr long kMaxPixelesPng = 40'000'000;
 // is larger than kMaxPixelesPng; libpng's errors never end the process.
 bool LeerPng(const std::filesystem::path& path, ImagenPng* imagen, std::string* err);
 
+// The file beside a PNG picture that keeps it decoded, so that a picture
+// printed on every invoice (the logo) is decoded once per installation:
+// "logo.png" -> "logo.png.pixeles". It may be deleted at any time.
+std::filesystem::path RutaPixeles(const std::filesystem::path& png);
+
+// LeerPng through that file: when it holds the decoding of these very bytes
+// (checked by their size and a hash, not by dates), the picture is read from
+// it; otherwise the PNG is decoded and, when that succeeds, the file is
+// written (a temporary renamed over it, 0644) for the next run. A stale,
+// damaged or unwritable file is never an error and says nothing: the answer
+// is always LeerPng's.
+bool LeerPngGuardado(const std::filesystem::path& path, ImagenPng* imagen, std::string* err);
+
 }  // namespace zorbel::printing

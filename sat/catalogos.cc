@@ -14,15 +14,14 @@ std::string_view Dia(std::string_view fecha) {
 }
 
 std::string_view Clave(const datos::CatalogoCompilado& t, uint32_t fila) {
-  return t.valores[fila * t.columnas.size()];
+  return t.Valor(fila, 0);
 }
 
 }  // namespace
 
 std::string_view Fila::operator[](std::string_view columna) const {
-  const size_t ancho = tabla_->columnas.size();
-  for (size_t i = 0; i < ancho; ++i) {
-    if (tabla_->columnas[i] == columna) return tabla_->valores[fila_ * ancho + i];
+  for (size_t i = 0; i < tabla_->ancho; ++i) {
+    if (tabla_->Columna(i) == columna) return tabla_->Valor(fila_, i);
   }
   return {};
 }
@@ -36,14 +35,23 @@ bool Fila::VigenteEn(std::string_view fecha) const {
   return true;
 }
 
+const std::vector<Fila>& Tabla::Filas() const {
+  std::call_once(filas_hechas_, [this] {
+    if (datos_ == nullptr) return;
+    filas_.reserve(datos_->filas);
+    for (size_t f = 0; f < datos_->filas; ++f) filas_.emplace_back(datos_, f);
+  });
+  return filas_;
+}
+
 const Fila* Tabla::Buscar(std::string_view clave) const {
-  if (datos_ == nullptr || datos_->columnas.empty()) return nullptr;
+  if (datos_ == nullptr || datos_->ancho == 0) return nullptr;
   const auto& t = *datos_;
   auto it =
       std::lower_bound(t.orden.begin(), t.orden.end(), clave,
                        [&t](uint32_t fila, std::string_view c) { return Clave(t, fila) < c; });
   if (it == t.orden.end() || Clave(t, *it) != clave) return nullptr;
-  return &filas_[*it];
+  return &Filas()[*it];
 }
 
 const Fila* Tabla::Vigente(std::string_view clave, std::string_view fecha) const {
@@ -54,14 +62,8 @@ const Fila* Tabla::Vigente(std::string_view clave, std::string_view fecha) const
 const Catalogos& Catalogos::Sat() {
   static const Catalogos catalogos = [] {
     Catalogos c;
-    c.tablas_.resize(datos::kNumCatalogos);
     for (size_t i = 0; i < datos::kNumCatalogos; ++i) {
-      const datos::CatalogoCompilado& d = datos::kCatalogos[i];
-      Tabla& t = c.tablas_[i];
-      t.datos_ = &d;
-      const size_t filas = d.columnas.empty() ? 0 : d.valores.size() / d.columnas.size();
-      t.filas_.reserve(filas);
-      for (size_t f = 0; f < filas; ++f) t.filas_.emplace_back(&d, f);
+      c.tablas_.emplace_back().datos_ = &datos::kCatalogos[i];
     }
     return c;
   }();

@@ -4,6 +4,8 @@
 // validity dates.
 
 #include <cstddef>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -43,7 +45,7 @@ class Fila {
 class Tabla {
  public:
   // Every row, in the SAT's order.
-  const std::vector<Fila>& Filas() const { return filas_; }
+  const std::vector<Fila>& Filas() const;
   // The row whose first column is `clave`; null when there is none.
   const Fila* Buscar(std::string_view clave) const;
   // The same, null too when the row is not in force on `fecha`.
@@ -52,7 +54,10 @@ class Tabla {
  private:
   friend class Catalogos;
   const datos::CatalogoCompilado* datos_ = nullptr;
-  std::vector<Fila> filas_;
+  // The rows are made the first time the table is read (thread-safe): a run
+  // holds only those of the catalogues it looks at.
+  mutable std::once_flag filas_hechas_;
+  mutable std::vector<Fila> filas_;
 };
 
 class Catalogos {
@@ -67,7 +72,7 @@ class Catalogos {
   const Tabla& operator[](std::string_view nombre) const;
 
  private:
-  std::vector<Tabla> tablas_;  // in the order of datos::kCatalogos
+  std::deque<Tabla> tablas_;  // in the order of datos::kCatalogos
 };
 
 }  // namespace zorbel::sat

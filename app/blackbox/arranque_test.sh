@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# What the program's start costs in its own pages: the tables carried in the
+# program (catalogues, schemas, cadena templates, the SQL of the catalogues
+# an empty database loads) are constant data the
+# loader neither relocates nor the start-up code builds, so that a run only
+# touches the pages it reads.
+#   arranque_test.sh ZORBEL
+set -euo pipefail
+zorbel=$(realpath "$1")
+fail() {
+  echo "FALLA: $*" >&2
+  exit 1
+}
+
+# Data written by the loader at every start (pointers relocated to where the
+# program was loaded): a few KB of small tables, never the catalogues.
+tam=$(readelf -SW "$zorbel" | awk '$2 == ".data.rel.ro" { print $6 }')
+[ -n "$tam" ] || fail "readelf no encontró .data.rel.ro"
+rel_ro=$((16#$tam))
+[ "$rel_ro" -lt 65536 ] || fail ".data.rel.ro ocupa $rel_ro bytes: alguna tabla grande se reubica al arrancar"
+
+# Still a position-independent executable (loaded at a random address).
+readelf -hW "$zorbel" | grep -q 'Type:.*DYN' || fail "el programa dejó de ser PIE"
+
+# No start-up code builds the carried tables.
+if nm "$zorbel" | grep -E '_GLOBAL__sub_I_.*(kPlantillas|kCatalogos|kEsquemas|kTextosCatalogos)'; then
+  fail "una tabla incrustada se construye al arrancar"
+fi
+echo "ok"
