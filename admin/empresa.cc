@@ -133,9 +133,9 @@ int Logo(const Args& args, Contexto& ctx) {
     ctx.err << "zorbel-admin: no se pudo escribir " << destino.string() << '\n';
     return 1;
   }
-  // The logo decoded now, kept beside it: the invoices' runs read it as it
-  // is. Whatever fails here, the first run decodes it instead.
-  printing::ImagenPng decodificado;
+  // The logo decoded and compressed now, kept beside it: the invoices' runs
+  // read it as it is. Whatever fails here, the first run does it instead.
+  printing::ImagenFlate decodificado;
   printing::LeerPngGuardado(destino, &decodificado, nullptr);
   ctx.out << "logo: " << destino.string() << '\n';
   return 0;

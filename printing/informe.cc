@@ -1,6 +1,8 @@
 #include "printing/informe.h"
 
 #include <hpdf.h>
+#include <hpdf_objects.h>
+#include <hpdf_streams.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +17,9 @@
 namespace zorbel::printing {
 
 namespace {
+
+// How libharu names the filter of a stream it compresses.
+constexpr const char* kFiltroFlate = "/Filter [ /FlateDecode ]\012";
 
 constexpr char kPagina = '\x01';   // {#pagina} inside resolved text
 constexpr char kPaginas = '\x02';  // {#paginas}
@@ -121,6 +126,9 @@ class Maquetador {
   Disposicion Dispone(const Bloque& b, const Fila* fila);
   HPDF_Image Imagen(const Elemento& e);
   HPDF_Image ImagenPng(const std::filesystem::path& archivo, const Elemento& e);
+  // An image of libharu made of one plane already compressed (ImagenFlate).
+  HPDF_Image ImagenComprimida(int ancho, int alto, HPDF_ColorSpace espacio,
+                              const std::string& flate);
   void DibujaMarca(HPDF_Page page, double ancho, double alto, const std::string& marca);
 
   HPDF_Doc doc_;
@@ -435,24 +443,56 @@ HPDF_Image Maquetador::Imagen(const Elemento& e) {
 
 HPDF_Image Maquetador::ImagenPng(const std::filesystem::path& archivo, const Elemento& e) {
   // Decoded here, never by libharu: its PNG reader lets libpng abort the
-  // process on a damaged file. The decoded picture is kept beside the file
-  // (the logo prints on every invoice): later runs read it undecoded.
-  printing::ImagenPng png;
+  // process on a damaged file. The planes come compressed (and usually
+  // from the file kept beside the picture), so nothing is decoded nor
+  // compressed again on a later run.
+  ImagenFlate png;
   std::string error;
   if (!LeerPngGuardado(archivo, &png, &error)) {
     throw ReportError("No se pudo leer la imagen " + archivo.string() + " del componente " +
                       e.nombre + ": " + error);
   }
-  HPDF_Image img =
-      HPDF_LoadRawImageFromMem(doc_, png.rgb.data(), png.ancho, png.alto, HPDF_CS_DEVICE_RGB, 8);
+  HPDF_Image img = ImagenComprimida(png.ancho, png.alto, HPDF_CS_DEVICE_RGB, png.rgb);
   if (!img) FallaHpdf("incluir la imagen " + archivo.string());
   if (!png.alfa.empty()) {
-    HPDF_Image mascara = HPDF_LoadRawImageFromMem(doc_, png.alfa.data(), png.ancho, png.alto,
-                                                  HPDF_CS_DEVICE_GRAY, 8);
+    HPDF_Image mascara = ImagenComprimida(png.ancho, png.alto, HPDF_CS_DEVICE_GRAY, png.alfa);
     if (!mascara || HPDF_Image_AddSMask(img, mascara) != HPDF_OK) {
       FallaHpdf("incluir la transparencia de la imagen " + archivo.string());
     }
   }
+  return img;
+}
+
+namespace {
+
+// Written among an image's keys in place of the filter libharu would add
+// for a stream it compresses itself, in its very words.
+HPDF_STATUS EscribeFiltroFlate(HPDF_Dict, HPDF_Stream stream) {
+  return HPDF_Stream_WriteStr(stream, kFiltroFlate);
+}
+
+}  // namespace
+
+HPDF_Image Maquetador::ImagenComprimida(int ancho, int alto, HPDF_ColorSpace espacio,
+                                        const std::string& flate) {
+  // libharu makes the image's dictionary as for any raw picture (the
+  // samples themselves do not matter: they are replaced at once), then
+  // carries the compressed plane as it is: no filter of its own, so it
+  // writes the bytes untouched, and ours named among the keys. The PDF is
+  // byte for byte the one libharu makes compressing the raw samples.
+  const size_t muestras = static_cast<size_t>(ancho) * static_cast<size_t>(alto) *
+                          (espacio == HPDF_CS_DEVICE_RGB ? 3u : 1u);
+  const std::vector<HPDF_BYTE> ceros(muestras);
+  HPDF_Image img = HPDF_LoadRawImageFromMem(doc_, ceros.data(), static_cast<HPDF_UINT>(ancho),
+                                            static_cast<HPDF_UINT>(alto), espacio, 8);
+  if (!img) return nullptr;
+  HPDF_MemStream_FreeData(img->stream);
+  if (HPDF_Stream_Write(img->stream, reinterpret_cast<const HPDF_BYTE*>(flate.data()),
+                        static_cast<HPDF_UINT>(flate.size())) != HPDF_OK) {
+    return nullptr;
+  }
+  img->filter = HPDF_STREAM_FILTER_NONE;
+  img->write_fn = EscribeFiltroFlate;
   return img;
 }
 

@@ -3,6 +3,7 @@
 #include "printing/informe.h"
 
 #include <gtest/gtest.h>
+#include <hpdf.h>
 #include <png.h>
 #include <sys/stat.h>
 
@@ -393,6 +394,71 @@ TEST(InformeTest, DecodedLogoIsKeptAndPrintsTheSameBytes) {
   int archivos = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(carpeta)) ++archivos;
   EXPECT_EQ(archivos, 3);
+}
+
+// The image objects of a PDF (dictionary and stream, without their object
+// numbers), in order.
+std::vector<std::string> ObjetosImagen(const std::string& pdf) {
+  std::vector<std::string> out;
+  for (size_t at = pdf.find("/Subtype /Image"); at != std::string::npos;
+       at = pdf.find("/Subtype /Image", at + 1)) {
+    const size_t ini = pdf.rfind("<<", at);
+    const size_t fin = pdf.find("endstream", at);
+    std::string objeto = pdf.substr(ini, fin - ini);
+    // "/SMask 9 0 R" and "/Length 8 0 R" name objects: numbers aside.
+    for (const char* clave : {"/SMask ", "/Length "}) {
+      const size_t k = objeto.find(clave);
+      if (k != std::string::npos) objeto.erase(k, objeto.find('\n', k) - k);
+    }
+    out.push_back(objeto);
+  }
+  return out;
+}
+
+// A picture carried already compressed is, in the PDF, exactly what libharu
+// writes when it is handed the raw samples and compresses them itself.
+TEST(InformeTest, CarriedPictureIsWhatLibharuWritesFromTheSamples) {
+  const fs::path carpeta = CarpetaTemporal("flate");
+  ASSERT_TRUE(util::WriteFileAtomic(carpeta / "a.zrl",
+                                    "diseno 1\npagina P\nencabezado 30\n"
+                                    "  imagen Bitmap1 0 0 40 30 archivo logo.png\n"));
+  png_image rgba{};
+  rgba.version = PNG_IMAGE_VERSION;
+  rgba.width = 300;
+  rgba.height = 200;
+  rgba.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> muestras(size_t{300} * 200 * 4);
+  for (size_t i = 0; i < muestras.size(); ++i) muestras[i] = uint8_t((i * i) % 251 + i / 977);
+  std::string png(muestras.size() * 2, '\0');
+  png_alloc_size_t tam = png.size();
+  ASSERT_TRUE(png_image_write_to_memory(&rgba, png.data(), &tam, 0, muestras.data(), 0, nullptr));
+  png.resize(tam);
+  ASSERT_TRUE(util::WriteFileAtomic(carpeta / "logo.png", png));
+  TRvReport r;
+  r.Open(carpeta / "a.zrl");
+  const std::vector<std::string> nuestros = ObjetosImagen(r.Render(nullptr));
+
+  std::vector<uint8_t> rgb, alfa;
+  for (size_t i = 0; i < muestras.size(); i += 4) {
+    rgb.insert(rgb.end(), {muestras[i], muestras[i + 1], muestras[i + 2]});
+    alfa.push_back(muestras[i + 3]);
+  }
+  HPDF_Doc doc = HPDF_New(nullptr, nullptr);
+  ASSERT_NE(doc, nullptr);
+  HPDF_SetCompressionMode(doc, HPDF_COMP_ALL);
+  HPDF_Page pagina = HPDF_AddPage(doc);
+  HPDF_Image img = HPDF_LoadRawImageFromMem(doc, rgb.data(), 300, 200, HPDF_CS_DEVICE_RGB, 8);
+  HPDF_Image mascara = HPDF_LoadRawImageFromMem(doc, alfa.data(), 300, 200, HPDF_CS_DEVICE_GRAY, 8);
+  ASSERT_EQ(HPDF_Image_AddSMask(img, mascara), HPDF_OK);
+  HPDF_Page_DrawImage(pagina, img, 0, 0, 40, 30);
+  HPDF_SaveToStream(doc);
+  std::string suyo(HPDF_GetStreamSize(doc), '\0');
+  HPDF_UINT32 leido = static_cast<HPDF_UINT32>(suyo.size());
+  HPDF_ReadFromStream(doc, reinterpret_cast<HPDF_BYTE*>(suyo.data()), &leido);
+  HPDF_Free(doc);
+
+  ASSERT_EQ(nuestros.size(), 2u);
+  EXPECT_EQ(nuestros, ObjetosImagen(suyo));
 }
 
 TEST(InformeTest, BlockTallerThanASheetIsAnError) {

@@ -1,6 +1,7 @@
 #include "printing/raster.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -160,15 +161,16 @@ bool DecodificaPng(const std::string& bytes, ImagenPng* imagen, std::string* err
   return true;
 }
 
-// The file of decoded pixels: a header, the samples, and a hash of all
-// that precedes it (a file cut short or altered is not believed).
-//   "ZORBELPX1\n"  magic
+// The file of the compressed planes: a header, the planes, and a hash of
+// all that precedes it (a file cut short or altered is not believed).
+//   "ZORBELPX2\n"  magic
 //   u64 u64        the PNG's size and hash
-//   u32 u32 u32    width, height, 1 with transparency
-//   rgb, alfa      the samples as ImagenPng keeps them
+//   u32 u32        width, height
+//   u32 u32        the sizes of the compressed rgb and alfa (0: opaque)
+//   rgb, alfa      the compressed planes, as ImagenFlate keeps them
 //   u64            Hash of everything above
-constexpr std::string_view kMagia = "ZORBELPX1\n";
-constexpr size_t kCabecera = kMagia.size() + 8 + 8 + 4 + 4 + 4;
+constexpr std::string_view kMagia = "ZORBELPX2\n";
+constexpr size_t kCabecera = kMagia.size() + 8 + 8 + 4 + 4 + 4 + 4;
 
 // A fast 64-bit hash over 8-byte words (multiply and rotate per word):
 // enough to tell one picture's bytes from another's, not a defence against
@@ -200,7 +202,7 @@ T Toma(const std::string& s, size_t* pos) {
   return v;
 }
 
-bool LeePixeles(const std::string& archivo, const std::string& png, ImagenPng* imagen) {
+bool LeePixeles(const std::string& archivo, const std::string& png, ImagenFlate* imagen) {
   if (archivo.size() < kCabecera + 8 || !std::string_view(archivo).starts_with(kMagia)) {
     return false;
   }
@@ -210,33 +212,27 @@ bool LeePixeles(const std::string& archivo, const std::string& png, ImagenPng* i
   }
   const uint32_t ancho = Toma<uint32_t>(archivo, &pos);
   const uint32_t alto = Toma<uint32_t>(archivo, &pos);
-  const uint32_t con_alfa = Toma<uint32_t>(archivo, &pos);
-  if (ancho == 0 || alto == 0 || con_alfa > 1 ||
-      static_cast<uint64_t>(ancho) * alto > static_cast<uint64_t>(kMaxPixelesPng)) {
+  const uint64_t rgb = Toma<uint32_t>(archivo, &pos);
+  const uint64_t alfa = Toma<uint32_t>(archivo, &pos);
+  if (ancho == 0 || alto == 0 || rgb == 0 ||
+      static_cast<uint64_t>(ancho) * alto > static_cast<uint64_t>(kMaxPixelesPng) ||
+      archivo.size() != kCabecera + rgb + alfa + 8) {
     return false;
   }
-  const size_t n = static_cast<size_t>(ancho) * alto;
-  const size_t muestras = n * 3 + (con_alfa ? n : 0);
-  if (archivo.size() != kCabecera + muestras + 8) return false;
-  size_t fin = kCabecera + muestras;
+  size_t fin = kCabecera + rgb + alfa;
   if (Toma<uint64_t>(archivo, &fin) !=
-      Hash(std::string_view(archivo).substr(0, kCabecera + muestras))) {
+      Hash(std::string_view(archivo).substr(0, kCabecera + rgb + alfa))) {
     return false;
   }
-  const auto* p = reinterpret_cast<const uint8_t*>(archivo.data()) + kCabecera;
   imagen->ancho = static_cast<int>(ancho);
   imagen->alto = static_cast<int>(alto);
-  imagen->rgb.assign(p, p + n * 3);
-  if (con_alfa) {
-    imagen->alfa.assign(p + n * 3, p + n * 4);
-  } else {
-    imagen->alfa.clear();
-  }
+  imagen->rgb.assign(archivo, kCabecera, rgb);
+  imagen->alfa.assign(archivo, kCabecera + rgb, alfa);
   return true;
 }
 
 void GuardaPixeles(const std::filesystem::path& ruta, const std::string& png,
-                   const ImagenPng& imagen) {
+                   const ImagenFlate& imagen) {
   std::string out;
   out.reserve(kCabecera + imagen.rgb.size() + imagen.alfa.size() + 8);
   out.append(kMagia);
@@ -244,9 +240,10 @@ void GuardaPixeles(const std::filesystem::path& ruta, const std::string& png,
   Pon<uint64_t>(&out, Hash(png));
   Pon<uint32_t>(&out, static_cast<uint32_t>(imagen.ancho));
   Pon<uint32_t>(&out, static_cast<uint32_t>(imagen.alto));
-  Pon<uint32_t>(&out, imagen.alfa.empty() ? 0 : 1);
-  out.append(reinterpret_cast<const char*>(imagen.rgb.data()), imagen.rgb.size());
-  out.append(reinterpret_cast<const char*>(imagen.alfa.data()), imagen.alfa.size());
+  Pon<uint32_t>(&out, static_cast<uint32_t>(imagen.rgb.size()));
+  Pon<uint32_t>(&out, static_cast<uint32_t>(imagen.alfa.size()));
+  out.append(imagen.rgb);
+  out.append(imagen.alfa);
   Pon<uint64_t>(&out, Hash(out));
   // A folder the run may not write: the next run decodes the PNG again.
   if (!util::WriteFileAtomic(ruta, out)) return;
@@ -256,6 +253,19 @@ void GuardaPixeles(const std::filesystem::path& ruta, const std::string& png,
       std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
           std::filesystem::perms::group_read | std::filesystem::perms::others_read,
       ec);
+}
+
+// One plane compressed as the PDF library would: one zlib stream at the
+// default level. Empty only when zlib fails (memory).
+std::string Comprime(const std::vector<uint8_t>& muestras) {
+  uLongf n = compressBound(muestras.size());
+  std::string out(n, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(out.data()), &n, muestras.data(), muestras.size(),
+                Z_DEFAULT_COMPRESSION) != Z_OK) {
+    return {};
+  }
+  out.resize(n);
+  return out;
 }
 
 }  // namespace
@@ -275,7 +285,7 @@ std::filesystem::path RutaPixeles(const std::filesystem::path& png) {
   return ruta;
 }
 
-bool LeerPngGuardado(const std::filesystem::path& path, ImagenPng* imagen, std::string* err) {
+bool LeerPngGuardado(const std::filesystem::path& path, ImagenFlate* imagen, std::string* err) {
   std::optional<std::string> bytes = util::ReadFile(path);
   if (!bytes) {
     if (err) *err = "no se pudo leer el archivo";
@@ -286,7 +296,16 @@ bool LeerPngGuardado(const std::filesystem::path& path, ImagenPng* imagen, std::
       guardado && LeePixeles(*guardado, *bytes, imagen)) {
     return true;
   }
-  if (!DecodificaPng(*bytes, imagen, err)) return false;
+  ImagenPng png;
+  if (!DecodificaPng(*bytes, &png, err)) return false;
+  imagen->ancho = png.ancho;
+  imagen->alto = png.alto;
+  imagen->rgb = Comprime(png.rgb);
+  imagen->alfa = png.alfa.empty() ? std::string() : Comprime(png.alfa);
+  if (imagen->rgb.empty() || (!png.alfa.empty() && imagen->alfa.empty())) {
+    if (err) *err = "no se pudo comprimir (falta memoria)";
+    return false;
+  }
   GuardaPixeles(ruta, *bytes, *imagen);
   return true;
 }

@@ -75,17 +75,30 @@ inline constexpr long kMaxPixelesPng = 40'000'000;
 // is larger than kMaxPixelesPng; libpng's errors never end the process.
 bool LeerPng(const std::filesystem::path& path, ImagenPng* imagen, std::string* err);
 
-// The file beside a PNG picture that keeps it decoded, so that a picture
-// printed on every invoice (the logo) is decoded once per installation:
-// "logo.png" -> "logo.png.pixeles". It may be deleted at any time.
+// A picture as a PDF carries it: each plane of 8-bit samples (`rgb`, three
+// bytes a pixel, row-major; `alfa`, one byte a pixel, empty without
+// transparency) compressed as one zlib stream at zlib's default level,
+// which is how the PDF library compresses an image it is given raw (so the
+// PDF's bytes are the same either way).
+struct ImagenFlate {
+  int ancho = 0;
+  int alto = 0;
+  std::string rgb;
+  std::string alfa;
+};
+
+// The file beside a PNG picture that keeps it ready for the PDF, so that a
+// picture printed on every invoice (the logo) is decoded and compressed once
+// per installation: "logo.png" -> "logo.png.pixeles". It may be deleted at
+// any time.
 std::filesystem::path RutaPixeles(const std::filesystem::path& png);
 
-// LeerPng through that file: when it holds the decoding of these very bytes
-// (checked by their size and a hash, not by dates), the picture is read from
-// it; otherwise the PNG is decoded and, when that succeeds, the file is
-// written (a temporary renamed over it, 0644) for the next run. A stale,
-// damaged or unwritable file is never an error and says nothing: the answer
-// is always LeerPng's.
-bool LeerPngGuardado(const std::filesystem::path& path, ImagenPng* imagen, std::string* err);
+// The PNG at `path` as an ImagenFlate, through that file: when it holds the
+// planes of these very bytes (checked by their size and a hash, not by
+// dates), they are read from it; otherwise the PNG is decoded (LeerPng) and
+// compressed and, when that succeeds, the file is written (a temporary
+// renamed over it, 0644) for the next run. A stale, damaged or unwritable
+// file is never an error and says nothing: a failure is LeerPng's.
+bool LeerPngGuardado(const std::filesystem::path& path, ImagenFlate* imagen, std::string* err);
 
 }  // namespace zorbel::printing
