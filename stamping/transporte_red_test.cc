@@ -9,9 +9,7 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "util/proceso_hijo.h"
 
 namespace zorbel::stamping {
 namespace {
@@ -313,17 +311,6 @@ TEST(TransporteRedTest, ProxyOfTheEnvironmentIsHonoured) {
   }
 }
 
-// Runs a program to its end; true when it exits with 0.
-bool Ejecutar(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // A server certificate signed by a trusted authority is still refused when
 // it names another host: both the chain and the name are checked.
 TEST(TransporteRedTest, TlsChecksTheNameAsWellAsTheChain) {
@@ -333,19 +320,20 @@ TEST(TransporteRedTest, TlsChecksTheNameAsWellAsTheChain) {
   fs::create_directories(dir);
   const std::string ca = (dir / "ca.pem").string(), ca_key = (dir / "ca.key").string();
   auto Certificado = [&](const std::string& nombre, const std::string& san) {
-    return Ejecutar({"openssl",  "req",
-                     "-x509",    "-CA",
-                     ca,         "-CAkey",
-                     ca_key,     "-newkey",
-                     "rsa:2048", "-nodes",
-                     "-keyout",  (dir / (nombre + ".key")).string(),
-                     "-out",     (dir / (nombre + ".pem")).string(),
-                     "-subj",    "/CN=" + nombre,
-                     "-addext",  "subjectAltName=" + san,
-                     "-days",    "1"});
+    return util::EjecutarHastaElFin({"openssl",  "req",
+                                     "-x509",    "-CA",
+                                     ca,         "-CAkey",
+                                     ca_key,     "-newkey",
+                                     "rsa:2048", "-nodes",
+                                     "-keyout",  (dir / (nombre + ".key")).string(),
+                                     "-out",     (dir / (nombre + ".pem")).string(),
+                                     "-subj",    "/CN=" + nombre,
+                                     "-addext",  "subjectAltName=" + san,
+                                     "-days",    "1"});
   };
-  if (!Ejecutar({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", ca_key,
-                 "-out", ca, "-subj", "/CN=Autoridad de prueba", "-days", "1"}) ||
+  if (!util::EjecutarHastaElFin({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes",
+                                 "-keyout", ca_key, "-out", ca, "-subj", "/CN=Autoridad de prueba",
+                                 "-days", "1"}) ||
       !Certificado("propio", "IP:127.0.0.1") || !Certificado("ajeno", "DNS:otro.example")) {
     fs::remove_all(dir);
     GTEST_SKIP() << "no openssl command to make certificates";

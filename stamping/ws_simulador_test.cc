@@ -6,9 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -26,8 +24,6 @@
 #include "util/proceso_hijo.h"
 #include "util/settings.h"
 #include "util/texto.h"
-
-extern char** environ;
 
 namespace zorbel::stamping {
 namespace {
@@ -87,17 +83,6 @@ class SocketLocal {
 };
 
 using Hijo = util::ProcesoHijo;
-
-// Runs a program to its end; true when it exits with 0.
-bool Ejecutar(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 void SinProxy() {
   // A proxy of the environment must not see loopback requests.
@@ -220,8 +205,9 @@ TEST(TransporteRedTest, UntrustedCertificateIsRefused) {
   const fs::path dir = fs::temp_directory_path() / ("zorbel_tls_" + std::to_string(getpid()));
   fs::create_directories(dir);
   const std::string key = (dir / "llave.pem").string(), cert = (dir / "cert.pem").string();
-  if (!Ejecutar({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out",
-                 cert, "-subj", "/CN=127.0.0.1", "-days", "1"})) {
+  if (!util::EjecutarHastaElFin({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes",
+                                 "-keyout", key, "-out", cert, "-subj", "/CN=127.0.0.1", "-days",
+                                 "1"})) {
     fs::remove_all(dir);
     GTEST_SKIP() << "no openssl command to make a certificate";
   }

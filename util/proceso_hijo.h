@@ -28,4 +28,8 @@ class ProcesoHijo {
   std::string linea_;
 };
 
+// Runs `args` (args[0] looked up in PATH when it has no "/") to its end;
+// true when it exits with 0.
+bool EjecutarHastaElFin(std::vector<std::string> args);
+
 }  // namespace zorbel::util
