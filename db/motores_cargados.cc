@@ -61,6 +61,7 @@ const BibliotecaPostgresql& Postgresql() {
     Resolver(r.PQerrorMessage, l, "PQerrorMessage", m, p);
     Resolver(r.PQtransactionStatus, l, "PQtransactionStatus", m, p);
     Resolver(r.PQclear, l, "PQclear", m, p);
+    Resolver(r.PQresultErrorField, l, "PQresultErrorField", m, p);
     return r;
   }();
   return b;

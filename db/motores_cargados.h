@@ -27,6 +27,7 @@ struct BibliotecaPostgresql {
   decltype(&::PQerrorMessage) PQerrorMessage = nullptr;
   decltype(&::PQtransactionStatus) PQtransactionStatus = nullptr;
   decltype(&::PQclear) PQclear = nullptr;
+  decltype(&::PQresultErrorField) PQresultErrorField = nullptr;
 };
 
 struct BibliotecaOdbc {

@@ -165,6 +165,47 @@ __attribute__((no_sanitize("vptr"))) sqlite_api::sqlite3_stmt* SentenciaSqlite(
   return static_cast<soci::sqlite3_statement_backend*>(st.get_backend())->stmt_;
 }
 
+// The name a statement of the PostgreSQL engine has on the server (empty
+// until it is prepared). SOCI deallocates it when the statement is
+// destroyed, and throws from the destructor when the server refuses.
+__attribute__((no_sanitize("vptr"))) std::string& NombrePostgresql(soci::statement& st) {
+  return static_cast<soci::postgresql_statement_backend*>(st.get_backend())->statementName_;
+}
+
+// The server's answer to the statement's last run.
+__attribute__((no_sanitize("vptr"))) const PGresult* ResultadoPostgresql(soci::statement& st) {
+  return static_cast<soci::postgresql_statement_backend*>(st.get_backend())->result_.get_result();
+}
+
+// The SQLSTATE of a kept statement whose plan the server dropped because
+// its result's columns changed under it (a table altered since it was
+// prepared): "cached plan must not change result type".
+constexpr const char kPlanCambiado[] = "0A000";
+
+// A statement that may change the schema under the kept ones.
+bool CambiaEsquema(const std::string& sql) {
+  const std::string orden = util::ToLowerAscii(util::Trim(sql).substr(0, 8));
+  for (const char* ddl : {"create ", "alter ", "drop ", "comment "}) {
+    if (util::StartsWith(orden, ddl)) return true;
+  }
+  return false;
+}
+
+// A result of all the columns of a table ("SELECT *", "t.*"): which those
+// are changes with the table, so the statement is not kept.
+bool TodasLasColumnas(const std::string& sql) {
+  for (size_t i = 0; i < sql.size(); ++i) {
+    if (sql[i] != '*') continue;
+    size_t j = i;
+    while (j > 0 && std::isspace(static_cast<unsigned char>(sql[j - 1])) != 0) --j;
+    if (j == 0) continue;
+    const char antes = sql[j - 1];
+    if (antes == ',' || antes == '.') return true;
+    if (j >= 6 && util::EqualsIgnoreCaseAscii(sql.substr(j - 6, 6), "select")) return true;
+  }
+  return false;
+}
+
 class BloqueoSqlite final : public BloqueoFactura {
  public:
   explicit BloqueoSqlite(std::unique_ptr<util::BloqueoArchivo> archivo)
@@ -198,6 +239,17 @@ DbOcupada::DbOcupada()
     : DbError(
           "La base de datos está ocupada por otra corrida u otro programa; inténtelo de nuevo en "
           "unos momentos.") {}
+
+struct SociDatabase::Preparada {
+  explicit Preparada(soci::session& s) : st(s) {}
+  // What the statement points to is declared first: it outlives the
+  // statement, which goes first.
+  std::vector<Ligado> ligados;
+  std::vector<soci::indicator> ind;
+  soci::row fila;
+  std::vector<std::string> columnas;  // the row's names in lower case
+  soci::statement st;
+};
 
 SociDatabase::SociDatabase(std::unique_ptr<soci::session> session, Motor motor,
                            std::filesystem::path bloqueos)
@@ -269,6 +321,12 @@ TomaFactura SociDatabase::TomarFacturaSqlServer(int32_t idfactura) {
 SociDatabase::~SociDatabase() {
   // An ODBC transaction left open is undone before the connection closes.
   if (en_transaccion_) Rollback();
+  // The server drops the session's statements as it closes: none is
+  // deallocated now (refused in a transaction a failure aborted, impossible
+  // on a lost connection).
+  if (dialecto_.motor() == Motor::kPostgresql && dialecto_.acceso() == Acceso::kNativo) {
+    for (auto& [clave, p] : preparadas_) NombrePostgresql(p->st).clear();
+  }
 }
 
 std::vector<Ligado> SociDatabase::Valores(const std::vector<std::string>& nombres,
@@ -353,17 +411,6 @@ void SociDatabase::ErrorDelMotor() const {
   }
 }
 
-struct SociDatabase::Preparada {
-  explicit Preparada(soci::session& s) : st(s) {}
-  // What the statement points to is declared first: it outlives the
-  // statement, which goes first.
-  std::vector<Ligado> ligados;
-  std::vector<soci::indicator> ind;
-  soci::row fila;
-  std::vector<std::string> columnas;  // the row's names in lower case
-  soci::statement st;
-};
-
 SociDatabase::Traduccion& SociDatabase::Traducida(const std::string& sql) {
   auto it = traducciones_.find(sql);
   if (it != traducciones_.end()) return it->second;
@@ -372,19 +419,31 @@ SociDatabase::Traduccion& SociDatabase::Traducida(const std::string& sql) {
   if (traducciones_.size() >= kMaximoEnCache) traducciones_.clear();
   Traduccion t;
   t.texto = dialecto_.Traducir(sql, &t.nombres);
-  t.reutilizable = dialecto_.motor() == Motor::kSqlite && dialecto_.acceso() == Acceso::kNativo;
+  t.cambia_esquema = CambiaEsquema(sql);
+  t.reutilizable =
+      (dialecto_.motor() == Motor::kSqlite || dialecto_.motor() == Motor::kPostgresql) &&
+      dialecto_.acceso() == Acceso::kNativo && !t.cambia_esquema && !TodasLasColumnas(t.texto);
   return traducciones_.emplace(sql, std::move(t)).first->second;
 }
 
 std::vector<Row> SociDatabase::Correr(Traduccion& t, const Params& params, size_t max_rows,
                                       int64_t* affected) {
   std::vector<Ligado> valores = Valores(t.nombres, params);
+  if (t.cambia_esquema) OlvidarPreparadas();
   if (t.reutilizable) return EjecutarPreparada(t, std::move(valores), max_rows, affected);
   return Run(t.texto, valores, max_rows, affected);
 }
 
 std::vector<Row> SociDatabase::EjecutarPreparada(Traduccion& t, std::vector<Ligado> valores,
-                                                 size_t max_rows, int64_t* affected) {
+                                                 size_t max_rows, int64_t* affected,
+                                                 bool de_nuevo) {
+  const bool postgresql = dialecto_.motor() == Motor::kPostgresql;
+  bool sin_transaccion = false;
+  if (postgresql) {
+    sin_transaccion =
+        Postgresql().PQtransactionStatus(ConexionPostgresql(*session_)) == PQTRANS_IDLE;
+    if (sin_transaccion && !por_soltar_.empty()) SoltarPendientes();
+  }
   // One statement per text, whether it gives rows and the kind of each
   // value (the kind decides how it is bound).
   std::string clave = t.texto;
@@ -392,35 +451,37 @@ std::vector<Row> SociDatabase::EjecutarPreparada(Traduccion& t, std::vector<Liga
   clave += max_rows > 0 ? 'f' : 'n';
   for (const Ligado& l : valores) clave += static_cast<char>('0' + static_cast<int>(l.clase));
   auto it = preparadas_.find(clave);
+  const bool guardada = it != preparadas_.end();
   std::vector<Row> rows;
   try {
-    if (it == preparadas_.end()) {
-      auto p = std::make_unique<Preparada>(*session_);
-      p->st.alloc();
-      p->st.prepare(t.texto, soci::details::st_repeatable_query);
+    if (!guardada) {
+      if (preparadas_.size() >= kMaximoEnCache) OlvidarPreparadas();
+      // Kept from the start: a failure half-way lets go of it as of any.
+      it = preparadas_.emplace(clave, std::make_unique<Preparada>(*session_)).first;
+      Preparada& p = *it->second;
+      p.st.alloc();
+      p.st.prepare(t.texto, soci::details::st_repeatable_query);
       // The row's description is made once, at the first run: the engine's
       // library describes a column by its declared type and a computed one
       // as text, never by the values a run gives (a contract test holds it).
-      p->ligados = valores;
-      p->ind.resize(valores.size());
-      for (size_t i = 0; i < p->ligados.size(); ++i) {
-        Ligado& l = p->ligados[i];
+      p.ligados = valores;
+      p.ind.resize(valores.size());
+      for (size_t i = 0; i < p.ligados.size(); ++i) {
+        Ligado& l = p.ligados[i];
         switch (l.clase) {
           case Ligado::Clase::kTexto:
-            p->st.exchange(soci::use(l.texto, p->ind[i]));
+            p.st.exchange(soci::use(l.texto, p.ind[i]));
             break;
           case Ligado::Clase::kEntero:
-            p->st.exchange(soci::use(l.entero, p->ind[i]));
+            p.st.exchange(soci::use(l.entero, p.ind[i]));
             break;
           case Ligado::Clase::kDoble:
-            p->st.exchange(soci::use(l.doble, p->ind[i]));
+            p.st.exchange(soci::use(l.doble, p.ind[i]));
             break;
         }
       }
-      if (max_rows > 0) p->st.exchange(soci::into(p->fila));
-      p->st.define_and_bind();
-      if (preparadas_.size() >= kMaximoEnCache) preparadas_.clear();
-      it = preparadas_.emplace(clave, std::move(p)).first;
+      if (max_rows > 0) p.st.exchange(soci::into(p.fila));
+      p.st.define_and_bind();
     }
     Preparada& p = *it->second;
     for (size_t i = 0; i < valores.size(); ++i) {
@@ -444,21 +505,73 @@ std::vector<Row> SociDatabase::EjecutarPreparada(Traduccion& t, std::vector<Liga
       if (rows.size() < max_rows) got = p.st.fetch();
     }
     // Never left running between calls: a statement that is not reset
-    // would keep its read of the file open.
-    sqlite_api::sqlite3_reset(SentenciaSqlite(p.st));
+    // would keep its read of the file open. (PostgreSQL's client holds the
+    // whole result: nothing stays open on the server.)
+    if (!postgresql) sqlite_api::sqlite3_reset(SentenciaSqlite(p.st));
     return rows;
   } catch (...) {
     // A statement that failed is prepared afresh next time. The engine's
-    // error is read before finalizing it.
+    // error is read before letting go of it.
+    it = preparadas_.find(clave);
+    std::unique_ptr<Preparada> fallida;
+    if (it != preparadas_.end()) {
+      fallida = std::move(it->second);
+      preparadas_.erase(it);
+    }
+    // A kept statement whose plan the server dropped (a table altered by
+    // another connection) is prepared again and run once more, when no
+    // transaction was open: the failed run changed nothing then. Inside a
+    // transaction the failure has aborted it, as any failure does.
+    if (postgresql && guardada && sin_transaccion && !de_nuevo && fallida) {
+      const PGresult* r = ResultadoPostgresql(fallida->st);
+      const char* estado =
+          r != nullptr ? Postgresql().PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+      if (estado != nullptr && std::string_view(estado) == kPlanCambiado) {
+        std::vector<Ligado> otra = fallida->ligados;
+        for (size_t i = 0; i < otra.size(); ++i) otra[i].nulo = fallida->ind[i] == soci::i_null;
+        Soltar(std::move(fallida));
+        return EjecutarPreparada(t, std::move(otra), max_rows, affected, true);
+      }
+    }
     std::exception_ptr error;
     try {
       ErrorDelMotor();
     } catch (...) {
       error = std::current_exception();
     }
-    preparadas_.erase(clave);
+    Soltar(std::move(fallida));
     std::rethrow_exception(error);
   }
+}
+
+void SociDatabase::Soltar(std::unique_ptr<Preparada> p) {
+  if (p == nullptr) return;
+  if (dialecto_.motor() == Motor::kPostgresql && dialecto_.acceso() == Acceso::kNativo) {
+    std::string& nombre = NombrePostgresql(p->st);
+    if (!nombre.empty()) por_soltar_.push_back(nombre);
+    nombre.clear();
+  }
+}
+
+void SociDatabase::OlvidarPreparadas() {
+  for (auto& [clave, p] : preparadas_) Soltar(std::move(p));
+  preparadas_.clear();
+}
+
+void SociDatabase::SoltarPendientes() {
+  const BibliotecaPostgresql& pq = Postgresql();
+  PGconn* conn = ConexionPostgresql(*session_);
+  // All in one exchange; one by one when one of them is refused.
+  std::string todas;
+  for (const std::string& nombre : por_soltar_) todas += "DEALLOCATE " + nombre + ";";
+  std::unique_ptr<PGresult, decltype(pq.PQclear)> res(pq.PQexec(conn, todas.c_str()), pq.PQclear);
+  if (pq.PQresultStatus(res.get()) != PGRES_COMMAND_OK) {
+    for (const std::string& nombre : por_soltar_) {
+      if (pq.PQtransactionStatus(conn) != PQTRANS_IDLE) break;
+      pq.PQclear(pq.PQexec(conn, ("DEALLOCATE " + nombre).c_str()));
+    }
+  }
+  por_soltar_.clear();
 }
 
 std::optional<Row> SociDatabase::QueryOne(const std::string& sql, const Params& params) {
@@ -526,7 +639,11 @@ int32_t SociDatabase::CallProcedure(const std::string& name, const Params& param
   if (dialecto_.motor() == Motor::kPostgresql) {
     std::vector<Ligado> valores;
     for (const auto& v : args.valores()) valores.push_back(dialecto_.Ligar(v));
-    auto rows = Run(dialecto_.LlamadaPostgresql(*proc), valores, 1, nullptr);
+    Traduccion llamada;
+    llamada.texto = dialecto_.LlamadaPostgresql(*proc);
+    auto rows = dialecto_.acceso() == Acceso::kNativo
+                    ? EjecutarPreparada(llamada, std::move(valores), 1, nullptr)
+                    : Run(llamada.texto, valores, 1, nullptr);
     if (rows.empty()) throw DbError("El procedimiento " + name + " no devolvió RETURN_VALUE.");
     return rows.front().StrictInt("return_value");
   }
@@ -685,7 +802,7 @@ void SociDatabase::Rollback() noexcept {
 }
 
 void SociDatabase::ExecuteScript(const std::string& script) {
-  preparadas_.clear();  // the schema may change under them
+  OlvidarPreparadas();  // the schema may change under them
   if (dialecto_.acceso() == Acceso::kOdbc) {
     if (dialecto_.motor() == Motor::kSqlServer) {
       for (const std::string& lote : LotesSqlServer(script)) LoteOdbc(lote);

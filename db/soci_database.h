@@ -54,8 +54,12 @@ class SociDatabase final : public Database {
   struct Traduccion {
     std::string texto;
     std::vector<std::string> nombres;
-    // Prepared once and run again with new values (SQLite).
+    // Prepared once and run again with new values (SQLite and PostgreSQL
+    // through their own client libraries).
     bool reutilizable = false;
+    // A statement that may change the schema (CREATE, ALTER, DROP...): the
+    // kept statements are let go of before it runs.
+    bool cambia_esquema = false;
   };
   // A statement prepared once on this connection, with the values it is
   // bound to (they stay put: the engine reads them at each execution).
@@ -65,8 +69,17 @@ class SociDatabase final : public Database {
   // Runs `t` with `params`, through the connection's prepared statement
   // when it is reusable.
   std::vector<Row> Correr(Traduccion& t, const Params& params, size_t max_rows, int64_t* affected);
+  // `de_nuevo`: the statement is run a second time, prepared afresh after
+  // the server dropped the plan of the kept one.
   std::vector<Row> EjecutarPreparada(Traduccion& t, std::vector<Ligado> valores, size_t max_rows,
-                                     int64_t* affected);
+                                     int64_t* affected, bool de_nuevo = false);
+  // Lets go of a kept statement. PostgreSQL: its name on the server is
+  // deallocated later, once no transaction is open (a transaction a
+  // failure aborted refuses DEALLOCATE, and a failing DEALLOCATE would
+  // abort a transaction that had not failed).
+  void Soltar(std::unique_ptr<Preparada> p);
+  void OlvidarPreparadas();
+  void SoltarPendientes();
   // Turns the exception being handled into DbOcupada or DbError.
   [[noreturn]] void ErrorDelMotor() const;
   // Runs engine text with positional values; keeps up to `max_rows` rows.
@@ -94,6 +107,8 @@ class SociDatabase final : public Database {
   std::unordered_map<std::string, Traduccion> traducciones_;
   // Declared after the session: they are finalized before it closes.
   std::unordered_map<std::string, std::unique_ptr<Preparada>> preparadas_;
+  // PostgreSQL: names of statements let go of, still prepared on the server.
+  std::vector<std::string> por_soltar_;
 };
 
 // The database behind an open ODBC session, in the dialect of the server it
