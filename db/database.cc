@@ -251,8 +251,7 @@ std::unique_ptr<Database> AbrirSqlite(const util::Settings& settings,
   // stays a new database for "zorbel-admin bd crear".
   if (std::filesystem::file_size(archivo, ec) > 0 && !ec) {
     try {
-      std::string modo;
-      *session << "PRAGMA journal_mode = WAL", soci::into(modo);
+      *session << "PRAGMA journal_mode = WAL";
     } catch (const soci::soci_error&) {
     }
   }

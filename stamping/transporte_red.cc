@@ -243,8 +243,37 @@ class Vigilante {
   std::thread hilo_;
 };
 
-std::string Detalle(httplib::Error error) {
-  return " (" + httplib::to_string(error) + ").";
+// What went wrong, for the sentence's parenthesis: the service's host and
+// port and the cause in words a clerk can act on.
+std::string Detalle(httplib::Error error, const std::string& host, int puerto) {
+  std::string causa;
+  switch (error) {
+    case httplib::Error::Connection:
+      causa = "no se encontró el nombre, o el servidor no responde o rechazó la conexión";
+      break;
+    case httplib::Error::BindIPAddress:
+      causa = "no se pudo usar la dirección local";
+      break;
+    case httplib::Error::SSLConnection:
+      causa = "falló el establecimiento de la conexión segura (TLS)";
+      break;
+    case httplib::Error::SSLLoadingCerts:
+      causa = "no se pudieron cargar las autoridades de confianza del sistema";
+      break;
+    case httplib::Error::SSLServerVerification:
+      causa = "el certificado del servidor no es de una autoridad de confianza o no es de " + host;
+      break;
+    case httplib::Error::Read:
+      causa = "la respuesta se cortó o no se pudo leer";
+      break;
+    case httplib::Error::Write:
+      causa = "el envío de la petición se cortó";
+      break;
+    default:
+      causa = httplib::to_string(error);
+      break;
+  }
+  return " (" + host + ":" + std::to_string(puerto) + ": " + causa + ").";
 }
 
 }  // namespace
@@ -379,18 +408,18 @@ RespuestaHttp TransporteRed::Post(const std::string& url, const EncabezadosHttp&
       case httplib::Error::BindIPAddress:
         // Name not found or connection refused, before any byte of the
         // request: the document never left.
-        return Fallo(FalloHttp::no_enviado,
-                     "No se pudo conectar con el servicio de timbrado" + Detalle(error));
+        return Fallo(FalloHttp::no_enviado, "No se pudo conectar con el servicio de timbrado" +
+                                                Detalle(error, destino->host, destino->puerto));
       case httplib::Error::SSLConnection:
       case httplib::Error::SSLLoadingCerts:
       case httplib::Error::SSLServerVerification:
         return Fallo(FalloHttp::conexion,
                      "No se pudo establecer una conexión segura y verificada con el servicio de "
                      "timbrado" +
-                         Detalle(error));
+                         Detalle(error, destino->host, destino->puerto));
       default:
-        return Fallo(FalloHttp::conexion,
-                     "Falló la comunicación con el servicio de timbrado" + Detalle(error));
+        return Fallo(FalloHttp::conexion, "Falló la comunicación con el servicio de timbrado" +
+                                              Detalle(error, destino->host, destino->puerto));
     }
   }
 
