@@ -172,22 +172,13 @@ bool DecodificaPng(const std::string& bytes, ImagenPng* imagen, std::string* err
 constexpr std::string_view kMagia = "ZORBELPX2\n";
 constexpr size_t kCabecera = kMagia.size() + 8 + 8 + 4 + 4 + 4 + 4;
 
-// A fast 64-bit hash over 8-byte words (multiply and rotate per word):
-// enough to tell one picture's bytes from another's, not a defence against
-// whoever can write the program folder.
+// The bytes' two zlib checksums side by side (CRC-32 and Adler-32): enough
+// to tell one picture's bytes from another's, not a defence against whoever
+// can write the program folder.
 uint64_t Hash(std::string_view s) {
-  uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
-  size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    uint64_t w;
-    std::memcpy(&w, s.data() + i, 8);
-    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-    h ^= h >> 29;
-  }
-  uint64_t resto = 0;
-  std::memcpy(&resto, s.data() + i, s.size() - i);
-  h = (h ^ resto) * 0xC4CEB9FE1A85EC53ull;
-  return h ^ (h >> 32);
+  const auto* p = reinterpret_cast<const Bytef*>(s.data());
+  return (uint64_t{crc32_z(crc32_z(0, nullptr, 0), p, s.size())} << 32) |
+         adler32_z(adler32_z(0, nullptr, 0), p, s.size());
 }
 
 template <typename T>
@@ -268,15 +259,19 @@ std::string Comprime(const std::vector<uint8_t>& muestras) {
   return out;
 }
 
+// The picture file's bytes; nothing, with the reason in `*err`, when it
+// cannot be read.
+std::optional<std::string> LeeArchivo(const std::filesystem::path& path, std::string* err) {
+  std::optional<std::string> bytes = util::ReadFile(path);
+  if (!bytes && err) *err = "no se pudo leer el archivo";
+  return bytes;
+}
+
 }  // namespace
 
 bool LeerPng(const std::filesystem::path& path, ImagenPng* imagen, std::string* err) {
-  std::optional<std::string> bytes = util::ReadFile(path);
-  if (!bytes) {
-    if (err) *err = "no se pudo leer el archivo";
-    return false;
-  }
-  return DecodificaPng(*bytes, imagen, err);
+  const std::optional<std::string> bytes = LeeArchivo(path, err);
+  return bytes && DecodificaPng(*bytes, imagen, err);
 }
 
 std::filesystem::path RutaPixeles(const std::filesystem::path& png) {
@@ -286,11 +281,8 @@ std::filesystem::path RutaPixeles(const std::filesystem::path& png) {
 }
 
 bool LeerPngGuardado(const std::filesystem::path& path, ImagenFlate* imagen, std::string* err) {
-  std::optional<std::string> bytes = util::ReadFile(path);
-  if (!bytes) {
-    if (err) *err = "no se pudo leer el archivo";
-    return false;
-  }
+  const std::optional<std::string> bytes = LeeArchivo(path, err);
+  if (!bytes) return false;
   const auto ruta = RutaPixeles(path);
   if (std::optional<std::string> guardado = util::ReadFile(ruta);
       guardado && LeePixeles(*guardado, *bytes, imagen)) {

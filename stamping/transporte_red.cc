@@ -15,6 +15,8 @@
 #include <optional>
 #include <thread>
 
+#include "util/strings.h"
+
 namespace zorbel::stamping {
 namespace {
 
@@ -23,12 +25,6 @@ RespuestaHttp Fallo(FalloHttp fallo, std::string error) {
   r.fallo = fallo;
   r.error = std::move(error);
   return r;
-}
-
-std::string Minusculas(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
 }
 
 // An address taken apart. `ruta` keeps the query; a fragment is dropped.
@@ -63,7 +59,7 @@ std::optional<Direccion> Partir(std::string_view url, std::string_view predeterm
   Direccion d;
   size_t sep = url.find("://");
   d.esquema =
-      Minusculas(std::string(sep == std::string_view::npos ? predeterminado : url.substr(0, sep)));
+      util::ToLowerAscii(sep == std::string_view::npos ? predeterminado : url.substr(0, sep));
   std::string_view resto = sep == std::string_view::npos ? url : url.substr(sep + 3);
   if (size_t frag = resto.find('#'); frag != std::string_view::npos) resto = resto.substr(0, frag);
   size_t fin = resto.find_first_of("/?");
@@ -122,21 +118,18 @@ bool SinProxyPara(const std::string& host) {
   const char* lista = Entorno("no_proxy");
   if (lista == nullptr) lista = Entorno("NO_PROXY");
   if (lista == nullptr) return false;
-  const std::string h = Minusculas(host);
+  const std::string h = util::ToLowerAscii(host);
   // An IP address matches only itself, a name also the domains it is in.
   const bool literal_ip =
       h.find_first_not_of("0123456789.") == std::string::npos || h.find(':') != std::string::npos;
   std::string_view resto = lista;
   while (!resto.empty()) {
     size_t coma = resto.find(',');
-    std::string_view e = resto.substr(0, coma);
+    std::string entrada = util::ToLowerAscii(util::Trim(resto.substr(0, coma)));
     resto = coma == std::string_view::npos ? std::string_view() : resto.substr(coma + 1);
-    while (!e.empty() && (e.front() == ' ' || e.front() == '\t')) e.remove_prefix(1);
-    while (!e.empty() && (e.back() == ' ' || e.back() == '\t')) e.remove_suffix(1);
-    if (e == "*") return true;
-    if (!e.empty() && e.front() == '.') e.remove_prefix(1);
-    if (e.empty()) continue;
-    const std::string entrada = Minusculas(std::string(e));
+    if (entrada == "*") return true;
+    if (!entrada.empty() && entrada.front() == '.') entrada.erase(0, 1);
+    if (entrada.empty()) continue;
     if (h == entrada) return true;
     if (!literal_ip && h.size() > entrada.size() &&
         h.compare(h.size() - entrada.size(), entrada.size(), entrada) == 0 &&
