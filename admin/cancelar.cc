@@ -3,8 +3,9 @@
 // invoice that replaces it (issued first with `zorbel --sustituye`). Exit 0
 // when the SAT cancelled it, 3 when the request waits for the receiver or
 // for the status service (`pendientes --completar FOLIO` asks again), 1
-// when refused ("FOLIO sin cambios": nothing changed) or rejected by the
-// receiver, 2 for a bad call.
+// when refused ("FOLIO sin cambios": nothing changed), rejected by the
+// receiver or unknown to the SAT ("FOLIO vigente": in force again), 2 for a
+// bad call.
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -45,6 +46,9 @@ int InformarCancelacion(const facturacion::FacturaPendiente& f,
     case facturacion::FinCancelacion::rechazada:
       ctx.out << f.Folio << " rechazada\n";
       return 1;
+    case facturacion::FinCancelacion::vigente:
+      ctx.out << f.Folio << " vigente\n";
+      return 1;
     case facturacion::FinCancelacion::refusada:
       break;
   }
@@ -62,8 +66,11 @@ int ConServiciosCancelacion(Contexto& ctx, db::Database& bd,
   app::UnattendedPrompt prompt(ctx.settings, ctx.err);
   facturacion::CriptografiaOpenSSL cripto;
   stamping::TransporteRed transporte(stamping::TiempoEsperaTimbrado(ctx.settings));
-  facturacion::ServiciosCancelacion s{bd,    ctx.settings,        cripto, prompt, transporte,
-                                      reloj, ctx.carpeta_programa};
+  stamping::TransporteRed transporte_consulta(stamping::TiempoEsperaConsultaEstado(ctx.settings),
+                                              stamping::kServicioConsultaEstado);
+  facturacion::ServiciosCancelacion s{bd,    ctx.settings,        cripto,
+                                      prompt, transporte,         reloj,
+                                      ctx.carpeta_programa, &transporte_consulta};
   return hacer(s);
 }
 

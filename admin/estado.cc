@@ -1,7 +1,9 @@
 // zorbel-admin estado FOLIO | ARCHIVO.xml: asks the SAT's status service
 // (setting estado.url; the company's address; the SAT's) how a stamped
 // CFDI stands, by its printed expression (id, re, rr, tt, fe), and prints
-// "Estado:", "EsCancelable:" and "EstatusCancelacion:" lines. Exit 0 when
+// "Estado:", "EsCancelable:" and "EstatusCancelacion:" lines, and for a
+// folio "En los libros:" (where the books hold it), with a warning when the
+// books and the SAT disagree. Exit 0 when
 // it is in force (Vigente), 5 when cancelled, 6 when the SAT does not find
 // it, 7 when the service gave no answer, 1 when there is nothing to ask
 // about (no such invoice, not a stamped CFDI), 2 for a bad call.
@@ -10,6 +12,7 @@
 #include <optional>
 
 #include "admin/comandos.h"
+#include "db/cancelacion.h"
 #include "db/consultas.h"
 #include "db/database.h"
 #include "facturacion/cancelacion.h"
@@ -21,6 +24,17 @@
 
 namespace zorbel::admin {
 
+namespace {
+
+// How the books hold an invoice's cancellation, for a person.
+std::string TextoLibros(const std::string& estado) {
+  if (estado == db::kEnProceso) return "cancelación en proceso";
+  if (estado == db::kRechazada) return "vigente (el receptor rechazó su cancelación)";
+  return estado;  // vigente, cancelada
+}
+
+}  // namespace
+
 int CmdEstado(const Args& args, Contexto& ctx) {
   if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
     ctx.err << "uso: zorbel-admin estado FOLIO | ARCHIVO.xml\n";
@@ -29,6 +43,8 @@ int CmdEstado(const Args& args, Contexto& ctx) {
   try {
     std::unique_ptr<db::Database> bd = db::Open(ctx.settings, ctx.carpeta_programa.string());
     std::string xml;
+    std::string libros;  // where the books hold the invoice, when asked by folio
+    std::string folio;
     const std::string& pedido = args[0];
     std::error_code ec;
     if (std::filesystem::is_regular_file(pedido, ec)) {
@@ -55,6 +71,11 @@ int CmdEstado(const Args& args, Contexto& ctx) {
               bd->QueryOne(db::sql::kXMLFactura, {{"idfactura", int64_t{f->IDFactura}}})) {
         xml = x->Text("xml");
       }
+      folio = f->Folio;
+      if (const std::optional<db::Row> c = bd->QueryOne(db::sql::kCancelacionFactura,
+                                                        {{"idfactura", int64_t{f->IDFactura}}})) {
+        libros = c->Text("estadocancelacion");
+      }
     }
     const std::string expresion = facturacion::ExpresionImpresa(xml);
     if (expresion.empty()) {
@@ -62,7 +83,8 @@ int CmdEstado(const Args& args, Contexto& ctx) {
       return 1;
     }
     const std::string url = facturacion::UrlConsultaEstado(*bd, ctx.settings);
-    stamping::TransporteRed transporte(stamping::TiempoEsperaTimbrado(ctx.settings));
+    stamping::TransporteRed transporte(stamping::TiempoEsperaConsultaEstado(ctx.settings),
+                                       stamping::kServicioConsultaEstado);
     const stamping::EstadoCfdi e = stamping::ConsultarEstadoCfdi(url, expresion, transporte);
     if (!e.respondio) {
       ctx.err << "zorbel-admin: el servicio de consulta del SAT (" << url
@@ -77,6 +99,23 @@ int CmdEstado(const Args& args, Contexto& ctx) {
     ctx.out << "Estado: " << e.estado << '\n'
             << "EsCancelable: " << e.es_cancelable << '\n'
             << "EstatusCancelacion: " << e.estatus_cancelacion << '\n';
+    if (!libros.empty()) {
+      ctx.out << "En los libros: " << TextoLibros(libros) << '\n';
+      const bool cancelada_sat = e.estado == "Cancelado";
+      if (libros == db::kCancelada && !cancelada_sat) {
+        ctx.err << "zorbel-admin: los libros tienen la factura " << folio
+                << " cancelada, pero el SAT la tiene " << util::ToLowerAscii(e.estado)
+                << ": no coinciden; revise con su PAC qué pasó con la cancelación\n";
+      } else if (cancelada_sat && libros == db::kEnProceso) {
+        ctx.err << "zorbel-admin: el SAT ya canceló la factura " << folio
+                << "; regístrelo con zorbel-admin pendientes --completar " << folio << '\n';
+      } else if (cancelada_sat && libros != db::kCancelada) {
+        ctx.err << "zorbel-admin: el SAT tiene la factura " << folio
+                << " cancelada, pero los libros la tienen vigente: no coinciden; regístrelo "
+                   "pidiendo su cancelación con zorbel-admin cancelar "
+                << folio << " (el SAT contesta que ya estaba cancelada)\n";
+      }
+    }
     if (e.estado == "Cancelado") return 5;
     if (e.estado == "Vigente") return 0;
     return 6;

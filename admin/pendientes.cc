@@ -2,8 +2,10 @@
 // invoices a run left sealed or stamped but unfinished, and those whose
 // cancellation is in process (state "cancelacion"), one line each (the
 // folio, then its state, then its UUID when it has one); finishing one (for
-// a cancellation: asking the SAT's status service again); removing one that
-// was never stamped.
+// a cancellation: asking the SAT's status service again, or the PAC for the
+// acknowledgement a cancelled invoice lacks); removing one that was never
+// stamped, or the cancellation request the SAT does not show (the invoice in
+// force again, "FOLIO vigente").
 #include "facturacion/pendientes.h"
 
 #include <iostream>
@@ -47,9 +49,16 @@ int CmdPendientes(const Args& args, Contexto& ctx) {
       ctx.err << "zorbel-admin: no existe la factura " << args[1] << '\n';
       return 1;
     }
-    if (completar && f->Estado == "terminada" && facturacion::CancelacionEnProceso(*bd, *f)) {
+    if (completar && f->Estado == "terminada" && facturacion::CancelacionPorCompletar(*bd, *f)) {
       return ConServiciosCancelacion(ctx, *bd, [&](facturacion::ServiciosCancelacion& s) {
         return InformarCancelacion(*f, facturacion::CompletarCancelacion(s, *f), ctx);
+      });
+    }
+    if (descartar && f->Estado == "terminada" && facturacion::CancelacionEnProceso(*bd, *f)) {
+      return ConServiciosCancelacion(ctx, *bd, [&](facturacion::ServiciosCancelacion& s) {
+        const facturacion::ResultadoCancelacion r = facturacion::DescartarCancelacion(s, *f);
+        const int rc = InformarCancelacion(*f, r, ctx);
+        return r.fin == facturacion::FinCancelacion::vigente ? 0 : rc;
       });
     }
     std::string mensaje;

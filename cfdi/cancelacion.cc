@@ -40,6 +40,33 @@ int Visible(void*, xmlNode* node, xmlNode* parent) {
   return DentroDeFirma(parent) ? 0 : 1;
 }
 
+bool Dentro(const xmlNode* n, const xmlNode* raiz) {
+  for (; n != nullptr; n = n->parent) {
+    if (n == raiz) return true;
+  }
+  return false;
+}
+
+// Inclusive C14N 1.0 of the subtree of `raiz` in its context (the
+// namespaces in scope rendered on it), as an XML-DSig SignedInfo is signed.
+int DentroDeRaiz(void* raiz, xmlNode* node, xmlNode* parent) {
+  const auto* r = static_cast<const xmlNode*>(raiz);
+  if (node != nullptr && node->type == XML_ELEMENT_NODE) return Dentro(node, r) ? 1 : 0;
+  return Dentro(parent, r) ? 1 : 0;
+}
+
+std::string C14N(xmlDoc* doc, xmlC14NIsVisibleCallback visible, void* datos) {
+  xmlOutputBuffer* buf = xmlAllocOutputBuffer(nullptr);
+  if (buf == nullptr) return {};
+  std::string out;
+  if (xmlC14NExecute(doc, visible, datos, XML_C14N_1_0, nullptr, 0, buf) >= 0) {
+    out.assign(reinterpret_cast<const char*>(xmlOutputBufferGetContent(buf)),
+               xmlOutputBufferGetSize(buf));
+  }
+  xmlOutputBufferClose(buf);
+  return out;
+}
+
 xml::Element Hijo(const xml::Element& e, std::string_view nombre) {
   for (xml::Element c = e ? e.FirstChildElement() : xml::Element(); c; c = c.NextSiblingElement()) {
     if (c.LocalName() == nombre) return c;
@@ -119,13 +146,18 @@ std::string AcuseSinSello(std::string_view fecha, std::string_view rfc_emisor,
   return s;
 }
 
-std::string ConSelloSat(std::string_view acuse, std::string_view digest, std::string_view valor) {
+std::string ConSelloSat(std::string_view acuse, std::string_view digest, std::string_view valor,
+                        std::string_view llave) {
   std::string s(acuse);
   const size_t fin = s.rfind("</CancelaCFDResult>");
   if (fin == std::string::npos) return s;
   s.insert(fin, std::string(kSelloSat) + util::EscapeXml(digest) +
                     "</DigestValue></Reference></SignedInfo><SignatureValue>" +
-                    util::EscapeXml(valor) + "</SignatureValue></Signature>");
+                    util::EscapeXml(valor) + "</SignatureValue>" +
+                    (llave.empty() ? std::string()
+                                   : "<KeyInfo><KeyName>" + util::EscapeXml(llave) +
+                                         "</KeyName></KeyInfo>") +
+                    "</Signature>");
   return s;
 }
 
@@ -156,6 +188,10 @@ bool LeerAcuse(std::string_view texto, Acuse* out, std::string* error) {
     const xml::Element valor = Hijo(firma, "SignatureValue");
     if (digest) out->digest = util::Trim(digest.Text());
     if (valor) out->firma = util::Trim(valor.Text());
+    const xml::Element info = Hijo(firma, "SignedInfo");
+    out->metodo = Hijo(info, "SignatureMethod").GetAttribute("Algorithm");
+    out->llave = util::Trim(Hijo(Hijo(firma, "KeyInfo"), "KeyName").Text());
+    if (info) out->info_firmada = C14N(doc.raw(), DentroDeRaiz, info.raw());
   }
   return true;
 }
@@ -163,15 +199,7 @@ bool LeerAcuse(std::string_view texto, Acuse* out, std::string* error) {
 std::string CanonicoSinFirma(std::string_view texto) {
   xml::Document doc;
   if (!doc.LoadXml(texto)) return {};
-  xmlOutputBuffer* buf = xmlAllocOutputBuffer(nullptr);
-  if (buf == nullptr) return {};
-  std::string out;
-  if (xmlC14NExecute(doc.raw(), Visible, nullptr, XML_C14N_1_0, nullptr, 0, buf) >= 0) {
-    out.assign(reinterpret_cast<const char*>(xmlOutputBufferGetContent(buf)),
-               xmlOutputBufferGetSize(buf));
-  }
-  xmlOutputBufferClose(buf);
-  return out;
+  return C14N(doc.raw(), Visible, nullptr);
 }
 
 }  // namespace zorbel::cfdi::cancelacion

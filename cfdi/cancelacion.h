@@ -59,14 +59,36 @@ struct Acuse {
   // acknowledgement carries none.
   std::string digest;
   std::string firma;
+  // The key it names (KeyInfo/KeyName), its SignatureMethod, and the bytes
+  // its SignatureValue signs: SignedInfo in canonical form (C14N 1.0
+  // inclusive, in its context).
+  std::string llave;
+  std::string metodo;
+  std::string info_firmada;
 };
+
+// The SelloSAT's method: HMAC-SHA512, a key the SAT keeps to itself, so
+// that nobody else can check the SAT's own acknowledgements; only those
+// sealed with a key this program knows are checked.
+inline constexpr std::string_view kMetodoSelloSat =
+    "http://www.w3.org/2001/04/xmldsig-more#hmac-sha512";
+// The test key of the local PAC (tools/), named in the KeyName of its
+// acknowledgements; not a secret, so it is trusted only from a PAC on this
+// machine.
+inline constexpr std::string_view kLlavePruebaNombre = "zorbel-pac-simulador";
+inline constexpr std::string_view kLlavePruebaSecreto =
+    "clave del sello SAT del simulador local de PAC";
 
 // The acknowledgement without its signature (what the SAT signs).
 std::string AcuseSinSello(std::string_view fecha, std::string_view rfc_emisor,
                           const std::vector<EstatusFolio>& folios);
-// `acuse` with the SAT's SelloSAT signature (HMAC-SHA512 over a SHA-512
-// digest of the rest) appended to CancelaCFDResult, given its two values.
-std::string ConSelloSat(std::string_view acuse, std::string_view digest, std::string_view valor);
+// `acuse` with the SAT's SelloSAT signature appended to CancelaCFDResult,
+// given its values: the SHA-512 digest of the rest (DigestValue), the
+// HMAC-SHA512 of its canonical SignedInfo (SignatureValue; the SignedInfo
+// does not hold it, so it is read from the acknowledgement sealed with any
+// value) and the key's name (KeyInfo/KeyName; none when empty).
+std::string ConSelloSat(std::string_view acuse, std::string_view digest, std::string_view valor,
+                        std::string_view llave = {});
 
 // Reads an acknowledgement: CancelaCFDResponse/CancelaCFDResult, alone or
 // inside a SOAP envelope. False with a Spanish reason in `*error` when it is

@@ -65,8 +65,34 @@ TEST(AcuseCancelacionTest, ItsDigestCoversEverythingButTheSignature) {
   std::string error;
   ASSERT_TRUE(LeerAcuse(sin_sello, &a, &error));
   EXPECT_EQ(a.digest, "");
+  EXPECT_EQ(a.info_firmada, "");
   EXPECT_FALSE(LeerAcuse("<Otro/>", &a, &error));
   EXPECT_EQ(error, "La respuesta no es un acuse de cancelación del SAT.");
+}
+
+// The signature value is over the canonical SignedInfo in its context (its
+// namespace rendered on it), which the value itself is no part of: the
+// sealer computes it from the acknowledgement sealed with any value.
+TEST(AcuseCancelacionTest, ItsSignedInfoIsReadCanonicalAndWithoutTheValue) {
+  const std::string sin_sello = AcuseSinSello("2026-12-13T10:15:01", "EKU9003173C9",
+                                              {{"AAAAAAAA-2222-3333-4444-555555555555", "201"}});
+  Acuse uno, otro;
+  std::string error;
+  ASSERT_TRUE(LeerAcuse(ConSelloSat(sin_sello, "RESUMEN", "UNO", "llave-1"), &uno, &error));
+  ASSERT_TRUE(LeerAcuse(ConSelloSat(sin_sello, "RESUMEN", "OTRO", "llave-1"), &otro, &error));
+  EXPECT_EQ(uno.llave, "llave-1");
+  EXPECT_EQ(uno.metodo, kMetodoSelloSat);
+  EXPECT_EQ(uno.info_firmada, otro.info_firmada);
+  EXPECT_EQ(uno.info_firmada.rfind("<SignedInfo xmlns=\"http://www.w3.org/2000/09/xmldsig#\">"
+                                   "<CanonicalizationMethod",
+                                   0),
+            0u)
+      << uno.info_firmada;
+  EXPECT_NE(uno.info_firmada.find("<DigestValue>RESUMEN</DigestValue></Reference></SignedInfo>"),
+            std::string::npos)
+      << uno.info_firmada;
+  ASSERT_TRUE(LeerAcuse(ConSelloSat(sin_sello, "OTRO", "UNO", "llave-1"), &otro, &error));
+  EXPECT_NE(uno.info_firmada, otro.info_firmada);
 }
 
 }  // namespace

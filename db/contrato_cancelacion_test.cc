@@ -17,8 +17,12 @@ class Cancelacion : public ContratoBd {
   std::string Estado(int64_t f) {
     return db_->QueryOne(sql::kCancelacionFactura, {{"idfactura", f}})->Text("estadocancelacion");
   }
+  // A request recorded and its acknowledgement received.
   int64_t Solicitar(int64_t f) {
-    return SolicitarCancelacion(*db_, f, "02", Value(), kHoy, std::string("<Acuse/>"));
+    CancelacionPrevia previa;
+    const int64_t movidas = SolicitarCancelacion(*db_, f, "02", Value(), kHoy, &previa);
+    db_->Execute(sql::kGuardarAcuse, {{"idfactura", f}, {"acuse", std::string("<Acuse/>")}});
+    return movidas;
   }
 };
 
@@ -67,7 +71,8 @@ TEST_P(Cancelacion, RequestAndEndAreRecordedOnceAndTheReversalMirrorsThePostings
 
 TEST_P(Cancelacion, ARequestTheSatDoesNotKnowLeavesTheInvoiceInForceAgain) {
   const int64_t f = Maestro(*db_, 1);
-  ASSERT_EQ(SolicitarCancelacion(*db_, f, "03", Value(), kHoy, Value()), 1);
+  CancelacionPrevia previa;
+  ASSERT_EQ(SolicitarCancelacion(*db_, f, "03", Value(), kHoy, &previa), 1);
   EXPECT_EQ(db_->Execute(sql::kRestablecerVigente, {{"idfactura", f}}), 1);
   EXPECT_EQ(Estado(f), kVigente);
   // With the SAT's acknowledgement recorded it stays in process.
@@ -76,12 +81,39 @@ TEST_P(Cancelacion, ARequestTheSatDoesNotKnowLeavesTheInvoiceInForceAgain) {
   EXPECT_EQ(Estado(f), kEnProceso);
 }
 
-// Payment receipts are issued by another part of the system: once they are,
-// a receipt in force that pays the invoice must be returned here (and a
-// cancelled one must not). Today there are none.
+// A request that never reached the SAT puts the row back as it was: a
+// first one leaves the invoice in force, one after a rejection leaves the
+// rejected request (its reason, date and acknowledgement) as it was.
+TEST_P(Cancelacion, ARequestThatNeverReachedTheSatIsUndoneToWhatItWas) {
+  const int64_t f = Maestro(*db_, 1);
+  CancelacionPrevia previa;
+  ASSERT_EQ(SolicitarCancelacion(*db_, f, "03", Value(), kHoy, &previa), 1);
+  EXPECT_TRUE(CancelacionEnProceso(*db_, f));
+  EXPECT_EQ(DeshacerSolicitud(*db_, f, previa), 1);
+  EXPECT_EQ(Estado(f), kVigente);
+  EXPECT_FALSE(CancelacionEnProceso(*db_, f));
+
+  ASSERT_EQ(Solicitar(f), 1);
+  ASSERT_EQ(db_->Execute(sql::kMarcarCancelacionRechazada, {{"idfactura", f}}), 1);
+  util::DateTime despues = kHoy;
+  despues.day += 1;
+  ASSERT_EQ(SolicitarCancelacion(*db_, f, "04", Value(), despues, &previa), 1);
+  EXPECT_EQ(previa.estado, kRechazada);
+  EXPECT_EQ(DeshacerSolicitud(*db_, f, previa), 1);
+  const std::optional<Row> fila = db_->QueryOne(sql::kCancelacionFactura, {{"idfactura", f}});
+  EXPECT_EQ(fila->Text("estadocancelacion"), kRechazada);
+  EXPECT_EQ(fila->Text("motivocancelacion"), "02");
+  EXPECT_EQ(fila->Text("acusecancelacion"), "<Acuse/>");
+  EXPECT_EQ(fila->Text("fechasolicitud").substr(0, 10), kHoy.Iso().substr(0, 10));
+  // Once the SAT's acknowledgement is recorded it is never undone.
+  ASSERT_EQ(Solicitar(f), 1);
+  EXPECT_EQ(DeshacerSolicitud(*db_, f, previa), 0);
+  EXPECT_EQ(Estado(f), kEnProceso);
+}
+
 // A stamped receipt that pays the invoice holds its cancellation; one
 // cancelled, or one that pays another invoice, does not.
-TEST_P(Cancelacion, PaymentReceiptsInForceOfAnInvoice) {
+TEST_P(Cancelacion, PaymentReceiptsAndCreditNotesInForceOfAnInvoice) {
   const int64_t f = Maestro(*db_, 1);
   const int64_t otra = Maestro(*db_, 2);
   EXPECT_TRUE(RecibosDePagoVivos(*db_, f).empty());
@@ -99,7 +131,22 @@ TEST_P(Cancelacion, PaymentReceiptsInForceOfAnInvoice) {
   recibo(902, "U-CANCELADO", f);
   recibo(903, "U-OTRA", otra);
   db_->Execute("INSERT INTO facturas_cancelacion (idfactura, estado) VALUES (902, 'cancelada')");
-  EXPECT_EQ(RecibosDePagoVivos(*db_, f), std::vector<std::string>{"U-VIVO"});
+  EXPECT_EQ(RecibosDePagoVivos(*db_, f), (std::vector<DocumentoVivo>{{"P901", "U-VIVO"}}));
+  // Credit notes: a stamped one in force that credits the invoice.
+  const auto nota = [&](int64_t id, const char* uuid, int64_t acreditada) {
+    db_->Execute(
+        "INSERT INTO facturas (idfactura, tipofactura, tipocomprobante, serie, numfactura, uuid,"
+        " estadoemision, idfacturaoriginal) VALUES (:id, 'Cliente', 'Egreso', 'N', :id, :uuid,"
+        " 'terminada', :acreditada)",
+        {{"id", id}, {"uuid", std::string(uuid)}, {"acreditada", acreditada}});
+  };
+  EXPECT_TRUE(NotasDeCreditoVivas(*db_, f).empty());
+  nota(911, "N-VIVA", f);
+  nota(912, "N-CANCELADA", f);
+  nota(913, "", f);
+  nota(914, "N-OTRA", otra);
+  db_->Execute("INSERT INTO facturas_cancelacion (idfactura, estado) VALUES (912, 'cancelada')");
+  EXPECT_EQ(NotasDeCreditoVivas(*db_, f), (std::vector<DocumentoVivo>{{"N911", "N-VIVA"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, Cancelacion, ::testing::Values("sqlite", "postgresql"),

@@ -110,11 +110,27 @@ std::unique_ptr<Csd> AbrirCsd(ServiciosCancelacion& s, const std::string& serie,
   return csd;
 }
 
+// True when `url` names this machine (127.0.0.1, localhost, ::1).
+bool EsDireccionLocal(const std::string& url) {
+  const size_t esquema = url.find("://");
+  std::string host = url.substr(esquema == std::string::npos ? 0 : esquema + 3);
+  host = host.substr(0, host.find_first_of("/?#"));
+  if (const size_t arroba = host.rfind('@'); arroba != std::string::npos) {
+    host = host.substr(arroba + 1);
+  }
+  if (util::StartsWith(host, "[")) return util::StartsWith(host, "[::1]");
+  host = host.substr(0, host.find(':'));
+  host = util::ToLowerAscii(host);
+  return host == "localhost" || util::StartsWith(host, "127.");
+}
+
 // The acknowledgement is the SAT's answer to what was asked: sealed, its
-// seal's digest matching its content, for our RFC and exactly the folios
-// asked. The reason it is not, or nothing.
+// seal's digest matching its content, its seal's signature valid where the
+// key it names is known (the local PAC's test key; the SAT's HMAC key is
+// the SAT's alone, so that its signature cannot be checked here), for our
+// RFC and exactly the folios asked. The reason it is not, or nothing.
 std::string RevisarAcuse(const std::string& texto, const std::string& rfc, const std::string& uuid,
-                         can::Acuse* acuse) {
+                         const std::string& url_pac, can::Acuse* acuse) {
   std::string error;
   if (!can::LeerAcuse(texto, acuse, &error)) return error + " ";
   if (acuse->digest.empty() || acuse->firma.empty()) {
@@ -123,6 +139,20 @@ std::string RevisarAcuse(const std::string& texto, const std::string& rfc, const
   if (crypto::Sha512Base64(can::CanonicoSinFirma(texto)) != acuse->digest) {
     return "El sello del acuse de cancelación no corresponde a su contenido (el acuse fue "
            "alterado): no se toma en cuenta. ";
+  }
+  if (acuse->llave == can::kLlavePruebaNombre) {
+    // The local PAC's test key is known to everybody: only its own
+    // acknowledgements, from this machine, may carry it.
+    if (!EsDireccionLocal(url_pac)) {
+      return "El acuse de cancelación está sellado con la llave de prueba del PAC local, pero "
+             "no viene del PAC local: no se toma en cuenta. ";
+    }
+    if (acuse->metodo != can::kMetodoSelloSat || acuse->info_firmada.empty() ||
+        crypto::HmacSha512Base64(can::kLlavePruebaSecreto, acuse->info_firmada) !=
+            acuse->firma) {
+      return "La firma del sello del acuse de cancelación (SignatureValue) no es válida con la "
+             "llave que nombra: no se toma en cuenta. ";
+    }
   }
   if (util::Trim(acuse->rfc_emisor) != rfc) {
     return "El acuse de cancelación es de otro emisor (" + acuse->rfc_emisor +
@@ -203,7 +233,7 @@ std::string ReponerAcuse(ServiciosCancelacion& s, const Registro& r) {
            pac.falla.Valor("message") + "). ";
   }
   can::Acuse acuse;
-  if (std::string problema = RevisarAcuse(pac.acuse, rfc, r.factura.UUID, &acuse);
+  if (std::string problema = RevisarAcuse(pac.acuse, rfc, r.factura.UUID, r.url, &acuse);
       !problema.empty()) {
     return problema;
   }
@@ -216,14 +246,20 @@ std::string ReponerAcuse(ServiciosCancelacion& s, const Registro& r) {
   return {};
 }
 
+// What the status service says of the stamped invoice of `r`.
+stamping::EstadoCfdi EstadoEnSat(ServiciosCancelacion& s, const Registro& r) {
+  return stamping::ConsultarEstadoCfdi(
+      UrlConsultaEstado(s.bd, s.ajustes), ExpresionImpresa(r.xml_timbrado),
+      s.transporte_consulta != nullptr ? *s.transporte_consulta : s.transporte);
+}
+
 // Asks the status service and records what it says of a request in
 // process.
 ResultadoCancelacion Consultar(ServiciosCancelacion& s, const Registro& r) {
   const FacturaPendiente& f = r.factura;
   const std::string completar =
       "Consulte después con: zorbel-admin pendientes --completar " + f.Folio + ". ";
-  const stamping::EstadoCfdi estado = stamping::ConsultarEstadoCfdi(
-      UrlConsultaEstado(s.bd, s.ajustes), ExpresionImpresa(r.xml_timbrado), s.transporte);
+  const stamping::EstadoCfdi estado = EstadoEnSat(s, r);
   if (!estado.respondio) {
     return {FinCancelacion::en_proceso,
             "La solicitud de cancelación de la factura " + f.Folio +
@@ -251,8 +287,22 @@ ResultadoCancelacion Consultar(ServiciosCancelacion& s, const Registro& r) {
   }
   if (estado.estatus_cancelacion.empty() && !r.con_acuse &&
       s.bd.Execute(db::sql::kRestablecerVigente, {{"idfactura", int64_t{f.IDFactura}}}) == 1) {
-    return Refusada("El SAT no tiene la solicitud de cancelación de la factura " + f.Folio +
-                    ": sigue vigente. Pídala de nuevo con zorbel-admin cancelar. ");
+    return {FinCancelacion::vigente,
+            "El SAT no tiene la solicitud de cancelación de la factura " + f.Folio +
+                " (" + estado.estado + ", sin solicitud de cancelación): la factura sigue vigente "
+                "y así queda registrada. Si quiere cancelarla, pídalo de nuevo con zorbel-admin "
+                "cancelar " + f.Folio + ". "};
+  }
+  if (estado.estatus_cancelacion.empty() && estado.estado == "Vigente") {
+    // An acknowledgement says the SAT received it, but the SAT shows no
+    // request: it may take a while to show, or the acknowledgement was not
+    // the SAT's. Nobody else is waited for.
+    return {FinCancelacion::en_proceso,
+            "El SAT no muestra ninguna solicitud de cancelación de la factura " + f.Folio +
+                ": la tiene vigente, aunque el acuse guardado dice que recibió la solicitud. "
+                "Puede tardar en reflejarse: " + completar +
+                "Si sigue vigente sin solicitud, descártela con zorbel-admin pendientes "
+                "--descartar " + f.Folio + " (la factura vuelve a quedar vigente). "};
   }
   if (estado.estatus_cancelacion == "Solicitud rechazada") {
     s.bd.Execute(db::sql::kMarcarCancelacionRechazada, {{"idfactura", int64_t{f.IDFactura}}});
@@ -307,12 +357,69 @@ bool CancelacionEnProceso(db::Database& bd, const FacturaPendiente& f) {
   return fila && fila->Text("estadocancelacion") == db::kEnProceso;
 }
 
+bool CancelacionPorCompletar(db::Database& bd, const FacturaPendiente& f) {
+  const std::optional<db::Row> fila =
+      bd.QueryOne(db::sql::kCancelacionFactura, {{"idfactura", int64_t{f.IDFactura}}});
+  if (!fila) return false;
+  const std::string estado = fila->Text("estadocancelacion");
+  return estado == db::kEnProceso ||
+         (estado == db::kCancelada && util::Trim(fila->Text("acusecancelacion")).empty());
+}
+
+ResultadoCancelacion DescartarCancelacion(ServiciosCancelacion& s, const FacturaPendiente& f) {
+  std::string error;
+  const std::unique_ptr<db::BloqueoFactura> bloqueo = Tomar(s.bd, f, &error);
+  if (!bloqueo) return Refusada(error);
+  const std::optional<Registro> r = Leer(s.bd, f, s.carpeta_programa, &error);
+  if (!r) return Refusada(error);
+  if (r->estado_cancelacion != db::kEnProceso) {
+    return Refusada("La cancelación de la factura " + f.Folio + " no está en proceso (estado \"" +
+                    r->estado_cancelacion + "\"). ");
+  }
+  const stamping::EstadoCfdi estado = EstadoEnSat(s, *r);
+  if (!estado.respondio) {
+    return Refusada("La solicitud de cancelación de la factura " + f.Folio +
+                    " no se descarta sin saber qué dice el SAT, y el servicio de consulta del "
+                    "SAT no respondió (" + estado.error + "). Inténtelo más tarde. ");
+  }
+  if (!estado.Encontrado() || estado.estado != "Vigente" ||
+      !estado.estatus_cancelacion.empty()) {
+    return Refusada(
+        "La solicitud de cancelación de la factura " + f.Folio +
+        " no se descarta: el SAT la muestra " +
+        (estado.Encontrado() ? "con estado " + estado.estado +
+                                   (estado.estatus_cancelacion.empty()
+                                        ? std::string()
+                                        : " (" + estado.estatus_cancelacion + ")")
+                             : "como no encontrada (" + estado.codigo_estatus + ")") +
+        ". Vea cómo va con zorbel-admin pendientes --completar " + f.Folio + ". ");
+  }
+  const char* sql = r->con_acuse ? db::sql::kDescartarSolicitud : db::sql::kRestablecerVigente;
+  if (s.bd.Execute(sql, {{"idfactura", int64_t{f.IDFactura}}}) != 1) {
+    return Refusada("La cancelación de la factura " + f.Folio + " ya no estaba en proceso. ");
+  }
+  return {FinCancelacion::vigente,
+          "Aviso: se descartó la solicitud de cancelación de la factura " + f.Folio +
+              ": el SAT la tiene vigente y sin solicitud de cancelación, y así queda registrada" +
+              (r->con_acuse ? " (el acuse que se recibió se conserva)" : "") +
+              ". Si el SAT la cancelara después, regístrelo pidiendo de nuevo su cancelación con "
+              "zorbel-admin cancelar " + f.Folio + ". "};
+}
+
 ResultadoCancelacion CompletarCancelacion(ServiciosCancelacion& s, const FacturaPendiente& f) {
   std::string error;
   const std::unique_ptr<db::BloqueoFactura> bloqueo = Tomar(s.bd, f, &error);
   if (!bloqueo) return Refusada(error);
   const std::optional<Registro> r = Leer(s.bd, f, s.carpeta_programa, &error);
   if (!r) return Refusada(error);
+  if (r->estado_cancelacion == db::kCancelada && !r->con_acuse) {
+    if (std::string problema = ReponerAcuse(s, *r); !problema.empty()) {
+      return Refusada("La factura " + f.Folio + " está cancelada pero no guarda su acuse: " +
+                      problema + "Inténtelo más tarde. ");
+    }
+    return {FinCancelacion::cancelada,
+            "El acuse de la cancelación de la factura " + f.Folio + " quedó guardado. "};
+  }
   if (r->estado_cancelacion != db::kEnProceso) {
     return Refusada("La cancelación de la factura " + f.Folio + " no está en proceso (estado \"" +
                     r->estado_cancelacion + "\"). ");
@@ -354,12 +461,24 @@ ResultadoCancelacion CancelarFactura(ServiciosCancelacion& s, const std::string&
                     " ya está en proceso; vea cómo va con zorbel-admin pendientes --completar " +
                     f->Folio + ". ");
   }
-  const std::vector<std::string> recibos = db::RecibosDePagoVivos(s.bd, f->IDFactura);
-  if (!recibos.empty()) {
-    std::string lista;
-    for (const std::string& u : recibos) lista += (lista.empty() ? "" : ", ") + u;
-    return Refusada("La factura " + f->Folio + " tiene recibos de pago vigentes (" + lista +
-                    "): cancélelos primero. ");
+  const auto lista = [](const std::vector<db::DocumentoVivo>& docs) {
+    std::string texto;
+    for (const db::DocumentoVivo& d : docs) {
+      texto += (texto.empty() ? "" : ", ") + d.folio + " (" + d.uuid + ")";
+    }
+    return texto;
+  };
+  if (const std::vector<db::DocumentoVivo> recibos = db::RecibosDePagoVivos(s.bd, f->IDFactura);
+      !recibos.empty()) {
+    return Refusada("La factura " + f->Folio + " tiene recibos de pago vigentes: " +
+                    lista(recibos) + ". Cancélelos primero. ");
+  }
+  if (const std::vector<db::DocumentoVivo> notas = db::NotasDeCreditoVivas(s.bd, f->IDFactura);
+      !notas.empty()) {
+    return Refusada("La factura " + f->Folio + " tiene notas de crédito vigentes que la " +
+                    "relacionan: " + lista(notas) +
+                    ". El SAT no cancela una factura con documentos relacionados vigentes: "
+                    "cancele primero las notas. ");
   }
   std::string uuid_sustituto;
   if (motivo == can::kMotivoConRelacion) {
@@ -413,12 +532,30 @@ ResultadoCancelacion CancelarFactura(ServiciosCancelacion& s, const std::string&
   if (!util::WriteFileDurable(archivo_solicitud, solicitud)) {
     return Refusada("No se pudo escribir el archivo: " + archivo_solicitud.string() + ". ");
   }
+  // Recorded "en proceso" before it leaves, in a transaction of its own, as
+  // an invoice is sealed before it is sent: however this process ends from
+  // here on, `pendientes` lists it and `--completar` asks the SAT.
+  const db::Value sustituto = uuid_sustituto.empty() ? db::Value{} : db::Value{uuid_sustituto};
+  db::CancelacionPrevia previa;
+  if (db::SolicitarCancelacion(s.bd, f->IDFactura, motivo, sustituto, s.reloj.Now(), &previa) !=
+      1) {
+    std::error_code ec;
+    fs::remove(archivo_solicitud, ec);
+    return Refusada("La factura " + f->Folio + " cambió mientras se cancelaba; revísela. ");
+  }
+  // Nothing reached the SAT: the request and its record are undone.
+  const auto deshacer = [&] {
+    db::DeshacerSolicitud(s.bd, f->IDFactura, previa);
+    std::error_code ec;
+    fs::remove(archivo_solicitud, ec);
+  };
 
   stamping::ListaValores ajustes;
   ajustes.Agregar("emisorRFC", csd->rfc);
   ajustes.Agregar("userPass", r->clave);
   ajustes.Agregar("userId", r->usuario);
   ajustes.Agregar("urlTimbrado", r->url);
+  std::string url_pac = r->url;
   stamping::ResultadoCancelacionPac pac = stamping::CancelarCFDI(solicitud, ajustes, s.transporte);
   if (pac.Fallo() && pac.falla.Valor("code") == stamping::kCodigoNoEnviado &&
       !r->url_resp.empty()) {
@@ -428,28 +565,24 @@ ResultadoCancelacion CancelarFactura(ServiciosCancelacion& s, const std::string&
     ajustes.Agregar("userPass", r->clave);
     ajustes.Agregar("userId", r->usuario);
     ajustes.Agregar("urlTimbrado", r->url_resp);
+    url_pac = r->url_resp;
     pac = stamping::CancelarCFDI(solicitud, ajustes, s.transporte);
   }
   if (pac.Fallo()) {
     const std::string codigo = pac.falla.Valor("code");
     std::string texto = util::Trim(codigo + " " + pac.falla.Valor("message"));
     while (!texto.empty() && texto.back() == '.') texto.pop_back();
-    if (codigo == stamping::kCodigoNoEnviado || stamping::EsRechazo(codigo)) {
-      // Nothing reached the SAT: no request is left behind.
-      std::error_code ec;
-      fs::remove(archivo_solicitud, ec);
-    }
     if (codigo == stamping::kCodigoNoEnviado) {
+      deshacer();
       return Refusada("No se pudo comunicar con el PAC para cancelar la factura " + f->Folio +
                       "; no se le envió nada (" + texto + "). Nada cambió. ");
     }
     if (stamping::EsRechazo(codigo)) {
+      deshacer();
       return Refusada("El PAC rechazó la solicitud de cancelación de la factura " + f->Folio +
                       ": " + texto + ". Nada cambió. ");
     }
     // It may have reached the SAT: the status service tells.
-    const db::Value sustituto = uuid_sustituto.empty() ? db::Value{} : db::Value{uuid_sustituto};
-    db::SolicitarCancelacion(s.bd, f->IDFactura, motivo, sustituto, s.reloj.Now(), db::Value{});
     ResultadoCancelacion c = Consultar(s, *r);
     c.mensaje = "El PAC no dio el acuse de la cancelación de la factura " + f->Folio + " (" +
                 texto + "). " + c.mensaje;
@@ -457,12 +590,19 @@ ResultadoCancelacion CancelarFactura(ServiciosCancelacion& s, const std::string&
   }
 
   can::Acuse acuse;
-  if (std::string problema = RevisarAcuse(pac.acuse, csd->rfc, uuid, &acuse); !problema.empty()) {
-    return Refusada("La respuesta del PAC a la cancelación de la factura " + f->Folio +
-                    " no es un acuse válido del SAT: " + problema + "Nada cambió. ");
+  if (std::string problema = RevisarAcuse(pac.acuse, csd->rfc, uuid, url_pac, &acuse);
+      !problema.empty()) {
+    // Not the SAT's answer, but the request went out and may have reached
+    // the SAT: taken as no answer at all, the status service tells.
+    ResultadoCancelacion c = Consultar(s, *r);
+    c.mensaje = "La respuesta del PAC a la cancelación de la factura " + f->Folio +
+                " no es un acuse válido del SAT: " + problema +
+                "Se toma como si no hubiera respondido. " + c.mensaje;
+    return c;
   }
   const std::string estatus = acuse.folios.front().estatus;
   if (estatus != "201" && estatus != "202") {
+    deshacer();
     return Refusada("El SAT no aceptó la cancelación de la factura " + f->Folio + ": " + estatus +
                     ", " + TextoEstatusUuid(estatus) + ". Nada cambió. ");
   }
@@ -472,11 +612,7 @@ ResultadoCancelacion CancelarFactura(ServiciosCancelacion& s, const std::string&
     aviso = "No se pudo escribir el archivo: " + archivo_acuse.string() +
             " (el acuse queda en la base de datos). ";
   }
-  const db::Value sustituto = uuid_sustituto.empty() ? db::Value{} : db::Value{uuid_sustituto};
-  if (db::SolicitarCancelacion(s.bd, f->IDFactura, motivo, sustituto, s.reloj.Now(),
-                               db::Value{pac.acuse}) != 1) {
-    return Refusada("La factura " + f->Folio + " cambió mientras se cancelaba; revísela. ");
-  }
+  s.bd.Execute(db::sql::kGuardarAcuse, {{"idfactura", int64_t{f->IDFactura}}, {"acuse", pac.acuse}});
   Registro con_acuse = *r;
   con_acuse.con_acuse = true;
   ResultadoCancelacion c = Consultar(s, con_acuse);

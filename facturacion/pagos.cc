@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cfdi/cfd.h"
+#include "db/cancelacion.h"
 #include "db/consultas.h"
 #include "db/consultas_pagos.h"
 #include "facturacion/argumento.h"
@@ -130,6 +131,13 @@ Currency PesosDelDocumento(Decimal v, const DocumentoPagado& d, const PagoCfdi& 
   return Currency::FromRaw(Dividir(n, divisor) * 100);
 }
 
+// An invoice whose cancellation waits for the SAT takes no `que`.
+std::string EnCancelacion(const std::string& folio, const char* que) {
+  return "La cancelación de la factura " + folio + " está en proceso en el SAT: mientras no se " +
+         "resuelva no se le registran " + que + " (vea cómo va con zorbel-admin pendientes " +
+         "--completar " + folio + "). ";
+}
+
 constexpr const char kEnEmision[] =
     " tiene un recibo de pago o una nota de crédito sin terminar; termínelo primero: "
     "\"zorbel-admin pendientes\" los muestra y \"zorbel-admin pendientes --completar FOLIO\" "
@@ -146,14 +154,18 @@ std::optional<SaldoFactura> SaldoDeFactura(db::Database& bd, const std::string& 
   const std::optional<db::Row> r = bd.QueryOne(
       db::sql::kSaldoPorFolio, {{"serie", f.substr(0, digitos)}, {"numfactura", numero}});
   if (!r) return std::nullopt;
-  return DeFila(*r);
+  SaldoFactura s = DeFila(*r);
+  s.EnCancelacion = db::CancelacionEnProceso(bd, s.IDFactura);
+  return s;
 }
 
 std::optional<SaldoFactura> SaldoDeFacturaId(db::Database& bd, int32_t idfactura) {
   const std::optional<db::Row> r =
       bd.QueryOne(db::sql::kSaldoPorId, {{"idfactura", int64_t{idfactura}}});
   if (!r) return std::nullopt;
-  return DeFila(*r);
+  SaldoFactura s = DeFila(*r);
+  s.EnCancelacion = db::CancelacionEnProceso(bd, s.IDFactura);
+  return s;
 }
 
 std::vector<SaldoFactura> SaldosAbiertos(db::Database& bd, const std::string& rfc) {
@@ -281,6 +293,10 @@ std::string ProblemaPago(const PedidoPago& p,
       m += "La factura " + s.Folio + " está cancelada: no se le pueden registrar pagos. ";
       continue;
     }
+    if (s.EnCancelacion) {
+      m += EnCancelacion(s.Folio, "pagos");
+      continue;
+    }
     if (s.MetodoPago != "PPD") {
       m += "La factura " + s.Folio +
            " se emitió para pago en una sola exhibición (PUE): su pago no lleva recibo. ";
@@ -397,6 +413,8 @@ Resultado PrepararNota(db::Database& bd, Corrida& c) {
     m = "La factura " + s->Folio + " no está timbrada. ";
   } else if (!s->Vigente) {
     m = "La factura " + s->Folio + " está cancelada. ";
+  } else if (s->EnCancelacion) {
+    m = EnCancelacion(s->Folio, "notas de crédito");
   } else if (s->EnEmision > 0) {
     m = "La factura " + s->Folio + kEnEmision;
   } else if (s->Saldo() <= Currency()) {

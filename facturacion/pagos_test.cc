@@ -175,6 +175,10 @@ TEST(ProblemaPago, RechazosAntesDeGuardar) {
        "La factura A1 no está timbrada"},
       {"cancelada", [](PedidoPago&, SaldoFactura& s, util::DateTime&) { s.Vigente = false; },
        "La factura A1 está cancelada"},
+      {"cancelación en proceso",
+       [](PedidoPago&, SaldoFactura& s, util::DateTime&) { s.EnCancelacion = true; },
+       "La cancelación de la factura A1 está en proceso en el SAT: mientras no se resuelva no "
+       "se le registran pagos"},
       {"antes de la factura",
        [](PedidoPago&, SaldoFactura&, util::DateTime& f) { f = {2026, 4, 30, 23, 59, 59}; },
        "La fecha del pago (2026-04-30T23:59:59) es anterior a la de la factura A1"},

@@ -7,6 +7,27 @@ namespace zorbel::stamping {
 
 namespace xml = cfdi::xml;
 
+namespace {
+
+std::string Texto(const xml::Element& e, std::string_view nombre) {
+  const xml::Element hijo = e.FirstDescendant(nombre);
+  return hijo ? util::Trim(hijo.Text()) : std::string();
+}
+
+// A SOAP fault's code and text apart ("s:Server: Servicio no disponible"):
+// faultcode and faultstring in SOAP 1.1, Code/Value and Reason/Text in 1.2.
+std::string TextoFalla(const xml::Element& falla) {
+  std::string codigo = Texto(falla, "faultcode");
+  std::string texto = Texto(falla, "faultstring");
+  if (codigo.empty()) codigo = Texto(falla.FirstDescendant("Code"), "Value");
+  if (texto.empty()) texto = Texto(falla.FirstDescendant("Reason"), "Text");
+  if (codigo.empty() && texto.empty()) return util::Trim(falla.Text());
+  if (codigo.empty() || texto.empty()) return codigo + texto;
+  return codigo + ": " + texto;
+}
+
+}  // namespace
+
 std::string SobreConsultaEstado(std::string_view expresion) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><s:Envelope "
          "xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><c:Consulta "
@@ -27,8 +48,7 @@ EstadoCfdi LeerConsultaEstado(std::string_view respuesta, long estado_http) {
   const xml::Element resultado = doc.Root().FirstDescendant("ConsultaResult");
   if (!resultado) {
     const xml::Element falla = doc.Root().FirstDescendant("Fault");
-    r.error = falla ? "El servicio de consulta del SAT respondió con un error: " +
-                          util::Trim(falla.Text())
+    r.error = falla ? "El servicio de consulta del SAT respondió con un error: " + TextoFalla(falla)
                     : "La respuesta del servicio de consulta del SAT no trae el estado";
     return r;
   }

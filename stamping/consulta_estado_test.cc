@@ -61,6 +61,28 @@ TEST(ConsultaEstadoTest, NoAnswerNotFoundAndNotSoapAreTold) {
   EXPECT_FALSE(e.Encontrado());  // the other fields are not to be read
 }
 
+// A fault says its code and its text apart, in either SOAP version.
+TEST(ConsultaEstadoTest, AFaultSaysItsCodeAndTextApart) {
+  const struct {
+    const char* sobre;
+    const char* error;
+  } casos[] = {
+      {"<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><s:Fault>"
+       "<faultcode>s:Server</faultcode><faultstring>Servicio no disponible</faultstring>"
+       "</s:Fault></s:Body></s:Envelope>",
+       "El servicio de consulta del SAT respondió con un error: s:Server: Servicio no disponible"},
+      {"<env:Envelope xmlns:env=\"http://www.w3.org/2003/05/soap-envelope\"><env:Body>"
+       "<env:Fault><env:Code><env:Value>env:Receiver</env:Value></env:Code><env:Reason>"
+       "<env:Text>Error interno</env:Text></env:Reason></env:Fault></env:Body></env:Envelope>",
+       "El servicio de consulta del SAT respondió con un error: env:Receiver: Error interno"},
+  };
+  for (const auto& c : casos) {
+    const EstadoCfdi e = LeerConsultaEstado(c.sobre, 500);
+    EXPECT_FALSE(e.respondio);
+    EXPECT_EQ(e.error, c.error);
+  }
+}
+
 TEST(CancelacionPacTest, TheAcuseComesDecodedAndFaultsAndMissingAcuseAreFailures) {
   const ListaValores ajustes = {"emisorRFC=EKU9003173C9", "urlTimbrado=http://pac/servicio",
                                 "userId=u", "userPass=secreta&"};

@@ -277,15 +277,22 @@ std::chrono::seconds TiempoEsperaTimbrado(const util::Settings& settings) {
   return std::chrono::seconds(seconds);
 }
 
-TransporteRed::TransporteRed(std::chrono::seconds tiempo_espera)
+std::chrono::seconds TiempoEsperaConsultaEstado(const util::Settings& settings) {
+  const int seconds = settings.GetInt(util::setting::kEstadoTiempoEspera, 0);
+  if (seconds <= 0) return TiempoEsperaTimbrado(settings);
+  return std::chrono::seconds(seconds);
+}
+
+TransporteRed::TransporteRed(std::chrono::seconds tiempo_espera, std::string_view servicio)
     : tiempo_espera_(tiempo_espera.count() > 0
                          ? tiempo_espera
-                         : std::chrono::seconds(kTiempoEsperaPredeterminado)) {}
+                         : std::chrono::seconds(kTiempoEsperaPredeterminado)),
+      servicio_(servicio) {}
 
 RespuestaHttp TransporteRed::Post(const std::string& url, const EncabezadosHttp& encabezados,
                                   std::string_view cuerpo) {
   const auto limite = std::chrono::steady_clock::now() + tiempo_espera_;
-  const std::string direccion_no_valida = "La dirección del servicio de timbrado no es válida";
+  const std::string direccion_no_valida = "La dirección del " + servicio_ + " no es válida";
   std::optional<Direccion> destino = url.empty() ? std::nullopt : Partir(url, "http");
   if (!destino)
     return Fallo(FalloHttp::no_enviado, direccion_no_valida + " (dirección malformada).");
@@ -301,7 +308,8 @@ RespuestaHttp TransporteRed::Post(const std::string& url, const EncabezadosHttp&
     if ((name + value).find_first_of("\r\n") != std::string::npos) {
       return Fallo(
           FalloHttp::no_enviado,
-          "El encabezado " + name + " de la petición de timbrado contiene saltos de línea.");
+          "El encabezado " + name + " de la petición al " + servicio_ +
+              " contiene saltos de línea.");
     }
     peticion.headers.emplace(name, value);
   }
@@ -315,7 +323,7 @@ RespuestaHttp TransporteRed::Post(const std::string& url, const EncabezadosHttp&
   }
   if (!cliente->is_valid()) {
     return Fallo(FalloHttp::no_enviado,
-                 "No se pudo preparar la conexión con el servicio de timbrado.");
+                 "No se pudo preparar la conexión con el " + servicio_ + ".");
   }
   if (!destino->usuario.empty()) cliente->set_basic_auth(destino->usuario, destino->clave);
 
@@ -323,7 +331,7 @@ RespuestaHttp TransporteRed::Post(const std::string& url, const EncabezadosHttp&
     std::optional<Direccion> proxy = Partir(proxy_texto, "http", 1080);
     if (!proxy || proxy->esquema != "http") {
       return Fallo(FalloHttp::no_enviado,
-                   "No se pudo conectar con el servicio de timbrado (proxy no admitido: " +
+                   "No se pudo conectar con el " + servicio_ + " (proxy no admitido: " +
                        (proxy ? proxy->esquema : std::string("dirección malformada")) + ").");
     }
     if (!proxy->usuario.empty()) {
@@ -331,7 +339,7 @@ RespuestaHttp TransporteRed::Post(const std::string& url, const EncabezadosHttp&
         // The library would also send the proxy's credentials inside the
         // tunnel, to the stamping service itself.
         return Fallo(FalloHttp::no_enviado,
-                     "No se pudo conectar con el servicio de timbrado (proxy con usuario y "
+                     "No se pudo conectar con el " + servicio_ + " (proxy con usuario y "
                      "contraseña no admitido para https).");
       }
       cliente->set_proxy_basic_auth(proxy->usuario, proxy->clave);
@@ -381,18 +389,18 @@ RespuestaHttp TransporteRed::Post(const std::string& url, const EncabezadosHttp&
 
   if (estado_tunel != 0 && estado_tunel != 200) {
     return Fallo(FalloHttp::no_enviado,
-                 "No se pudo conectar con el servicio de timbrado (el proxy rechazó el túnel: " +
+                 "No se pudo conectar con el " + servicio_ + " (el proxy rechazó el túnel: " +
                      std::to_string(estado_tunel) + ").");
   }
   if (!enviado || error != httplib::Error::Success) {
     if (excedido) {
       return Fallo(FalloHttp::conexion,
-                   "La respuesta del servicio de timbrado excede el tamaño permitido (" +
+                   "La respuesta del " + servicio_ + " excede el tamaño permitido (" +
                        std::to_string(kMaxRespuestaBytes / (1024u * 1024u)) + " MB).");
     }
     if (vencido || error == httplib::Error::ConnectionTimeout) {
       return Fallo(FalloHttp::tiempo_agotado,
-                   "El servicio de timbrado no respondió en " +
+                   "El " + servicio_ + " no respondió en " +
                        std::to_string(tiempo_espera_.count()) +
                        (tiempo_espera_.count() == 1 ? " segundo." : " segundos."));
     }
@@ -401,17 +409,17 @@ RespuestaHttp TransporteRed::Post(const std::string& url, const EncabezadosHttp&
       case httplib::Error::BindIPAddress:
         // Name not found or connection refused, before any byte of the
         // request: the document never left.
-        return Fallo(FalloHttp::no_enviado, "No se pudo conectar con el servicio de timbrado" +
+        return Fallo(FalloHttp::no_enviado, "No se pudo conectar con el " + servicio_ +
                                                 Detalle(error, destino->host, destino->puerto));
       case httplib::Error::SSLConnection:
       case httplib::Error::SSLLoadingCerts:
       case httplib::Error::SSLServerVerification:
         return Fallo(FalloHttp::conexion,
-                     "No se pudo establecer una conexión segura y verificada con el servicio de "
-                     "timbrado" +
+                     "No se pudo establecer una conexión segura y verificada con el " +
+                         servicio_ +
                          Detalle(error, destino->host, destino->puerto));
       default:
-        return Fallo(FalloHttp::conexion, "Falló la comunicación con el servicio de timbrado" +
+        return Fallo(FalloHttp::conexion, "Falló la comunicación con el " + servicio_ +
                                               Detalle(error, destino->host, destino->puerto));
     }
   }

@@ -28,13 +28,23 @@ inline constexpr size_t kMaxRespuestaBytes = 64u * 1024u * 1024u;
 // The setting util::setting::kTimbradoTiempoEspera in seconds; the default
 // for a missing, non-numeric, zero or negative value.
 std::chrono::seconds TiempoEsperaTimbrado(const util::Settings& settings);
+// The setting util::setting::kEstadoTiempoEspera in seconds; for a missing,
+// non-numeric, zero or negative value, TiempoEsperaTimbrado.
+std::chrono::seconds TiempoEsperaConsultaEstado(const util::Settings& settings);
+
+// How the failures name the service asked.
+inline constexpr std::string_view kServicioTimbrado = "servicio de timbrado";
+inline constexpr std::string_view kServicioConsultaEstado = "servicio de consulta del SAT";
 
 class TransporteRed final : public HttpTransport {
  public:
   // `tiempo_espera` bounds the whole exchange, connection included: a
   // server that answers a byte at a time cannot hold the run past it.
+  // `servicio` names the service in the failures ("El servicio de
+  // timbrado no respondió en 60 segundos.").
   explicit TransporteRed(
-      std::chrono::seconds tiempo_espera = std::chrono::seconds(kTiempoEsperaPredeterminado));
+      std::chrono::seconds tiempo_espera = std::chrono::seconds(kTiempoEsperaPredeterminado),
+      std::string_view servicio = kServicioTimbrado);
 
   // Failures come back as `no_enviado` (a bad address, name not found,
   // connection refused, a proxy that refused the tunnel: no byte of the
@@ -46,6 +56,7 @@ class TransporteRed final : public HttpTransport {
 
  private:
   std::chrono::seconds tiempo_espera_;
+  std::string servicio_;
 };
 
 }  // namespace zorbel::stamping

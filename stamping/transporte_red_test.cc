@@ -245,7 +245,7 @@ TEST(TransporteRedTest, EachBrokenExchangeIsTheRightFailure) {
        cierra.url(),
        {{"SOAPAction", "a\r\nX-Otro: b"}},
        FalloHttp::no_enviado,
-       "El encabezado SOAPAction de la petición de timbrado contiene"},
+       "El encabezado SOAPAction de la petición al servicio de timbrado contiene"},
       {"not http", "ftp://127.0.0.1/", kEncabezados, FalloHttp::no_enviado,
        "La dirección del servicio de timbrado no es válida ("},
       {"bad port", "http://127.0.0.1:99999/", kEncabezados, FalloHttp::no_enviado,
@@ -264,6 +264,12 @@ TEST(TransporteRedTest, EachBrokenExchangeIsTheRightFailure) {
       EXPECT_EQ(cierra.conexiones(), antes);
     }
   }
+  // Another service is named as itself.
+  TransporteRed consulta(std::chrono::seconds(1), kServicioConsultaEstado);
+  EXPECT_EQ(consulta.Post(gotea.url(), kEncabezados, "<Envelope/>").error,
+            "El servicio de consulta del SAT no respondió en 1 segundo.");
+  EXPECT_EQ(consulta.Post(enorme.url(), kEncabezados, "<Envelope/>").error,
+            "La respuesta del servicio de consulta del SAT excede el tamaño permitido (64 MB).");
 }
 
 TEST(TransporteRedTest, ProxyOfTheEnvironmentIsHonoured) {

@@ -239,5 +239,23 @@ TEST(TiempoEsperaTimbradoTest, ReadsTheSettingWithADefault) {
   }
 }
 
+// The status service's own setting, else the stamping request's.
+TEST(TiempoEsperaTimbradoTest, TheStatusServiceHasItsOwnSettingAndFallsBackToStamping) {
+  struct {
+    const char* estado;
+    const char* timbrado;
+    int segundos;
+  } casos[] = {{nullptr, nullptr, 60}, {"7", nullptr, 7}, {"7", "20", 7},
+               {nullptr, "20", 20},    {"0", "20", 20},  {"x", nullptr, 60}};
+  for (const auto& c : casos) {
+    util::Settings s;
+    s.set_use_environment(false);
+    if (c.estado != nullptr) s.Set(util::setting::kEstadoTiempoEspera, c.estado);
+    if (c.timbrado != nullptr) s.Set(util::setting::kTimbradoTiempoEspera, c.timbrado);
+    EXPECT_EQ(TiempoEsperaConsultaEstado(s).count(), c.segundos)
+        << (c.estado ? c.estado : "-") << " " << (c.timbrado ? c.timbrado : "-");
+  }
+}
+
 }  // namespace
 }  // namespace zorbel::stamping

@@ -23,7 +23,8 @@
 // addenda, atributo-extra, doble-timbre, timbre-atributo, fecha-futura,
 // fecha-pasada, fecha-73h, uuid-minusculas (the UUID of the stamp before);
 // a hostile cancellation answer: acuse-sin-sello, acuse-alterado,
-// acuse-otro-uuid; acuse-perdido (the cancellation recorded, its answer a
+// acuse-otro-uuid, acuse-falso (a forged SignatureValue, the request never
+// passed on); acuse-perdido (the cancellation recorded, its answer a
 // server error; a repeat is answered).
 //
 // It also answers the PAC's cancellation operation (requestCancelarCFDI)
@@ -207,7 +208,8 @@ int Uso() {
       "           colgar-307, http500, receptor, servidor-soap11, http503, emisor,\n"
       "           addenda, atributo-extra, doble-timbre, timbre-atributo,\n"
       "           fecha-futura, fecha-pasada, fecha-73h, uuid-minusculas,\n"
-      "           acuse-sin-sello, acuse-alterado, acuse-otro-uuid, acuse-perdido\n"
+      "           acuse-sin-sello, acuse-alterado, acuse-otro-uuid, acuse-falso,\n"
+      "           acuse-perdido\n"
       "     (la clave también puede venir en ZORBEL_PAC_SIMULADOR_CLAVE)\n");
   return 2;
 }

@@ -25,8 +25,6 @@ namespace can = cfdi::cancelacion;
 
 constexpr std::string_view kSoapEnvNs = "http://www.w3.org/2003/05/soap-envelope";
 constexpr std::string_view kSoapEncNs = "http://www.w3.org/2003/05/soap-encoding";
-// The key of the simulator's SelloSAT; the SAT's own is nobody else's.
-constexpr std::string_view kClaveSelloSat = "clave del sello SAT del simulador local de PAC";
 
 constexpr std::string_view kEnProceso = "En proceso";
 constexpr std::string_view kSinAceptacion = "Cancelado sin aceptación";
@@ -169,9 +167,20 @@ std::string Cancelar(const can::Folio& f, const std::string& rfc_emisor, const u
   return "201";
 }
 
-std::string Sellar(const std::string& acuse) {
+// The acuse sealed under the simulator's test key (the SAT's own is nobody
+// else's); `valor`, when given, in place of the signature's value.
+std::string Sellar(const std::string& acuse, std::string_view valor = {}) {
   const std::string digest = crypto::Sha512Base64(can::CanonicoSinFirma(acuse));
-  return can::ConSelloSat(acuse, digest, crypto::HmacSha512Base64(kClaveSelloSat, digest));
+  if (!valor.empty()) return can::ConSelloSat(acuse, digest, valor, can::kLlavePruebaNombre);
+  can::Acuse leido;
+  std::string error;
+  if (!can::LeerAcuse(can::ConSelloSat(acuse, digest, "", can::kLlavePruebaNombre), &leido,
+                      &error)) {
+    return acuse;
+  }
+  return can::ConSelloSat(acuse, digest,
+                          crypto::HmacSha512Base64(can::kLlavePruebaSecreto, leido.info_firmada),
+                          can::kLlavePruebaNombre);
 }
 
 RespuestaSoap ConAcuse(std::string_view service_ns, const std::string& acuse) {
@@ -242,6 +251,8 @@ bool LeerFallaCancelacion(std::string_view nombre, FallaCancelacion* falla) {
     *falla = FallaCancelacion::perdido;
   } else if (nombre == "acuse-otro-uuid") {
     *falla = FallaCancelacion::otro_uuid;
+  } else if (nombre == "acuse-falso") {
+    *falla = FallaCancelacion::falso;
   } else {
     return false;
   }
@@ -285,8 +296,15 @@ RespuestaSoap AtenderCancelacion(std::string_view peticion, const CuentaPac& cue
     }
     std::vector<can::EstatusFolio> folios;
     for (const can::Folio& f : leida.folios) {
-      folios.push_back(
-          {util::ToUpperAscii(f.uuid), Cancelar(f, leida.rfc_emisor, reloj, memoria, modo)});
+      folios.push_back({util::ToUpperAscii(f.uuid),
+                        falla == FallaCancelacion::falso
+                            ? std::string("201")
+                            : Cancelar(f, leida.rfc_emisor, reloj, memoria, modo)});
+    }
+    if (falla == FallaCancelacion::falso) {
+      return ConAcuse(request.NamespaceUri(),
+                      Sellar(can::AcuseSinSello(reloj.Now().Iso(), leida.rfc_emisor, folios),
+                             "Rk9SR0VE"));
     }
     if (falla == FallaCancelacion::otro_uuid) folios.front().uuid = NuevoUuid();
     if (falla == FallaCancelacion::perdido && folios.front().estatus == "201") {

@@ -5,7 +5,9 @@
 // requestCancelarCFDI: the signed cancellation request is checked (its
 // signature, and that the certificate is the issuer's), each folio against
 // what the simulator stamped, and answered with an acuse whose SelloSAT is
-// an HMAC-SHA512 under the simulator's own key (a real one is the SAT's).
+// an HMAC-SHA512 of its SignedInfo under the simulator's own test key,
+// named in its KeyInfo (cfdi::cancelacion::kLlavePruebaNombre; a real one
+// is the SAT's).
 // Whether the receiver must accept follows the behaviour given
 // (--cancelacion): under `reglas` (the default) a cancellation is
 // immediate where the SAT's rules need no acceptance (a total up to
@@ -40,6 +42,10 @@ enum class FallaCancelacion {
   // A request received (201) is recorded but its answer is lost: a SOAP
   // env:Receiver fault; a repeat (202) is answered.
   perdido,
+  // A forged acknowledgement: "received" (201) with a DigestValue that
+  // matches and a SignatureValue that is any text, for a request that never
+  // reached the SAT (nothing recorded).
+  falso,
 };
 bool LeerFallaCancelacion(std::string_view nombre, FallaCancelacion* falla);
 

@@ -88,6 +88,9 @@ inline constexpr const char* kGlobalIva = "global.iva";
 // estado` and the cancellations ask; default: the company's
 // (empresas.urlconsultaestado), else the SAT's public address.
 inline constexpr const char* kEstadoUrl = "estado.url";
+// Seconds a question to the status service may take (default: the
+// stamping request's, timbrado.tiempo_espera, then 60).
+inline constexpr const char* kEstadoTiempoEspera = "estado.tiempo_espera";
 }  // namespace setting
 
 }  // namespace zorbel::util

@@ -155,7 +155,11 @@ for caso in "aceptada 0 cancelada Cancelado con aceptación" \
   ! admin pendientes | grep -q "^A$n " || fail "$modo: A$n is still pending"
 done
 
-# A hostile PAC's acknowledgement is refused: nothing changes.
+# A hostile PAC's answer is not the SAT's acknowledgement, but the request
+# went out: it is taken as no answer and the status service tells. The
+# local PAC did cancel these, so the books say so too, without the
+# hostile answer; with the PAC mended, `pendientes --completar` gets the
+# acknowledgement (a repeat: 202).
 for caso in "acuse-sin-sello no trae el sello del SAT" \
   "acuse-alterado no corresponde a su contenido" \
   "acuse-otro-uuid responde por folios que no se pidieron"; do
@@ -163,12 +167,104 @@ for caso in "acuse-sin-sello no trae el sello del SAT" \
   arrancar_pac --falla "$falla"
   n=$((n + 1))
   emitir "$falla" "A$n" "$venta"
-  cancelar 1 "A$n" --motivo 02
+  cancelar 0 "A$n" --motivo 02
   grep -qF "$texto" <<<"$err" || fail "$falla: $err"
-  grep -qF "Nada cambió." <<<"$err" || fail "$falla: $err"
-  [ "$(estado_bd "A$n")" = vigente ] || fail "$falla: recorded $(estado_bd "A$n")"
+  grep -qF "no es un acuse válido del SAT" <<<"$err" || fail "$falla: $err"
+  grep -qF "quedó cancelada sin su acuse" <<<"$err" || fail "$falla: $err"
+  [ "$(estado_bd "A$n")" = cancelada ] || fail "$falla: recorded $(estado_bd "A$n")"
   [ ! -e "$(base "A$n")__Acuse.xml" ] || fail "$falla: the acuse was kept"
+  arrancar_pac
+  out=$(admin pendientes --completar "A$n" 2>"$dir/err") || fail "$falla: completar: $out"
+  grep -qF "El acuse de la cancelación de la factura A$n quedó guardado." "$dir/err" ||
+    fail "$falla: completar said $(cat "$dir/err")"
+  grep -qF '<EstatusUUID>202</EstatusUUID>' "$(base "A$n")__Acuse.xml" ||
+    fail "$falla: the acknowledgement was not asked again"
 done
+
+# A forged acknowledgement (its digest matches, its SignatureValue is any
+# text) for a request the SAT never got: its signature does not verify with
+# the local PAC's key it names, so it is no answer; the SAT shows the
+# invoice in force with no request, and so it is recorded.
+arrancar_pac --falla acuse-falso
+n=$((n + 1))
+emitir falso "A$n" "$venta"
+cancelar 1 "A$n" --motivo 02
+[ "$out" = "A$n vigente" ] || fail "a forged acknowledgement: cancelar printed $out"
+grep -qF "La firma del sello del acuse de cancelación (SignatureValue) no es válida" <<<"$err" ||
+  fail "a forged acknowledgement: $err"
+grep -qF "El SAT no tiene la solicitud de cancelación de la factura A$n" <<<"$err" ||
+  fail "a forged acknowledgement: $err"
+! grep -qF "espera la respuesta del receptor" <<<"$err" || fail "a forged acknowledgement: $err"
+[ "$(estado_bd "A$n")" = vigente ] || fail "a forged acknowledgement: recorded $(estado_bd "A$n")"
+[ ! -e "$(base "A$n")__Acuse.xml" ] || fail "a forged acknowledgement was kept"
+arrancar_pac
+
+# One kept before its signature was checked, with the SAT showing no
+# request: `--completar` says so (nobody is waited for) and `--descartar`
+# puts the invoice back in force, with a warning.
+id=$(q "SELECT idfactura FROM facturas WHERE serie = 'A' AND numfactura = $n")
+q "UPDATE facturas_cancelacion SET estado = 'en proceso', motivo = '02',
+   acuse = '<CancelaCFDResponse/>' WHERE idfactura = $id"
+rc=0
+out=$(admin pendientes --completar "A$n" 2>"$dir/err") || rc=$?
+[ $rc -eq 3 ] && [ "$out" = "A$n en proceso" ] || fail "a stuck request: completar exited $rc: $out"
+grep -qF "El SAT no muestra ninguna solicitud de cancelación de la factura A$n" "$dir/err" ||
+  fail "a stuck request: $(cat "$dir/err")"
+! grep -qF "espera la respuesta del receptor" "$dir/err" || fail "a stuck request: $(cat "$dir/err")"
+out=$(admin pendientes --descartar "A$n" 2>"$dir/err") || fail "--descartar A$n: $out $(cat "$dir/err")"
+[ "$out" = "A$n vigente" ] || fail "--descartar A$n printed $out"
+grep -qF "Aviso: se descartó la solicitud de cancelación de la factura A$n" "$dir/err" ||
+  fail "--descartar A$n said $(cat "$dir/err")"
+[ "$(estado_bd "A$n")" = vigente ] || fail "--descartar A$n: recorded $(estado_bd "A$n")"
+! admin pendientes | grep -q "^A$n " || fail "A$n is still pending"
+
+# The books and the SAT disagree: `estado` says both.
+q "UPDATE facturas_cancelacion SET estado = 'cancelada' WHERE idfactura = $id"
+rc=0
+admin estado "A$n" >"$dir/estado" 2>"$dir/err" || rc=$?
+[ $rc -eq 0 ] && grep -qx "Estado: Vigente" "$dir/estado" &&
+  grep -qx "En los libros: cancelada" "$dir/estado" || fail "estado A$n: $(cat "$dir/estado")"
+grep -qF "los libros tienen la factura A$n cancelada, pero el SAT la tiene vigente" "$dir/err" ||
+  fail "estado A$n said $(cat "$dir/err")"
+q "UPDATE facturas_cancelacion SET estado = 'vigente' WHERE idfactura = $id"
+
+# A cancellation killed after its request reached the PAC: it was recorded
+# in process before it left, so `pendientes` lists it, the invoice takes no
+# payment nor credit note, and `--completar` learns from the status
+# service that the SAT cancelled it (the acknowledgement asked again).
+n=$((n + 1))
+emitir matado "A$n" "$venta"
+uuid=$(q "SELECT uuid FROM facturas WHERE serie = 'A' AND numfactura = $n")
+arrancar_pac --retraso 600000
+admin cancelar "A$n" --motivo 02 >/dev/null 2>&1 &
+cancelando=$!
+for _ in $(seq 1 600); do
+  grep -qi "^cancelacion"$'\t'"$uuid"$'\t' "$dir/memoria.txt" 2>/dev/null && break
+  sleep 0.05
+done
+grep -qi "^cancelacion"$'\t'"$uuid"$'\t' "$dir/memoria.txt" || fail "the request never reached the PAC"
+kill -9 "$cancelando"
+wait "$cancelando" 2>/dev/null || true
+arrancar_pac
+[ "$(estado_bd "A$n")" = "en proceso" ] || fail "killed after sending: recorded $(estado_bd "A$n")"
+admin pendientes | grep -qxi "A$n cancelacion $uuid" ||
+  fail "killed after sending: pendientes does not list A$n: $(admin pendientes)"
+for pedido in "pago --forma 03 A$n:10|pagos" "nota-credito A$n --importe 10|notas de crédito"; do
+  rc=0
+  read -ra orden <<<"${pedido%%|*}"
+  out=$(admin "${orden[@]}" 2>&1) || rc=$?
+  [ $rc -eq 1 ] || fail "${orden[0]} while cancelling exited $rc: $out"
+  grep -qF "La cancelación de la factura A$n está en proceso en el SAT: mientras no se resuelva \
+no se le registran ${pedido#*|}" <<<"$out" || fail "${orden[0]} while cancelling: $out"
+done
+out=$(admin pendientes --completar "A$n" 2>"$dir/err") || fail "completar A$n: $out $(cat "$dir/err")"
+[ "$out" = "A$n cancelada" ] || fail "completar A$n printed $out"
+[ "$(estado_bd "A$n")" = cancelada ] || fail "completar A$n: recorded $(estado_bd "A$n")"
+grep -qF '<EstatusUUID>202</EstatusUUID>' "$(base "A$n")__Acuse.xml" ||
+  fail "completar A$n: no acknowledgement kept"
+[ "$(q "SELECT COUNT(*) FROM contabilidad WHERE documento = 'CanFac' AND iddocumento = \
+  (SELECT idfactura FROM facturas WHERE serie = 'A' AND numfactura = $n)")" -gt 0 ] ||
+  fail "completar A$n: the postings were not reversed"
 
 # The PAC's answer lost after the SAT received the request: the status
 # service says it is cancelled, and the acknowledgement is asked again with

@@ -127,5 +127,21 @@ admin saldos XOJI740919U48 >"$dir/saldos"
 grep -qF "saldo: 800.00" "$dir/saldos" && grep -qF "siguiente_parcialidad: 3" "$dir/saldos" ||
   fail "the finished receipt is not in the balance: $(cat "$dir/saldos")"
 
+# An invoice with receipts or credit notes in force is not cancelled (the
+# SAT refuses it, 204): they are named by folio and UUID, nothing is sent.
+cancelado_no() {
+  local folio=$1 texto=$2 out rc=0
+  out=$(admin cancelar "$folio" --motivo 02 2>"$dir/err") || rc=$?
+  [ $rc -eq 1 ] && [ "$out" = "$folio sin cambios" ] || fail "cancelar $folio exited $rc: $out"
+  grep -qF -- "$texto" "$dir/err" || fail "cancelar $folio said: $(cat "$dir/err")"
+  [ ! -e "$prog/Facturas/EKU9003173C9 - ${folio}__Cancelacion.xml" ] ||
+    fail "cancelar $folio made a request"
+}
+uuid_de() { q "SELECT uuid FROM facturas WHERE serie = '${1%%[0-9]*}' AND numfactura = ${1##*[A-Z]}"; }
+cancelado_no A4 "La factura A4 tiene recibos de pago vigentes: P3 ($(uuid_de P3)), P4 ($(uuid_de P4)). Cancélelos primero."
+emitir cuarto A5 --metodo PPD --forma 99 "XOJI740919U48/P002;1;100"
+documento nota3 NC3 nota-credito A5 --importe 10
+cancelado_no A5 "La factura A5 tiene notas de crédito vigentes que la relacionan: NC3 ($(uuid_de NC3))."
+
 auditar "$motor"
 echo "payments and credit notes black-box runs ($motor): passed"
