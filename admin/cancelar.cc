@@ -68,9 +68,14 @@ int ConServiciosCancelacion(Contexto& ctx, db::Database& bd,
   stamping::TransporteRed transporte(stamping::TiempoEsperaTimbrado(ctx.settings));
   stamping::TransporteRed transporte_consulta(stamping::TiempoEsperaConsultaEstado(ctx.settings),
                                               stamping::kServicioConsultaEstado);
-  facturacion::ServiciosCancelacion s{bd,    ctx.settings,        cripto,
-                                      prompt, transporte,         reloj,
-                                      ctx.carpeta_programa, &transporte_consulta};
+  facturacion::ServiciosCancelacion s{bd,
+                                      ctx.settings,
+                                      cripto,
+                                      prompt,
+                                      transporte,
+                                      reloj,
+                                      ctx.carpeta_programa,
+                                      &transporte_consulta};
   return hacer(s);
 }
 

@@ -72,8 +72,8 @@ int CmdEstado(const Args& args, Contexto& ctx) {
         xml = x->Text("xml");
       }
       folio = f->Folio;
-      if (const std::optional<db::Row> c = bd->QueryOne(db::sql::kCancelacionFactura,
-                                                        {{"idfactura", int64_t{f->IDFactura}}})) {
+      if (const std::optional<db::Row> c =
+              bd->QueryOne(db::sql::kCancelacionFactura, {{"idfactura", int64_t{f->IDFactura}}})) {
         libros = c->Text("estadocancelacion");
       }
     }

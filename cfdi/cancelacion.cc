@@ -154,9 +154,9 @@ std::string ConSelloSat(std::string_view acuse, std::string_view digest, std::st
   s.insert(fin, std::string(kSelloSat) + util::EscapeXml(digest) +
                     "</DigestValue></Reference></SignedInfo><SignatureValue>" +
                     util::EscapeXml(valor) + "</SignatureValue>" +
-                    (llave.empty() ? std::string()
-                                   : "<KeyInfo><KeyName>" + util::EscapeXml(llave) +
-                                         "</KeyName></KeyInfo>") +
+                    (llave.empty()
+                         ? std::string()
+                         : "<KeyInfo><KeyName>" + util::EscapeXml(llave) + "</KeyName></KeyInfo>") +
                     "</Signature>");
   return s;
 }

@@ -80,10 +80,9 @@ int64_t SolicitarCancelacion(Database& bd, int64_t idfactura, const std::string&
     previa->estado = kVigente;
   }
   bd.Execute(sql::kCrearCancelacion, {{"idfactura", idfactura}});
-  const int64_t movidas = bd.Execute(sql::kSolicitarCancelacion, {{"idfactura", idfactura},
-                                                                  {"motivo", motivo},
-                                                                  {"sustituto", sustituto},
-                                                                  {"fecha", fecha}});
+  const int64_t movidas = bd.Execute(
+      sql::kSolicitarCancelacion,
+      {{"idfactura", idfactura}, {"motivo", motivo}, {"sustituto", sustituto}, {"fecha", fecha}});
   t.Commit();
   return movidas;
 }

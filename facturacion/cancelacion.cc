@@ -148,8 +148,7 @@ std::string RevisarAcuse(const std::string& texto, const std::string& rfc, const
              "no viene del PAC local: no se toma en cuenta. ";
     }
     if (acuse->metodo != can::kMetodoSelloSat || acuse->info_firmada.empty() ||
-        crypto::HmacSha512Base64(can::kLlavePruebaSecreto, acuse->info_firmada) !=
-            acuse->firma) {
+        crypto::HmacSha512Base64(can::kLlavePruebaSecreto, acuse->info_firmada) != acuse->firma) {
       return "La firma del sello del acuse de cancelación (SignatureValue) no es válida con la "
              "llave que nombra: no se toma en cuenta. ";
     }
@@ -246,6 +245,11 @@ std::string ReponerAcuse(ServiciosCancelacion& s, const Registro& r) {
   return {};
 }
 
+std::string SinPunto(std::string texto) {
+  while (!texto.empty() && texto.back() == '.') texto.pop_back();
+  return texto;
+}
+
 // What the status service says of the stamped invoice of `r`.
 stamping::EstadoCfdi EstadoEnSat(ServiciosCancelacion& s, const Registro& r) {
   return stamping::ConsultarEstadoCfdi(
@@ -261,10 +265,10 @@ ResultadoCancelacion Consultar(ServiciosCancelacion& s, const Registro& r) {
       "Consulte después con: zorbel-admin pendientes --completar " + f.Folio + ". ";
   const stamping::EstadoCfdi estado = EstadoEnSat(s, r);
   if (!estado.respondio) {
-    return {FinCancelacion::en_proceso,
-            "La solicitud de cancelación de la factura " + f.Folio +
-                " fue recibida; el servicio de consulta del SAT no respondió (" + estado.error +
-                "). " + completar};
+    return {FinCancelacion::en_proceso, "La solicitud de cancelación de la factura " + f.Folio +
+                                            (r.con_acuse ? " fue recibida" : " queda en proceso") +
+                                            "; el servicio de consulta del SAT no respondió (" +
+                                            SinPunto(estado.error) + "). " + completar};
   }
   if (!estado.Encontrado()) {
     return {FinCancelacion::en_proceso, "El SAT todavía no informa la factura " + f.Folio + " (" +
@@ -288,10 +292,12 @@ ResultadoCancelacion Consultar(ServiciosCancelacion& s, const Registro& r) {
   if (estado.estatus_cancelacion.empty() && !r.con_acuse &&
       s.bd.Execute(db::sql::kRestablecerVigente, {{"idfactura", int64_t{f.IDFactura}}}) == 1) {
     return {FinCancelacion::vigente,
-            "El SAT no tiene la solicitud de cancelación de la factura " + f.Folio +
-                " (" + estado.estado + ", sin solicitud de cancelación): la factura sigue vigente "
+            "El SAT no tiene la solicitud de cancelación de la factura " + f.Folio + " (" +
+                estado.estado +
+                ", sin solicitud de cancelación): la factura sigue vigente "
                 "y así queda registrada. Si quiere cancelarla, pídalo de nuevo con zorbel-admin "
-                "cancelar " + f.Folio + ". "};
+                "cancelar " +
+                f.Folio + ". "};
   }
   if (estado.estatus_cancelacion.empty() && estado.estado == "Vigente") {
     // An acknowledgement says the SAT received it, but the SAT shows no
@@ -300,9 +306,11 @@ ResultadoCancelacion Consultar(ServiciosCancelacion& s, const Registro& r) {
     return {FinCancelacion::en_proceso,
             "El SAT no muestra ninguna solicitud de cancelación de la factura " + f.Folio +
                 ": la tiene vigente, aunque el acuse guardado dice que recibió la solicitud. "
-                "Puede tardar en reflejarse: " + completar +
+                "Puede tardar en reflejarse. " +
+                completar +
                 "Si sigue vigente sin solicitud, descártela con zorbel-admin pendientes "
-                "--descartar " + f.Folio + " (la factura vuelve a quedar vigente). "};
+                "--descartar " +
+                f.Folio + " (la factura vuelve a quedar vigente). "};
   }
   if (estado.estatus_cancelacion == "Solicitud rechazada") {
     s.bd.Execute(db::sql::kMarcarCancelacionRechazada, {{"idfactura", int64_t{f.IDFactura}}});
@@ -380,19 +388,18 @@ ResultadoCancelacion DescartarCancelacion(ServiciosCancelacion& s, const Factura
   if (!estado.respondio) {
     return Refusada("La solicitud de cancelación de la factura " + f.Folio +
                     " no se descarta sin saber qué dice el SAT, y el servicio de consulta del "
-                    "SAT no respondió (" + estado.error + "). Inténtelo más tarde. ");
+                    "SAT no respondió (" +
+                    SinPunto(estado.error) + "). Inténtelo más tarde. ");
   }
-  if (!estado.Encontrado() || estado.estado != "Vigente" ||
-      !estado.estatus_cancelacion.empty()) {
-    return Refusada(
-        "La solicitud de cancelación de la factura " + f.Folio +
-        " no se descarta: el SAT la muestra " +
-        (estado.Encontrado() ? "con estado " + estado.estado +
-                                   (estado.estatus_cancelacion.empty()
-                                        ? std::string()
-                                        : " (" + estado.estatus_cancelacion + ")")
-                             : "como no encontrada (" + estado.codigo_estatus + ")") +
-        ". Vea cómo va con zorbel-admin pendientes --completar " + f.Folio + ". ");
+  if (!estado.Encontrado() || estado.estado != "Vigente" || !estado.estatus_cancelacion.empty()) {
+    return Refusada("La solicitud de cancelación de la factura " + f.Folio +
+                    " no se descarta: el SAT la muestra " +
+                    (estado.Encontrado() ? "con estado " + estado.estado +
+                                               (estado.estatus_cancelacion.empty()
+                                                    ? std::string()
+                                                    : " (" + estado.estatus_cancelacion + ")")
+                                         : "como no encontrada (" + estado.codigo_estatus + ")") +
+                    ". Vea cómo va con zorbel-admin pendientes --completar " + f.Folio + ". ");
   }
   const char* sql = r->con_acuse ? db::sql::kDescartarSolicitud : db::sql::kRestablecerVigente;
   if (s.bd.Execute(sql, {{"idfactura", int64_t{f.IDFactura}}}) != 1) {
@@ -403,7 +410,8 @@ ResultadoCancelacion DescartarCancelacion(ServiciosCancelacion& s, const Factura
               ": el SAT la tiene vigente y sin solicitud de cancelación, y así queda registrada" +
               (r->con_acuse ? " (el acuse que se recibió se conserva)" : "") +
               ". Si el SAT la cancelara después, regístrelo pidiendo de nuevo su cancelación con "
-              "zorbel-admin cancelar " + f.Folio + ". "};
+              "zorbel-admin cancelar " +
+              f.Folio + ". "};
 }
 
 ResultadoCancelacion CompletarCancelacion(ServiciosCancelacion& s, const FacturaPendiente& f) {
@@ -612,7 +620,8 @@ ResultadoCancelacion CancelarFactura(ServiciosCancelacion& s, const std::string&
     aviso = "No se pudo escribir el archivo: " + archivo_acuse.string() +
             " (el acuse queda en la base de datos). ";
   }
-  s.bd.Execute(db::sql::kGuardarAcuse, {{"idfactura", int64_t{f->IDFactura}}, {"acuse", pac.acuse}});
+  s.bd.Execute(db::sql::kGuardarAcuse,
+               {{"idfactura", int64_t{f->IDFactura}}, {"acuse", pac.acuse}});
   Registro con_acuse = *r;
   con_acuse.con_acuse = true;
   ResultadoCancelacion c = Consultar(s, con_acuse);

@@ -284,9 +284,8 @@ std::chrono::seconds TiempoEsperaConsultaEstado(const util::Settings& settings) 
 }
 
 TransporteRed::TransporteRed(std::chrono::seconds tiempo_espera, std::string_view servicio)
-    : tiempo_espera_(tiempo_espera.count() > 0
-                         ? tiempo_espera
-                         : std::chrono::seconds(kTiempoEsperaPredeterminado)),
+    : tiempo_espera_(tiempo_espera.count() > 0 ? tiempo_espera
+                                               : std::chrono::seconds(kTiempoEsperaPredeterminado)),
       servicio_(servicio) {}
 
 RespuestaHttp TransporteRed::Post(const std::string& url, const EncabezadosHttp& encabezados,
@@ -306,10 +305,8 @@ RespuestaHttp TransporteRed::Post(const std::string& url, const EncabezadosHttp&
   peticion.path = destino->ruta;
   for (const auto& [name, value] : encabezados) {
     if ((name + value).find_first_of("\r\n") != std::string::npos) {
-      return Fallo(
-          FalloHttp::no_enviado,
-          "El encabezado " + name + " de la petición al " + servicio_ +
-              " contiene saltos de línea.");
+      return Fallo(FalloHttp::no_enviado, "El encabezado " + name + " de la petición al " +
+                                              servicio_ + " contiene saltos de línea.");
     }
     peticion.headers.emplace(name, value);
   }
@@ -338,9 +335,9 @@ RespuestaHttp TransporteRed::Post(const std::string& url, const EncabezadosHttp&
       if (destino->esquema == "https") {
         // The library would also send the proxy's credentials inside the
         // tunnel, to the stamping service itself.
-        return Fallo(FalloHttp::no_enviado,
-                     "No se pudo conectar con el " + servicio_ + " (proxy con usuario y "
-                     "contraseña no admitido para https).");
+        return Fallo(FalloHttp::no_enviado, "No se pudo conectar con el " + servicio_ +
+                                                " (proxy con usuario y "
+                                                "contraseña no admitido para https).");
       }
       cliente->set_proxy_basic_auth(proxy->usuario, proxy->clave);
     }
@@ -389,8 +386,8 @@ RespuestaHttp TransporteRed::Post(const std::string& url, const EncabezadosHttp&
 
   if (estado_tunel != 0 && estado_tunel != 200) {
     return Fallo(FalloHttp::no_enviado,
-                 "No se pudo conectar con el " + servicio_ + " (el proxy rechazó el túnel: " +
-                     std::to_string(estado_tunel) + ").");
+                 "No se pudo conectar con el " + servicio_ +
+                     " (el proxy rechazó el túnel: " + std::to_string(estado_tunel) + ").");
   }
   if (!enviado || error != httplib::Error::Success) {
     if (excedido) {
@@ -415,8 +412,7 @@ RespuestaHttp TransporteRed::Post(const std::string& url, const EncabezadosHttp&
       case httplib::Error::SSLLoadingCerts:
       case httplib::Error::SSLServerVerification:
         return Fallo(FalloHttp::conexion,
-                     "No se pudo establecer una conexión segura y verificada con el " +
-                         servicio_ +
+                     "No se pudo establecer una conexión segura y verificada con el " + servicio_ +
                          Detalle(error, destino->host, destino->puerto));
       default:
         return Fallo(FalloHttp::conexion, "Falló la comunicación con el " + servicio_ +

@@ -246,7 +246,7 @@ TEST(TiempoEsperaTimbradoTest, TheStatusServiceHasItsOwnSettingAndFallsBackToSta
     const char* timbrado;
     int segundos;
   } casos[] = {{nullptr, nullptr, 60}, {"7", nullptr, 7}, {"7", "20", 7},
-               {nullptr, "20", 20},    {"0", "20", 20},  {"x", nullptr, 60}};
+               {nullptr, "20", 20},    {"0", "20", 20},   {"x", nullptr, 60}};
   for (const auto& c : casos) {
     util::Settings s;
     s.set_use_environment(false);

@@ -296,15 +296,15 @@ RespuestaSoap AtenderCancelacion(std::string_view peticion, const CuentaPac& cue
     }
     std::vector<can::EstatusFolio> folios;
     for (const can::Folio& f : leida.folios) {
-      folios.push_back({util::ToUpperAscii(f.uuid),
-                        falla == FallaCancelacion::falso
-                            ? std::string("201")
-                            : Cancelar(f, leida.rfc_emisor, reloj, memoria, modo)});
+      folios.push_back(
+          {util::ToUpperAscii(f.uuid), falla == FallaCancelacion::falso
+                                           ? std::string("201")
+                                           : Cancelar(f, leida.rfc_emisor, reloj, memoria, modo)});
     }
     if (falla == FallaCancelacion::falso) {
-      return ConAcuse(request.NamespaceUri(),
-                      Sellar(can::AcuseSinSello(reloj.Now().Iso(), leida.rfc_emisor, folios),
-                             "Rk9SR0VE"));
+      return ConAcuse(
+          request.NamespaceUri(),
+          Sellar(can::AcuseSinSello(reloj.Now().Iso(), leida.rfc_emisor, folios), "Rk9SR0VE"));
     }
     if (falla == FallaCancelacion::otro_uuid) folios.front().uuid = NuevoUuid();
     if (falla == FallaCancelacion::perdido && folios.front().estatus == "201") {
