@@ -278,8 +278,10 @@ ResultadoCancelacion Consultar(ServiciosCancelacion& s, const Registro& r) {
     std::string aviso;
     if (!r.con_acuse) {
       if (std::string problema = ReponerAcuse(s, r); !problema.empty()) {
-        aviso = "La factura " + f.Folio + " quedó cancelada sin su acuse: " + problema +
-                "Pídalo al PAC. ";
+        aviso = "La factura " + f.Folio +
+                " quedó cancelada en el SAT y sus asientos se revirtieron, pero sin su acuse: " +
+                problema + "Pídalo de nuevo con zorbel-admin pendientes --completar " + f.Folio +
+                ". ";
       }
     }
     std::string error;

@@ -170,7 +170,8 @@ for caso in "acuse-sin-sello no trae el sello del SAT" \
   cancelar 0 "A$n" --motivo 02
   grep -qF "$texto" <<<"$err" || fail "$falla: $err"
   grep -qF "no es un acuse válido del SAT" <<<"$err" || fail "$falla: $err"
-  grep -qF "quedó cancelada sin su acuse" <<<"$err" || fail "$falla: $err"
+  grep -qF "quedó cancelada en el SAT y sus asientos se revirtieron, pero sin su acuse" <<<"$err" ||
+    fail "$falla: $err"
   [ "$(estado_bd "A$n")" = cancelada ] || fail "$falla: recorded $(estado_bd "A$n")"
   [ ! -e "$(base "A$n")__Acuse.xml" ] || fail "$falla: the acuse was kept"
   arrancar_pac
