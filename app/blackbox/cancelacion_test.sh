@@ -237,7 +237,7 @@ n=$((n + 1))
 emitir matado "A$n" "$venta"
 uuid=$(q "SELECT uuid FROM facturas WHERE serie = 'A' AND numfactura = $n")
 arrancar_pac --retraso 600000
-admin cancelar "A$n" --motivo 02 >/dev/null 2>&1 &
+"$prog/zorbel-admin" cancelar "A$n" --motivo 02 </dev/null >/dev/null 2>&1 &
 cancelando=$!
 for _ in $(seq 1 600); do
   grep -qi "^cancelacion"$'\t'"$uuid"$'\t' "$dir/memoria.txt" 2>/dev/null && break
@@ -245,7 +245,9 @@ for _ in $(seq 1 600); do
 done
 grep -qi "^cancelacion"$'\t'"$uuid"$'\t' "$dir/memoria.txt" || fail "the request never reached the PAC"
 kill -9 "$cancelando"
-wait "$cancelando" 2>/dev/null || true
+rc=0
+wait "$cancelando" 2>/dev/null || rc=$?
+[ $rc -eq 137 ] || fail "cancelar ended before it was killed ($rc)"
 arrancar_pac
 [ "$(estado_bd "A$n")" = "en proceso" ] || fail "killed after sending: recorded $(estado_bd "A$n")"
 admin pendientes | grep -qxi "A$n cancelacion $uuid" ||
