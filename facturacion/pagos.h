@@ -29,10 +29,12 @@ struct SaldoFactura {
   std::string NumCliente, RFC, Nombre, Serie, Folio, UUID, MetodoPago, EstadoEmision;
   util::DateTime Fecha;
   util::Currency Total, Pagado, Acreditado;
-  int Parcialidades = 0;       // receipts in force that paid it
-  int EnEmision = 0;           // its receipts and notes sealed but not stamped yet
-  bool Vigente = false;        // stamped and not cancelled
-  bool EnCancelacion = false;  // its cancellation asked and not settled by the SAT yet
+  int Parcialidades = 0;  // receipts in force that paid it
+  int EnEmision = 0;      // its receipts and notes sealed but not stamped yet
+  bool Vigente = false;   // stamped and not cancelled
+  // Its cancellation asked and not settled by the SAT yet: no payment nor
+  // credit note is taken.
+  bool EnCancelacion = false;
   util::Currency Saldo() const { return Total - Pagado - Acreditado; }
 };
 
