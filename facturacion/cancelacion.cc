@@ -14,6 +14,7 @@
 #include "crypto/x509_certificate.h"
 #include "db/cancelacion.h"
 #include "db/consultas.h"
+#include "facturacion/cadena_recibos.h"
 #include "facturacion/consultas.h"
 #include "facturacion/contabilidad.h"
 #include "facturacion/emision.h"
@@ -43,9 +44,11 @@ ResultadoCancelacion Refusada(std::string mensaje) {
 // Takes the invoice for this process, as pendientes does: nobody finishes,
 // discards or cancels it meanwhile. Null, with the reason, while the run
 // that issues it (or another cancellation) lives.
-std::unique_ptr<db::BloqueoFactura> Tomar(db::Database& bd, const FacturaPendiente& f,
-                                          std::string* error) {
-  db::TomaFactura toma = bd.TomarFactura(f.IDFactura);
+std::unique_ptr<db::BloqueoFactura> Tomar(db::Database& bd, const util::Settings& ajustes,
+                                          const FacturaPendiente& f, std::string* error) {
+  // A receipt or note of it being stored holds it a moment: its end is
+  // waited for, and then seen.
+  db::TomaFactura toma = db::EsperarFactura(bd, f.IDFactura, ajustes);
   if (!toma.bloqueo) {
     *error = "La factura " + f.Folio +
              " no se puede cancelar ahora: otro proceso la está usando (pid " +
@@ -309,7 +312,7 @@ bool CancelacionEnProceso(db::Database& bd, const FacturaPendiente& f) {
 
 ResultadoCancelacion CompletarCancelacion(ServiciosCancelacion& s, const FacturaPendiente& f) {
   std::string error;
-  const std::unique_ptr<db::BloqueoFactura> bloqueo = Tomar(s.bd, f, &error);
+  const std::unique_ptr<db::BloqueoFactura> bloqueo = Tomar(s.bd, s.ajustes, f, &error);
   if (!bloqueo) return Refusada(error);
   const std::optional<Registro> r = Leer(s.bd, f, s.carpeta_programa, &error);
   if (!r) return Refusada(error);
@@ -326,7 +329,7 @@ ResultadoCancelacion CancelarFactura(ServiciosCancelacion& s, const std::string&
   const std::optional<FacturaPendiente> f = BuscarFactura(s.bd, folio);
   if (!f) return Refusada("No existe la factura " + folio + ". ");
   std::string error;
-  const std::unique_ptr<db::BloqueoFactura> bloqueo = Tomar(s.bd, *f, &error);
+  const std::unique_ptr<db::BloqueoFactura> bloqueo = Tomar(s.bd, s.ajustes, *f, &error);
   if (!bloqueo) return Refusada(error);
   const std::optional<Registro> r = Leer(s.bd, *f, s.carpeta_programa, &error);
   if (!r) return Refusada(error);
@@ -360,6 +363,10 @@ ResultadoCancelacion CancelarFactura(ServiciosCancelacion& s, const std::string&
     for (const std::string& u : recibos) lista += (lista.empty() ? "" : ", ") + u;
     return Refusada("La factura " + f->Folio + " tiene recibos de pago vigentes (" + lista +
                     "): cancélelos primero. ");
+  }
+  if (std::string m = ProblemaCancelarRelacionados(s.bd, *r, motivo, folio_sustituto);
+      !m.empty()) {
+    return Refusada(m);
   }
   std::string uuid_sustituto;
   if (motivo == can::kMotivoConRelacion) {

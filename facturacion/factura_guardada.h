@@ -17,6 +17,7 @@ namespace zorbel::facturacion::guardada {
 struct Registro {
   FacturaPendiente factura;
   std::string estado_cancelacion;
+  std::string tipo_comprobante;  // Ingreso, Egreso, Pago (tipocomprobante)
   bool con_acuse = false;  // the SAT's acknowledgement of a request is recorded
   std::string rfc_cliente;
   int64_t id_cliente = 0;
