@@ -94,9 +94,8 @@ int CmdSaldos(const Args& args, Contexto& ctx) {
 
 int CmdPago(const Args& args, Contexto& ctx) {
   std::vector<std::string> abonos;
-  const auto op =
-      Separar(args, {"forma", "fecha", "moneda", "tipo-cambio", "operacion", "sustituye"}, &abonos,
-              ctx);
+  const auto op = Separar(
+      args, {"forma", "fecha", "moneda", "tipo-cambio", "operacion", "sustituye"}, &abonos, ctx);
   if (op && (!op->contains("forma") || abonos.empty())) {
     ctx.err << "zorbel-admin: "
             << (abonos.empty() ? "falta FOLIO:IMPORTE, la factura que se paga y cuánto de ella"

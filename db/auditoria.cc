@@ -121,15 +121,9 @@ std::string Huerfano(const Row& f) {
   return f.Text("que") + " de una factura que no existe";
 }
 
-// A receipt (alias r) that a stamped receipt not cancelled replaces with
-// relation 04 (its idfacturaoriginal).
-#define ZORBEL_SUSTITUIDO(r)                                                              \
-  "EXISTS (SELECT 1 FROM facturas sx WHERE sx.idfacturaoriginal = " r ".idfactura"      \
-  " AND sx.tipocomprobante = 'Pago' AND COALESCE(sx.uuid, '') <> '' AND NOT EXISTS"      \
-  " (SELECT 1 FROM facturas_cancelacion cy WHERE cy.idfactura = sx.idfactura"            \
-  " AND cy.estado = 'cancelada'))"
-
-// Amounts are compared to within half a cent.
+// Amounts are compared to within half a cent. A receipt "replaced" is one
+// that a stamped receipt not cancelled replaces with relation 04 (its
+// idfacturaoriginal).
 const std::vector<Revision> kRevisiones = {
     {"lineas_contra_encabezado", "las líneas de cada factura suman su encabezado",
      "SELECT f.idfactura, f.serie, f.numfactura, f.subtotal, f.iva, f.totalpagar,"
@@ -255,7 +249,12 @@ const std::vector<Revision> kRevisiones = {
      "SELECT idfactura, serie, numfactura, totalpagar, pagado, acreditado FROM ("
      "SELECT s.idfactura, s.serie, s.numfactura, s.totalpagar, s.acreditado, s.pagado"
      " - COALESCE((SELECT SUM(q.imppagado) FROM vista_pagos_vigentes q"
-     "   WHERE q.idfacturadocumento = s.idfactura AND " ZORBEL_SUSTITUIDO("q") "), 0) AS pagado"
+     "   WHERE q.idfacturadocumento = s.idfactura AND "
+     "EXISTS (SELECT 1 FROM facturas sx WHERE sx.idfacturaoriginal = q.idfactura"
+     " AND sx.tipocomprobante = 'Pago' AND COALESCE(sx.uuid, '') <> ''"
+     " AND NOT EXISTS (SELECT 1 FROM facturas_cancelacion cy"
+     " WHERE cy.idfactura = sx.idfactura AND cy.estado = 'cancelada'))"
+     "), 0) AS pagado"
      " FROM vista_saldos_facturas s) a"
      " WHERE COALESCE(totalpagar, 0) - pagado - acreditado < -0.005 ORDER BY idfactura",
      SaldoNegativo},
@@ -273,22 +272,39 @@ const std::vector<Revision> kRevisiones = {
      " COALESCE(f.totalpagar, 0) - COALESCE(p.impacreditado, 0)"
      "   - COALESCE((SELECT SUM(q.imppagado) FROM vista_pagos_vigentes q"
      "     WHERE q.idfacturadocumento = p.idfacturadocumento"
-     "       AND q.numparcialidad < p.numparcialidad AND NOT " ZORBEL_SUSTITUIDO("q")
+     "       AND q.numparcialidad < p.numparcialidad AND NOT "
+     "EXISTS (SELECT 1 FROM facturas sx WHERE sx.idfacturaoriginal = q.idfactura"
+     " AND sx.tipocomprobante = 'Pago' AND COALESCE(sx.uuid, '') <> ''"
+     " AND NOT EXISTS (SELECT 1 FROM facturas_cancelacion cy"
+     " WHERE cy.idfactura = sx.idfactura AND cy.estado = 'cancelada'))"
      "), 0) AS esperado,"
      " 1 + (SELECT COUNT(*) FROM vista_pagos_vigentes q"
      "   WHERE q.idfacturadocumento = p.idfacturadocumento"
-     "     AND q.numparcialidad < p.numparcialidad AND NOT " ZORBEL_SUSTITUIDO("q")
+     "     AND q.numparcialidad < p.numparcialidad AND NOT "
+     "EXISTS (SELECT 1 FROM facturas sx WHERE sx.idfacturaoriginal = q.idfactura"
+     " AND sx.tipocomprobante = 'Pago' AND COALESCE(sx.uuid, '') <> ''"
+     " AND NOT EXISTS (SELECT 1 FROM facturas_cancelacion cy"
+     " WHERE cy.idfactura = sx.idfactura AND cy.estado = 'cancelada'))"
      ") AS siguiente,"
      " (SELECT COUNT(*) FROM vista_pagos_vigentes q"
      "   WHERE q.idfacturadocumento = p.idfacturadocumento"
-     "     AND q.numparcialidad = p.numparcialidad AND NOT " ZORBEL_SUSTITUIDO("q")
+     "     AND q.numparcialidad = p.numparcialidad AND NOT "
+     "EXISTS (SELECT 1 FROM facturas sx WHERE sx.idfacturaoriginal = q.idfactura"
+     " AND sx.tipocomprobante = 'Pago' AND COALESCE(sx.uuid, '') <> ''"
+     " AND NOT EXISTS (SELECT 1 FROM facturas_cancelacion cy"
+     " WHERE cy.idfactura = sx.idfactura AND cy.estado = 'cancelada'))"
      ") AS iguales,"
      " (SELECT COUNT(*) FROM vista_pagos_vigentes q JOIN facturas sq ON sq.idfactura = q.idfactura"
      "   JOIN facturas so ON so.idfactura = sq.idfacturaoriginal AND so.tipocomprobante = 'Pago'"
      "   WHERE q.idfacturadocumento = p.idfacturadocumento"
      "     AND q.numparcialidad < p.numparcialidad AND q.idfactura > p.idfactura) AS sustitutos"
      " FROM vista_pagos_vigentes p JOIN facturas f ON f.idfactura = p.idfacturadocumento"
-     " WHERE NOT " ZORBEL_SUSTITUIDO("p") ") a"
+     " WHERE NOT "
+     "EXISTS (SELECT 1 FROM facturas sx WHERE sx.idfacturaoriginal = p.idfactura"
+     " AND sx.tipocomprobante = 'Pago' AND COALESCE(sx.uuid, '') <> ''"
+     " AND NOT EXISTS (SELECT 1 FROM facturas_cancelacion cy"
+     " WHERE cy.idfactura = sx.idfactura AND cy.estado = 'cancelada'))"
+     ") a"
      " WHERE ABS(impsaldoinsoluto - (impsaldoant - imppagado)) > 0.005"
      " OR (ABS(impsaldoant - esperado) > 0.005 AND sustitutos = 0)"
      " OR numparcialidad <> siguiente OR iguales <> 1"
@@ -351,8 +367,6 @@ const std::vector<Revision> kRevisiones = {
      " ORDER BY idfactura, que",
      Huerfano},
 };
-
-#undef ZORBEL_SUSTITUIDO
 
 }  // namespace
 

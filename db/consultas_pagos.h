@@ -38,12 +38,6 @@ inline constexpr const char kRelacionarNota[] =
     " idcattiporelacion = (SELECT MIN(idcattiporelacion) FROM cat_tiporelacion"
     " WHERE cvetiporelacion = :cvetiporelacion) WHERE idfactura = :idfactura";
 
-// A stored document not cancelled: stamped, or still in issuance.
-#define ZORBEL_SQL_NO_CANCELADO(r)                                                     \
-  "(COALESCE(" r ".uuid, '') <> '' OR " r ".estadoemision IN ('sellada', 'timbrada'))" \
-  " AND NOT EXISTS (SELECT 1 FROM facturas_cancelacion cx WHERE cx.idfactura = " r     \
-  ".idfactura AND cx.estado = 'cancelada')"
-
 // The receipts and credit notes of the invoice :idfactura still in issuance
 // (sealed, or stamped and not finished), oldest first.
 inline constexpr const char kDocumentosSinTerminar[] =
@@ -70,7 +64,10 @@ inline constexpr const char kRecibosPosteriores[] =
     " AND q.numparcialidad > p.numparcialidad AND q.idfactura <> p.idfactura"
     " JOIN facturas r ON r.idfactura = q.idfactura"
     " JOIN facturas d ON d.idfactura = p.idfacturadocumento"
-    " WHERE p.idfactura = :idrecibo AND " ZORBEL_SQL_NO_CANCELADO("r")
+    " WHERE p.idfactura = :idrecibo"
+    " AND (COALESCE(r.uuid, '') <> '' OR r.estadoemision IN ('sellada', 'timbrada'))"
+    " AND NOT EXISTS (SELECT 1 FROM facturas_cancelacion cx"
+    " WHERE cx.idfactura = r.idfactura AND cx.estado = 'cancelada')"
     " ORDER BY d.serie, d.numfactura, q.numparcialidad";
 
 // The receipts not cancelled that replace the receipt :idfactura (relation
@@ -78,7 +75,10 @@ inline constexpr const char kRecibosPosteriores[] =
 inline constexpr const char kSustitutosDelRecibo[] =
     "SELECT r.serie, r.numfactura FROM facturas r"
     " WHERE r.idfacturaoriginal = :idfactura AND r.tipocomprobante = 'Pago'"
-    " AND " ZORBEL_SQL_NO_CANCELADO("r") " ORDER BY r.idfactura";
+    " AND (COALESCE(r.uuid, '') <> '' OR r.estadoemision IN ('sellada', 'timbrada'))"
+    " AND NOT EXISTS (SELECT 1 FROM facturas_cancelacion cx"
+    " WHERE cx.idfactura = r.idfactura AND cx.estado = 'cancelada')"
+    " ORDER BY r.idfactura";
 
 // The receipts in force of the invoice :idfactura that another receipt not
 // cancelled replaces: until they are cancelled both count in its balance.
@@ -86,10 +86,11 @@ inline constexpr const char kRecibosSustituidos[] =
     "SELECT DISTINCT v.serierecibo, v.numrecibo, r.serie, r.numfactura"
     " FROM vista_pagos_vigentes v JOIN facturas r ON r.idfacturaoriginal = v.idfactura"
     " AND r.tipocomprobante = 'Pago'"
-    " WHERE v.idfacturadocumento = :idfactura AND " ZORBEL_SQL_NO_CANCELADO("r")
+    " WHERE v.idfacturadocumento = :idfactura"
+    " AND (COALESCE(r.uuid, '') <> '' OR r.estadoemision IN ('sellada', 'timbrada'))"
+    " AND NOT EXISTS (SELECT 1 FROM facturas_cancelacion cx"
+    " WHERE cx.idfactura = r.idfactura AND cx.estado = 'cancelada')"
     " ORDER BY v.serierecibo, v.numrecibo";
-
-#undef ZORBEL_SQL_NO_CANCELADO
 
 #undef ZORBEL_SQL_SALDO
 

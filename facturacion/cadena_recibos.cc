@@ -15,8 +15,7 @@ namespace {
 
 util::Currency Importe(const db::Row& r, const char* col) {
   const std::string t = r.Text(col);
-  return t.empty() ? util::Currency()
-                   : util::Currency::FromDouble(std::strtod(t.c_str(), nullptr));
+  return t.empty() ? util::Currency() : util::Currency::FromDouble(std::strtod(t.c_str(), nullptr));
 }
 
 std::string Folio(const db::Row& r, const char* serie, const char* numero) {
@@ -92,12 +91,11 @@ std::string ProblemaCancelarRelacionados(db::Database& bd, const guardada::Regis
     const auto toma = del_sustituto.find(doc);
     if (toma != del_sustituto.end() && toma->second == propias[doc]) continue;
     const std::string recibo = Folio(d, "serierecibo", "numrecibo");
-    m += "El recibo " + f.Folio + " no se puede cancelar: el recibo " + recibo +
-         " (parcialidad " + d.Text("numparcialidad") + " de la factura " +
-         Folio(d, "serie", "numfactura") +
+    m += "El recibo " + f.Folio + " no se puede cancelar: el recibo " + recibo + " (parcialidad " +
+         d.Text("numparcialidad") + " de la factura " + Folio(d, "serie", "numfactura") +
          ") es posterior y sigue vigente. Cancele antes los recibos posteriores, o emita el que "
-         "lo sustituye (zorbel-admin pago --sustituye " + f.Folio +
-         " ...) y cancele este con --motivo 01 --sustituye y el folio del nuevo. ";
+         "lo sustituye (zorbel-admin pago --sustituye " +
+         f.Folio + " ...) y cancele este con --motivo 01 --sustituye y el folio del nuevo. ";
   }
   return m;
 }

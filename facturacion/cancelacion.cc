@@ -364,8 +364,7 @@ ResultadoCancelacion CancelarFactura(ServiciosCancelacion& s, const std::string&
     return Refusada("La factura " + f->Folio + " tiene recibos de pago vigentes (" + lista +
                     "): cancélelos primero. ");
   }
-  if (std::string m = ProblemaCancelarRelacionados(s.bd, *r, motivo, folio_sustituto);
-      !m.empty()) {
+  if (std::string m = ProblemaCancelarRelacionados(s.bd, *r, motivo, folio_sustituto); !m.empty()) {
     return Refusada(m);
   }
   std::string uuid_sustituto;

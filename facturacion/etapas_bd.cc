@@ -53,7 +53,8 @@ std::string EtapasBD::Retener(const std::vector<std::string>& folios) {
     db::TomaFactura toma = db::EsperarFactura(bd_, id, ajustes_);
     if (!toma.bloqueo) {
       return "otro proceso (pid " + std::to_string(toma.pid_dueno) + ") sigue trabajando con " +
-             folio + " (un pago, una nota de crédito o su cancelación); inténtelo de nuevo "
+             folio +
+             " (un pago, una nota de crédito o su cancelación); inténtelo de nuevo "
              "cuando termine. ";
     }
     retenidas_.emplace(id, std::move(toma.bloqueo));
@@ -92,8 +93,8 @@ Resultado EtapasBD::PrepararDocumento(Corrida& c) {
     folios.push_back(c.nota->folio);
   }
   if (std::string m = Retener(folios); !m.empty()) {
-    return {0, (c.pago ? "No se emitió el recibo de pago: " : "No se emitió la nota de crédito: ") +
-                   m};
+    return {
+        0, (c.pago ? "No se emitió el recibo de pago: " : "No se emitió la nota de crédito: ") + m};
   }
   Resultado r = c.pago ? PrepararPago(bd_, c) : PrepararNota(bd_, c);
   if (!r.ok()) return r;
