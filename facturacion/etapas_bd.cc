@@ -52,10 +52,11 @@ std::string EtapasBD::Retener(const std::vector<std::string>& folios) {
     if (retenidas_.contains(id)) continue;
     db::TomaFactura toma = db::EsperarFactura(bd_, id, ajustes_);
     if (!toma.bloqueo) {
-      return "otro proceso (pid " + std::to_string(toma.pid_dueno) + ") sigue trabajando con " +
-             folio +
-             " (un pago, una nota de crédito o su cancelación); inténtelo de nuevo "
-             "cuando termine. ";
+      const std::string pid =
+          toma.pid_dueno > 0 ? " (pid " + std::to_string(toma.pid_dueno) + ")" : std::string();
+      return "otro proceso" + pid + " sigue trabajando con " + folio +
+             " (un pago, una nota de crédito o su cancelación); inténtelo de nuevo cuando "
+             "termine. ";
     }
     retenidas_.emplace(id, std::move(toma.bloqueo));
   }

@@ -37,7 +37,8 @@ sostener() {
   id=$(id "$1")
   if [ "$motor" = sqlite ]; then
     mkdir -p "$prog/zorbel.db.bloqueos"
-    flock "$prog/zorbel.db.bloqueos/$id.lock" sleep "$2" &
+    flock "$prog/zorbel.db.bloqueos/$id.lock" sh -c 'echo $$ >"$1"; sleep "$2"' - \
+      "$prog/zorbel.db.bloqueos/$id.lock" "$2" &
   else
     psql "$ZORBEL_TEST_PG options='-csearch_path=$esquema'" -qtA \
       -c "SELECT pg_advisory_lock(hashtext(current_schema()), $id)" -c "SELECT pg_sleep($2)" \
@@ -53,7 +54,8 @@ for f in A1 A2 A3 A4; do emitir "$f" "$f" --metodo PPD --forma 99 "$venta"; done
 # bd.tiempo_espera with nothing stored, or goes on once it is let go.
 filas=$(q "SELECT COUNT(*) FROM facturas")
 sostener A1 4
-out=$(ZORBEL_BD_TIEMPO_ESPERA=1 admin pago --forma 03 A1:100 2>&1) && fail "a held invoice was paid: $out"
+out=$(ZORBEL_BD_TIEMPO_ESPERA=1 "$prog/zorbel-admin" pago --forma 03 A1:100 </dev/null 2>&1) &&
+  fail "a held invoice was paid: $out"
 grep -qF "No se emitió el recibo de pago: otro proceso" <<<"$out" && grep -qF "sigue trabajando con A1" <<<"$out" ||
   fail "a held invoice's payment said: $out"
 [ "$(q "SELECT COUNT(*) FROM facturas")" = "$filas" ] || fail "a refused payment left something stored"
