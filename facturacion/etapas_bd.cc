@@ -65,10 +65,6 @@ std::string EtapasBD::Retener(const std::vector<std::string>& folios) {
 
 Resultado EtapasBD::AplicarTerminos(Corrida& c) {
   std::string m;
-  if (!c.pago && !c.nota) retenidas_.clear();  // a session's earlier document's
-  if (const std::string folio = util::Trim(c.terminos.sustituye); !folio.empty()) {
-    if (std::string r = Retener({folio}); !r.empty()) m += "--sustituye " + folio + ": " + r;
-  }
   if (!util::Trim(c.terminos.serie).empty() &&
       util::Trim(c.estado.folio.Serie) != util::Trim(c.terminos.serie)) {
     m = ProblemaSerieYCliente(c, SeriesActivas(bd_, c.estado));
@@ -78,6 +74,10 @@ Resultado EtapasBD::AplicarTerminos(Corrida& c) {
   const TerminosElegidos t = ElegirTerminos(c.terminos, c.estado.cliente);
   m += RevisarTerminos(t, c.estado.cliente).mensaje;
   m += PonerPeriodoGlobal(c);
+  if (!c.pago && !c.nota) retenidas_.clear();  // a session's earlier document's
+  if (const std::string folio = util::Trim(c.terminos.sustituye); !folio.empty()) {
+    if (std::string r = Retener({folio}); !r.empty()) m += "--sustituye " + folio + ": " + r;
+  }
   m += PonerSustitucion(bd_, c);
   if (!m.empty()) return {0, m};
   return PonerTerminos(bd_, c, t);

@@ -50,16 +50,22 @@ sostener() {
 
 for f in A1 A2 A3 A4; do emitir "$f" "$f" --metodo PPD --forma 99 "$venta"; done
 
-# The hold: a payment of an invoice another process holds gives up after
-# bd.tiempo_espera with nothing stored, or goes on once it is let go.
+# The hold: a payment, a credit note or a replacement of an invoice another
+# process holds gives up after bd.tiempo_espera with nothing stored; a
+# payment goes on once the invoice is let go.
 filas=$(q "SELECT COUNT(*) FROM facturas")
-sostener A1 4
-out=$(ZORBEL_BD_TIEMPO_ESPERA=1 "$prog/zorbel-admin" pago --forma 03 A1:100 </dev/null 2>&1) &&
-  fail "a held invoice was paid: $out"
-grep -qF "No se emitió el recibo de pago: otro proceso" <<<"$out" && grep -qF "sigue trabajando con A1" <<<"$out" ||
-  fail "a held invoice's payment said: $out"
-[ "$(q "SELECT COUNT(*) FROM facturas")" = "$filas" ] || fail "a refused payment left something stored"
-wait "$sostenedor"
+for caso in "No se emitió el recibo de pago: otro proceso|zorbel-admin pago --forma 03 A1:100" \
+  "No se emitió la nota de crédito: otro proceso|zorbel-admin nota-credito A1 --importe 10" \
+  "--sustituye A1: otro proceso|zorbel --sustituye A1 $venta"; do
+  sostener A1 3
+  rc=0
+  out=$(ZORBEL_BD_TIEMPO_ESPERA=1 TZ=UTC "$prog"/${caso#*|} </dev/null 2>&1) || rc=$?
+  [ $rc -eq 1 ] || fail "${caso#*|} on a held invoice exited $rc: $out"
+  grep -qF -- "${caso%%|*}" <<<"$out" && grep -qF "sigue trabajando con A1" <<<"$out" ||
+    fail "${caso#*|} on a held invoice said: $out"
+  [ "$(q "SELECT COUNT(*) FROM facturas")" = "$filas" ] || fail "${caso#*|} left something stored"
+  wait "$sostenedor"
+done
 sostener A1 2
 inicio=$(date +%s%N)
 recibo --forma 03 A1:100
