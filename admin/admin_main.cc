@@ -53,7 +53,8 @@ constexpr Comando kComandos[] = {
      "saldos [RFC]  (las facturas en parcialidades con saldo por cobrar)"},
     {"pago", zorbel::admin::CmdPago,
      "pago --forma CLAVE [--fecha AAAA-MM-DDTHH:MM:SS] [--moneda CLAVE --tipo-cambio N] "
-     "[--operacion TEXTO] FOLIO:IMPORTE [FOLIO:IMPORTE ...]  (un recibo de pago)"},
+     "[--operacion TEXTO] [--sustituye RECIBO] FOLIO:IMPORTE [FOLIO:IMPORTE ...]  (un recibo "
+     "de pago; con --sustituye, el que reemplaza a RECIBO con la misma parcialidad)"},
     {"nota-credito", zorbel::admin::CmdNotaCredito,
      "nota-credito FOLIO (--importe N [--descripcion TEXTO] | --renglones "
      "\"CLAVE;CANTIDAD;PRECIO/...\") [--relacion 01|03|07] [--forma CLAVE]  (una nota de "

@@ -1,7 +1,8 @@
 // zorbel-admin saldos [RFC]: the open balances of the invoices paid in
 // installments. zorbel-admin pago --forma CLAVE [--fecha AAAA-MM-DDTHH:MM:SS]
-// [--moneda CLAVE --tipo-cambio N] [--operacion TEXTO] FOLIO:IMPORTE...:
-// one payment receipt. zorbel-admin nota-credito FOLIO (--importe N | --renglones
+// [--moneda CLAVE --tipo-cambio N] [--operacion TEXTO] [--sustituye RECIBO]
+// FOLIO:IMPORTE...: one payment receipt (one that replaces RECIBO with
+// relation 04). zorbel-admin nota-credito FOLIO (--importe N | --renglones
 // ...): one credit note. Both issued as an invoice is (same exit codes).
 #include "facturacion/pagos.h"
 
@@ -23,7 +24,7 @@ namespace {
 
 constexpr const char kUsoPago[] =
     "uso: zorbel-admin pago --forma CLAVE [--fecha AAAA-MM-DDTHH:MM:SS] [--moneda CLAVE "
-    "--tipo-cambio N] [--operacion TEXTO] FOLIO:IMPORTE [FOLIO:IMPORTE ...]\n";
+    "--tipo-cambio N] [--operacion TEXTO] [--sustituye RECIBO] FOLIO:IMPORTE [FOLIO:IMPORTE ...]\n";
 
 // "--name value" options among positional words; nothing (with why on
 // ctx.err) for an unknown or repeated option or one without its value.
@@ -93,8 +94,8 @@ int CmdSaldos(const Args& args, Contexto& ctx) {
 
 int CmdPago(const Args& args, Contexto& ctx) {
   std::vector<std::string> abonos;
-  const auto op =
-      Separar(args, {"forma", "fecha", "moneda", "tipo-cambio", "operacion"}, &abonos, ctx);
+  const auto op = Separar(
+      args, {"forma", "fecha", "moneda", "tipo-cambio", "operacion", "sustituye"}, &abonos, ctx);
   if (op && (!op->contains("forma") || abonos.empty())) {
     ctx.err << "zorbel-admin: "
             << (abonos.empty() ? "falta FOLIO:IMPORTE, la factura que se paga y cuánto de ella"
@@ -148,6 +149,7 @@ int CmdPago(const Args& args, Contexto& ctx) {
       problema = "--operacion: de 1 a 100 caracteres, sin barra vertical.";
     }
   }
+  if (op->contains("sustituye")) p.sustituye = util::ToUpperAscii(util::Trim(op->at("sustituye")));
   for (const std::string& a : abonos) {
     const size_t dos_puntos = a.rfind(':');
     const std::optional<util::Currency> importe =

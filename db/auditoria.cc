@@ -97,6 +97,15 @@ std::string CanceladaSinAcuse(const Row&) {
   return "la factura está cancelada pero no guarda el acuse de cancelación del SAT";
 }
 
+std::string DocumentoVigente(const Row& f) {
+  return "la factura está cancelada pero " +
+         std::string(f.Text("tipocomprobante") == "Pago" ? "su recibo de pago "
+                                                         : "su nota de crédito ") +
+         f.Text("seriedoc") + f.Text("numdoc") +
+         " sigue vigente: revíselo con zorbel-admin estado " + f.Text("seriedoc") +
+         f.Text("numdoc");
+}
+
 std::string Reversion(const Row& f) {
   if (f.Text("estadocancelacion") != "cancelada") {
     return "la factura no está cancelada (" + f.Text("estadocancelacion") + ") pero tiene " +
@@ -112,7 +121,9 @@ std::string Huerfano(const Row& f) {
   return f.Text("que") + " de una factura que no existe";
 }
 
-// Amounts are compared to within half a cent.
+// Amounts are compared to within half a cent. A receipt "replaced" is one
+// that a stamped receipt not cancelled replaces with relation 04 (its
+// idfacturaoriginal).
 const std::vector<Revision> kRevisiones = {
     {"lineas_contra_encabezado", "las líneas de cada factura suman su encabezado",
      "SELECT f.idfactura, f.serie, f.numfactura, f.subtotal, f.iva, f.totalpagar,"
@@ -233,12 +244,25 @@ const std::vector<Revision> kRevisiones = {
      Pendiente},
     {"saldo_no_negativo",
      "el saldo de cada factura (su total menos sus pagos y sus notas de crédito) no es negativo",
-     "SELECT idfactura, serie, numfactura, totalpagar, pagado, acreditado"
-     " FROM vista_saldos_facturas"
+     // A receipt a receipt in force replaces is counted once, as its
+     // replacement, even before it is cancelled.
+     "SELECT idfactura, serie, numfactura, totalpagar, pagado, acreditado FROM ("
+     "SELECT s.idfactura, s.serie, s.numfactura, s.totalpagar, s.acreditado, s.pagado"
+     " - COALESCE((SELECT SUM(q.imppagado) FROM vista_pagos_vigentes q"
+     "   WHERE q.idfacturadocumento = s.idfactura AND "
+     "EXISTS (SELECT 1 FROM facturas sx WHERE sx.idfacturaoriginal = q.idfactura"
+     " AND sx.tipocomprobante = 'Pago' AND COALESCE(sx.uuid, '') <> ''"
+     " AND NOT EXISTS (SELECT 1 FROM facturas_cancelacion cy"
+     " WHERE cy.idfactura = sx.idfactura AND cy.estado = 'cancelada'))"
+     "), 0) AS pagado"
+     " FROM vista_saldos_facturas s) a"
      " WHERE COALESCE(totalpagar, 0) - pagado - acreditado < -0.005 ORDER BY idfactura",
      SaldoNegativo},
     // Each installment starts where the earlier ones left the invoice,
-    // less the credit notes counted when it was issued.
+    // less the credit notes counted when it was issued. A receipt that a
+    // receipt in force replaces (relation 04) is out of the chain, its
+    // replacement in its place; an installment issued before an earlier
+    // one was replaced started from the replaced receipt's figures.
     {"cadena_de_parcialidades",
      "los saldos anterior e insoluto de los recibos de cada factura se encadenan",
      "SELECT idfactura, serie, numfactura, serierecibo, numrecibo, numparcialidad, impsaldoant,"
@@ -248,16 +272,42 @@ const std::vector<Revision> kRevisiones = {
      " COALESCE(f.totalpagar, 0) - COALESCE(p.impacreditado, 0)"
      "   - COALESCE((SELECT SUM(q.imppagado) FROM vista_pagos_vigentes q"
      "     WHERE q.idfacturadocumento = p.idfacturadocumento"
-     "       AND q.numparcialidad < p.numparcialidad), 0) AS esperado,"
+     "       AND q.numparcialidad < p.numparcialidad AND NOT "
+     "EXISTS (SELECT 1 FROM facturas sx WHERE sx.idfacturaoriginal = q.idfactura"
+     " AND sx.tipocomprobante = 'Pago' AND COALESCE(sx.uuid, '') <> ''"
+     " AND NOT EXISTS (SELECT 1 FROM facturas_cancelacion cy"
+     " WHERE cy.idfactura = sx.idfactura AND cy.estado = 'cancelada'))"
+     "), 0) AS esperado,"
      " 1 + (SELECT COUNT(*) FROM vista_pagos_vigentes q"
      "   WHERE q.idfacturadocumento = p.idfacturadocumento"
-     "     AND q.numparcialidad < p.numparcialidad) AS siguiente,"
+     "     AND q.numparcialidad < p.numparcialidad AND NOT "
+     "EXISTS (SELECT 1 FROM facturas sx WHERE sx.idfacturaoriginal = q.idfactura"
+     " AND sx.tipocomprobante = 'Pago' AND COALESCE(sx.uuid, '') <> ''"
+     " AND NOT EXISTS (SELECT 1 FROM facturas_cancelacion cy"
+     " WHERE cy.idfactura = sx.idfactura AND cy.estado = 'cancelada'))"
+     ") AS siguiente,"
      " (SELECT COUNT(*) FROM vista_pagos_vigentes q"
      "   WHERE q.idfacturadocumento = p.idfacturadocumento"
-     "     AND q.numparcialidad = p.numparcialidad) AS iguales"
-     " FROM vista_pagos_vigentes p JOIN facturas f ON f.idfactura = p.idfacturadocumento) a"
+     "     AND q.numparcialidad = p.numparcialidad AND NOT "
+     "EXISTS (SELECT 1 FROM facturas sx WHERE sx.idfacturaoriginal = q.idfactura"
+     " AND sx.tipocomprobante = 'Pago' AND COALESCE(sx.uuid, '') <> ''"
+     " AND NOT EXISTS (SELECT 1 FROM facturas_cancelacion cy"
+     " WHERE cy.idfactura = sx.idfactura AND cy.estado = 'cancelada'))"
+     ") AS iguales,"
+     " (SELECT COUNT(*) FROM vista_pagos_vigentes q JOIN facturas sq ON sq.idfactura = q.idfactura"
+     "   JOIN facturas so ON so.idfactura = sq.idfacturaoriginal AND so.tipocomprobante = 'Pago'"
+     "   WHERE q.idfacturadocumento = p.idfacturadocumento"
+     "     AND q.numparcialidad < p.numparcialidad AND q.idfactura > p.idfactura) AS sustitutos"
+     " FROM vista_pagos_vigentes p JOIN facturas f ON f.idfactura = p.idfacturadocumento"
+     " WHERE NOT "
+     "EXISTS (SELECT 1 FROM facturas sx WHERE sx.idfacturaoriginal = p.idfactura"
+     " AND sx.tipocomprobante = 'Pago' AND COALESCE(sx.uuid, '') <> ''"
+     " AND NOT EXISTS (SELECT 1 FROM facturas_cancelacion cy"
+     " WHERE cy.idfactura = sx.idfactura AND cy.estado = 'cancelada'))"
+     ") a"
      " WHERE ABS(impsaldoinsoluto - (impsaldoant - imppagado)) > 0.005"
-     " OR ABS(impsaldoant - esperado) > 0.005 OR numparcialidad <> siguiente OR iguales <> 1"
+     " OR (ABS(impsaldoant - esperado) > 0.005 AND sustitutos = 0)"
+     " OR numparcialidad <> siguiente OR iguales <> 1"
      " ORDER BY idfactura, numparcialidad",
      Cadena},
     {"cancelada_con_acuse", "una factura cancelada guarda el acuse de cancelación del SAT",
@@ -266,6 +316,18 @@ const std::vector<Revision> kRevisiones = {
      " WHERE f.tipofactura = 'Cliente' AND c.estado = 'cancelada'"
      " AND COALESCE(c.acuse, '') = '' ORDER BY f.idfactura",
      CanceladaSinAcuse},
+    {"cancelada_sin_documentos_vigentes",
+     "una factura cancelada no tiene recibos de pago ni notas de crédito vigentes",
+     "SELECT f.idfactura, f.serie, f.numfactura, r.serie AS seriedoc, r.numfactura AS numdoc,"
+     " r.tipocomprobante FROM facturas f"
+     " JOIN facturas_cancelacion c ON c.idfactura = f.idfactura AND c.estado = 'cancelada'"
+     " JOIN facturas r ON r.idfactura IN (SELECT p.idfactura FROM vista_pagos_vigentes p"
+     "   WHERE p.idfacturadocumento = f.idfactura)"
+     " OR (r.idfacturaoriginal = f.idfactura AND r.tipocomprobante = 'Egreso'"
+     "   AND COALESCE(r.uuid, '') <> '' AND NOT EXISTS (SELECT 1 FROM facturas_cancelacion cr"
+     "     WHERE cr.idfactura = r.idfactura AND cr.estado = 'cancelada'))"
+     " WHERE f.tipofactura = 'Cliente' ORDER BY f.idfactura, r.idfactura",
+     DocumentoVigente},
     // The reversal ('CanFac') is each posting of the invoice ('Fac') again,
     // debit for credit, once the invoice is cancelled and never before.
     {"cancelacion_revertida",

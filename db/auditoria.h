@@ -9,9 +9,12 @@
 // invoice's UUID, stamped XML, stamp record and one consumed stamp, unique
 // UUIDs and invoice numbers, stamps consumed against stamped invoices (an
 // invoice still in issuance, sealed or stamped, holds its stamp already),
-// invoices stuck half-stored and invoices whose issuance is unfinished; a
+// invoices stuck half-stored and invoices whose issuance is unfinished; the
+// balances and the chain of installments of the payment receipts (a receipt
+// replaced by another in force, relation 04, counts as its replacement); a
 // cancelled invoice's acknowledgement and the reversal of its postings
-// (document "CanFac"), which no other invoice has.
+// (document "CanFac"), which no other invoice has, and no receipt or credit
+// note of it left in force.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -293,38 +293,59 @@ INSTANTIATE_TEST_SUITE_P(Motores, Auditoria, ::testing::Values("sqlite", "postgr
 // Two receipts pay A2 (232.00) in two installments that chain to zero
 // (A3 and A4 stand for the stamped receipts): clean. A broken link, an
 // installment out of turn, a payment beyond the balance or an earlier
-// receipt cancelled is found by the check that watches it.
+// receipt cancelled is found by the check that watches it. A5 replacing A3
+// (relation 04, the same installment 1 for 90.00) keeps the chain whole,
+// before A3 is cancelled and after; A2 cancelled under its receipts is not.
 TEST_P(Auditoria, ParcialidadesEncadenadas) {
+  // A3 cancelled as cancelar leaves it: postings reversed, acknowledgement kept.
+  const std::vector<const char*> cancelar_a3 = {
+      "INSERT INTO facturas_cancelacion (idfactura, estado, acuse) SELECT idfactura,"
+      " 'cancelada', '<Acuse/>' FROM facturas WHERE numfactura = 3",
+      "INSERT INTO contabilidad (idempresa, nummovimiento, tipomovimiento, idcuentacontable,"
+      " importe, iddocumento, documento)"
+      " SELECT idempresa, 99, CASE WHEN tipomovimiento = 'Cargo' THEN 'Abono' ELSE 'Cargo' END,"
+      " idcuentacontable, importe, iddocumento, 'CanFac' FROM contabilidad"
+      " WHERE documento = 'Fac' AND iddocumento = (SELECT idfactura FROM facturas"
+      " WHERE numfactura = 3)"};
   struct Caso {
     const char* nombre;
-    const char* dano;  // none: it stays clean
+    std::vector<const char*> danos;  // none: it stays clean
     std::set<std::string> revisiones;
-    const char* y_ademas = nullptr;  // a second statement of the damage
+    bool sustituto = false;  // A5 replaces A3
   } casos[] = {
-      {"limpias", nullptr, {}},
+      {"limpias", {}, {}},
       {"saldo_anterior_roto",
-       "UPDATE facturas_pagos SET impsaldoant = 140, impsaldoinsoluto = 8 WHERE numparcialidad = 2",
+       {"UPDATE facturas_pagos SET impsaldoant = 140, impsaldoinsoluto = 8 WHERE numparcialidad = "
+        "2"},
        {"cadena_de_parcialidades"}},
       {"insoluto_mal_restado",
-       "UPDATE facturas_pagos SET impsaldoinsoluto = 30 WHERE numparcialidad = 1",
+       {"UPDATE facturas_pagos SET impsaldoinsoluto = 30 WHERE numparcialidad = 1"},
        {"cadena_de_parcialidades"}},
       {"parcialidad_fuera_de_turno",
-       "UPDATE facturas_pagos SET numparcialidad = 3 WHERE numparcialidad = 2",
+       {"UPDATE facturas_pagos SET numparcialidad = 3 WHERE numparcialidad = 2"},
        {"cadena_de_parcialidades"}},
       {"pagada_de_mas",
-       "UPDATE facturas_pagos SET imppagado = 200, impsaldoinsoluto = -68 WHERE numparcialidad = 2",
+       {"UPDATE facturas_pagos SET imppagado = 200, impsaldoinsoluto = -68 WHERE numparcialidad = "
+        "2"},
        {"saldo_no_negativo"}},
-      // Cancelled as cancelar leaves it: postings reversed, acknowledgement kept.
-      {"primer_recibo_cancelado",
-       "INSERT INTO facturas_cancelacion (idfactura, estado, acuse) SELECT idfactura,"
-       " 'cancelada', '<Acuse/>' FROM facturas WHERE numfactura = 3",
-       {"cadena_de_parcialidades"},
-       "INSERT INTO contabilidad (idempresa, nummovimiento, tipomovimiento, idcuentacontable,"
-       " importe, iddocumento, documento)"
-       " SELECT idempresa, 99, CASE WHEN tipomovimiento = 'Cargo' THEN 'Abono' ELSE 'Cargo' END,"
-       " idcuentacontable, importe, iddocumento, 'CanFac' FROM contabilidad"
-       " WHERE documento = 'Fac' AND iddocumento = (SELECT idfactura FROM facturas"
-       " WHERE numfactura = 3)"},
+      {"primer_recibo_cancelado", cancelar_a3, {"cadena_de_parcialidades"}},
+      {"recibo_sustituido_sin_cancelar", {}, {}, true},
+      {"recibo_sustituido_y_cancelado", cancelar_a3, {}, true},
+      {"sustituto_de_mas",
+       {"UPDATE facturas_pagos SET imppagado = 300, impsaldoinsoluto = -68 WHERE idfactura ="
+        " (SELECT idfactura FROM facturas WHERE numfactura = 5)"},
+       {"saldo_no_negativo"},
+       true},
+      {"factura_cancelada_con_recibos",
+       {"INSERT INTO facturas_cancelacion (idfactura, estado, motivo, acuse) SELECT idfactura,"
+        " 'cancelada', '02', '<Acuse/>' FROM facturas WHERE numfactura = 2",
+        "INSERT INTO contabilidad (idempresa, nummovimiento, tipomovimiento, idcuentacontable,"
+        " importe, iddocumento, documento)"
+        " SELECT idempresa, 99, CASE WHEN tipomovimiento = 'Cargo' THEN 'Abono' ELSE 'Cargo' END,"
+        " idcuentacontable, importe, iddocumento, 'CanFac' FROM contabilidad"
+        " WHERE documento = 'Fac' AND iddocumento = (SELECT idfactura FROM facturas"
+        " WHERE numfactura = 2)"},
+       {"cancelada_sin_documentos_vigentes"}},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
@@ -334,7 +355,16 @@ TEST_P(Auditoria, ParcialidadesEncadenadas) {
     const int64_t f2 = FacturaTimbrada(2, kUuid2);
     const int64_t r1 = FacturaTimbrada(3, "6F1E2A3B-0000-4000-8000-000000000003");
     const int64_t r2 = FacturaTimbrada(4, "6F1E2A3B-0000-4000-8000-000000000004");
-    for (auto [recibo, n, ant, pagado] : {std::tuple{r1, 1, 232.0, 100.0}, {r2, 2, 132.0, 132.0}}) {
+    std::vector<std::tuple<int64_t, int, double, double>> filas = {{r1, 1, 232.0, 100.0},
+                                                                   {r2, 2, 132.0, 132.0}};
+    if (c.sustituto) {
+      const int64_t r3 = FacturaTimbrada(5, "6F1E2A3B-0000-4000-8000-000000000005");
+      db_->Execute("UPDATE facturas SET idfacturaoriginal = :r1 WHERE idfactura = :r3",
+                   {{"r1", r1}, {"r3", r3}});
+      filas.push_back({r3, 1, 232.0, 90.0});
+    }
+    db_->Execute("UPDATE facturas SET tipocomprobante = 'Pago' WHERE numfactura >= 3");
+    for (auto [recibo, n, ant, pagado] : filas) {
       db_->Execute(
           "INSERT INTO facturas_pagos (idfactura, idfacturadocumento, numparcialidad,"
           " impsaldoant, imppagado, impsaldoinsoluto, impacreditado)"
@@ -346,8 +376,7 @@ TEST_P(Auditoria, ParcialidadesEncadenadas) {
            {"pag", Currency::FromDouble(pagado)},
            {"ins", Currency::FromDouble(ant - pagado)}});
     }
-    if (c.dano) db_->Execute(c.dano);
-    if (c.y_ademas) db_->Execute(c.y_ademas);
+    for (const char* dano : c.danos) db_->Execute(dano);
     const auto v = Auditar(*db_);
     EXPECT_EQ(Nombres(v), c.revisiones);
     for (const auto& x : v) EXPECT_EQ(x.folio, "A2") << x.revision << ": " << x.detalle;

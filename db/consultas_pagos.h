@@ -38,6 +38,60 @@ inline constexpr const char kRelacionarNota[] =
     " idcattiporelacion = (SELECT MIN(idcattiporelacion) FROM cat_tiporelacion"
     " WHERE cvetiporelacion = :cvetiporelacion) WHERE idfactura = :idfactura";
 
+// The receipts and credit notes of the invoice :idfactura still in issuance
+// (sealed, or stamped and not finished), oldest first.
+inline constexpr const char kDocumentosSinTerminar[] =
+    "SELECT r.serie, r.numfactura, r.tipocomprobante FROM facturas r"
+    " WHERE r.tipofactura = 'Cliente' AND r.estadoemision IN ('sellada', 'timbrada')"
+    " AND ((r.idfacturaoriginal = :idfactura AND r.tipocomprobante = 'Egreso')"
+    " OR r.idfactura IN (SELECT p.idfactura FROM facturas_pagos p"
+    " WHERE p.idfacturadocumento = :idfactura)) ORDER BY r.idfactura";
+
+// The documents a receipt :idrecibo pays, with its installment and balances
+// of each.
+inline constexpr const char kDocumentosDelRecibo[] =
+    "SELECT p.idfacturadocumento, p.numparcialidad, p.impsaldoant, p.imppagado,"
+    " p.impacreditado, d.serie, d.numfactura FROM facturas_pagos p"
+    " JOIN facturas d ON d.idfactura = p.idfacturadocumento"
+    " WHERE p.idfactura = :idrecibo ORDER BY p.idfacturapago";
+
+// The receipts not cancelled that pay a document of the receipt :idrecibo
+// in a later installment than it.
+inline constexpr const char kRecibosPosteriores[] =
+    "SELECT p.idfacturadocumento, d.serie, d.numfactura, r.serie AS serierecibo,"
+    " r.numfactura AS numrecibo, q.numparcialidad FROM facturas_pagos p"
+    " JOIN facturas_pagos q ON q.idfacturadocumento = p.idfacturadocumento"
+    " AND q.numparcialidad > p.numparcialidad AND q.idfactura <> p.idfactura"
+    " JOIN facturas r ON r.idfactura = q.idfactura"
+    " JOIN facturas d ON d.idfactura = p.idfacturadocumento"
+    " WHERE p.idfactura = :idrecibo"
+    " AND (COALESCE(r.uuid, '') <> '' OR r.estadoemision IN ('sellada', 'timbrada'))"
+    " AND NOT EXISTS (SELECT 1 FROM facturas_cancelacion cx"
+    " WHERE cx.idfactura = r.idfactura AND cx.estado = 'cancelada')"
+    " ORDER BY d.serie, d.numfactura, q.numparcialidad";
+
+// The receipts not cancelled that replace the receipt :idfactura (relation
+// 04: its idfacturaoriginal).
+inline constexpr const char kSustitutosDelRecibo[] =
+    "SELECT r.serie, r.numfactura FROM facturas r"
+    " WHERE r.idfacturaoriginal = :idfactura AND r.tipocomprobante = 'Pago'"
+    " AND (COALESCE(r.uuid, '') <> '' OR r.estadoemision IN ('sellada', 'timbrada'))"
+    " AND NOT EXISTS (SELECT 1 FROM facturas_cancelacion cx"
+    " WHERE cx.idfactura = r.idfactura AND cx.estado = 'cancelada')"
+    " ORDER BY r.idfactura";
+
+// The receipts in force of the invoice :idfactura that another receipt not
+// cancelled replaces: until they are cancelled both count in its balance.
+inline constexpr const char kRecibosSustituidos[] =
+    "SELECT DISTINCT v.serierecibo, v.numrecibo, r.serie, r.numfactura"
+    " FROM vista_pagos_vigentes v JOIN facturas r ON r.idfacturaoriginal = v.idfactura"
+    " AND r.tipocomprobante = 'Pago'"
+    " WHERE v.idfacturadocumento = :idfactura"
+    " AND (COALESCE(r.uuid, '') <> '' OR r.estadoemision IN ('sellada', 'timbrada'))"
+    " AND NOT EXISTS (SELECT 1 FROM facturas_cancelacion cx"
+    " WHERE cx.idfactura = r.idfactura AND cx.estado = 'cancelada')"
+    " ORDER BY v.serierecibo, v.numrecibo";
+
 #undef ZORBEL_SQL_SALDO
 
 }  // namespace zorbel::db::sql

@@ -447,6 +447,18 @@ std::string Row::TextOr(const std::string& column, const std::string& fallback) 
   return IsNull(column) ? fallback : **Find(column);
 }
 
+TomaFactura EsperarFactura(Database& bd, int32_t idfactura, const util::Settings& ajustes) {
+  int espera = ajustes.GetInt(util::setting::kBdTiempoEspera, 40);
+  if (espera <= 0) espera = 40;
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(espera);
+  TomaFactura toma = bd.TomarFactura(idfactura);
+  while (!toma.bloqueo && std::chrono::steady_clock::now() < limite) {
+    ::usleep(50000);
+    toma = bd.TomarFactura(idfactura);
+  }
+  return toma;
+}
+
 std::unique_ptr<Database> Open(const util::Settings& settings,
                                const std::string& carpeta_programa) {
   return Open(settings, carpeta_programa, Apertura::kExistente);

@@ -116,6 +116,12 @@ class Database {
   virtual void Rollback() noexcept = 0;
 };
 
+// Takes the invoice `idfactura` as Database::TomarFactura does, asking again
+// every 50 ms while another process holds it, for at most the database's
+// waiting time (bd.tiempo_espera of `ajustes`, 40 seconds by default). The
+// holder's pid comes back when it never let go.
+TomaFactura EsperarFactura(Database& bd, int32_t idfactura, const util::Settings& ajustes);
+
 // The database was busy with another run or program past the waiting time
 // (bd.tiempo_espera): trying again later may work. Its message says so in
 // Spanish, never in the engine's words.

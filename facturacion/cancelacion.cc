@@ -14,6 +14,7 @@
 #include "crypto/x509_certificate.h"
 #include "db/cancelacion.h"
 #include "db/consultas.h"
+#include "facturacion/cadena_recibos.h"
 #include "facturacion/consultas.h"
 #include "facturacion/contabilidad.h"
 #include "facturacion/emision.h"
@@ -43,9 +44,11 @@ ResultadoCancelacion Refusada(std::string mensaje) {
 // Takes the invoice for this process, as pendientes does: nobody finishes,
 // discards or cancels it meanwhile. Null, with the reason, while the run
 // that issues it (or another cancellation) lives.
-std::unique_ptr<db::BloqueoFactura> Tomar(db::Database& bd, const FacturaPendiente& f,
-                                          std::string* error) {
-  db::TomaFactura toma = bd.TomarFactura(f.IDFactura);
+std::unique_ptr<db::BloqueoFactura> Tomar(db::Database& bd, const util::Settings& ajustes,
+                                          const FacturaPendiente& f, std::string* error) {
+  // A receipt or note of it being stored holds it a moment: its end is
+  // waited for, and then seen.
+  db::TomaFactura toma = db::EsperarFactura(bd, f.IDFactura, ajustes);
   if (!toma.bloqueo) {
     *error = "La factura " + f.Folio +
              " no se puede cancelar ahora: otro proceso la está usando (pid " +
@@ -378,7 +381,7 @@ bool CancelacionPorCompletar(db::Database& bd, const FacturaPendiente& f) {
 
 ResultadoCancelacion DescartarCancelacion(ServiciosCancelacion& s, const FacturaPendiente& f) {
   std::string error;
-  const std::unique_ptr<db::BloqueoFactura> bloqueo = Tomar(s.bd, f, &error);
+  const std::unique_ptr<db::BloqueoFactura> bloqueo = Tomar(s.bd, s.ajustes, f, &error);
   if (!bloqueo) return Refusada(error);
   const std::optional<Registro> r = Leer(s.bd, f, s.carpeta_programa, &error);
   if (!r) return Refusada(error);
@@ -418,7 +421,7 @@ ResultadoCancelacion DescartarCancelacion(ServiciosCancelacion& s, const Factura
 
 ResultadoCancelacion CompletarCancelacion(ServiciosCancelacion& s, const FacturaPendiente& f) {
   std::string error;
-  const std::unique_ptr<db::BloqueoFactura> bloqueo = Tomar(s.bd, f, &error);
+  const std::unique_ptr<db::BloqueoFactura> bloqueo = Tomar(s.bd, s.ajustes, f, &error);
   if (!bloqueo) return Refusada(error);
   const std::optional<Registro> r = Leer(s.bd, f, s.carpeta_programa, &error);
   if (!r) return Refusada(error);
@@ -443,7 +446,7 @@ ResultadoCancelacion CancelarFactura(ServiciosCancelacion& s, const std::string&
   const std::optional<FacturaPendiente> f = BuscarFactura(s.bd, folio);
   if (!f) return Refusada("No existe la factura " + folio + ". ");
   std::string error;
-  const std::unique_ptr<db::BloqueoFactura> bloqueo = Tomar(s.bd, *f, &error);
+  const std::unique_ptr<db::BloqueoFactura> bloqueo = Tomar(s.bd, s.ajustes, *f, &error);
   if (!bloqueo) return Refusada(error);
   const std::optional<Registro> r = Leer(s.bd, *f, s.carpeta_programa, &error);
   if (!r) return Refusada(error);
@@ -489,6 +492,9 @@ ResultadoCancelacion CancelarFactura(ServiciosCancelacion& s, const std::string&
                     "relacionan: " + lista(notas) +
                     ". El SAT no cancela una factura con documentos relacionados vigentes: "
                     "cancele primero las notas. ");
+  }
+  if (std::string m = ProblemaCancelarRelacionados(s.bd, *r, motivo, folio_sustituto); !m.empty()) {
+    return Refusada(m);
   }
   std::string uuid_sustituto;
   if (motivo == can::kMotivoConRelacion) {

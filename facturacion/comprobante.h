@@ -119,6 +119,10 @@ struct RegistroDocumentoPagado {
   int32_t IDFactura = 0;      // the invoice paid
   util::Currency Acreditado;  // its credit notes counted in ImpSaldoAnt
   util::Currency Total;       // its total, in its currency
+  // Its balance and installments in force as the receipt was prepared:
+  // what the records find again, or the receipt is not stored.
+  util::Currency SaldoLeido;
+  int ParcialidadesLeidas = 0;
 };
 
 // An equivalence of 1, times 10^10.

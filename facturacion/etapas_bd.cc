@@ -41,6 +41,28 @@ void EtapasBD::BuscarCliente(Corrida& c, const std::string& rfc) {
   facturacion::BuscarCliente(bd_, c, rfc);
 }
 
+std::string EtapasBD::Retener(const std::vector<std::string>& folios) {
+  std::map<int32_t, std::string> pedidas;  // in the order of their ids
+  for (const std::string& folio : folios) {
+    if (const std::optional<FacturaPendiente> f = BuscarFactura(bd_, folio)) {
+      pedidas.emplace(f->IDFactura, f->Folio);
+    }
+  }
+  for (const auto& [id, folio] : pedidas) {
+    if (retenidas_.contains(id)) continue;
+    db::TomaFactura toma = db::EsperarFactura(bd_, id, ajustes_);
+    if (!toma.bloqueo) {
+      const std::string pid =
+          toma.pid_dueno > 0 ? " (pid " + std::to_string(toma.pid_dueno) + ")" : std::string();
+      return "otro proceso" + pid + " sigue trabajando con " + folio +
+             " (un pago, una nota de crédito o su cancelación); inténtelo de nuevo cuando "
+             "termine. ";
+    }
+    retenidas_.emplace(id, std::move(toma.bloqueo));
+  }
+  return {};
+}
+
 Resultado EtapasBD::AplicarTerminos(Corrida& c) {
   std::string m;
   if (!util::Trim(c.terminos.serie).empty() &&
@@ -52,6 +74,10 @@ Resultado EtapasBD::AplicarTerminos(Corrida& c) {
   const TerminosElegidos t = ElegirTerminos(c.terminos, c.estado.cliente);
   m += RevisarTerminos(t, c.estado.cliente).mensaje;
   m += PonerPeriodoGlobal(c);
+  if (!c.pago && !c.nota) retenidas_.clear();  // a session's earlier document's
+  if (const std::string folio = util::Trim(c.terminos.sustituye); !folio.empty()) {
+    if (std::string r = Retener({folio}); !r.empty()) m += "--sustituye " + folio + ": " + r;
+  }
   m += PonerSustitucion(bd_, c);
   if (!m.empty()) return {0, m};
   return PonerTerminos(bd_, c, t);
@@ -59,6 +85,18 @@ Resultado EtapasBD::AplicarTerminos(Corrida& c) {
 
 Resultado EtapasBD::PrepararDocumento(Corrida& c) {
   if (!c.pago && !c.nota) return {0, "No se pidió ningún recibo de pago ni nota de crédito. "};
+  retenidas_.clear();  // a session's earlier document's
+  std::vector<std::string> folios;
+  if (c.pago) {
+    for (const AbonoPedido& a : c.pago->abonos) folios.push_back(a.folio);
+    if (!util::Trim(c.pago->sustituye).empty()) folios.push_back(c.pago->sustituye);
+  } else {
+    folios.push_back(c.nota->folio);
+  }
+  if (std::string m = Retener(folios); !m.empty()) {
+    return {
+        0, (c.pago ? "No se emitió el recibo de pago: " : "No se emitió la nota de crédito: ") + m};
+  }
   Resultado r = c.pago ? PrepararPago(bd_, c) : PrepararNota(bd_, c);
   if (!r.ok()) return r;
   // A line of no product takes the general sales account, as a key no
@@ -216,6 +254,7 @@ void EtapasBD::TerminarEmision(Corrida& c) {
   MarcarEstado(bd_, c.estado, "terminada");
   c.estado.emision.Estado = EstadoEmision::terminada;
   bloqueo_.reset();
+  retenidas_.clear();
 }
 
 Resultado EtapasBD::EliminarFacturaError(Corrida& c) {
@@ -224,6 +263,7 @@ Resultado EtapasBD::EliminarFacturaError(Corrida& c) {
   if (r.ok()) {
     QuitarSellado(c.estado);
     bloqueo_.reset();
+    retenidas_.clear();
   }
   return r;
 }

@@ -5,8 +5,11 @@
 // (seal, stamp, stored XML and stamp), the stamp data and the removal of a
 // failed invoice, and the PDF.
 
+#include <map>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "db/database.h"
 #include "facturacion/certificado_llave.h"
@@ -37,7 +40,15 @@ class EtapasBD : public Etapas {
   void CargarCertificado(Corrida& c) override;
   void BuscarProducto(Corrida& c, const std::string& clave) override;
   void BuscarCliente(Corrida& c, const std::string& rfc) override;
+  // A run that replaces a document (c.terminos.sustituye) takes it first,
+  // as PrepararDocumento does.
   Resultado AplicarTerminos(Corrida& c) override;
+  // Takes the stored documents the receipt or note changes (the invoices
+  // it pays or credits, the receipt it replaces), in the order of their
+  // ids, waiting up to bd.tiempo_espera for each, before it reads and
+  // checks them; they are held until the document is finished or removed
+  // (or the run ends), so that no cancellation, payment or note of them
+  // goes in between.
   Resultado PrepararDocumento(Corrida& c) override;
   bool HaySaldoTimbres(Corrida& c) override;
 
@@ -82,6 +93,12 @@ class EtapasBD : public Etapas {
   util::ZonaHoraria zona_;  // the company's, for the times it is shown
 
  private:
+  // Takes the stored documents of `folios` not held yet (an unknown folio
+  // is left to the checks); why one could not be taken, or nothing.
+  std::string Retener(const std::vector<std::string>& folios);
+
+  // The documents the run's document changes, by id.
+  std::map<int32_t, std::unique_ptr<db::BloqueoFactura>> retenidas_;
   std::unique_ptr<db::BloqueoFactura> bloqueo_;  // the run's invoice, once stored
   std::unique_ptr<db::Transaccion> transaccion_;
 };

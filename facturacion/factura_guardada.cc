@@ -21,6 +21,7 @@ std::optional<Registro> Leer(db::Database& bd, const FacturaPendiente& f,
     return std::nullopt;
   }
   r.estado_cancelacion = fila->TextOr("estadocancelacion", db::kVigente);
+  r.tipo_comprobante = util::Trim(fila->Text("tipocomprobante"));
   r.con_acuse = !util::Trim(fila->Text("acusecancelacion")).empty();
   r.rfc_cliente = util::Trim(fila->Text("rfccliente"));
   r.id_cliente = fila->IntOr("idcliente", 0);

@@ -17,7 +17,8 @@ namespace zorbel::facturacion::guardada {
 struct Registro {
   FacturaPendiente factura;
   std::string estado_cancelacion;
-  bool con_acuse = false;  // the SAT's acknowledgement of a request is recorded
+  std::string tipo_comprobante;  // Ingreso, Egreso, Pago (tipocomprobante)
+  bool con_acuse = false;        // the SAT's acknowledgement of a request is recorded
   std::string rfc_cliente;
   int64_t id_cliente = 0;
   std::string xml_timbrado;  // the stamped document as stored

@@ -8,10 +8,14 @@
 #include "db/consultas.h"
 #include "db/consultas_pagos.h"
 #include "facturacion/argumento.h"
+#include "facturacion/cadena_recibos.h"
 #include "facturacion/comprobante_corrida.h"
 #include "facturacion/contabilidad.h"
+#include "facturacion/factura_guardada.h"
+#include "facturacion/pendientes.h"
 #include "facturacion/procedimiento.h"
 #include "facturacion/registros.h"
+#include "facturacion/sustitucion.h"
 #include "facturacion/terminos.h"
 #include "util/strings.h"
 
@@ -143,6 +147,51 @@ constexpr const char kEnEmision[] =
     "\"zorbel-admin pendientes\" los muestra y \"zorbel-admin pendientes --completar FOLIO\" "
     "los termina. ";
 
+// The receipt of `folio` that a new one replaces: a stamped receipt in
+// force that no other receipt replaces yet. Each balance in `saldos` of an
+// invoice it paid is put back where it started (its installment and
+// previous balance, the notes it counted) and `devuelto` gets what it paid
+// of it. Why it cannot be replaced, or nothing.
+std::string EnLugarDelRecibo(db::Database& bd, const std::string& folio,
+                             std::vector<std::optional<SaldoFactura>>* saldos,
+                             std::vector<Currency>* devuelto) {
+  const std::string dicho = "--sustituye " + Trim(folio) + ": ";
+  const std::optional<FacturaPendiente> f = BuscarFactura(bd, folio);
+  if (!f) return dicho + "no existe el recibo de pago " + Trim(folio) + ". ";
+  std::string error;
+  const std::optional<guardada::Registro> r = guardada::Leer(bd, *f, {}, &error);
+  if (!r) return dicho + error;
+  if (r->tipo_comprobante != "Pago") {
+    return dicho + f->Folio + " es " + ClaseDeComprobante(r->tipo_comprobante) +
+           ", y un recibo de pago solo sustituye a otro recibo de pago. ";
+  }
+  if (!guardada::Timbrada(*r)) {
+    return dicho + "el recibo " + f->Folio + " no está timbrado: no hay nada que sustituir. ";
+  }
+  if (r->estado_cancelacion == db::kCancelada || r->estado_cancelacion == db::kEnProceso) {
+    return dicho + "el recibo " + f->Folio +
+           (r->estado_cancelacion == db::kCancelada ? " ya está cancelado. "
+                                                    : " tiene su cancelación en proceso. ");
+  }
+  const std::vector<db::Row> otros =
+      bd.Query(db::sql::kSustitutosDelRecibo, {{"idfactura", int64_t{f->IDFactura}}});
+  if (!otros.empty()) {
+    return dicho + "el recibo " + f->Folio + " ya está sustituido por el " +
+           Trim(otros.front().Text("serie")) + otros.front().Text("numfactura") + ". ";
+  }
+  for (const ParcialidadGuardada& p : DocumentosDelRecibo(bd, f->IDFactura)) {
+    for (size_t i = 0; i < saldos->size(); ++i) {
+      std::optional<SaldoFactura>& s = (*saldos)[i];
+      if (!s || s->IDFactura != p.IDFactura) continue;
+      s->Parcialidades = p.NumParcialidad - 1;
+      s->Acreditado = p.ImpAcreditado;
+      s->Pagado = s->Total - p.ImpAcreditado - p.ImpSaldoAnt;
+      (*devuelto)[i] = p.ImpPagado;
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 std::optional<SaldoFactura> SaldoDeFactura(db::Database& bd, const std::string& folio) {
@@ -248,6 +297,8 @@ DocumentoPagado DocumentoDelAbono(const SaldoFactura& saldo, const DocumentoFact
   d.registro.IDFactura = saldo.IDFactura;
   d.registro.Acreditado = saldo.Acreditado;
   d.registro.Total = saldo.Total;
+  d.registro.SaldoLeido = saldo.Saldo();
+  d.registro.ParcialidadesLeidas = saldo.Parcialidades;
   return d;
 }
 
@@ -352,9 +403,28 @@ Resultado PrepararPago(db::Database& bd, Corrida& c) {
     saldos.push_back(std::move(s));
     docs.push_back(std::move(d));
   }
-  if (std::string m = ProblemaPago(p, saldos, docs, fecha_pago, c.fecha); !m.empty()) {
-    return {0, "No se emitió el recibo de pago: " + m};
+  // A replacement: each invoice the replaced receipt paid starts where
+  // that receipt started (its installment and previous balance), as if it
+  // had never been; the balance left once it is cancelled must not be
+  // negative.
+  std::string m;
+  const std::vector<std::optional<SaldoFactura>> leidos = saldos;
+  std::vector<Currency> devuelto(saldos.size());
+  if (!Trim(p.sustituye).empty()) m += EnLugarDelRecibo(bd, p.sustituye, &saldos, &devuelto);
+  for (const std::optional<SaldoFactura>& s : leidos) {
+    if (s) m += ProblemaReciboSinCancelar(bd, s->IDFactura, s->Folio);
   }
+  m += ProblemaPago(p, saldos, docs, fecha_pago, c.fecha);
+  for (size_t i = 0; i < leidos.size() && m.empty(); ++i) {
+    const Currency queda = leidos[i]->Saldo() + devuelto[i];
+    if (p.abonos[i].importe > queda) {
+      m += "El pago de " + util::FormatTwoDecimals(p.abonos[i].importe) + " a la factura " +
+           leidos[i]->Folio + " es mayor que el saldo de " + util::FormatTwoDecimals(queda) +
+           " que le quedará cuando se cancele el recibo " + Trim(p.sustituye) + ". ";
+    }
+  }
+  if (!m.empty()) return {0, "No se emitió el recibo de pago: " + m};
+  c.terminos.sustituye = Trim(p.sustituye);
   PagoCfdi pago;
   pago.FechaPago = fecha_pago;
   pago.FormaDePagoP = p.forma;
@@ -368,6 +438,8 @@ Resultado PrepararPago(db::Database& bd, Corrida& c) {
   for (size_t i = 0; i < p.abonos.size(); ++i) {
     DocumentoPagado d =
         DocumentoDelAbono(*saldos[i], *docs[i], p.abonos[i].importe, p.moneda, p.tipo_cambio);
+    d.registro.SaldoLeido = leidos[i]->Saldo();
+    d.registro.ParcialidadesLeidas = leidos[i]->Parcialidades;
     monto +=
         Dividir(static_cast<i128>(d.ImpPagado.raw()) * kEquivalenciaUno * 10000, d.Equivalencia);
     pago.documentos.push_back(std::move(d));
@@ -417,6 +489,9 @@ Resultado PrepararNota(db::Database& bd, Corrida& c) {
     m = EnCancelacion(s->Folio, "notas de crédito");
   } else if (s->EnEmision > 0) {
     m = "La factura " + s->Folio + kEnEmision;
+  } else if (std::string sin_cancelar = ProblemaReciboSinCancelar(bd, s->IDFactura, s->Folio);
+             !sin_cancelar.empty()) {
+    m = sin_cancelar;
   } else if (s->Saldo() <= Currency()) {
     m = "La factura " + s->Folio + " no tiene saldo: ya se pagó o se acreditó completa. ";
   } else {
@@ -551,8 +626,8 @@ Resultado RegistrarPago(db::Database& bd, const Comprobante& c) {
       // Read again inside the transaction: a receipt or note of the invoice
       // stored since the receipt was prepared changes its balance.
       const std::optional<SaldoFactura> ahora = SaldoDeFacturaId(bd, d.registro.IDFactura);
-      if (!ahora || ahora->Saldo() != d.ImpSaldoAnt ||
-          ahora->Parcialidades + 1 != d.NumParcialidad || ahora->EnEmision > 0) {
+      if (!ahora || !ahora->Vigente || ahora->Saldo() != d.registro.SaldoLeido ||
+          ahora->Parcialidades != d.registro.ParcialidadesLeidas || ahora->EnEmision > 0) {
         return {0, "El saldo de la factura " + d.Serie + d.Folio +
                        " cambió mientras se preparaba el recibo; emítalo de nuevo. "};
       }

@@ -31,6 +31,9 @@ struct PedidoPago {
   std::optional<util::Decimal> tipo_cambio;  // pesos per unit of the foreign currency
   std::string operacion;                     // NumOperacion; empty: none
   std::vector<AbonoPedido> abonos;
+  // The receipt this one replaces (relation 04); empty: none. Each invoice
+  // it also paid keeps that receipt's installment and previous balance.
+  std::string sustituye;
 };
 
 // A credit note of one invoice ("zorbel-admin nota-credito"): an amount

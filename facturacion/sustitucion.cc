@@ -15,6 +15,40 @@ using guardada::Leer;
 using guardada::Registro;
 using guardada::Timbrada;
 
+namespace {
+
+// The three kinds a replacement keeps.
+enum class Clase { factura, recibo, nota };
+
+Clase DeTipo(const std::string& tipo) {
+  const std::string t = util::Trim(tipo);
+  if (t == "Pago") return Clase::recibo;
+  if (t == "Egreso") return Clase::nota;
+  return Clase::factura;
+}
+
+std::string Nombre(Clase c, bool otra) {
+  switch (c) {
+    case Clase::recibo:
+      return otra ? "otro recibo de pago" : "un recibo de pago";
+    case Clase::nota:
+      return otra ? "otra nota de crédito" : "una nota de crédito";
+    case Clase::factura:
+      break;
+  }
+  return otra ? "otra factura" : "una factura";
+}
+
+}  // namespace
+
+std::string ClaseDeComprobante(const std::string& tipo_comprobante) {
+  return Nombre(DeTipo(tipo_comprobante), false);
+}
+
+bool MismaClase(const std::string& tipo_a, const std::string& tipo_b) {
+  return DeTipo(tipo_a) == DeTipo(tipo_b);
+}
+
 std::string PonerSustitucion(db::Database& bd, Corrida& c) {
   RunState& e = c.estado;
   e.sustitucion = Sustitucion{};
@@ -31,6 +65,16 @@ std::string PonerSustitucion(db::Database& bd, Corrida& c) {
   }
   if (r->estado_cancelacion == db::kCancelada) {
     return dicho + "la factura " + f->Folio + " ya está cancelada. ";
+  }
+  const Clase propia = c.pago ? Clase::recibo : c.nota ? Clase::nota : Clase::factura;
+  if (DeTipo(r->tipo_comprobante) != propia) {
+    return dicho + f->Folio + " es " + ClaseDeComprobante(r->tipo_comprobante) + ", y " +
+           Nombre(propia, false) + " solo sustituye a " + Nombre(propia, true) +
+           (DeTipo(r->tipo_comprobante) == Clase::recibo
+                ? " (un recibo de pago se sustituye con zorbel-admin pago --sustituye " + f->Folio +
+                      ")"
+                : std::string()) +
+           ". ";
   }
   if (util::Trim(AtributoRaiz(r->xml_timbrado, "Emisor", "Rfc")) !=
       util::Trim(e.empresa.RFCEmpresa)) {
