@@ -9,7 +9,6 @@
 // service stopped answering (run it again: it goes on from where it
 // stopped), 2 for a bad call.
 #include <charconv>
-#include <cstdio>
 #include <ostream>
 
 #include "admin/comandos.h"
@@ -104,8 +103,10 @@ int CmdAuditarSat(const Args& args, Contexto& ctx) {
     }
     const size_t n = r.diferencias.size();
     if (!r.completa) {
+      std::string causa = r.error;
+      while (!causa.empty() && (causa.back() == '.' || causa.back() == ' ')) causa.pop_back();
       ctx.err << "zorbel-admin: el servicio de consulta del SAT (" << url
-              << ") no respondió: " << r.error << ". Se revisaron "
+              << ") no respondió: " << causa << ". Se revisaron "
               << r.consultados + r.retomados << " de " << r.total
               << " documentos; lo consultado queda guardado: vuelva a correr zorbel-admin "
                  "auditar --sat más tarde y seguirá desde ahí.\n";

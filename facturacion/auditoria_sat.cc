@@ -1,5 +1,6 @@
 #include "facturacion/auditoria_sat.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <map>
