@@ -23,7 +23,8 @@
 namespace zorbel::admin {
 namespace {
 
-constexpr char kUso[] = "uso: zorbel-admin auditar [--sat [--desde AAAA-MM-DD] [--por-segundo N]]\n";
+constexpr char kUso[] =
+    "uso: zorbel-admin auditar [--sat [--desde AAAA-MM-DD] [--por-segundo N]]\n";
 // The progress of a run stopped before its end, in the program folder.
 constexpr char kArchivoAvance[] = "auditar-sat.avance";
 
@@ -106,8 +107,8 @@ int CmdAuditarSat(const Args& args, Contexto& ctx) {
       std::string causa = r.error;
       while (!causa.empty() && (causa.back() == '.' || causa.back() == ' ')) causa.pop_back();
       ctx.err << "zorbel-admin: el servicio de consulta del SAT (" << url
-              << ") no respondió: " << causa << ". Se revisaron "
-              << r.consultados + r.retomados << " de " << r.total
+              << ") no respondió: " << causa << ". Se revisaron " << r.consultados + r.retomados
+              << " de " << r.total
               << " documentos; lo consultado queda guardado: vuelva a correr zorbel-admin "
                  "auditar --sat más tarde y seguirá desde ahí.\n";
       return 7;

@@ -25,8 +25,7 @@ int64_t Segundos(const util::DateTime& t) {
   using namespace std::chrono;
   const sys_days dia{year{t.year} / month{static_cast<unsigned>(t.month)} /
                      day{static_cast<unsigned>(t.day)}};
-  return dia.time_since_epoch().count() * int64_t{86400} + t.hour * 3600 + t.minute * 60 +
-         t.second;
+  return dia.time_since_epoch().count() * int64_t{86400} + t.hour * 3600 + t.minute * 60 + t.second;
 }
 
 util::DateTime LeerFecha(const std::string& texto) {
@@ -107,8 +106,8 @@ const char* NombreDiferencia(ClaseDiferencia c) {
 std::optional<DiferenciaSat> CompararConSat(const DocumentoLibros& d,
                                             const stamping::EstadoCfdi& sat,
                                             const util::DateTime& ahora) {
-  DiferenciaSat dif{ClaseDiferencia::no_encontrada, d.Folio, d.UUID, TextoSat(sat),
-                    d.EstadoCancelacion, {}};
+  DiferenciaSat dif{
+      ClaseDiferencia::no_encontrada, d.Folio, d.UUID, TextoSat(sat), d.EstadoCancelacion, {}};
   const std::string completar = "zorbel-admin pendientes --completar " + d.Folio;
   const std::string cancelar = "zorbel-admin cancelar " + d.Folio + " --motivo 02";
   const bool en_proceso = d.EstadoCancelacion == db::kEnProceso;
@@ -117,9 +116,10 @@ std::optional<DiferenciaSat> CompararConSat(const DocumentoLibros& d,
     dif.remedio = "pregunte a su PAC por el UUID " + d.UUID +
                   ": si no lo timbró, el documento no vale ante el SAT";
     if (Segundos(ahora) - Segundos(d.FechaFactura) < 72 * 3600) {
-      dif.remedio = "emitida hace menos de 72 horas: el SAT puede no conocerla todavía; revise "
-                    "de nuevo después y, si sigue sin aparecer, " +
-                    dif.remedio;
+      dif.remedio =
+          "emitida hace menos de 72 horas: el SAT puede no conocerla todavía; revise "
+          "de nuevo después y, si sigue sin aparecer, " +
+          dif.remedio;
     }
     return dif;
   }
@@ -127,8 +127,9 @@ std::optional<DiferenciaSat> CompararConSat(const DocumentoLibros& d,
     if (cancelada) return std::nullopt;
     dif.clase = ClaseDiferencia::cancelada_en_sat;
     dif.remedio = en_proceso ? completar
-                             : cancelar + " (el SAT contesta que ya está cancelada y aquí queda "
-                                          "registrada)";
+                             : cancelar +
+                                   " (el SAT contesta que ya está cancelada y aquí queda "
+                                   "registrada)";
     return dif;
   }
   // In force at the SAT (Vigente), perhaps with a request in process.

@@ -29,10 +29,10 @@ namespace zorbel::facturacion {
 // One stamped document as the books hold it.
 struct DocumentoLibros {
   int32_t IDFactura = 0;
-  std::string Folio;               // Serie + number
+  std::string Folio;  // Serie + number
   std::string UUID;
-  std::string TipoComprobante;     // I, E, P
-  std::string EstadoCancelacion;   // vigente, en proceso, cancelada, rechazada
+  std::string TipoComprobante;    // I, E, P
+  std::string EstadoCancelacion;  // vigente, en proceso, cancelada, rechazada
   util::DateTime FechaFactura;
 };
 
@@ -65,10 +65,10 @@ std::optional<DiferenciaSat> CompararConSat(const DocumentoLibros& d,
                                             const util::DateTime& ahora);
 
 struct OpcionesAuditoriaSat {
-  util::DateTime desde;         // the first day of the period (at 00:00:00)
+  util::DateTime desde;  // the first day of the period (at 00:00:00)
   int consultas_por_segundo = 2;
   std::filesystem::path archivo_avance;  // the progress file
-  int horas_vigencia = 24;      // answers of the progress file younger than this are taken
+  int horas_vigencia = 24;               // answers of the progress file younger than this are taken
 };
 
 struct AvanceAuditoriaSat {
@@ -79,9 +79,9 @@ struct AvanceAuditoriaSat {
 };
 
 struct ResultadoAuditoriaSat {
-  size_t total = 0;       // documents of the period
-  size_t consultados = 0; // asked now
-  size_t retomados = 0;   // answers taken from the progress file
+  size_t total = 0;        // documents of the period
+  size_t consultados = 0;  // asked now
+  size_t retomados = 0;    // answers taken from the progress file
   std::vector<DiferenciaSat> diferencias;
   // False when the service stopped answering before the end: `error` says
   // why and the differences cover only the documents answered.
