@@ -4,6 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "rutas_compilacion.h"
+#include "stamping/fake_transport.h"
+#include "util/file.h"
+#include "util/strings.h"
+
 namespace zorbel::facturacion {
 namespace {
 
@@ -94,6 +103,129 @@ TEST(CompararConSat, RecentDocumentUnknownToTheSatSaysItMayStillCome) {
       CompararConSat(d, NoEncontrado(), {2026, 12, 14, 10, 0, 0});
   ASSERT_TRUE(lejos);
   EXPECT_EQ(lejos->remedio.find("72 horas"), std::string::npos);
+}
+
+// The books of a run: `n` stamped invoices A1..An in force, each with the
+// demo's stamped document under a UUID of its own.
+class LibrosFalsos final : public db::Database {
+ public:
+  explicit LibrosFalsos(int n) {
+    const std::string timbrado = *util::ReadFile(std::filesystem::path(ZORBEL_SOURCE_DIR) /
+                                                 "testdata" / "fija" / "demo_timbrado.xml");
+    for (int i = 1; i <= n; ++i) {
+      const std::string uuid = "6F3E1C2A-0B4D-4E5F-8A9B-1C2D3E4F5A0" + std::to_string(i);
+      db::Row r;
+      r.Add("idfactura", std::to_string(i));
+      r.Add("serie", "A");
+      r.Add("numfactura", std::to_string(i));
+      r.Add("uuid", uuid);
+      r.Add("fechafactura", "2026-12-01 10:00:00");
+      r.Add("tipocomprobante", "I");
+      r.Add("estadocancelacion", "vigente");
+      filas_.push_back(r);
+      xml_.push_back(util::ReplaceText(timbrado, "(UUID del PAC)", uuid));
+    }
+  }
+  std::optional<db::Row> QueryOne(const std::string&, const db::Params& params) override {
+    const int64_t id = std::get<int64_t>(params.at(0).value);
+    db::Row r;
+    r.Add("xml", xml_.at(static_cast<size_t>(id - 1)));
+    return r;
+  }
+  std::vector<db::Row> Query(const std::string&, const db::Params&) override { return filas_; }
+  int64_t Execute(const std::string&, const db::Params&) override { return 0; }
+  int32_t CallProcedure(const std::string&, const db::Params&) override { return 0; }
+  std::string Engine() const override { return "falsa"; }
+  db::TomaFactura TomarFactura(int32_t) override { return {}; }
+  void Begin() override {}
+  void Commit() override {}
+  void Rollback() noexcept override {}
+
+ private:
+  std::vector<db::Row> filas_;
+  std::vector<std::string> xml_;
+};
+
+std::string Respuesta(const char* estado) {
+  return std::string(
+             "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
+             "<ConsultaResponse xmlns=\"http://tempuri.org/\"><ConsultaResult "
+             "xmlns:a=\"http://schemas.datacontract.org/2004/07/"
+             "Sat.Cfdi.Negocio.ConsultaCfdi.Servicio\"><a:CodigoEstatus>S - Comprobante "
+             "obtenido satisfactoriamente.</a:CodigoEstatus><a:EsCancelable>Cancelable sin "
+             "aceptación</a:EsCancelable><a:Estado>") +
+         estado +
+         "</a:Estado><a:EstatusCancelacion></a:EstatusCancelacion></ConsultaResult>"
+         "</ConsultaResponse></s:Body></s:Envelope>";
+}
+
+// Three requests a second: a pause of 333 ms before each request but the
+// first. The service gone after two answers: the run stops, keeps them, and
+// the next run (an hour later) asks only the third, then forgets the
+// progress; a day later nothing kept is taken.
+TEST(AuditarConSat, WaitsBetweenRequestsAndResumesWhatWasAsked) {
+  const std::filesystem::path carpeta =
+      std::filesystem::path(::testing::TempDir()) / "auditar_sat_reanuda";
+  std::filesystem::remove_all(carpeta);
+  std::filesystem::create_directories(carpeta);
+  LibrosFalsos bd(3);
+  OpcionesAuditoriaSat o;
+  o.desde = {2026, 11, 1, 0, 0, 0};
+  o.consultas_por_segundo = 3;
+  o.archivo_avance = carpeta / "avance";
+  util::FixedClock reloj({2026, 12, 13, 9, 0, 0});
+  std::vector<AvanceAuditoriaSat> avances;
+  const auto anotar = [&](const AvanceAuditoriaSat& a) { avances.push_back(a); };
+
+  stamping::FakeTransport cortado;
+  cortado.Responder(200, Respuesta("Cancelado"));
+  cortado.Responder(200, Respuesta("Vigente"));
+  cortado.Fallar(stamping::FalloHttp::conexion, "sin conexión");
+  EsperaFalsa espera;
+  const ResultadoAuditoriaSat r1 =
+      AuditarConSat(bd, "http://sat", cortado, espera, reloj, o, anotar);
+  EXPECT_FALSE(r1.completa);
+  EXPECT_EQ(r1.consultados, 2u);
+  EXPECT_EQ(cortado.Peticiones().size(), 3u);
+  EXPECT_EQ(espera.esperas, (std::vector<int>{333, 333}));
+  ASSERT_EQ(r1.diferencias.size(), 1u);
+  EXPECT_EQ(r1.diferencias[0].folio, "A1");
+  EXPECT_TRUE(std::filesystem::exists(o.archivo_avance));
+
+  reloj.Set({2026, 12, 13, 10, 0, 0});
+  stamping::FakeTransport sano;
+  sano.Responder(200, Respuesta("Vigente"));
+  EsperaFalsa espera2;
+  avances.clear();
+  const ResultadoAuditoriaSat r2 = AuditarConSat(bd, "http://sat", sano, espera2, reloj, o, anotar);
+  EXPECT_TRUE(r2.completa);
+  EXPECT_EQ(r2.retomados, 2u);
+  EXPECT_EQ(r2.consultados, 1u);
+  ASSERT_EQ(sano.Peticiones().size(), 1u);
+  EXPECT_NE(sano.Peticiones()[0].cuerpo.find("5A03"), std::string::npos);
+  EXPECT_TRUE(espera2.esperas.empty());
+  ASSERT_EQ(r2.diferencias.size(), 1u);  // A1, from the answer kept
+  EXPECT_EQ(r2.diferencias[0].folio, "A1");
+  ASSERT_EQ(avances.size(), 3u);
+  EXPECT_TRUE(avances[0].de_antes);
+  EXPECT_FALSE(avances[2].de_antes);
+  EXPECT_EQ(avances[2].numero, 3u);
+  EXPECT_EQ(avances[2].total, 3u);
+  EXPECT_FALSE(std::filesystem::exists(o.archivo_avance));
+
+  // A run stopped yesterday: its answers are too old to be taken.
+  stamping::FakeTransport viejo;
+  viejo.Responder(200, Respuesta("Vigente"));
+  viejo.Fallar(stamping::FalloHttp::conexion, "sin conexión");
+  EsperaFalsa espera3;
+  AuditarConSat(bd, "http://sat", viejo, espera3, reloj, o, anotar);
+  reloj.Set({2026, 12, 14, 10, 0, 0});
+  stamping::FakeTransport otro_dia;
+  otro_dia.Responder(200, Respuesta("Vigente"));
+  const ResultadoAuditoriaSat r4 =
+      AuditarConSat(bd, "http://sat", otro_dia, espera3, reloj, o, anotar);
+  EXPECT_EQ(r4.retomados, 0u);
+  EXPECT_EQ(otro_dia.Peticiones().size(), 3u);
 }
 
 }  // namespace
