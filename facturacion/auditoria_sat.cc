@@ -46,14 +46,17 @@ std::string Campo(std::string s) {
   return s;
 }
 
-// One answer of the progress file: asked at `cuando`.
+// One answer of the progress file: asked at `cuando`, while the books said
+// `libros` of the document's cancellation.
 struct Guardada {
   util::DateTime cuando;
   stamping::EstadoCfdi estado;
+  std::string libros;
 };
 
 // The progress file: one line per answer,
-//   UUID TAB asked-at TAB CodigoEstatus TAB Estado TAB EsCancelable TAB EstatusCancelacion TAB .
+//   UUID TAB asked-at TAB CodigoEstatus TAB Estado TAB EsCancelable TAB
+//   EstatusCancelacion TAB the books' state then TAB .
 // the closing "." tells a whole line from one cut by a kill. The last line
 // of a UUID wins.
 std::map<std::string, Guardada> LeerAvance(const fs::path& archivo) {
@@ -67,7 +70,7 @@ std::map<std::string, Guardada> LeerAvance(const fs::path& archivo) {
       c.push_back(linea.substr(desde, tab - desde));
     }
     c.push_back(linea.substr(desde));
-    if (c.size() != 7 || c[6] != ".") continue;
+    if (c.size() != 8 || c[7] != ".") continue;
     Guardada g;
     if (!LeerFechaTimbrado(c[1], &g.cuando)) continue;
     g.estado.respondio = true;
@@ -75,6 +78,7 @@ std::map<std::string, Guardada> LeerAvance(const fs::path& archivo) {
     g.estado.estado = c[3];
     g.estado.es_cancelable = c[4];
     g.estado.estatus_cancelacion = c[5];
+    g.libros = c[6];
     out[util::ToUpperAscii(c[0])] = std::move(g);
   }
   return out;
@@ -181,8 +185,11 @@ ResultadoAuditoriaSat AuditarConSat(db::Database& bd, const std::string& url,
     const util::DateTime ahora = reloj.Now();
     stamping::EstadoCfdi sat;
     bool de_antes = false;
+    // A kept answer is taken while the books still say what they said when
+    // it came (a cancellation recorded since is asked about again).
     if (auto g = guardadas.find(d.UUID);
-        g != guardadas.end() && Segundos(ahora) - Segundos(g->second.cuando) >= 0 &&
+        g != guardadas.end() && g->second.libros == d.EstadoCancelacion &&
+        Segundos(ahora) - Segundos(g->second.cuando) >= 0 &&
         Segundos(ahora) - Segundos(g->second.cuando) < int64_t{o.horas_vigencia} * 3600) {
       sat = g->second.estado;
       de_antes = true;
@@ -212,7 +219,7 @@ ResultadoAuditoriaSat AuditarConSat(db::Database& bd, const std::string& url,
       if (!registro.is_open()) registro.open(o.archivo_avance, std::ios::app);
       registro << Campo(d.UUID) << '\t' << ahora.Iso() << '\t' << Campo(sat.codigo_estatus) << '\t'
                << Campo(sat.estado) << '\t' << Campo(sat.es_cancelable) << '\t'
-               << Campo(sat.estatus_cancelacion) << "\t.\n"
+               << Campo(sat.estatus_cancelacion) << '\t' << Campo(d.EstadoCancelacion) << "\t.\n"
                << std::flush;
     }
     avance({i + 1, documentos.size(), d.Folio, sat.Encontrado() ? sat.estado : "No Encontrado",

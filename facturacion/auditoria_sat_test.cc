@@ -133,6 +133,17 @@ class LibrosFalsos final : public db::Database {
     return r;
   }
   std::vector<db::Row> Query(const std::string&, const db::Params&) override { return filas_; }
+  // The books' state of the cancellation of A`i`.
+  void Cancelacion(int i, const std::string& estado) {
+    db::Row& r = filas_.at(static_cast<size_t>(i - 1));
+    db::Row nueva;
+    for (const char* c :
+         {"idfactura", "serie", "numfactura", "uuid", "fechafactura", "tipocomprobante"}) {
+      nueva.Add(c, r.Text(c));
+    }
+    nueva.Add("estadocancelacion", estado);
+    r = nueva;
+  }
   int64_t Execute(const std::string&, const db::Params&) override { return 0; }
   int32_t CallProcedure(const std::string&, const db::Params&) override { return 0; }
   std::string Engine() const override { return "falsa"; }
@@ -161,8 +172,9 @@ std::string Respuesta(const char* estado) {
 
 // Three requests a second: a pause of 333 ms before each request but the
 // first. The service gone after two answers: the run stops, keeps them, and
-// the next run (an hour later) asks only the third, then forgets the
-// progress; a day later nothing kept is taken.
+// the next run (an hour later) asks only the third and the one whose books
+// changed meanwhile, then forgets the progress; a day later nothing kept is
+// taken.
 TEST(AuditarConSat, WaitsBetweenRequestsAndResumesWhatWasAsked) {
   const std::filesystem::path carpeta =
       std::filesystem::path(::testing::TempDir()) / "auditar_sat_reanuda";
@@ -193,19 +205,24 @@ TEST(AuditarConSat, WaitsBetweenRequestsAndResumesWhatWasAsked) {
   EXPECT_TRUE(std::filesystem::exists(o.archivo_avance));
 
   reloj.Set({2026, 12, 13, 10, 0, 0});
+  bd.Cancelacion(2, "en proceso");
   stamping::FakeTransport sano;
   sano.Responder(200, Respuesta("Vigente"));
   EsperaFalsa espera2;
   avances.clear();
   const ResultadoAuditoriaSat r2 = AuditarConSat(bd, "http://sat", sano, espera2, reloj, o, anotar);
   EXPECT_TRUE(r2.completa);
-  EXPECT_EQ(r2.retomados, 2u);
-  EXPECT_EQ(r2.consultados, 1u);
-  ASSERT_EQ(sano.Peticiones().size(), 1u);
-  EXPECT_NE(sano.Peticiones()[0].cuerpo.find("5A03"), std::string::npos);
-  EXPECT_TRUE(espera2.esperas.empty());
-  ASSERT_EQ(r2.diferencias.size(), 1u);  // A1, from the answer kept
+  EXPECT_EQ(r2.retomados, 1u);
+  EXPECT_EQ(r2.consultados, 2u);
+  ASSERT_EQ(sano.Peticiones().size(), 2u);
+  EXPECT_NE(sano.Peticiones()[0].cuerpo.find("5A02"), std::string::npos);
+  EXPECT_NE(sano.Peticiones()[1].cuerpo.find("5A03"), std::string::npos);
+  EXPECT_EQ(espera2.esperas, (std::vector<int>{333}));
+  // A1 from the answer kept; A2 in process here, in force with no request
+  // at the SAT.
+  ASSERT_EQ(r2.diferencias.size(), 2u);
   EXPECT_EQ(r2.diferencias[0].folio, "A1");
+  EXPECT_EQ(r2.diferencias[1].clase, ClaseDiferencia::sin_solicitud);
   ASSERT_EQ(avances.size(), 3u);
   EXPECT_TRUE(avances[0].de_antes);
   EXPECT_FALSE(avances[2].de_antes);
@@ -214,6 +231,7 @@ TEST(AuditarConSat, WaitsBetweenRequestsAndResumesWhatWasAsked) {
   EXPECT_FALSE(std::filesystem::exists(o.archivo_avance));
 
   // A run stopped yesterday: its answers are too old to be taken.
+  bd.Cancelacion(2, "vigente");
   stamping::FakeTransport viejo;
   viejo.Responder(200, Respuesta("Vigente"));
   viejo.Fallar(stamping::FalloHttp::conexion, "sin conexión");
