@@ -48,7 +48,9 @@ constexpr Comando kComandos[] = {
     {"validar", zorbel::admin::CmdValidar, "validar [--sin-sello] ARCHIVO.xml"},
     {"pendientes", zorbel::admin::CmdPendientes,
      "pendientes [--completar FOLIO | --descartar FOLIO]"},
-    {"auditar", zorbel::admin::CmdAuditar, "auditar  (revisa las facturas guardadas)"},
+    {"auditar", zorbel::admin::CmdAuditar,
+     "auditar  (revisa las facturas guardadas) | auditar --sat [--desde AAAA-MM-DD] "
+     "[--por-segundo N]  (compara con el SAT)"},
     {"saldos", zorbel::admin::CmdSaldos,
      "saldos [RFC]  (las facturas en parcialidades con saldo por cobrar)"},
     {"pago", zorbel::admin::CmdPago,

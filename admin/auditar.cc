@@ -3,6 +3,7 @@
 //   <check>: <folio> (idfactura N): <detail>
 // then a last line "auditoria: ..." with the count. Exit 0 when every check
 // is clean, 1 when a check finds a violation or the database fails.
+// `auditar --sat` compares the books with the SAT instead (auditar_sat.cc).
 #include <ostream>
 
 #include "admin/comandos.h"
@@ -12,8 +13,9 @@
 namespace zorbel::admin {
 
 int CmdAuditar(const Args& args, Contexto& ctx) {
+  if (!args.empty() && args[0] == "--sat") return CmdAuditarSat(args, ctx);
   if (!args.empty()) {
-    ctx.err << "uso: zorbel-admin auditar\n";
+    ctx.err << "uso: zorbel-admin auditar [--sat [--desde AAAA-MM-DD] [--por-segundo N]]\n";
     return 2;
   }
   try {

@@ -55,6 +55,7 @@ int CmdPdf(const Args& args, Contexto& ctx);
 int CmdValidar(const Args& args, Contexto& ctx);
 int CmdPendientes(const Args& args, Contexto& ctx);
 int CmdAuditar(const Args& args, Contexto& ctx);
+int CmdAuditarSat(const Args& args, Contexto& ctx);  // auditar --sat
 int CmdSaldos(const Args& args, Contexto& ctx);
 int CmdPago(const Args& args, Contexto& ctx);
 int CmdNotaCredito(const Args& args, Contexto& ctx);
