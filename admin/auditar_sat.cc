@@ -86,7 +86,8 @@ int CmdAuditarSat(const Args& args, Contexto& ctx) {
   try {
     std::unique_ptr<db::Database> bd = db::Open(ctx.settings, ctx.carpeta_programa.string());
     const std::string url = facturacion::UrlConsultaEstado(*bd, ctx.settings);
-    stamping::TransporteRed transporte(stamping::TiempoEsperaTimbrado(ctx.settings));
+    stamping::TransporteRed transporte(stamping::TiempoEsperaConsultaEstado(ctx.settings),
+                                       stamping::kServicioConsultaEstado);
     facturacion::EsperaReal espera;
     facturacion::OpcionesAuditoriaSat o;
     o.desde = desde;
