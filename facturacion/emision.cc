@@ -215,10 +215,13 @@ ResultadoEnvio TimbrarConPrograma(Corrida& c, ServiciosEmision& s) {
     // Started: it may have stamped before failing.
     if (!fs::exists(archivo, ec)) return envio;
   }
-  std::optional<std::string> timbrado = util::ReadFile(archivo);
+  std::string motivo;
+  std::optional<std::string> timbrado = util::ReadInputFile(archivo, &motivo);
   if (!timbrado) {
-    envio.mensaje +=
-        "El programa de timbrado no dejó el archivo timbrado " + archivo.string() + ". ";
+    envio.mensaje += fs::exists(fs::symlink_status(archivo, ec))
+                         ? "No se pudo leer lo que dejó el programa de timbrado: " + motivo + ". "
+                         : "El programa de timbrado no dejó el archivo timbrado " +
+                               archivo.string() + ". ";
     return envio;
   }
   // What the stamped file says is all there is to say.
@@ -339,13 +342,19 @@ Resultado AceptarTimbrado(Corrida& c, ServiciosEmision& s, const std::string& ti
   if (!problema.empty()) return {0, problema};
   // Fiscal folios are kept in upper case: one folio, one way to write it.
   t.UUID = util::ToUpperAscii(t.UUID);
+  // A fiscal folio already recorded for another document is no stamp of
+  // this one: nothing of the answer is written.
+  if (const std::optional<db::Row> otra =
+          s.bd.QueryOne(db::sql::kUuidDeOtraFactura,
+                        {{"uuid", t.UUID}, {"idfactura", int64_t{e.factura.IDFactura}}})) {
+    return {0, "La respuesta del PAC no se puede usar: el UUID " + t.UUID +
+                   " de su timbre ya está registrado en otra factura (" +
+                   Trim(otra->Text("serie")) + std::to_string(otra->IntOr("numfactura", 0)) +
+                   "); no se guardó nada de ella. "};
+  }
   e.emision.AvisoArchivo.clear();
   const std::string nombre = ElegirNombreTimbrado(e, t.UUID);
   GuardarRespuestaPac(e, nombre, timbrado);
-  if (s.bd.QueryOne(db::sql::kUuidDeOtraFactura,
-                    {{"uuid", t.UUID}, {"idfactura", int64_t{e.factura.IDFactura}}})) {
-    return {0, "El UUID " + t.UUID + " que devolvió el PAC ya está registrado en otra factura. "};
-  }
   e.emision.NombreXML = nombre;
   e.emision.XMLTimbrado = timbrado;
   e.emision.UUID = t.UUID;
@@ -362,7 +371,7 @@ Resultado AceptarTimbrado(Corrida& c, ServiciosEmision& s, const std::string& ti
 void QuitarSellado(const RunState& e) {
   const fs::path archivo = e.emision.RutaXMLSellado;
   if (archivo.empty() || e.emision.XMLSellado.empty()) return;
-  const std::optional<std::string> texto = util::ReadFile(archivo);
+  const std::optional<std::string> texto = util::ReadInputFile(archivo, nullptr);
   if (!texto) return;
   const std::string bom = "\xEF\xBB\xBF";
   if (*texto == e.emision.XMLSellado || *texto == bom + e.emision.XMLSellado) {
