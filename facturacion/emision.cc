@@ -121,8 +121,12 @@ std::string ElegirNombreTimbrado(RunState& e, const std::string& uuid) {
   const bool hay_pdf = fs::exists(fs::symlink_status(pdf, ec));
   if (hay_xml ? EsDocumentoConUUID(xml, uuid) : !hay_pdf) return nombre;
   const std::string otro = nombre + "_" + uuid;
-  e.emision.AvisoArchivo = "El archivo " + (hay_xml ? xml : pdf).string() +
-                           " es de otro documento y no se reemplazó: esta factura timbrada se "
+  const fs::path ocupado = hay_xml ? xml : pdf;
+  e.emision.AvisoArchivo = "El archivo " + ocupado.string() +
+                           (fs::is_regular_file(fs::symlink_status(ocupado, ec))
+                                ? " es de otro documento"
+                                : " no es un archivo regular") +
+                           " y no se reemplazó: esta factura timbrada se "
                            "guarda como " +
                            (carpeta / (otro + ".xml")).string() + " y " +
                            (carpeta / (otro + ".pdf")).string() + ". ";
@@ -350,7 +354,8 @@ Resultado AceptarTimbrado(Corrida& c, ServiciosEmision& s, const std::string& ti
     return {0, "La respuesta del PAC no se puede usar: el UUID " + t.UUID +
                    " de su timbre ya está registrado en otra factura (" +
                    Trim(otra->Text("serie")) + std::to_string(otra->IntOr("numfactura", 0)) +
-                   "); no se guardó nada de ella. "};
+                   "); no se guardó nada de ella. Avise al PAC que devolvió un folio fiscal "
+                   "repetido. "};
   }
   e.emision.AvisoArchivo.clear();
   const std::string nombre = ElegirNombreTimbrado(e, t.UUID);
