@@ -348,9 +348,18 @@ Resultado AceptarTimbrado(Corrida& c, ServiciosEmision& s, const std::string& ti
   t.UUID = util::ToUpperAscii(t.UUID);
   // A fiscal folio already recorded for another document is no stamp of
   // this one: nothing of the answer is written.
-  if (const std::optional<db::Row> otra =
-          s.bd.QueryOne(db::sql::kUuidDeOtraFactura,
-                        {{"uuid", t.UUID}, {"idfactura", int64_t{e.factura.IDFactura}}})) {
+  std::optional<db::Row> otra;
+  try {
+    otra = s.bd.QueryOne(db::sql::kUuidDeOtraFactura,
+                         {{"uuid", t.UUID}, {"idfactura", int64_t{e.factura.IDFactura}}});
+  } catch (...) {
+    // The database failing now must not lose a stamp that passed every
+    // other check: it goes to disk, as it would before any record.
+    e.emision.AvisoArchivo.clear();
+    GuardarRespuestaPac(e, ElegirNombreTimbrado(e, t.UUID), timbrado);
+    throw;
+  }
+  if (otra) {
     return {0, "La respuesta del PAC no se puede usar: el UUID " + t.UUID +
                    " de su timbre ya está registrado en otra factura (" +
                    Trim(otra->Text("serie")) + std::to_string(otra->IntOr("numfactura", 0)) +
