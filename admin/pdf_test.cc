@@ -127,13 +127,13 @@ TEST_F(PdfAdminTest, AnInputThatIsNoFileIsNamedAsWhatItIs) {
   const struct {
     fs::path ruta;
     const char* clase;
-  } kCasos[] = {{"/dev/zero", "un dispositivo"}, {carpeta_, "una carpeta"},
-                {fifo, "una tubería (FIFO)"}};
+  } kCasos[] = {
+      {"/dev/zero", "un dispositivo"}, {carpeta_, "una carpeta"}, {fifo, "una tubería (FIFO)"}};
   for (const auto& caso : kCasos) {
     SCOPED_TRACE(caso.ruta.string());
     const std::string dicho = caso.ruta.string() + " no es un archivo regular: es " + caso.clase;
-    Salida s = Correr(CmdPdf, {xml_.string(), (carpeta_ / "f.pdf").string(), "--plantilla",
-                               caso.ruta.string()});
+    Salida s = Correr(
+        CmdPdf, {xml_.string(), (carpeta_ / "f.pdf").string(), "--plantilla", caso.ruta.string()});
     EXPECT_EQ(s.codigo, 1);
     EXPECT_NE(s.err.find(dicho), std::string::npos) << s.err;
     EXPECT_EQ(s.err.find("No existe"), std::string::npos) << s.err;

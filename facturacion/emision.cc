@@ -122,14 +122,13 @@ std::string ElegirNombreTimbrado(RunState& e, const std::string& uuid) {
   if (hay_xml ? EsDocumentoConUUID(xml, uuid) : !hay_pdf) return nombre;
   const std::string otro = nombre + "_" + uuid;
   const fs::path ocupado = hay_xml ? xml : pdf;
-  e.emision.AvisoArchivo = "El archivo " + ocupado.string() +
-                           (fs::is_regular_file(fs::symlink_status(ocupado, ec))
-                                ? " es de otro documento"
-                                : " no es un archivo regular") +
-                           " y no se reemplazó: esta factura timbrada se "
-                           "guarda como " +
-                           (carpeta / (otro + ".xml")).string() + " y " +
-                           (carpeta / (otro + ".pdf")).string() + ". ";
+  e.emision.AvisoArchivo =
+      "El archivo " + ocupado.string() +
+      (fs::is_regular_file(fs::symlink_status(ocupado, ec)) ? " es de otro documento"
+                                                            : " no es un archivo regular") +
+      " y no se reemplazó: esta factura timbrada se "
+      "guarda como " +
+      (carpeta / (otro + ".xml")).string() + " y " + (carpeta / (otro + ".pdf")).string() + ". ";
   return otro;
 }
 
@@ -222,10 +221,10 @@ ResultadoEnvio TimbrarConPrograma(Corrida& c, ServiciosEmision& s) {
   std::string motivo;
   std::optional<std::string> timbrado = util::ReadInputFile(archivo, &motivo);
   if (!timbrado) {
-    envio.mensaje += fs::exists(fs::symlink_status(archivo, ec))
-                         ? "No se pudo leer lo que dejó el programa de timbrado: " + motivo + ". "
-                         : "El programa de timbrado no dejó el archivo timbrado " +
-                               archivo.string() + ". ";
+    envio.mensaje +=
+        fs::exists(fs::symlink_status(archivo, ec))
+            ? "No se pudo leer lo que dejó el programa de timbrado: " + motivo + ". "
+            : "El programa de timbrado no dejó el archivo timbrado " + archivo.string() + ". ";
     return envio;
   }
   // What the stamped file says is all there is to say.

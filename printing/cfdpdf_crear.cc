@@ -128,8 +128,9 @@ void TPDFEngine::ParametrosComplementos(const cfdi::TCFD& cfd) {
       PonerParametro("LeyendaDOF", extranjera ? kLeyendaDOF : "");
       const Element totales = pago ? pago.Parent().FirstChildSameNs("Totales") : Element();
       const std::string total = totales ? totales.GetAttribute("MontoTotalPagos") : "";
-      PonerParametro("MontoTotalPagos",
-                     total.empty() ? "" : FormatoImporte(ImporteImprimible(total, "MontoTotalPagos")));
+      PonerParametro(
+          "MontoTotalPagos",
+          total.empty() ? "" : FormatoImporte(ImporteImprimible(total, "MontoTotalPagos")));
     }
     const bool cp30 = nombre.find("cartaporte30") != std::string::npos;
     const bool cp31 = nombre.find("cartaporte31") != std::string::npos;

@@ -172,8 +172,8 @@ TEST_F(ParametrosTest, AnAmountThatIsNoNumberIsAnErrorNotAZero) {
     const char* atributo;
     const char* valor;
   } kCasos[] = {
-      {"Total", "NaN"},     {"Total", "-INF"},       {"Total", "1e3"},
-      {"SubTotal", "12,00"}, {"SubTotal", "0x10"},   {"Total", "116.00."},
+      {"Total", "NaN"},      {"Total", "-INF"},    {"Total", "1e3"},
+      {"SubTotal", "12,00"}, {"SubTotal", "0x10"}, {"Total", "116.00."},
   };
   for (const auto& caso : kCasos) {
     SCOPED_TRACE(std::string(caso.atributo) + "=" + caso.valor);
@@ -182,7 +182,8 @@ TEST_F(ParametrosTest, AnAmountThatIsNoNumberIsAnErrorNotAZero) {
       ADD_FAILURE() << "printed";
     } catch (const ReportError& e) {
       EXPECT_EQ(std::string(e.what()), std::string("El importe ") + caso.atributo + " = " +
-                                           caso.valor + " no es una cantidad y no puede imprimirse");
+                                           caso.valor +
+                                           " no es una cantidad y no puede imprimirse");
     }
     EXPECT_FALSE(fs::exists(carpeta_ / "f.pdf"));
   }

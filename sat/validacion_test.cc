@@ -664,7 +664,9 @@ TEST(ValidarCfdi40, WhatTheSatStampsIsNoError) {
   } kCasos[] = {
       {kRetenciones, {{"Concepto", "Descuento", "0.00"}}, {}, ""},
       {kRetenciones, {{"Concepto", "Descuento", "0"}}, {}, ""},
-      {kRetenciones, {{"Concepto", "Descuento", "0.00"}, {"Comprobante", "Descuento", "0.00"}}, {},
+      {kRetenciones,
+       {{"Concepto", "Descuento", "0.00"}, {"Comprobante", "Descuento", "0.00"}},
+       {},
        ""},
       {kRetenciones,
        {{"Concepto", "Descuento", "0.00"},
@@ -676,8 +678,8 @@ TEST(ValidarCfdi40, WhatTheSatStampsIsNoError) {
       {kRecibo, {{"Receptor", "UsoCFDI", "S01"}}, {}, "CRP20999"},
   };
   for (const auto& caso : kCasos) {
-    const auto hallazgos = ValidarCfdi40(Cambiado(caso.documento, caso.cambios),
-                                         {.reloj = &reloj, .sello = false});
+    const auto hallazgos =
+        ValidarCfdi40(Cambiado(caso.documento, caso.cambios), {.reloj = &reloj, .sello = false});
     EXPECT_EQ(Errores(hallazgos), caso.errores) << Todo(hallazgos);
     if (!caso.aviso.empty()) {
       EXPECT_THAT(Todo(hallazgos), HasSubstr("AVISO " + caso.aviso + ": Receptor: la guía"))

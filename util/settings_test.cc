@@ -61,7 +61,8 @@ TEST_F(SettingsTest, ASettingsFileThatIsNoFileIsRefusedAtOnce) {
   const struct {
     std::filesystem::path ruta;
     const char* clase;
-  } kCasos[] = {{path_, "una tubería (FIFO)"}, {dir_, "una carpeta"}, {"/dev/zero", "un dispositivo"}};
+  } kCasos[] = {
+      {path_, "una tubería (FIFO)"}, {dir_, "una carpeta"}, {"/dev/zero", "un dispositivo"}};
   for (const auto& caso : kCasos) {
     Settings s;
     std::string err;
