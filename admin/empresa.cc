@@ -122,7 +122,7 @@ int Logo(const Args& args, Contexto& ctx) {
             << " pasa de 4 MB; use una imagen más chica. No se cambió el logo\n";
     return 1;
   }
-  const std::optional<std::string> png = util::ReadFile(origen);
+  const std::optional<std::string> png = util::ReadInputFile(origen, nullptr, kTamanoMaximoLogo);
   const std::string motivo = png ? printing::RevisarLogoPng(*png) : "no se pudo leer";
   if (!motivo.empty()) {
     ctx.err << "zorbel-admin: " << origen.string() << ' ' << motivo << "; no se cambió el logo\n";

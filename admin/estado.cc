@@ -47,16 +47,19 @@ int CmdEstado(const Args& args, Contexto& ctx) {
     std::string folio;
     const std::string& pedido = args[0];
     std::error_code ec;
-    if (std::filesystem::is_regular_file(pedido, ec)) {
-      std::optional<std::string> texto = util::ReadFile(pedido);
+    // A file is read when it is one; what else stands at that name (a
+    // folder, a device) is said when no invoice has that folio.
+    std::optional<facturacion::FacturaPendiente> f;
+    if (!std::filesystem::is_regular_file(pedido, ec)) f = facturacion::BuscarFactura(*bd, pedido);
+    if (!f && std::filesystem::exists(pedido, ec)) {
+      std::string error;
+      std::optional<std::string> texto = util::ReadInputFile(pedido, &error);
       if (!texto) {
-        ctx.err << "zorbel-admin: no se pudo leer " << pedido << '\n';
+        ctx.err << "zorbel-admin: " << error << '\n';
         return 1;
       }
       xml = std::move(*texto);
     } else {
-      const std::optional<facturacion::FacturaPendiente> f =
-          facturacion::BuscarFactura(*bd, pedido);
       if (!f) {
         ctx.err << "zorbel-admin: no existe la factura " << pedido << " ni el archivo " << pedido
                 << '\n';

@@ -2,6 +2,7 @@
 // they refuse to read or to write, and the mark of a document without a
 // stamp, on a SQLite program folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -115,6 +116,32 @@ TEST_F(PdfAdminTest, OutputThatWouldDestroyAFileIsRefused) {
   EXPECT_EQ(s.codigo, 2);
   EXPECT_NE(s.err.find("es el mismo archivo que el CFDI"), std::string::npos) << s.err;
   EXPECT_EQ(*util::ReadFile(xml_), muestra_);
+}
+
+// A layout, or the document `estado` asks about, that is no regular file
+// (a device, a folder, a FIFO) is named as what it is, not as missing; a
+// FIFO never blocks.
+TEST_F(PdfAdminTest, AnInputThatIsNoFileIsNamedAsWhatItIs) {
+  const fs::path fifo = carpeta_ / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    fs::path ruta;
+    const char* clase;
+  } kCasos[] = {
+      {"/dev/zero", "un dispositivo"}, {carpeta_, "una carpeta"}, {fifo, "una tubería (FIFO)"}};
+  for (const auto& caso : kCasos) {
+    SCOPED_TRACE(caso.ruta.string());
+    const std::string dicho = caso.ruta.string() + " no es un archivo regular: es " + caso.clase;
+    Salida s = Correr(
+        CmdPdf, {xml_.string(), (carpeta_ / "f.pdf").string(), "--plantilla", caso.ruta.string()});
+    EXPECT_EQ(s.codigo, 1);
+    EXPECT_NE(s.err.find(dicho), std::string::npos) << s.err;
+    EXPECT_EQ(s.err.find("No existe"), std::string::npos) << s.err;
+    EXPECT_FALSE(fs::exists(carpeta_ / "f.pdf"));
+    s = Correr(CmdEstado, {caso.ruta.string()});
+    EXPECT_EQ(s.codigo, 1);
+    EXPECT_EQ(s.err, "zorbel-admin: " + dicho + "\n");
+  }
 }
 
 // A version this program does not know is not read as if it were 4.0 by

@@ -160,7 +160,8 @@ inline constexpr const char kEstadoEmisionFactura[] =
 
 // Another invoice that already holds the fiscal folio.
 inline constexpr const char kUuidDeOtraFactura[] =
-    "SELECT idfactura FROM facturas WHERE UPPER(uuid) = UPPER(:uuid) AND idfactura <> :idfactura";
+    "SELECT idfactura, serie, numfactura FROM facturas"
+    " WHERE UPPER(uuid) = UPPER(:uuid) AND idfactura <> :idfactura";
 
 // The stamp reserved when the invoice was sealed gets the stamp's date.
 inline constexpr const char kFechaTimbreReservado[] =

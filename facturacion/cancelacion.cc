@@ -220,8 +220,9 @@ bool RegistrarCancelada(ServiciosCancelacion& s, const FacturaPendiente& f, std:
 // nothing.
 std::string ReponerAcuse(ServiciosCancelacion& s, const Registro& r) {
   const fs::path archivo_solicitud = fs::path(r.ruta) / (r.nombre_base + "__Cancelacion.xml");
-  const std::optional<std::string> solicitud = util::ReadFile(archivo_solicitud);
-  if (!solicitud) return "No se pudo leer la solicitud " + archivo_solicitud.string() + ". ";
+  std::string error;
+  const std::optional<std::string> solicitud = util::ReadInputFile(archivo_solicitud, &error);
+  if (!solicitud) return "No se pudo leer la solicitud: " + error + ". ";
   const std::string rfc = util::Trim(AtributoRaiz(r.xml_timbrado, "Emisor", "Rfc"));
   stamping::ListaValores ajustes;
   ajustes.Agregar("emisorRFC", rfc);

@@ -121,11 +121,14 @@ std::string ElegirNombreTimbrado(RunState& e, const std::string& uuid) {
   const bool hay_pdf = fs::exists(fs::symlink_status(pdf, ec));
   if (hay_xml ? EsDocumentoConUUID(xml, uuid) : !hay_pdf) return nombre;
   const std::string otro = nombre + "_" + uuid;
-  e.emision.AvisoArchivo = "El archivo " + (hay_xml ? xml : pdf).string() +
-                           " es de otro documento y no se reemplazó: esta factura timbrada se "
-                           "guarda como " +
-                           (carpeta / (otro + ".xml")).string() + " y " +
-                           (carpeta / (otro + ".pdf")).string() + ". ";
+  const fs::path ocupado = hay_xml ? xml : pdf;
+  e.emision.AvisoArchivo =
+      "El archivo " + ocupado.string() +
+      (fs::is_regular_file(fs::symlink_status(ocupado, ec)) ? " es de otro documento"
+                                                            : " no es un archivo regular") +
+      " y no se reemplazó: esta factura timbrada se "
+      "guarda como " +
+      (carpeta / (otro + ".xml")).string() + " y " + (carpeta / (otro + ".pdf")).string() + ". ";
   return otro;
 }
 
@@ -215,10 +218,13 @@ ResultadoEnvio TimbrarConPrograma(Corrida& c, ServiciosEmision& s) {
     // Started: it may have stamped before failing.
     if (!fs::exists(archivo, ec)) return envio;
   }
-  std::optional<std::string> timbrado = util::ReadFile(archivo);
+  std::string motivo;
+  std::optional<std::string> timbrado = util::ReadInputFile(archivo, &motivo);
   if (!timbrado) {
     envio.mensaje +=
-        "El programa de timbrado no dejó el archivo timbrado " + archivo.string() + ". ";
+        fs::exists(fs::symlink_status(archivo, ec))
+            ? "No se pudo leer lo que dejó el programa de timbrado: " + motivo + ". "
+            : "El programa de timbrado no dejó el archivo timbrado " + archivo.string() + ". ";
     return envio;
   }
   // What the stamped file says is all there is to say.
@@ -339,13 +345,29 @@ Resultado AceptarTimbrado(Corrida& c, ServiciosEmision& s, const std::string& ti
   if (!problema.empty()) return {0, problema};
   // Fiscal folios are kept in upper case: one folio, one way to write it.
   t.UUID = util::ToUpperAscii(t.UUID);
+  // A fiscal folio already recorded for another document is no stamp of
+  // this one: nothing of the answer is written.
+  std::optional<db::Row> otra;
+  try {
+    otra = s.bd.QueryOne(db::sql::kUuidDeOtraFactura,
+                         {{"uuid", t.UUID}, {"idfactura", int64_t{e.factura.IDFactura}}});
+  } catch (...) {
+    // The database failing now must not lose a stamp that passed every
+    // other check: it goes to disk, as it would before any record.
+    e.emision.AvisoArchivo.clear();
+    GuardarRespuestaPac(e, ElegirNombreTimbrado(e, t.UUID), timbrado);
+    throw;
+  }
+  if (otra) {
+    return {0, "La respuesta del PAC no se puede usar: el UUID " + t.UUID +
+                   " de su timbre ya está registrado en otra factura (" +
+                   Trim(otra->Text("serie")) + std::to_string(otra->IntOr("numfactura", 0)) +
+                   "); no se guardó nada de ella. Avise al PAC que devolvió un folio fiscal "
+                   "repetido. "};
+  }
   e.emision.AvisoArchivo.clear();
   const std::string nombre = ElegirNombreTimbrado(e, t.UUID);
   GuardarRespuestaPac(e, nombre, timbrado);
-  if (s.bd.QueryOne(db::sql::kUuidDeOtraFactura,
-                    {{"uuid", t.UUID}, {"idfactura", int64_t{e.factura.IDFactura}}})) {
-    return {0, "El UUID " + t.UUID + " que devolvió el PAC ya está registrado en otra factura. "};
-  }
   e.emision.NombreXML = nombre;
   e.emision.XMLTimbrado = timbrado;
   e.emision.UUID = t.UUID;
@@ -362,7 +384,7 @@ Resultado AceptarTimbrado(Corrida& c, ServiciosEmision& s, const std::string& ti
 void QuitarSellado(const RunState& e) {
   const fs::path archivo = e.emision.RutaXMLSellado;
   if (archivo.empty() || e.emision.XMLSellado.empty()) return;
-  const std::optional<std::string> texto = util::ReadFile(archivo);
+  const std::optional<std::string> texto = util::ReadInputFile(archivo, nullptr);
   if (!texto) return;
   const std::string bom = "\xEF\xBB\xBF";
   if (*texto == e.emision.XMLSellado || *texto == bom + e.emision.XMLSellado) {

@@ -117,11 +117,12 @@ ResultadoEnvio EnviarAlPac(Corrida& c, ServiciosEmision& s);
 // TrabajoInterrumpido carrying it.
 Resultado RegistrarTimbre(Corrida& c, ServiciosEmision& s);
 
-// Checks a stamped document against XMLSellado (app/respuesta_pac.h) and
-// against the fiscal folios stored for other invoices, whatever the case of
-// their letters; on success sets XMLTimbrado, the stamp data (the UUID in
-// upper case, as it is stored) and Estado timbrada. Failed (code 0) with
-// the reason.
+// Checks a stamped document against XMLSellado (facturacion/respuesta_pac.h)
+// and against the fiscal folios stored for other invoices, whatever the case
+// of their letters, before anything of it is written; on success writes the
+// stamped file (flushed to disk) and sets XMLTimbrado, the stamp data (the
+// UUID in upper case, as it is stored) and Estado timbrada. Failed (code 0)
+// with the reason, nothing written.
 Resultado AceptarTimbrado(Corrida& c, ServiciosEmision& s, const std::string& timbrado);
 
 // Removes the sealed file (RutaXMLSellado) of an invoice that is gone (never

@@ -759,13 +759,15 @@ TEST_F(EmisionTest, AnAnswerThatIsNotOurStampedDocumentIsRefused) {
 // A fiscal folio already stored for another invoice is refused; a
 // "previously stamped" answer carrying the original stamp is accepted.
 TEST_F(EmisionTest, AStoredUuidIsRefusedAndAPreviousStampAccepted) {
-  bd_.Responder("UPPER(uuid) = UPPER(:uuid)", Fila({{"idfactura", "4"}}));
+  bd_.Responder("UPPER(uuid) = UPPER(:uuid)",
+                Fila({{"idfactura", "4"}, {"serie", "A "}, {"numfactura", "4"}}));
   PacTimbra();
   ASSERT_TRUE(Sellar());
   EXPECT_EQ(Enviar(), Envio::sin_respuesta);
-  EXPECT_EQ(dicho_, std::string("El UUID ") + kUuid +
-                        " que devolvió el PAC ya está registrado en otra "
-                        "factura. ");
+  EXPECT_EQ(dicho_, std::string("La respuesta del PAC no se puede usar: el UUID ") + kUuid +
+                        " de su timbre ya está registrado en otra factura (A4); no se guardó "
+                        "nada de ella. Avise al PAC que devolvió un folio fiscal repetido. ");
+  EXPECT_TRUE(c_.estado.emision.RutaXMLTimbrado.empty());
 
   BdFalsa limpia;
   FakeTransport pac;

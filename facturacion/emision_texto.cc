@@ -100,7 +100,7 @@ std::string NumeroSeisDecimales(util::Decimal valor) {
 bool AgregarBOM(const std::filesystem::path& archivo) {
   std::error_code ec;
   if (!std::filesystem::exists(archivo, ec)) return true;
-  auto contenido = util::ReadFile(archivo);
+  auto contenido = util::ReadInputFile(archivo, nullptr);
   if (!contenido) return false;
   if (contenido->empty() || static_cast<unsigned char>((*contenido)[0]) == 0xEF) return true;
   return util::WriteFileAtomic(archivo, "\xEF\xBB\xBF" + *contenido);

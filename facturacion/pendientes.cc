@@ -153,13 +153,14 @@ std::vector<fs::path> TimbradosPrevios(const RunState& e) {
 }
 
 // The stamped file of a recorded stamp, written again from the database
-// when it is missing or cannot be read. Where something else (a folder)
-// stands in its place, the document goes to a name of its own. What was
-// done goes to `*aviso`.
+// when it is missing or cannot be read (only a regular file of at most
+// util::kMaxInputFileBytes is read). Where something else (a folder, a
+// FIFO, a device, a file over that size) stands in its place, the document
+// goes to a name of its own. What was done goes to `*aviso`.
 void ReponerTimbrado(db::Database& bd, const RunState& e, std::string* aviso) {
   const fs::path archivo = fs::path(e.folio.RutaFacturas) / (e.emision.NombreXML + ".xml");
   std::error_code ec;
-  if (fs::is_regular_file(archivo, ec) && util::ReadFile(archivo)) return;
+  if (util::ReadInputFile(archivo, nullptr)) return;
   const std::optional<db::Row> xml =
       bd.QueryOne(db::sql::kXMLFactura, {{"idfactura", int64_t{e.factura.IDFactura}}});
   if (!xml || util::Trim(xml->Text("xml")).empty()) {
@@ -168,7 +169,9 @@ void ReponerTimbrado(db::Database& bd, const RunState& e, std::string* aviso) {
     return;
   }
   fs::path destino = archivo;
-  if (fs::exists(fs::symlink_status(archivo, ec)) && !fs::is_regular_file(archivo, ec)) {
+  if (fs::exists(fs::symlink_status(archivo, ec)) &&
+      (!fs::is_regular_file(archivo, ec) ||
+       fs::file_size(archivo, ec) > util::kMaxInputFileBytes)) {
     for (int n = 1;; ++n) {
       destino =
           fs::path(e.folio.RutaFacturas) / (e.emision.NombreXML + "_" + std::to_string(n) + ".xml");
@@ -227,13 +230,23 @@ bool CompletarFactura(const FacturaPendiente& pedida, ServiciosEmision& s, Etapa
   Corrida c;
   if (!CargarCorrida(f, s.bd, carpeta_programa, c, mensaje)) return false;
   RunState& e = c.estado;
+  // What stood at a stamped file's name and could not be read, said always.
+  std::string no_leidos;
   if (f.Estado == "sellada") {
     // A stamped file left by an earlier run is used when it is this
     // document's; otherwise the same sealed document goes to the PAC again.
     bool timbrada = false;
     for (const fs::path& archivo : TimbradosPrevios(e)) {
-      std::optional<std::string> previo = util::ReadFile(archivo);
-      if (!previo) continue;
+      std::error_code ec;
+      if (!fs::exists(fs::symlink_status(archivo, ec))) continue;
+      // Read only when a regular file of a bounded size: a FIFO or a device
+      // standing at the name never blocks nor floods the run.
+      std::string error;
+      std::optional<std::string> previo = util::ReadInputFile(archivo, &error);
+      if (!previo) {
+        no_leidos += "No se usó el archivo timbrado previo: " + error + ". ";
+        continue;
+      }
       while (!previo->empty() && (previo->back() == '\n' || previo->back() == '\r')) {
         previo->pop_back();
       }
@@ -245,7 +258,7 @@ bool CompletarFactura(const FacturaPendiente& pedida, ServiciosEmision& s, Etapa
     if (!timbrada) {
       const ResultadoEnvio envio = EnviarAlPac(c, s);
       if (envio.fin != Envio::timbrado) {
-        *mensaje = envio.mensaje;
+        *mensaje = no_leidos + envio.mensaje;
         if (envio.fin == Envio::rechazado) {
           *mensaje +=
               "El PAC rechazó el documento: no quedó timbrado; descártela con "
@@ -259,7 +272,7 @@ bool CompletarFactura(const FacturaPendiente& pedida, ServiciosEmision& s, Etapa
     // file is written again below when it is missing.
     db::Transaccion t(s.bd);
     if (Resultado registro = RegistrarTimbre(c, s); !registro.ok()) {
-      *mensaje = registro.mensaje;
+      *mensaje = no_leidos + registro.mensaje;
       return false;
     }
     t.Commit();
@@ -274,7 +287,7 @@ bool CompletarFactura(const FacturaPendiente& pedida, ServiciosEmision& s, Etapa
   }
   // The stamp is recorded: the PDF alone never keeps the invoice unfinished.
   MarcarEstado(s.bd, e, "terminada");
-  *mensaje = e.emision.AvisoArchivo + avisos;
+  *mensaje = no_leidos + e.emision.AvisoArchivo + avisos;
   if (!pdf.ok()) {
     *mensaje += pdf.mensaje;
     if (sin_pdf) *sin_pdf = true;

@@ -1,6 +1,7 @@
 // Concept lines of the invoice: connection RvDatasetConn.
 
 #include <array>
+#include <string>
 
 #include "printing/cfdpdf.h"
 #include "printing/formatos.h"
@@ -53,10 +54,11 @@ struct ImpuestosConcepto {
   void Visita(const Element& grupo, std::string_view tipo) {
     if (!grupo) return;
     for (const Element& impuesto : grupo.Children()) {
-      Decimal monto = LeerNumero(impuesto.GetAttribute("Importe"));
+      const std::string quien = impuesto.LocalName() + " del concepto";
+      Decimal monto = ImporteImprimible(impuesto.GetAttribute("Importe"), "Importe del " + quien);
       importe += monto;
       importeimp += monto;
-      base += LeerNumero(impuesto.GetAttribute("Base"));
+      base += ImporteImprimible(impuesto.GetAttribute("Base"), "Base del " + quien);
       std::string clave = impuesto.GetAttribute("Impuesto");
       if (clave == "001") nomimpuesto = "ISR";
       if (clave == "002") nomimpuesto = "IVA";
@@ -102,7 +104,9 @@ void TPDFEngine::RvDatasetConnGetRow(TDataConnection& c) {
   if (c.DataIndex() >= static_cast<int>(conceptos_.size())) return;
   const Element& concepto = conceptos_[static_cast<size_t>(c.DataIndex())];
   ImpuestosConcepto impuestos(concepto);
-  auto atributo = [&](const char* name) { return LeerNumero(concepto.GetAttribute(name)); };
+  auto atributo = [&](const char* name) {
+    return ImporteImprimible(concepto.GetAttribute(name), std::string(name) + " del concepto");
+  };
 
   c.WriteStrData(concepto.GetAttribute("ClaveProdServ"));
   c.WriteStrData(concepto.GetAttribute("NoIdentificacion"));

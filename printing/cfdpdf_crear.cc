@@ -112,10 +112,7 @@ void TPDFEngine::ParametrosComplementos(const cfdi::TCFD& cfd) {
       const std::string forma = pago ? pago.GetAttribute("FormaDePagoP") : "";
       PonerParametro("NomFormaPagoP", NombreFormaPago(forma));
       const std::string monto = pago ? pago.GetAttribute("Monto") : "";
-      if (FueraDeRango(monto)) {
-        throw ReportError("El importe Monto = " + monto + " es demasiado grande para imprimirse");
-      }
-      PonerParametro("Monto", FormatoImporte(LeerNumero(monto)));
+      PonerParametro("Monto", FormatoImporte(ImporteImprimible(monto, "Monto")));
       const std::string moneda = pago ? pago.GetAttribute("MonedaP") : "";
       std::string letras = util::CantidadEnLetras(ComoDouble(LeerNumero(monto)));
       if (moneda != "MXN" && !moneda.empty()) {
@@ -131,7 +128,9 @@ void TPDFEngine::ParametrosComplementos(const cfdi::TCFD& cfd) {
       PonerParametro("LeyendaDOF", extranjera ? kLeyendaDOF : "");
       const Element totales = pago ? pago.Parent().FirstChildSameNs("Totales") : Element();
       const std::string total = totales ? totales.GetAttribute("MontoTotalPagos") : "";
-      PonerParametro("MontoTotalPagos", total.empty() ? "" : FormatoImporte(LeerNumero(total)));
+      PonerParametro(
+          "MontoTotalPagos",
+          total.empty() ? "" : FormatoImporte(ImporteImprimible(total, "MontoTotalPagos")));
     }
     const bool cp30 = nombre.find("cartaporte30") != std::string::npos;
     const bool cp31 = nombre.find("cartaporte31") != std::string::npos;

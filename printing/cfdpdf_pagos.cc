@@ -79,10 +79,8 @@ void TPDFEngine::cxnComplPagosOpen(TDataConnection& c) {
   for (const Element& pago : lista) {
     for (const Element& dr : pago.ChildrenSameNs("DoctoRelacionado")) {
       documentos_.push_back(dr);
-      const std::string monto = pago.GetAttribute("Monto");
-      if (FueraDeRango(monto)) {
-        throw ReportError("El importe Monto = " + monto + " es demasiado grande para imprimirse");
-      }
+      // Refused before the first row is printed.
+      ImporteImprimible(pago.GetAttribute("Monto"), "Monto");
     }
   }
   pagos_ = lista.size();
@@ -105,7 +103,7 @@ void TPDFEngine::cxnComplPagosGetRow(TDataConnection& c) {
   }
   auto write = [&](std::string_view column) {
     std::string value = documento ? documento.GetAttribute(column) : std::string();
-    c.WriteStrData(EsImporte(column) ? FormatoImporte(LeerNumero(value)) : value);
+    c.WriteStrData(EsImporte(column) ? FormatoImporte(ImporteImprimible(value, column)) : value);
   };
   if (Version40()) {
     for (std::string_view column : kColumnas40) write(column);
@@ -130,7 +128,7 @@ void TPDFEngine::cxnComplPagosGetRow(TDataConnection& c) {
     } else if (column == "NomFormaPagoP") {
       value = NombreFormaPago(pago.GetAttribute("FormaDePagoP"));
     } else if (column == "Monto") {
-      value = FormatoImporte(LeerNumero(pago.GetAttribute("Monto")));
+      value = FormatoImporte(ImporteImprimible(pago.GetAttribute("Monto"), "Monto"));
     } else if (column == "MontoTxt") {
       value = MontoEnLetras(pago.GetAttribute("Monto"), pago.GetAttribute("MonedaP"));
     } else {

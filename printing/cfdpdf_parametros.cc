@@ -21,14 +21,10 @@ namespace {
 
 using cfdi::xml::Element;
 
-// An amount of the document; one too large to be printed is an error rather
-// than a zero on paper.
+// An amount of the document; one too large to be printed, or no number at
+// all, is an error rather than a zero on paper.
 Decimal Importe(const std::string& texto, std::string_view nombre) {
-  if (FueraDeRango(texto)) {
-    throw ReportError("El importe " + std::string(nombre) + " = " + texto +
-                      " es demasiado grande para imprimirse");
-  }
-  return LeerNumero(texto);
+  return ImporteImprimible(texto, nombre);
 }
 
 // Rounded half away from zero to four decimals, the precision of the sums.

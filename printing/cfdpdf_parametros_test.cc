@@ -165,6 +165,35 @@ TEST_F(ParametrosTest, AmountTooLargeToPrintIsAnErrorNotAZero) {
   EXPECT_FALSE(fs::exists(carpeta_ / "f.pdf"));
 }
 
+// An amount that is no decimal number once printed "TOTAL $0.00" with the
+// words of zero: it is refused as a too large one is, and no PDF is left.
+TEST_F(ParametrosTest, AnAmountThatIsNoNumberIsAnErrorNotAZero) {
+  const struct {
+    const char* atributo;
+    const char* valor;
+  } kCasos[] = {
+      {"Total", "NaN"},      {"Total", "-INF"},    {"Total", "1e3"},
+      {"SubTotal", "12,00"}, {"SubTotal", "0x10"}, {"Total", "116.00."},
+  };
+  for (const auto& caso : kCasos) {
+    SCOPED_TRACE(std::string(caso.atributo) + "=" + caso.valor);
+    try {
+      Crea(Documento({{caso.atributo, caso.valor}}));
+      ADD_FAILURE() << "printed";
+    } catch (const ReportError& e) {
+      EXPECT_EQ(std::string(e.what()), std::string("El importe ") + caso.atributo + " = " +
+                                           caso.valor +
+                                           " no es una cantidad y no puede imprimirse");
+    }
+    EXPECT_FALSE(fs::exists(carpeta_ / "f.pdf"));
+  }
+  // The tax summary's amounts too.
+  EXPECT_THROW(Crea(Documento({{"Traslados", R"(<cfdi:Traslado Base="100.00" Impuesto="002" )"
+                                             R"(TipoFactor="Tasa" TasaOCuota="0.160000" )"
+                                             R"(Importe="NaN"/>)"}})),
+               ReportError);
+}
+
 TEST_F(ParametrosTest, WithoutRecordDatesAndFallbacks) {
   Crea(Documento({}), 0, false, util::DateTime{2024, 3, 25});
   EXPECT_EQ(P("Ejercicio"), "2024");

@@ -193,10 +193,10 @@ TEST_F(CfdPdfTest, ConceptTaxColumns) {
       traslado_iva + R"(</cfdi:Traslados></cfdi:Impuestos></cfdi:Concepto>)" +
       // No taxes; a line break in the description stays.
       "<cfdi:Concepto Descripcion=\"linea uno&#10;linea dos\" ObjetoImp=\"01\"/>"
-      // An unknown tax code keeps the last known name; unreadable amounts count 0.
-      R"(<cfdi:Concepto Importe="x"><cfdi:Impuestos><cfdi:Traslados>)" +
+      // An unknown tax code keeps the last known name; missing amounts count 0.
+      R"(<cfdi:Concepto><cfdi:Impuestos><cfdi:Traslados>)" +
       traslado_iva +
-      R"(<cfdi:Traslado Base="abc" Impuesto="009" TipoFactor="Cuota" Importe="1.5"/>
+      R"(<cfdi:Traslado Impuesto="009" TipoFactor="Cuota" Importe="1.5"/>
          </cfdi:Traslados></cfdi:Impuestos></cfdi:Concepto>)"));
   Tabla t = Extrae(engine_.RvDatasetConn);
   ASSERT_EQ(t.filas.size(), 4u);
@@ -251,6 +251,17 @@ TEST_F(CfdPdfTest, ConceptTaxColumns) {
 
   EXPECT_THROW(engine_.RvDatasetConn.GetRow(4), std::out_of_range);
   EXPECT_THROW(engine_.RvDatasetConn.GetRow(-1), std::out_of_range);
+
+  // An amount that is no number is refused, never printed as 0.00.
+  const std::string kNoNumeros[] = {
+      R"(<cfdi:Concepto Importe="NaN"/>)",
+      R"(<cfdi:Concepto><cfdi:Impuestos><cfdi:Traslados><cfdi:Traslado Base="abc" )"
+      R"(Impuesto="002" TipoFactor="Tasa" Importe="1.5"/></cfdi:Traslados></cfdi:Impuestos>)"
+      R"(</cfdi:Concepto>)"};
+  for (const std::string& concepto : kNoNumeros) {
+    CargaTexto(Comprobante40(concepto));
+    EXPECT_THROW(Extrae(engine_.RvDatasetConn), ReportError) << concepto;
+  }
 }
 
 TEST_F(CfdPdfTest, NoConceptsGiveNoRows) {
@@ -384,13 +395,19 @@ TEST_F(CfdPdfTest, LastPaymentsComplementSetsTheRows) {
         <pago10:Pago Monto="1"><pago10:DoctoRelacionado Folio="10"/></pago10:Pago></pago10:Pagos>
       <pago20:Pagos xmlns:pago20="http://www.sat.gob.mx/Pagos20" Version="2.0">
         <pago20:Pago Monto="2"><pago20:DoctoRelacionado Folio="20"/>
-          <pago20:DoctoRelacionado Folio="21" ImpSaldoAnt="abc"/></pago20:Pago></pago20:Pagos>
+          <pago20:DoctoRelacionado Folio="21"/></pago20:Pago></pago20:Pagos>
       </cfdi:Complemento>)"));
   Tabla t = Extrae(engine_.cxnComplPagos);
   ASSERT_EQ(t.filas.size(), 2u);
   EXPECT_EQ(t.filas[0].at("Folio"), "20");
   EXPECT_EQ(t.filas[1].at("Folio"), "21");
   EXPECT_EQ(t.filas[1].at("ImpSaldoAnt"), "0.00");
+  // A paid document's amount that is no number is refused, not printed 0.00.
+  CargaTexto(Comprobante40("", R"(<cfdi:Complemento>
+      <pago20:Pagos xmlns:pago20="http://www.sat.gob.mx/Pagos20" Version="2.0">
+        <pago20:Pago Monto="2"><pago20:DoctoRelacionado Folio="21" ImpSaldoAnt="abc"/>
+        </pago20:Pago></pago20:Pagos></cfdi:Complemento>)"));
+  EXPECT_THROW(Extrae(engine_.cxnComplPagos), ReportError);
 }
 
 // A document without payments or notary complements: every such

@@ -392,9 +392,11 @@ Diseno LeerDiseno(std::string_view texto, const std::filesystem::path& archivo) 
 
 Diseno CargarDiseno(const std::filesystem::path& archivo) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(archivo, ec)) {
+  if (!std::filesystem::exists(archivo, ec)) {
     throw ReportError("No existe el diseño del informe: " + archivo.string());
   }
+  // What stands there and is no layout (a folder, a device, a file over
+  // the limit) is named as what it is.
   std::string motivo;
   auto texto = util::ReadInputFile(archivo, &motivo);
   if (!texto) throw ReportError("No se pudo leer el diseño del informe: " + motivo);

@@ -1,5 +1,9 @@
 #include "printing/formatos.h"
 
+#include <string>
+
+#include "printing/diseno.h"
+
 namespace zorbel::printing {
 namespace {
 
@@ -20,6 +24,29 @@ bool FueraDeRango(std::string_view text) {
   int digitos = 0;
   while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digitos;
   return digitos > kMaxDigitosEnteros;
+}
+
+bool EsNumero(std::string_view text) {
+  size_t i = 0;
+  size_t fin = text.size();
+  while (i < fin && EsBlanco(text[i])) ++i;
+  while (fin > i && EsBlanco(text[fin - 1])) --fin;
+  if (i < fin && (text[i] == '+' || text[i] == '-')) ++i;
+  int digitos = 0;
+  while (i < fin && text[i] >= '0' && text[i] <= '9') ++i, ++digitos;
+  if (i < fin && text[i] == '.') {
+    for (++i; i < fin && text[i] >= '0' && text[i] <= '9'; ++i) ++digitos;
+  }
+  return i == fin && digitos > 0;
+}
+
+Decimal ImporteImprimible(std::string_view text, std::string_view nombre) {
+  const std::string dicho = "El importe " + std::string(nombre) + " = " + std::string(text);
+  if (FueraDeRango(text)) throw ReportError(dicho + " es demasiado grande para imprimirse");
+  if (text.find_first_not_of(" \t\r\n") != std::string_view::npos && !EsNumero(text)) {
+    throw ReportError(dicho + " no es una cantidad y no puede imprimirse");
+  }
+  return LeerNumero(text);
 }
 
 Decimal LeerNumero(std::string_view text) {

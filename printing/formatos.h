@@ -33,6 +33,15 @@ Decimal LeerNumero(std::string_view text);
 // magnitude, which LeerNumero reads as 0.
 bool FueraDeRango(std::string_view text);
 
+// True when `text` is a number as LeerNumero reads one, of any magnitude.
+bool EsNumero(std::string_view text);
+
+// An amount the printed document shows, named `nombre` in the refusal: an
+// empty text is 0; a text that is no number ("NaN", "INF", "1e3", "12,00")
+// or one of 10^12 or more in magnitude throws ReportError rather than print
+// a zero on paper.
+Decimal ImporteImprimible(std::string_view text, std::string_view nombre);
+
 // `value` with thousands separated by "," and at least one integer digit,
 // rounded half away from zero to `max_decimals` (0..6) and then written
 // with the decimals it needs but at least `min_decimals`; no decimal point

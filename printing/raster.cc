@@ -262,8 +262,9 @@ std::string Comprime(const std::vector<uint8_t>& muestras) {
 // The picture file's bytes; nothing, with the reason in `*err`, when it
 // cannot be read.
 std::optional<std::string> LeeArchivo(const std::filesystem::path& path, std::string* err) {
-  std::optional<std::string> bytes = util::ReadFile(path);
-  if (!bytes && err) *err = "no se pudo leer el archivo";
+  std::string motivo;
+  std::optional<std::string> bytes = util::ReadInputFile(path, &motivo);
+  if (!bytes && err) *err = motivo;
   return bytes;
 }
 
@@ -284,7 +285,7 @@ bool LeerPngGuardado(const std::filesystem::path& path, ImagenFlate* imagen, std
   const std::optional<std::string> bytes = LeeArchivo(path, err);
   if (!bytes) return false;
   const auto ruta = RutaPixeles(path);
-  if (std::optional<std::string> guardado = util::ReadFile(ruta);
+  if (std::optional<std::string> guardado = util::ReadInputFile(ruta, nullptr);
       guardado && LeePixeles(*guardado, *bytes, imagen)) {
     return true;
   }

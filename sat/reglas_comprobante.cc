@@ -3,6 +3,7 @@
 // stamp's SelloCFD.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "cfdi/cadena.h"
 #include "sat/reglas.h"
@@ -172,7 +173,10 @@ void Sumas(Contexto& c) {
   }
   if (ien && hay_descuentos) {
     const Decimal esperado = Redondear(descuentos, c.decimales);
-    if (!descuento || *descuento != esperado) {
+    // Concepts whose discounts are all zero gave none: the Comprobante may
+    // leave its Descuento out, as the SAT accepts.
+    const bool ninguno = !descuento && esperado.millonesimas == 0;
+    if (!ninguno && (!descuento || *descuento != esperado)) {
       c.informe.Error("CFDI40111",
                       "El Descuento del comprobante (" +
                           (descuento ? comp.GetAttribute("Descuento") : std::string("ausente")) +
@@ -349,10 +353,30 @@ void Fecha(Contexto& c) {
   }
 }
 
-// The stamp belongs to this document: its SelloCFD is the document's Sello
-// (a stamp copied from another document carries that one's seal).
+// One stamp, and it belongs to this document: its SelloCFD is the
+// document's Sello (a stamp copied from another document carries that one's
+// seal). A second stamp, with another UUID, leaves the document with two
+// fiscal folios: no rule of the SAT names it, so it has a code of its own.
 void Timbre(Contexto& c) {
   const Element& comp = c.comprobante;
+  std::vector<Element> timbres;
+  for (const Element& complemento : comp.ChildrenSameNs("Complemento")) {
+    for (const Element& h : complemento.Children()) {
+      if (h.LocalName() == "TimbreFiscalDigital") timbres.push_back(h);
+    }
+  }
+  if (timbres.size() > 1) {
+    std::string uuids;
+    for (const Element& t : timbres) {
+      uuids += (uuids.empty() ? "UUID " : ", UUID ") + t.GetAttribute("UUID");
+    }
+    c.informe.Error("TimbreFiscalDigital",
+                    "El comprobante lleva " + std::to_string(timbres.size()) +
+                        " timbres fiscales (" + uuids +
+                        "): un CFDI lleva un solo TimbreFiscalDigital; no se sabe cuál es su "
+                        "folio fiscal.",
+                    timbres[1]);
+  }
   const Element timbre = cfdi::FindComplement(comp, "TimbreFiscalDigital");
   if (!timbre) return;
   const std::string sello_cfd = timbre.GetAttribute("SelloCFD");

@@ -847,13 +847,15 @@ void Comprobante(Contexto& c, bool con_complemento) {
   ausente(comp, "CRP20108", "Descuento", "Comprobante");
   ausente(comp, "CRP20109", "TipoCambio", "Comprobante");
   cero(comp, "CRP20110", "Total", "Comprobante");
-  // The SAT's filling guide gives a receipt the use "Pagos"; the error
-  // matrix has no code of its own for it.
+  // The SAT's filling guide gives a receipt the use "Pagos", but no rule of
+  // the error matrices asks for it and the SAT stamps receipts with other
+  // uses: a note, not an error.
   const Element receptor = comp.FirstChildSameNs("Receptor");
   if (receptor && receptor.GetAttribute("UsoCFDI") != "CP01") {
-    error("CRP20999", receptor, "UsoCFDI",
-          "Receptor: un recibo de pago lleva UsoCFDI CP01 (Pagos) y este lleva " +
-              receptor.GetAttribute("UsoCFDI") + ".");
+    c.informe.Aviso("CRP20999",
+                    "Receptor: la guía de llenado pide UsoCFDI CP01 (Pagos) en un recibo de pago "
+                    "y este lleva " +
+                        receptor.GetAttribute("UsoCFDI") + "; el PAC lo acepta.");
   }
 
   const Element conceptos = comp.FirstChildSameNs("Conceptos");

@@ -534,7 +534,6 @@ TEST(ValidarCfdi40, AGoodPaymentReceiptPassesAndEachFaultGivesItsCode) {
       {{"CRP20121"}, {{"Concepto", "Descuento", "0"}}},
       {{"CRP20122", "CFDI40171"}, {{"Concepto", "ObjetoImp", "02"}}},
       {{"CRP20999"}, {{"Complemento", "-", {}}}},
-      {{"CRP20999"}, {{"Receptor", "UsoCFDI", "G03"}}},
       // Totales.
       {{"CRP20204"}, {{"Totales", "TotalTrasladosBaseIVA16", "6896.56"}}},
       {{"CRP20205"}, {{"Totales", "TotalTrasladosImpuestoIVA16", "1103.44"}}},
@@ -648,6 +647,44 @@ TEST(ValidarCfdi40, AGoodPaymentReceiptPassesAndEachFaultGivesItsCode) {
         << (caso.codigos.empty() ? "" : *caso.codigos.begin()) << ", " << caso.cambios[0].ruta
         << "@" << caso.cambios[0].atributo << "\n"
         << Todo(hallazgos);
+  }
+}
+
+// What the SAT stamps is no error here, though a stricter reading would
+// refuse it: concepts with a zero discount and no Descuento on the
+// Comprobante (no discount was given), a receipt for another use than CP01
+// (the filling guide's, a note). A discount that is there is still summed.
+TEST(ValidarCfdi40, WhatTheSatStampsIsNoError) {
+  const util::FixedClock reloj({2025, 1, 11, 10, 0, 0});
+  const struct {
+    const char* documento;
+    std::vector<Cambio> cambios;
+    std::set<std::string> errores;
+    std::string aviso;  // a note's code that must be there
+  } kCasos[] = {
+      {kRetenciones, {{"Concepto", "Descuento", "0.00"}}, {}, ""},
+      {kRetenciones, {{"Concepto", "Descuento", "0"}}, {}, ""},
+      {kRetenciones,
+       {{"Concepto", "Descuento", "0.00"}, {"Comprobante", "Descuento", "0.00"}},
+       {},
+       ""},
+      {kRetenciones,
+       {{"Concepto", "Descuento", "0.00"},
+        {"Comprobante", "Descuento", "1.00"},
+        {"Comprobante", "Total", "189.67"}},
+       {"CFDI40111"},
+       ""},
+      {kRecibo, {{"Receptor", "UsoCFDI", "G03"}}, {}, "CRP20999"},
+      {kRecibo, {{"Receptor", "UsoCFDI", "S01"}}, {}, "CRP20999"},
+  };
+  for (const auto& caso : kCasos) {
+    const auto hallazgos =
+        ValidarCfdi40(Cambiado(caso.documento, caso.cambios), {.reloj = &reloj, .sello = false});
+    EXPECT_EQ(Errores(hallazgos), caso.errores) << Todo(hallazgos);
+    if (!caso.aviso.empty()) {
+      EXPECT_THAT(Todo(hallazgos), HasSubstr("AVISO " + caso.aviso + ": Receptor: la guía"))
+          << Todo(hallazgos);
+    }
   }
 }
 
@@ -790,6 +827,24 @@ TEST(ValidarCfdi40, AStampOfAnotherDocumentIsRefused) {
       ValidarCfdi40(Cambiado(real, {{"TimbreFiscalDigital", "SelloCFD", sello_ajeno}}), {});
   EXPECT_EQ(Errores(hallazgos), std::set<std::string>{"SelloCFD"}) << Todo(hallazgos);
   EXPECT_THAT(Todo(hallazgos), HasSubstr("SelloCFD: El SelloCFD del timbre (UUID "));
+}
+
+// The stamp repeated with another UUID: two fiscal folios for one
+// document, refused with the check's own code, naming both.
+TEST(ValidarCfdi40, ASecondStampIsRefused) {
+  if (!cfdi::testing::HaveSamples()) GTEST_SKIP() << "no fixtures";
+  Document doc;
+  ASSERT_TRUE(doc.LoadXml(Muestra("CfdiUtils-cfdi40-real.xml")));
+  const Element tfd = Buscar(doc.Root(), "TimbreFiscalDigital");
+  const std::string uuid = tfd.GetAttribute("UUID");
+  Element otro = tfd.Parent().AppendChild("tfd:TimbreFiscalDigital", tfd.NamespaceUri());
+  for (const cfdi::xml::Attribute& a : tfd.Attributes()) otro.SetAttribute(a.name, a.value);
+  otro.SetAttribute("UUID", "0A1B2C3D-0000-4000-8000-00000000ABCD");
+  const auto hallazgos = ValidarCfdi40(doc.Xml(), {});
+  EXPECT_EQ(Errores(hallazgos), std::set<std::string>{"TimbreFiscalDigital"}) << Todo(hallazgos);
+  EXPECT_THAT(Todo(hallazgos),
+              HasSubstr("TimbreFiscalDigital: El comprobante lleva 2 timbres fiscales (UUID " +
+                        uuid + ", UUID 0A1B2C3D-0000-4000-8000-00000000ABCD)"));
 }
 
 // What goes in Complemento and ComplementoConcepto: a SAT complement whose

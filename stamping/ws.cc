@@ -252,10 +252,11 @@ ResultadoTimbrado TimbrarCFDI(std::string_view cfdi, const ListaValores& ajustes
   std::error_code ec;
   const std::filesystem::path path(cfdi);
   if (!cfdi.empty() && std::filesystem::is_regular_file(path, ec)) {
-    std::optional<std::string> bytes = util::ReadFile(path);
+    std::string motivo;
+    std::optional<std::string> bytes = util::ReadInputFile(path, &motivo);
     if (!bytes) {
       resultado.respuesta =
-          Error(kCodigoArchivoIlegible, "No se pudo leer el archivo del CFDI " + path.string());
+          Error(kCodigoArchivoIlegible, "No se pudo leer el archivo del CFDI: " + motivo);
       return resultado;
     }
     documento = std::move(*bytes);

@@ -21,7 +21,8 @@
 // errors after stamping (a repeat gets 307): receptor, servidor-soap11,
 // http503; the PAC's refusal: emisor; additions to the stamped document:
 // addenda, atributo-extra, doble-timbre, timbre-atributo, fecha-futura,
-// fecha-pasada, fecha-73h, uuid-minusculas (the UUID of the stamp before);
+// fecha-pasada, fecha-73h, uuid-minusculas (the UUID of the stamp before),
+// uuid-ajeno (another stamped document's UUID, in lower case);
 // a hostile cancellation answer: acuse-sin-sello, acuse-alterado,
 // acuse-otro-uuid, acuse-falso (a forged SignatureValue, the request never
 // passed on); acuse-perdido (the cancellation recorded, its answer a
@@ -207,7 +208,7 @@ int Uso() {
       "     MODO: otro-documento, total-alterado, sin-timbre, no-xml, colgar,\n"
       "           colgar-307, http500, receptor, servidor-soap11, http503, emisor,\n"
       "           addenda, atributo-extra, doble-timbre, timbre-atributo,\n"
-      "           fecha-futura, fecha-pasada, fecha-73h, uuid-minusculas,\n"
+      "           fecha-futura, fecha-pasada, fecha-73h, uuid-minusculas, uuid-ajeno,\n"
       "           acuse-sin-sello, acuse-alterado, acuse-otro-uuid, acuse-falso,\n"
       "           acuse-perdido\n"
       "     (la clave también puede venir en ZORBEL_PAC_SIMULADOR_CLAVE)\n");

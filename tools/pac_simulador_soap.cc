@@ -151,7 +151,7 @@ std::string Timbrar(const xml::Element& comprobante, const util::Clock& reloj) {
 // Spoils a stamped document with an addition (the modes from `addenda` on);
 // false for the other modes.
 bool Estropear(tools::ModoFalla falla, const xml::Element& raiz, const xml::Element& tfd,
-               const std::string& uuid_anterior) {
+               const std::string& uuid_anterior, const std::string& uuid_ajeno) {
   const std::string fecha = raiz.GetAttribute("Fecha");
   switch (falla) {
     case tools::ModoFalla::addenda: {
@@ -187,6 +187,10 @@ bool Estropear(tools::ModoFalla falla, const xml::Element& raiz, const xml::Elem
       if (uuid_anterior.empty()) return false;
       tfd.SetAttribute("UUID", util::ToLowerAscii(uuid_anterior));
       return true;
+    case tools::ModoFalla::uuid_ajeno:
+      if (uuid_ajeno.empty()) return false;
+      tfd.SetAttribute("UUID", util::ToLowerAscii(uuid_ajeno));
+      return true;
     default:
       return false;
   }
@@ -215,6 +219,7 @@ bool LeerFalla(std::string_view nombre, tools::ModoFalla* falla) {
       {"fecha-pasada", tools::ModoFalla::fecha_pasada},
       {"fecha-73h", tools::ModoFalla::fecha_73h},
       {"uuid-minusculas", tools::ModoFalla::uuid_minusculas},
+      {"uuid-ajeno", tools::ModoFalla::uuid_ajeno},
   };
   for (const auto& [n, f] : kModos) {
     if (n == nombre) {
@@ -266,6 +271,13 @@ void MemoriaTimbres::Indexar(const std::string& timbrado) {
 const std::string* MemoriaTimbres::Buscar(const std::string& sello) const {
   auto it = timbrados_.find(sello);
   return it == timbrados_.end() ? nullptr : &it->second;
+}
+
+std::string MemoriaTimbres::UuidAjeno(const std::string& sello) const {
+  for (const auto& [uuid, de] : sello_de_uuid_) {
+    if (de != sello) return uuid;
+  }
+  return {};
 }
 
 const std::string* MemoriaTimbres::BuscarUuid(const std::string& uuid) const {
@@ -370,6 +382,7 @@ RespuestaSoap AtenderTimbrado(std::string_view peticion, const CuentaPac& cuenta
     }
     std::string timbrado;
     const std::string uuid_anterior = memoria.UltimoUuid();
+    const std::string uuid_ajeno = memoria.UuidAjeno(sello);
     if (previo != nullptr) {
       timbrado = *previo;
     } else {
@@ -423,7 +436,7 @@ RespuestaSoap AtenderTimbrado(std::string_view peticion, const CuentaPac& cuenta
       default:
         if (xml::Element tfd = raiz.FirstChild("Complemento", raiz.NamespaceUri())
                                    .FirstChild("TimbreFiscalDigital", cfdi::timbre::kNamespace)) {
-          if (Estropear(falla, raiz, tfd, uuid_anterior)) respuesta = doc.Xml();
+          if (Estropear(falla, raiz, tfd, uuid_anterior, uuid_ajeno)) respuesta = doc.Xml();
         }
         break;
     }

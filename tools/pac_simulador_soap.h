@@ -62,6 +62,8 @@ enum class ModoFalla {
   fecha_pasada,     // FechaTimbrado in 2001
   fecha_73h,        // FechaTimbrado 73 hours after the document's Fecha
   uuid_minusculas,  // the UUID of the stamp before this one, in lower case
+  uuid_ajeno,       // the UUID of another document stamped here (also before a
+                    // restart, with --memoria), in lower case
 };
 
 // The mode named on the command line; false for an unknown name.
@@ -97,6 +99,9 @@ class MemoriaTimbres {
   const std::string& UltimoUuid() const { return ultimo_uuid_; }
   void RecordarUuid(std::string uuid) { ultimo_uuid_ = std::move(uuid); }
 
+  // The UUID (upper case) of a document stamped here whose Sello is not
+  // `sello`; empty when there is none.
+  std::string UuidAjeno(const std::string& sello) const;
   // The stamped document of a UUID (any case); null when not stamped here.
   const std::string* BuscarUuid(const std::string& uuid) const;
   // Every stamped document, by Sello.

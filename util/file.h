@@ -26,7 +26,9 @@ bool WriteNewFileAtomic(const std::filesystem::path& path, const std::string& co
 // leaves the whole new file. For what exists nowhere else (the PAC's stamp).
 bool WriteFileDurable(const std::filesystem::path& path, const std::string& content);
 
-// The file's bytes, or nothing when it cannot be read.
+// The file's bytes, or nothing when it cannot be read. It reads whatever
+// stands at `path` (a FIFO blocks, a device may never end): only for tests
+// and files nobody else can put there; the programs read with ReadInputFile.
 std::optional<std::string> ReadFile(const std::filesystem::path& path);
 
 // The largest file a user may hand the programs as input (32 MB).

@@ -2,9 +2,9 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
+#include "util/file.h"
 #include "util/strings.h"
 
 namespace zorbel::util {
@@ -12,11 +12,15 @@ namespace zorbel::util {
 bool Settings::LoadFile(const std::filesystem::path& path, std::string* err) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return true;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *err = "No se pudo leer el archivo de configuración: " + path.string();
+  // Only a regular file of a bounded size: a FIFO or a device never blocks
+  // nor floods the start of a program.
+  std::string motivo;
+  const std::optional<std::string> contenido = ReadInputFile(path, &motivo);
+  if (!contenido) {
+    *err = "No se pudo leer el archivo de configuración: " + motivo;
     return false;
   }
+  std::istringstream in(*contenido);
   std::string line;
   int number = 0;
   while (std::getline(in, line)) {

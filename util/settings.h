@@ -21,8 +21,8 @@ class Settings {
   // Reads `path` when it exists (a missing file is no error: every setting
   // has a default). Lines are "name=value"; blank lines and lines starting
   // with "#" or ";" are skipped; names and values are trimmed. Returns false
-  // and sets `*err` when the file exists but cannot be read or a line has no
-  // "=".
+  // and sets `*err` when the file exists but cannot be read (only a regular
+  // file of at most kMaxInputFileBytes is, util/file.h) or a line has no "=".
   bool LoadFile(const std::filesystem::path& path, std::string* err);
 
   // Sets a value as if read from the file (tests, command-line tools).

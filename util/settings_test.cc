@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -51,6 +52,24 @@ TEST_F(SettingsTest, MissingFileIsNoErrorButALineWithoutEqualsIs) {
   Write("bd.motor=sqlite\nbasura\n");
   EXPECT_FALSE(s.LoadFile(path_, &err));
   EXPECT_NE(err.find("Línea 2"), std::string::npos) << err;
+}
+
+// A FIFO at the settings file's name once blocked the start of every
+// program; it, a folder or a device is refused, saying what it is.
+TEST_F(SettingsTest, ASettingsFileThatIsNoFileIsRefusedAtOnce) {
+  ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+  const struct {
+    std::filesystem::path ruta;
+    const char* clase;
+  } kCasos[] = {
+      {path_, "una tubería (FIFO)"}, {dir_, "una carpeta"}, {"/dev/zero", "un dispositivo"}};
+  for (const auto& caso : kCasos) {
+    Settings s;
+    std::string err;
+    EXPECT_FALSE(s.LoadFile(caso.ruta, &err));
+    EXPECT_EQ(err, "No se pudo leer el archivo de configuración: " + caso.ruta.string() +
+                       " no es un archivo regular: es " + caso.clase);
+  }
 }
 
 TEST_F(SettingsTest, EnvironmentOverridesTheFile) {

@@ -68,7 +68,7 @@ std::optional<ZonaHoraria> ZonaHoraria::Cargar(const std::string& nombre, std::s
              kZonaHorariaPredeterminada + ").";
     return std::nullopt;
   }
-  const std::string d = ReadFile(carpeta / relativo).value_or("");
+  const std::string d = ReadInputFile(carpeta / relativo, nullptr).value_or("");
   auto malo = [&] {
     *error =
         "No se conoce la zona horaria \"" + nombre + "\" (" + (carpeta / relativo).string() + ").";

@@ -144,6 +144,63 @@ out=$("$prog/zorbel-admin" pendientes --completar "A$n" </dev/null 2>>"$dir/err"
   fail "uuid-minusculas: --completar: $out $(tail -3 "$dir/err")"
 revisar "uuid-minusculas, finished"
 
+# 2b. A stamp carrying another stored document's UUID (in lower case), from
+#     the run and from --completar: the answer is unusable, nothing of it is
+#     written (the stamped file's name stays free), the invoice stays sealed;
+#     its own stamp later takes the usual name.
+arrancar_pac --falla uuid-ajeno
+n=$((n + 1))
+set +e; out=$(factura); rc=$?; set -e
+[ "$rc" = 3 ] || fail "uuid-ajeno: exit $rc: $out"
+grep -q "La respuesta del PAC no se puede usar: el UUID .* ya está registrado en otra factura (A" \
+  <<<"$out" || fail "uuid-ajeno printed: $out"
+! grep -q "quedó timbrada" <<<"$out" || fail "uuid-ajeno: said stamped: $out"
+ajenos() { find "$prog/Facturas" -name "* - A${n}__Timbrado*.xml" | wc -l; }
+[ "$(ajenos)" = 0 ] || fail "uuid-ajeno: the answer was written: $(ls "$prog/Facturas")"
+[ "$(pendientes)" = "A$n sellada" ] || fail "uuid-ajeno: pendientes: $(pendientes)"
+set +e; out=$("$prog/zorbel-admin" pendientes --completar "A$n" </dev/null 2>&1); rc=$?; set -e
+[ "$rc" = 1 ] || fail "uuid-ajeno: --completar: exit $rc: $out"
+grep -q "no se puede usar" <<<"$out" || fail "uuid-ajeno: --completar printed: $out"
+[ "$(ajenos)" = 0 ] || fail "uuid-ajeno: --completar wrote the answer: $(ls "$prog/Facturas")"
+[ "$(pendientes)" = "A$n sellada" ] || fail "uuid-ajeno: pendientes after --completar: $(pendientes)"
+revisar "uuid-ajeno"
+arrancar_pac
+out=$("$prog/zorbel-admin" pendientes --completar "A$n" </dev/null 2>>"$dir/err") ||
+  fail "uuid-ajeno: --completar: $out $(tail -3 "$dir/err")"
+uuid=$(q "SELECT uuid FROM facturas WHERE numfactura = $n")
+timbrado=$(find "$prog/Facturas" -name "* - A${n}__Timbrado.xml")
+[ -n "$timbrado" ] && grep -q "UUID=\"$uuid\"" "$timbrado" ||
+  fail "uuid-ajeno: its own stamp is not under the usual name: $(ls "$prog/Facturas")"
+revisar "uuid-ajeno, finished"
+
+# 2c. What stands at a stamped file's name is read only when it is a regular
+#     file of a bounded size: a FIFO there never blocks --completar, a link
+#     to /dev/zero never floods it; both are said, and the stamp goes to a
+#     name of its own.
+arrancar_pac --falla colgar-307
+n=$((n + 1))
+set +e; out=$(factura); rc=$?; set -e
+[ "$rc" = 3 ] || fail "colgar-307 before a FIFO: exit $rc: $out"
+base=$(find "$prog/Facturas" -name "* - A${n}_.xml" | sed 's/_\.xml$//')
+[ -n "$base" ] || fail "no sealed file of A$n: $(ls "$prog/Facturas")"
+mkfifo "${base}__Timbrado.xml"
+ln -s /dev/zero "${base}__Timbrado_cero.xml"
+arrancar_pac
+set +e
+out=$(timeout 60 "$prog/zorbel-admin" pendientes --completar "A$n" </dev/null 2>"$dir/completar.err")
+rc=$?
+set -e
+[ "$rc" = 0 ] && [ "$out" = "A$n terminada" ] ||
+  fail "--completar by a FIFO: exit $rc: $out $(cat "$dir/completar.err")"
+grep -q "__Timbrado.xml no es un archivo regular: es una tubería (FIFO)" "$dir/completar.err" &&
+  grep -q "__Timbrado_cero.xml no es un archivo regular: es un dispositivo" "$dir/completar.err" ||
+  fail "--completar by a FIFO said: $(cat "$dir/completar.err")"
+uuid=$(q "SELECT uuid FROM facturas WHERE numfactura = $n")
+[ -f "${base}__Timbrado_${uuid}.xml" ] || fail "A$n: stamped file missing: $(ls "$prog/Facturas")"
+[ -p "${base}__Timbrado.xml" ] || fail "the FIFO was replaced"
+rm -f "${base}__Timbrado.xml" "${base}__Timbrado_cero.xml"
+revisar "FIFO at the stamped name"
+
 # 3. Killed while the PAC answers slowly: kept sealed, finished later with
 #    the PAC's stamp (307), one UUID. While the run lives, its invoice is
 #    neither discarded nor finished by anyone else.
