@@ -359,9 +359,9 @@ std::unique_ptr<Database> AbrirSqlite(const util::Settings& settings,
     // Every commit is synced before it returns (FULL), as before.
     *session << "PRAGMA synchronous = FULL";
   } catch (const soci::soci_error& e) {
-    if (std::string m = MensajeSqlite(sqlite_api::sqlite3_errcode(conn), ruta); !m.empty()) {
-      throw DbError(m);
-    }
+    const int codigo = sqlite_api::sqlite3_errcode(conn) & 0xff;
+    if (codigo == SQLITE_BUSY || codigo == SQLITE_LOCKED) throw DbOcupada();
+    if (std::string m = MensajeSqlite(codigo, ruta); !m.empty()) throw DbError(m);
     throw DbError("No se pudo abrir la base de datos " + ruta + ": " + DetalleDelMotor(e.what()));
   }
   // A write-ahead log: a commit is one synced append to zorbel.db-wal

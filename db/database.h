@@ -154,17 +154,9 @@ class Transaccion {
 // connection time-out.
 std::unique_ptr<Database> Open(const util::Settings& settings, const std::string& carpeta_programa);
 
-// `texto` with every password a connection text can carry shown as
-// "********": the value of libpq's "password=" (quoted or not), of ODBC's
-// "PWD=" and "Password=" (in braces or not), the password of a URI's user
-// ("postgresql://usuario:CLAVE@servidor/base") and its "password" query
-// parameter (its name read with its %XX escapes). Every message or log that
-// quotes a connection text, or may carry one, goes through it.
+// `texto` with the value of every "password=" (any case, quoted or not)
+// shown as "********": for messages that quote a connection text.
 std::string OcultarClaves(const std::string& texto);
-
-// A client library's text of a failure on one line, without SOCI's English
-// sentence in front ("Cannot establish connection to the database.").
-std::string DetalleDelMotor(const std::string& error);
 
 // The message of a PostgreSQL connection that failed after `transcurrido`
 // seconds with the driver's `error`, the connection setting `conexion`

@@ -114,6 +114,10 @@ class SociDatabase final : public Database {
   std::vector<std::string> por_soltar_;
 };
 
+// A client library's text of a failure on one line, without SOCI's English
+// sentence in front ("Cannot establish connection to the database.").
+std::string DetalleDelMotor(const std::string& error);
+
 // What to do about SQLite's error `codigo` (its primary or extended code)
 // on the database file `archivo`, when it is one of the file (not a
 // database, damaged, read-only, cannot be opened, disk full, read or write
