@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 struct Caso {
   const char* nombre;
-  Comando cmd;
+  prueba::Comando cmd;
   Args args;
   const char* dice;
 };
@@ -49,7 +49,7 @@ TEST(OpcionesPagoYNota, CadaRechazoNombraLaOpcionYSuLimite) {
        {"--forma", "03", "--moneda", "xxx", "--tipo-cambio", "1", "A1:10"},
        "--moneda: XXX (sin moneda) no es una moneda de pago"},
       {"moneda desconocida", CmdPago, {"--forma", "03", "--moneda", "ABC", "A1:10"},
-       "\"ABC\" no es una moneda del catálogo del SAT"},
+       "--moneda: \"ABC\" no es una moneda del catálogo del SAT"},
       {"sin tipo de cambio", CmdPago, {"--forma", "03", "--moneda", "USD", "A1:10"},
        "--moneda USD pide --tipo-cambio"},
       {"ni importe ni renglones", CmdNotaCredito, {"A1"},
