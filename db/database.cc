@@ -397,8 +397,8 @@ bool Dice(const std::string& texto, std::initializer_list<const char*> frases) {
 std::string DetalleDelMotor(const std::string& error) {
   std::string t = util::Trim(error);
   // SOCI's own sentences in front of the library's text say nothing more.
-  for (const char* prefijo :
-       {"Cannot establish connection to the database.", "Connection failed.", "Fatal error."}) {
+  for (const char* prefijo : {"Cannot establish connection to the database.",
+                              "Cannot prepare statement.", "Connection failed.", "Fatal error."}) {
     if (util::StartsWith(t, prefijo)) t = util::Trim(t.substr(std::string_view(prefijo).size()));
   }
   // One line: libpq's hints come on lines of their own, after a tab.
