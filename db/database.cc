@@ -141,7 +141,8 @@ void ClavesDeUris(const std::string& texto, std::vector<std::pair<size_t, size_t
     const size_t arroba = texto.rfind('@', fin_autoridad == 0 ? 0 : fin_autoridad - 1);
     if (arroba != std::string::npos && arroba >= inicio) {
       const size_t dos_puntos = texto.find(':', inicio);
-      if (dos_puntos < arroba && dos_puntos + 1 < arroba) tapar->push_back({dos_puntos + 1, arroba});
+      if (dos_puntos < arroba && dos_puntos + 1 < arroba)
+        tapar->push_back({dos_puntos + 1, arroba});
     }
     if (fin_autoridad >= fin || texto[fin_autoridad] != '?') continue;
     size_t fin_consulta = texto.find('#', fin_autoridad);
@@ -151,8 +152,8 @@ void ClavesDeUris(const std::string& texto, std::vector<std::pair<size_t, size_t
       if (fin_par == std::string::npos || fin_par > fin_consulta) fin_par = fin_consulta;
       const size_t igual = texto.find('=', i);
       if (igual < fin_par) {
-        const std::string nombre =
-            util::ToLowerAscii(util::Trim(SinEscapes(std::string_view(texto).substr(i, igual - i))));
+        const std::string nombre = util::ToLowerAscii(
+            util::Trim(SinEscapes(std::string_view(texto).substr(i, igual - i))));
         const size_t hasta = fin_par == fin ? SinCierres(texto, igual + 1, fin_par) : fin_par;
         if (nombre == "password" && igual + 1 < hasta) tapar->push_back({igual + 1, hasta});
       }
@@ -308,8 +309,7 @@ namespace {
 
 // SOCI's libraries do not export the backends' type information, so the
 // sanitizer's check of the downcast is switched off here.
-__attribute__((no_sanitize("vptr"))) sqlite_api::sqlite3* ConexionDeSesionSqlite(
-    soci::session& s) {
+__attribute__((no_sanitize("vptr"))) sqlite_api::sqlite3* ConexionDeSesionSqlite(soci::session& s) {
   return static_cast<soci::sqlite3_session_backend*>(s.get_backend())->conn_;
 }
 
@@ -425,41 +425,49 @@ std::string MensajeSinConexion(const std::string& conexion, int espera, double t
   // in Spanish.
   std::string causa;
   if (por_tiempo) {
-    causa = "el servidor no respondió; revise la dirección (host) y el puerto de bd.conexion, que "
-            "el servidor esté en marcha y que la red de este equipo lo alcance";
+    causa =
+        "el servidor no respondió; revise la dirección (host) y el puerto de bd.conexion, que "
+        "el servidor esté en marcha y que la red de este equipo lo alcance";
   } else if (Dice(bajas, {"password authentication failed", "no password supplied",
                           "authentication failed", "autentificación", "autenticación",
                           "no se entregó una contraseña"})) {
-    causa = "el servidor no aceptó el usuario o la clave; revise el usuario de bd.conexion y la "
-            "clave de bd.clave";
+    causa =
+        "el servidor no aceptó el usuario o la clave; revise el usuario de bd.conexion y la "
+        "clave de bd.clave";
   } else if ((Dice(bajas, {"role \""}) && Dice(bajas, {"does not exist"})) ||
              Dice(bajas, {"no existe el rol"})) {
-    causa = "el servidor no tiene el usuario (rol) que nombra bd.conexion; revise el usuario o "
-            "pida al administrador del servidor que lo cree";
+    causa =
+        "el servidor no tiene el usuario (rol) que nombra bd.conexion; revise el usuario o "
+        "pida al administrador del servidor que lo cree";
   } else if ((Dice(bajas, {"database \""}) && Dice(bajas, {"does not exist"})) ||
              Dice(bajas, {"no existe la base de datos"})) {
-    causa = "el servidor no tiene la base de datos que nombra bd.conexion; revise su nombre "
-            "(dbname) o pida al administrador del servidor que la cree";
+    causa =
+        "el servidor no tiene la base de datos que nombra bd.conexion; revise su nombre "
+        "(dbname) o pida al administrador del servidor que la cree";
   } else if (Dice(bajas, {"pg_hba.conf"})) {
-    causa = "el servidor no admite conexiones de este equipo con ese usuario y esa base de datos; "
-            "pida al administrador del servidor que las autorice";
+    causa =
+        "el servidor no admite conexiones de este equipo con ese usuario y esa base de datos; "
+        "pida al administrador del servidor que las autorice";
   } else if (Dice(bajas, {"could not translate host name", "no se pudo traducir el nombre"})) {
     causa = "no se encontró el servidor por su nombre; revise la dirección (host) de bd.conexion";
   } else if (Dice(bajas, {"too many clients", "too many connections", "remaining connection slots",
                           "demasiados clientes", "ranuras de conexión"})) {
-    causa = "el servidor ya atiende todas las conexiones que admite; inténtelo de nuevo en unos "
-            "momentos";
-  } else if (Dice(bajas, {"starting up", "shutting down", "recovery mode", "iniciándose",
-                          "apagándose"})) {
+    causa =
+        "el servidor ya atiende todas las conexiones que admite; inténtelo de nuevo en unos "
+        "momentos";
+  } else if (Dice(bajas,
+                  {"starting up", "shutting down", "recovery mode", "iniciándose", "apagándose"})) {
     causa = "el servidor está arrancando o deteniéndose; inténtelo de nuevo en unos momentos";
   } else if (Dice(bajas, {"ssl"})) {
-    causa = "no se pudo establecer la conexión cifrada (SSL) con el servidor; revise sslmode en "
-            "bd.conexion";
+    causa =
+        "no se pudo establecer la conexión cifrada (SSL) con el servidor; revise sslmode en "
+        "bd.conexion";
   } else if (Dice(bajas, {"connection refused", "no route to host", "network is unreachable",
-                          "server closed the connection", "rehusada", "rechazada",
-                          "no hay ruta", "red es inalcanzable", "ha cerrado la conexión"})) {
-    causa = "el servidor no aceptó la conexión; revise la dirección (host) y el puerto (port) de "
-            "bd.conexion y que el servidor esté en marcha";
+                          "server closed the connection", "rehusada", "rechazada", "no hay ruta",
+                          "red es inalcanzable", "ha cerrado la conexión"})) {
+    causa =
+        "el servidor no aceptó la conexión; revise la dirección (host) y el puerto (port) de "
+        "bd.conexion y que el servidor esté en marcha";
   } else {
     causa = "el servidor rechazó la conexión; revise bd.conexion y bd.clave";
   }

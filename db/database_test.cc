@@ -306,8 +306,9 @@ TEST(MensajeSinConexionTest, SaysWhatToCheckForEachCause) {
        "el servidor no admite conexiones de este equipo"},
       {"FATAL:  sorry, too many clients already",
        "el servidor ya atiende todas las conexiones que admite"},
-      {"FATAL:  algo que no se conoce", "el servidor rechazó la conexión; revise bd.conexion y "
-                                        "bd.clave"},
+      {"FATAL:  algo que no se conoce",
+       "el servidor rechazó la conexión; revise bd.conexion y "
+       "bd.clave"},
       {"connection to server at \"h\", port 5432 failed: FATAL:  remaining connection slots are "
        "reserved",
        "el servidor ya atiende todas las conexiones que admite"},
@@ -317,7 +318,8 @@ TEST(MensajeSinConexionTest, SaysWhatToCheckForEachCause) {
   };
   for (const auto& c : casos) {
     const std::string m = MensajeSinConexion("host=h", 40, 0.1, soci + c.error);
-    EXPECT_EQ(m.rfind("No se pudo conectar con la base de datos PostgreSQL (host=h): ", 0), 0u) << m;
+    EXPECT_EQ(m.rfind("No se pudo conectar con la base de datos PostgreSQL (host=h): ", 0), 0u)
+        << m;
     EXPECT_NE(m.find(c.causa), std::string::npos) << m;
     EXPECT_EQ(m.find("Cannot"), std::string::npos) << m;
     EXPECT_EQ(m.find('\n'), std::string::npos) << m;

@@ -136,8 +136,7 @@ std::string Causa(const std::string& mensaje) {
   }
   const size_t funcion = t.find("_backend::");
   const size_t fin = t.find(": ", funcion);
-  if (funcion != std::string::npos && fin != std::string::npos &&
-      t.find(' ') > funcion) {
+  if (funcion != std::string::npos && fin != std::string::npos && t.find(' ') > funcion) {
     t.erase(0, fin + 2);
   }
   return DetalleDelMotor(t);

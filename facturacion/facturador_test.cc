@@ -491,8 +491,7 @@ TEST(BitacoraFalloTest, NoGuardaLaClaveDeUnaConexion) {
   fs::create_directories(dir);
   const util::DateTime hora{2026, 12, 12, 10, 30, 0};
   ASSERT_TRUE(EscribirBitacoraFallo(
-      dir, "A1", hora,
-      "Error (postgresql://zorbel:SECRETO@h/db): x\nDriver=y;PWD={OTRO};Uid=z"));
+      dir, "A1", hora, "Error (postgresql://zorbel:SECRETO@h/db): x\nDriver=y;PWD={OTRO};Uid=z"));
   EXPECT_EQ(util::ReadFile(dir / NombreBitacoraFallo("A1", hora)),
             "Error (postgresql://zorbel:********@h/db): x\r\nDriver=y;PWD=********;Uid=z\r\n");
   fs::remove_all(dir);

@@ -298,8 +298,8 @@ std::string OtroDocumento(db::Database& bd, const std::string& folio) {
   while (digitos > 0 && f[digitos - 1] >= '0' && f[digitos - 1] <= '9') --digitos;
   if (digitos == f.size() || f.size() - digitos > 9) return {};
   const std::optional<db::Row> r =
-      bd.QueryOne(db::sql::kTipoPorFolio, {{"serie", f.substr(0, digitos)},
-                                           {"numfactura", std::stoll(f.substr(digitos))}});
+      bd.QueryOne(db::sql::kTipoPorFolio,
+                  {{"serie", f.substr(0, digitos)}, {"numfactura", std::stoll(f.substr(digitos))}});
   if (!r) return {};
   const std::string tipo = Trim(r->Text("tipocomprobante"));
   if (tipo == "Pago") return "un recibo de pago";
