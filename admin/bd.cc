@@ -240,11 +240,11 @@ int CmdBd(const Args& args, Contexto& ctx) {
     ctx.out << "version: " << r.hasta << '\n';
     return 0;
   } catch (const db::DbError& e) {
-    ctx.err << "zorbel-admin: " << e.what() << '\n';
+    ctx.err << "zorbel-admin: " << db::OcultarClaves(e.what()) << '\n';
   } catch (const facturacion::ClaveGuardadaError& e) {
     ctx.err << "zorbel-admin: " << e.what() << '\n';
   } catch (const std::exception& e) {
-    ctx.err << "zorbel-admin: " << e.what() << '\n';
+    ctx.err << "zorbel-admin: " << db::OcultarClaves(e.what()) << '\n';
   }
   return 1;
 }

@@ -124,22 +124,27 @@ int CmdPago(const Args& args, Contexto& ctx) {
       p.fecha = f;
     }
   }
+  bool moneda_valida = true;
   if (op->contains("moneda")) {
     p.moneda = util::ToUpperAscii(util::Trim(op->at("moneda")));
-    if (std::string m = facturacion::ProblemaOpcion("moneda", p.moneda); !m.empty()) problema = m;
-    if (p.moneda == "XXX") problema = "--moneda: un pago no puede ser en XXX.";
+    if (std::string m = facturacion::ProblemaOpcion("moneda", p.moneda); !m.empty()) {
+      problema = m;
+      moneda_valida = false;
+    } else if (p.moneda == "XXX") {
+      problema =
+          "--moneda: XXX (sin moneda) no es una moneda de pago: un pago se recibe en una moneda "
+          "del catálogo del SAT (por ejemplo MXN, USD, EUR).";
+      moneda_valida = false;
+    }
   }
   if (op->contains("tipo-cambio")) {
     const std::string t = util::Trim(op->at("tipo-cambio"));
-    const std::optional<util::Decimal> tc = util::Decimal::Parse(t);
-    if (!tc || tc->raw() <= 0) {
-      problema =
-          "--tipo-cambio: se espera un número mayor que cero (pesos por unidad), no \"" + t + "\".";
+    if (std::string m = facturacion::ProblemaTipoCambioPago(t); !m.empty()) {
+      problema = m;
     } else {
-      p.tipo_cambio = tc;
+      p.tipo_cambio = util::Decimal::Parse(t);
     }
-  }
-  if (p.moneda != "MXN" && !p.tipo_cambio) {
+  } else if (moneda_valida && p.moneda != "MXN") {
     problema = "--moneda " + p.moneda + " pide --tipo-cambio (los pesos que vale un " + p.moneda +
                " el día del pago).";
   }
@@ -177,8 +182,26 @@ int CmdNotaCredito(const Args& args, Contexto& ctx) {
   std::vector<std::string> folios;
   const auto op =
       Separar(args, {"importe", "descripcion", "renglones", "relacion", "forma"}, &folios, ctx);
-  if (!op || folios.size() != 1 || op->contains("importe") == op->contains("renglones")) {
+  if (!op) {
     ctx.err << kUso;
+    return 2;
+  }
+  std::string falta;
+  if (folios.empty()) {
+    falta = "falta el FOLIO de la factura que se acredita.";
+  } else if (folios.size() > 1) {
+    falta = "una nota de crédito acredita una sola factura: sobra \"" + folios[1] + "\".";
+  } else if (!op->contains("importe") && !op->contains("renglones")) {
+    falta =
+        "falta --importe (el importe antes de impuestos que se acredita) o --renglones (los "
+        "productos que se devuelven o bonifican): uno de los dos.";
+  } else if (op->contains("importe") && op->contains("renglones")) {
+    falta =
+        "--importe y --renglones no van juntos: la nota acredita un importe o unos renglones, "
+        "no ambos.";
+  }
+  if (!falta.empty()) {
+    ctx.err << "zorbel-admin: " << falta << '\n' << kUso;
     return 2;
   }
   facturacion::PedidoNota n;
@@ -197,6 +220,8 @@ int CmdNotaCredito(const Args& args, Contexto& ctx) {
     n.descripcion = util::Trim(op->at("descripcion"));
     if (n.descripcion.empty() || n.importe == std::nullopt) {
       problema = "--descripcion va con --importe y no puede quedar vacía.";
+    } else if (std::string m = facturacion::ProblemaDescripcion(n.descripcion); !m.empty()) {
+      problema = "--descripcion: " + m;
     }
   }
   if (op->contains("renglones")) {
@@ -204,7 +229,13 @@ int CmdNotaCredito(const Args& args, Contexto& ctx) {
     // The lines as the run's argument has them, for a customer to come.
     const std::string p =
         facturacion::ProblemaArgumento(facturacion::LeerArgumento("XAXX010101000/" + n.renglones));
-    if (n.renglones.empty() || !p.empty()) problema = "--renglones: " + p;
+    if (n.renglones.empty()) {
+      problema =
+          "--renglones: faltan los renglones que se acreditan, como \"CLAVE;CANTIDAD;PRECIO\" "
+          "separados por \"/\" (por ejemplo \"P002;1;44\").";
+    } else if (!p.empty()) {
+      problema = "--renglones: " + p;
+    }
   }
   if (op->contains("relacion")) {
     n.relacion = util::Trim(op->at("relacion"));

@@ -18,6 +18,12 @@ inline constexpr const char kSaldoPorFolio[] =
 // The balance of one customer invoice of income by its id.
 inline constexpr const char kSaldoPorId[] = ZORBEL_SQL_SALDO " WHERE s.idfactura = :idfactura";
 
+// The kind of the customer document of a series and number (Ingreso,
+// Egreso, Pago), for a folio that names no invoice of income.
+inline constexpr const char kTipoPorFolio[] =
+    "SELECT tipocomprobante FROM facturas WHERE tipofactura = 'Cliente' AND serie = :serie"
+    " AND numfactura = :numfactura ORDER BY idfactura";
+
 // The stamped invoices in force paid in installments, oldest first (those
 // with nothing left to pay are left out by the caller).
 inline constexpr const char kSaldosPPD[] = ZORBEL_SQL_SALDO

@@ -82,56 +82,151 @@ std::string ConexionPostgresql(const std::string& conexion, int espera, const st
   return uri;
 }
 
-namespace {}  // namespace
+namespace {
 
-std::string OcultarClaves(const std::string& texto) {
+constexpr char kOculta[] = "********";
+
+bool Blanco(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool LetraDeNombre(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// A URI's text with its %XX escapes read ("pass%77ord" is "password").
+std::string SinEscapes(std::string_view t) {
+  auto cifra = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
   std::string out;
-  const std::string bajas = Bajas(texto);
-  size_t i = 0;
-  while (i < texto.size()) {
-    // libpq's "password=" and ODBC's "PWD=", whichever comes first.
-    const size_t en_password = bajas.find("password", i);
-    const size_t en_pwd = bajas.find("pwd", i);
-    const bool odbc = en_pwd < en_password;
-    const size_t at = odbc ? en_pwd : en_password;
-    if (at == std::string::npos) break;
-    size_t j = at + (odbc ? 3 : 8);
-    while (j < texto.size() && texto[j] == ' ') ++j;
-    if (j >= texto.size() || texto[j] != '=') {
-      out.append(texto, i, j - i);
-      i = j;
-      continue;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == '%' && i + 2 < t.size() && cifra(t[i + 1]) >= 0 && cifra(t[i + 2]) >= 0) {
+      out += static_cast<char>(cifra(t[i + 1]) * 16 + cifra(t[i + 2]));
+      i += 2;
+    } else {
+      out += t[i];
     }
-    ++j;
-    while (j < texto.size() && texto[j] == ' ') ++j;
-    out.append(texto, i, j - i);
-    out += "********";
-    // The value: quoted (with backslash escapes), in ODBC's braces (a "}}"
-    // inside stands for "}"), or up to the next blank (or ";" after PWD).
-    if (j < texto.size() && texto[j] == '\'') {
+  }
+  return out;
+}
+
+// The end of an unquoted value that runs from `inicio` to `fin`, less the
+// closing marks of the message around it: "(... password=x): " keeps its
+// "):".
+size_t SinCierres(const std::string& texto, size_t inicio, size_t fin) {
+  auto cierre = [&](size_t i) { return texto[i] == ')' || texto[i] == '"'; };
+  if (fin > inicio + 1 && std::string_view(":,.;").find(texto[fin - 1]) != std::string::npos &&
+      cierre(fin - 2)) {
+    --fin;
+  }
+  while (fin > inicio && cierre(fin - 1)) --fin;
+  return fin;
+}
+
+// The passwords of URIs ("postgresql://usuario:CLAVE@host/...?password=CLAVE"):
+// the text after the ':' of the user part, and the value of every query
+// parameter that names the password, its name read with its escapes.
+void ClavesDeUris(const std::string& texto, std::vector<std::pair<size_t, size_t>>* tapar) {
+  for (size_t at = texto.find("://"); at != std::string::npos; at = texto.find("://", at + 3)) {
+    const size_t inicio = at + 3;
+    size_t fin = inicio;
+    while (fin < texto.size() && !Blanco(texto[fin])) ++fin;
+    size_t fin_autoridad = texto.find_first_of("?#", inicio);
+    if (fin_autoridad == std::string::npos || fin_autoridad > fin) fin_autoridad = fin;
+    // The last '@': a password written with a raw '@' or '/' is hidden whole.
+    const size_t arroba = texto.rfind('@', fin_autoridad == 0 ? 0 : fin_autoridad - 1);
+    if (arroba != std::string::npos && arroba >= inicio) {
+      const size_t dos_puntos = texto.find(':', inicio);
+      if (dos_puntos < arroba && dos_puntos + 1 < arroba)
+        tapar->push_back({dos_puntos + 1, arroba});
+    }
+    if (fin_autoridad >= fin || texto[fin_autoridad] != '?') continue;
+    size_t fin_consulta = texto.find('#', fin_autoridad);
+    if (fin_consulta == std::string::npos || fin_consulta > fin) fin_consulta = fin;
+    for (size_t i = fin_autoridad + 1; i < fin_consulta;) {
+      size_t fin_par = texto.find('&', i);
+      if (fin_par == std::string::npos || fin_par > fin_consulta) fin_par = fin_consulta;
+      const size_t igual = texto.find('=', i);
+      if (igual < fin_par) {
+        const std::string nombre = util::ToLowerAscii(
+            util::Trim(SinEscapes(std::string_view(texto).substr(i, igual - i))));
+        const size_t hasta = fin_par == fin ? SinCierres(texto, igual + 1, fin_par) : fin_par;
+        if (nombre == "password" && igual + 1 < hasta) tapar->push_back({igual + 1, hasta});
+      }
+      i = fin_par + 1;
+    }
+  }
+}
+
+// The values of libpq's "password=" and ODBC's "PWD=" and "Password=".
+void ClavesDePalabras(const std::string& texto, std::vector<std::pair<size_t, size_t>>* tapar) {
+  const std::string bajas = Bajas(texto);
+  for (const std::string_view palabra : {std::string_view("password"), std::string_view("pwd")}) {
+    for (size_t at = bajas.find(palabra); at != std::string::npos;
+         at = bajas.find(palabra, at + 1)) {
+      if (at > 0 && LetraDeNombre(texto[at - 1])) continue;
+      size_t j = at + palabra.size();
+      while (j < texto.size() && texto[j] == ' ') ++j;
+      if (j >= texto.size() || texto[j] != '=') continue;
       ++j;
-      while (j < texto.size() && texto[j] != '\'') j += texto[j] == '\\' ? 2 : 1;
-      j = std::min(j + 1, texto.size());
-    } else if (j < texto.size() && texto[j] == '{') {
-      ++j;
-      while (j < texto.size()) {
-        if (texto[j] == '}') {
-          if (j + 1 < texto.size() && texto[j + 1] == '}') {
-            j += 2;
-            continue;
+      while (j < texto.size() && texto[j] == ' ') ++j;
+      const size_t inicio = j;
+      const char antes = at > 0 ? texto[at - 1] : '\0';
+      // A URI's query parameter ends at "&"; ODBC's pair at ";".
+      const bool en_uri = antes == '?' || antes == '&';
+      const bool odbc = palabra == "pwd" || antes == ';';
+      if (j < texto.size() && texto[j] == '\'') {
+        // libpq's quotes, with backslash escapes
+        ++j;
+        while (j < texto.size() && texto[j] != '\'') j += texto[j] == '\\' ? 2 : 1;
+        j = std::min(j + 1, texto.size());
+      } else if (j < texto.size() && texto[j] == '{') {
+        // ODBC's braces; "}}" inside stands for "}"
+        ++j;
+        while (j < texto.size()) {
+          if (texto[j] == '}') {
+            if (j + 1 < texto.size() && texto[j + 1] == '}') {
+              j += 2;
+              continue;
+            }
+            ++j;
+            break;
           }
           ++j;
-          break;
         }
-        ++j;
+      } else {
+        while (j < texto.size() && !Blanco(texto[j]) && !(odbc && texto[j] == ';') &&
+               !(en_uri && (texto[j] == '&' || texto[j] == '#'))) {
+          ++j;
+        }
+        j = SinCierres(texto, inicio, j);
       }
-    } else {
-      while (j < texto.size() && texto[j] != ' ' && texto[j] != ')' && texto[j] != '"' &&
-             !(odbc && texto[j] == ';')) {
-        ++j;
-      }
+      if (j > inicio) tapar->push_back({inicio, j});
     }
-    i = j;
+  }
+}
+
+}  // namespace
+
+std::string OcultarClaves(const std::string& texto) {
+  std::vector<std::pair<size_t, size_t>> tapar;
+  ClavesDeUris(texto, &tapar);
+  ClavesDePalabras(texto, &tapar);
+  std::sort(tapar.begin(), tapar.end());
+  std::string out;
+  size_t i = 0;
+  for (size_t k = 0; k < tapar.size();) {
+    size_t inicio = tapar[k].first, fin = tapar[k].second;
+    // Overlapping spans are hidden as one.
+    for (++k; k < tapar.size() && tapar[k].first <= fin; ++k) fin = std::max(fin, tapar[k].second);
+    if (inicio < i) inicio = i;
+    out.append(texto, i, inicio - i);
+    out += kOculta;
+    i = std::max(i, fin);
   }
   out.append(texto, std::min(i, texto.size()), std::string::npos);
   return out;
@@ -204,11 +299,19 @@ std::string MensajeSinConexionOdbc(const std::string& conexion, const std::strin
   } else {
     causa = "el controlador ODBC rechazó la conexión";
   }
-  return OcultarClaves("No se pudo conectar con la base de datos por ODBC (" + conexion +
-                       "): " + causa + ". Mensaje del controlador: " + util::Trim(error));
+  const std::string detalle = DetalleDelMotor(error);
+  return OcultarClaves("No se pudo conectar con la base de datos por ODBC (" +
+                       OcultarClaves(conexion) + "): " + causa + "." +
+                       (detalle.empty() ? "" : " Mensaje del controlador: " + detalle));
 }
 
 namespace {
+
+// SOCI's libraries do not export the backends' type information, so the
+// sanitizer's check of the downcast is switched off here.
+__attribute__((no_sanitize("vptr"))) sqlite_api::sqlite3* ConexionDeSesionSqlite(soci::session& s) {
+  return static_cast<soci::sqlite3_session_backend*>(s.get_backend())->conn_;
+}
 
 std::unique_ptr<Database> AbrirSqlite(const util::Settings& settings,
                                       const std::string& carpeta_programa, Apertura apertura,
@@ -232,14 +335,34 @@ std::unique_ptr<Database> AbrirSqlite(const util::Settings& settings,
     if (c == '"' || c == '\\') escapada += '\\';
     escapada += c;
   }
+  if (std::filesystem::is_directory(archivo, ec)) {
+    throw DbError("bd.archivo nombra la carpeta " + ruta +
+                  ", no un archivo: nombre el archivo de la base de datos (zorbel.db).");
+  }
   auto session = std::make_unique<soci::session>();
   try {
     session->open(soci::sqlite3, "db=\"" + escapada + "\" timeout=" + std::to_string(espera));
+  } catch (const soci::soci_error&) {
+    // SQLite says only "unable to open database file".
+    if (!std::filesystem::is_directory(archivo.parent_path(), ec)) {
+      throw DbError("No existe la carpeta " + archivo.parent_path().string() +
+                    " de la base de datos " + ruta + ": revise bd.archivo.");
+    }
+    throw DbError(MensajeSqlite(SQLITE_CANTOPEN, ruta));
+  }
+  sqlite_api::sqlite3* conn = ConexionDeSesionSqlite(*session);
+  try {
+    // A file that is not a database (or is damaged) is told apart here, by
+    // the first read of its header, before anything else is asked of it.
+    *session << "SELECT COUNT(*) FROM sqlite_master";
     *session << "PRAGMA foreign_keys = ON";
     // Every commit is synced before it returns (FULL), as before.
     *session << "PRAGMA synchronous = FULL";
   } catch (const soci::soci_error& e) {
-    throw DbError("No se pudo abrir la base de datos " + ruta + ": " + util::Trim(e.what()));
+    const int codigo = sqlite_api::sqlite3_errcode(conn) & 0xff;
+    if (codigo == SQLITE_BUSY || codigo == SQLITE_LOCKED) throw DbOcupada();
+    if (std::string m = MensajeSqlite(codigo, ruta); !m.empty()) throw DbError(m);
+    throw DbError("No se pudo abrir la base de datos " + ruta + ": " + DetalleDelMotor(e.what()));
   }
   // A write-ahead log: a commit is one synced append to zorbel.db-wal
   // instead of a journal written, synced, the file written, synced and the
@@ -260,15 +383,99 @@ std::unique_ptr<Database> AbrirSqlite(const util::Settings& settings,
 
 }  // namespace
 
+namespace {
+
+bool Dice(const std::string& texto, std::initializer_list<const char*> frases) {
+  for (const char* f : frases) {
+    if (texto.find(f) != std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string DetalleDelMotor(const std::string& error) {
+  std::string t = util::Trim(error);
+  // SOCI's own sentences in front of the library's text say nothing more.
+  for (const char* prefijo : {"Cannot establish connection to the database.",
+                              "Cannot prepare statement.", "Connection failed.", "Fatal error."}) {
+    if (util::StartsWith(t, prefijo)) t = util::Trim(t.substr(std::string_view(prefijo).size()));
+  }
+  // One line: libpq's hints come on lines of their own, after a tab.
+  std::string out;
+  for (const char c : t) {
+    if (c == '\n' || c == '\r' || c == '\t') {
+      if (!out.empty() && out.back() != ' ') out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  return util::Trim(out);
+}
+
 std::string MensajeSinConexion(const std::string& conexion, int espera, double transcurrido,
                                const std::string& error) {
+  const std::string detalle = DetalleDelMotor(error);
+  const std::string bajas = Bajas(detalle);
   // libpq counts its time-out in whole seconds of the wall clock, so it may
   // end up to a second short of `espera`.
-  const bool por_tiempo = transcurrido + 1 >= espera;
+  const bool por_tiempo =
+      transcurrido + 1 >= espera || Dice(bajas, {"timeout expired", "tiempo de espera agotado"});
+  // libpq's texts, and the server's, in English or (with a Spanish locale)
+  // in Spanish.
+  std::string causa;
+  if (por_tiempo) {
+    causa =
+        "el servidor no respondió; revise la dirección (host) y el puerto de bd.conexion, que "
+        "el servidor esté en marcha y que la red de este equipo lo alcance";
+  } else if (Dice(bajas, {"password authentication failed", "no password supplied",
+                          "authentication failed", "autentificación", "autenticación",
+                          "no se entregó una contraseña"})) {
+    causa =
+        "el servidor no aceptó el usuario o la clave; revise el usuario de bd.conexion y la "
+        "clave de bd.clave";
+  } else if ((Dice(bajas, {"role \""}) && Dice(bajas, {"does not exist"})) ||
+             Dice(bajas, {"no existe el rol"})) {
+    causa =
+        "el servidor no tiene el usuario (rol) que nombra bd.conexion; revise el usuario o "
+        "pida al administrador del servidor que lo cree";
+  } else if ((Dice(bajas, {"database \""}) && Dice(bajas, {"does not exist"})) ||
+             Dice(bajas, {"no existe la base de datos"})) {
+    causa =
+        "el servidor no tiene la base de datos que nombra bd.conexion; revise su nombre "
+        "(dbname) o pida al administrador del servidor que la cree";
+  } else if (Dice(bajas, {"pg_hba.conf"})) {
+    causa =
+        "el servidor no admite conexiones de este equipo con ese usuario y esa base de datos; "
+        "pida al administrador del servidor que las autorice";
+  } else if (Dice(bajas, {"could not translate host name", "no se pudo traducir el nombre"})) {
+    causa = "no se encontró el servidor por su nombre; revise la dirección (host) de bd.conexion";
+  } else if (Dice(bajas, {"too many clients", "too many connections", "remaining connection slots",
+                          "demasiados clientes", "ranuras de conexión"})) {
+    causa =
+        "el servidor ya atiende todas las conexiones que admite; inténtelo de nuevo en unos "
+        "momentos";
+  } else if (Dice(bajas,
+                  {"starting up", "shutting down", "recovery mode", "iniciándose", "apagándose"})) {
+    causa = "el servidor está arrancando o deteniéndose; inténtelo de nuevo en unos momentos";
+  } else if (Dice(bajas, {"ssl"})) {
+    causa =
+        "no se pudo establecer la conexión cifrada (SSL) con el servidor; revise sslmode en "
+        "bd.conexion";
+  } else if (Dice(bajas, {"connection refused", "no route to host", "network is unreachable",
+                          "server closed the connection", "rehusada", "rechazada", "no hay ruta",
+                          "red es inalcanzable", "ha cerrado la conexión"})) {
+    causa =
+        "el servidor no aceptó la conexión; revise la dirección (host) y el puerto (port) de "
+        "bd.conexion y que el servidor esté en marcha";
+  } else {
+    causa = "el servidor rechazó la conexión; revise bd.conexion y bd.clave";
+  }
   // The message names the server, never the password.
-  return OcultarClaves("No se pudo conectar con la base de datos PostgreSQL (" + conexion + ")" +
+  return OcultarClaves("No se pudo conectar con la base de datos PostgreSQL (" +
+                       OcultarClaves(conexion) + ")" +
                        (por_tiempo ? " en " + std::to_string(espera) + " segundos" : "") + ": " +
-                       util::Trim(error));
+                       causa + "." + (detalle.empty() ? "" : " Detalle: " + detalle));
 }
 
 namespace {

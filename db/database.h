@@ -160,15 +160,22 @@ class Transaccion {
 // connection time-out.
 std::unique_ptr<Database> Open(const util::Settings& settings, const std::string& carpeta_programa);
 
-// `texto` with the value of every "password=" (any case, quoted or not)
-// shown as "********": for messages that quote a connection text.
+// `texto` with every password a connection text can carry shown as
+// "********": the value of libpq's "password=" (quoted or not), of ODBC's
+// "PWD=" and "Password=" (in braces or not), the password of a URI's user
+// ("postgresql://usuario:CLAVE@servidor/base") and its "password" query
+// parameter (its name read with its %XX escapes). Every message or log that
+// quotes a connection text, or may carry one, goes through it.
 std::string OcultarClaves(const std::string& texto);
 
 // The message of a PostgreSQL connection that failed after `transcurrido`
 // seconds with the driver's `error`, the connection setting `conexion`
-// quoted with its passwords hidden. It names the time-out `espera` only
-// when the failure came from it (the wait reached it, to libpq's whole
-// seconds); a refusal that came at once says only why.
+// quoted with its passwords hidden: what to check, in a clerk's words (the
+// address, the user or password, the role or database the server lacks,
+// ...), then libpq's text on one line without SOCI's English sentence. It
+// names the time-out `espera` only when the failure came from it (the wait
+// reached it, to libpq's whole seconds); a refusal that came at once says
+// only why.
 std::string MensajeSinConexion(const std::string& conexion, int espera, double transcurrido,
                                const std::string& error);
 

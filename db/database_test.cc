@@ -240,28 +240,143 @@ TEST(OpenTest, ServidorInalcanzableDentroDelTiempoDeEspera) {
 // "en 40 segundos" was said of a refusal that came in 0.2 s.
 TEST(MensajeSinConexionTest, NamesTheTimeOutOnlyWhenTheWaitReachedIt) {
   const std::string conexion = "host=h dbname=x password=secreta";
+  const std::string rechazo =
+      "el servidor no aceptó la conexión; revise la dirección (host) y el puerto (port) de "
+      "bd.conexion y que el servidor esté en marcha. Detalle: connection refused";
+  const std::string sin_respuesta =
+      "el servidor no respondió; revise la dirección (host) y el puerto de bd.conexion, que el "
+      "servidor esté en marcha y que la red de este equipo lo alcance. Detalle: connection "
+      "refused";
   struct Caso {
     int espera;
     double transcurrido;
-    const char* mensaje;
+    std::string mensaje;
   } casos[] = {
       {40, 0.2,
-       "No se pudo conectar con la base de datos PostgreSQL (host=h dbname=x password=********): "
-       "connection refused"},
+       "No se pudo conectar con la base de datos PostgreSQL (host=h dbname=x password=********): " +
+           rechazo},
       {40, 38.5,
-       "No se pudo conectar con la base de datos PostgreSQL (host=h dbname=x password=********): "
-       "connection refused"},
+       "No se pudo conectar con la base de datos PostgreSQL (host=h dbname=x password=********): " +
+           rechazo},
       {40, 39.1,
        "No se pudo conectar con la base de datos PostgreSQL (host=h dbname=x password=********) "
-       "en 40 segundos: connection refused"},
+       "en 40 segundos: " +
+           sin_respuesta},
       {2, 2.0,
        "No se pudo conectar con la base de datos PostgreSQL (host=h dbname=x password=********) "
-       "en 2 segundos: connection refused"},
+       "en 2 segundos: " +
+           sin_respuesta},
   };
   for (const auto& c : casos) {
     EXPECT_EQ(MensajeSinConexion(conexion, c.espera, c.transcurrido, " connection refused\n"),
               c.mensaje)
         << c.transcurrido;
+  }
+}
+
+// libpq's and the server's texts (in English, or in Spanish under a Spanish
+// locale) behind SOCI's English sentence: the clerk reads what to check,
+// and SOCI's sentence is gone.
+TEST(MensajeSinConexionTest, SaysWhatToCheckForEachCause) {
+  const std::string soci = "Cannot establish connection to the database.\n";
+  struct Caso {
+    const char* error;
+    const char* causa;
+  } casos[] = {
+      {"connection to server at \"127.0.0.1\", port 1 failed: Connection refused\n\tIs the "
+       "server running on that host and accepting TCP/IP connections?",
+       "el servidor no aceptó la conexión; revise la dirección (host) y el puerto (port)"},
+      {"falló la conexión al servidor en «127.0.0.1», puerto 1: Conexión rehusada",
+       "el servidor no aceptó la conexión"},
+      {"connection to server at \"h\", port 5432 failed: FATAL:  password authentication "
+       "failed for user \"zorbel\"",
+       "el servidor no aceptó el usuario o la clave; revise el usuario de bd.conexion y la clave "
+       "de bd.clave"},
+      {"connection to server at \"h\", port 5432 failed: fe_sendauth: no password supplied",
+       "el servidor no aceptó el usuario o la clave"},
+      {"connection to server at \"h\", port 5432 failed: FATAL:  role \"nadie\" does not exist",
+       "el servidor no tiene el usuario (rol) que nombra bd.conexion"},
+      {"connection to server at \"h\", port 5432 failed: FATAL:  database \"otra\" does not "
+       "exist",
+       "el servidor no tiene la base de datos que nombra bd.conexion"},
+      {"could not translate host name \"servidro\" to address: Name or service not known",
+       "no se encontró el servidor por su nombre; revise la dirección (host)"},
+      {"connection to server at \"h\", port 5432 failed: FATAL:  no pg_hba.conf entry for host "
+       "\"10.0.0.2\", user \"zorbel\", database \"zorbel\", no encryption",
+       "el servidor no admite conexiones de este equipo"},
+      {"FATAL:  sorry, too many clients already",
+       "el servidor ya atiende todas las conexiones que admite"},
+      {"FATAL:  algo que no se conoce",
+       "el servidor rechazó la conexión; revise bd.conexion y "
+       "bd.clave"},
+      {"connection to server at \"h\", port 5432 failed: FATAL:  remaining connection slots are "
+       "reserved",
+       "el servidor ya atiende todas las conexiones que admite"},
+      {"connection to server at \"h\", port 5432 failed: FATAL:  the database system is starting "
+       "up",
+       "el servidor está arrancando o deteniéndose"},
+  };
+  for (const auto& c : casos) {
+    const std::string m = MensajeSinConexion("host=h", 40, 0.1, soci + c.error);
+    EXPECT_EQ(m.rfind("No se pudo conectar con la base de datos PostgreSQL (host=h): ", 0), 0u)
+        << m;
+    EXPECT_NE(m.find(c.causa), std::string::npos) << m;
+    EXPECT_EQ(m.find("Cannot"), std::string::npos) << m;
+    EXPECT_EQ(m.find('\n'), std::string::npos) << m;
+  }
+}
+
+// A URI's password, in the user part or as a query parameter, is hidden as
+// the keyword form's and ODBC's are; the rest of the text is kept.
+TEST(OcultarClavesTest, HidesThePasswordOfEveryConnectionForm) {
+  struct Caso {
+    const char* texto;
+    const char* visto;
+  } casos[] = {
+      {"postgresql://zorbel:SECRETO@127.0.0.1:1/db", "postgresql://zorbel:********@127.0.0.1:1/db"},
+      {"postgres://zorbel:SECRETO@h", "postgres://zorbel:********@h"},
+      {"(postgresql://zorbel:SE@CR/ETO@h/db)", "(postgresql://zorbel:********@h/db)"},
+      {"postgresql://zorbel@h/db?password=SECRETO&sslmode=require",
+       "postgresql://zorbel@h/db?password=********&sslmode=require"},
+      {"postgresql:///db?host=h&Pass%77ord=SECRETO", "postgresql:///db?host=h&Pass%77ord=********"},
+      {"PostgreSQL (postgresql://h/db?password=SECRETO): el servidor",
+       "PostgreSQL (postgresql://h/db?password=********): el servidor"},
+      {"host=h password=SECRETO dbname=x", "host=h password=******** dbname=x"},
+      {"host=h password = 'SE CRE\\'TO' dbname=x", "host=h password = ******** dbname=x"},
+      {"(host=h password=SE)CRETO)", "(host=h password=********)"},
+      {"Driver=x;Uid=u;Password=SECRETO;Server=h", "Driver=x;Uid=u;Password=********;Server=h"},
+      {"Driver=x;PWD={SE;CRE}}TO};Server=h", "Driver=x;PWD=********;Server=h"},
+      // Nothing to hide.
+      {"http://127.0.0.1:8089/timbrado", "http://127.0.0.1:8089/timbrado"},
+      {"postgresql://zorbel@h:5432/db", "postgresql://zorbel@h:5432/db"},
+      {"passfile=/home/z/.pgpass user=z", "passfile=/home/z/.pgpass user=z"},
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(OcultarClaves(c.texto), c.visto) << c.texto;
+    // A message hidden once and shown again through it stays the same.
+    EXPECT_EQ(OcultarClaves(OcultarClaves(c.texto)), c.visto) << c.texto;
+  }
+}
+
+// A URI setting that fails: no password, no SOCI sentence.
+TEST(OpenTest, UnaUriQueFallaNoMuestraLaClave) {
+  auto s = Ajustes();
+  s.Set(util::setting::kBdMotor, "postgresql");
+  s.Set(util::setting::kBdTiempoEspera, "5");
+  for (const char* uri : {"postgresql://zorbel:SECRETO@127.0.0.1:1/db",
+                          "postgres://zorbel@127.0.0.1:1/db?password=SECRETO"}) {
+    s.Set(util::setting::kBdConexion, uri);
+    try {
+      Open(s, "");
+      ADD_FAILURE() << uri;
+    } catch (const DbError& e) {
+      const std::string m = e.what();
+      EXPECT_EQ(m.rfind("No se pudo conectar con la base de datos PostgreSQL (postgres", 0), 0u)
+          << m;
+      EXPECT_NE(m.find("el servidor no aceptó la conexión"), std::string::npos) << m;
+      EXPECT_EQ(m.find("SECRETO"), std::string::npos) << m;
+      EXPECT_EQ(m.find("Cannot establish"), std::string::npos) << m;
+    }
   }
 }
 

@@ -125,14 +125,27 @@ constexpr const char kSoltarFacturaSqlServer[] =
     " EXEC sp_releaseapplock @Resource = @recurso, @LockOwner = 'Session'";
 
 // The engine's cause without the statement and its bound values (SOCI
-// appends both: "... while executing \"INSERT ...\" with :p1=..., ...").
+// appends both: "... while executing \"INSERT ...\" with :p1=..., ...") and
+// without the name of SOCI's function in front ("sqlite3_statement_backend::
+// prepare: ").
 std::string Causa(const std::string& mensaje) {
   std::string t = util::Trim(mensaje);
   for (const char* corte : {" while executing", " while preparing", " while fetching"}) {
     const size_t at = t.find(corte);
     if (at != std::string::npos) t.resize(at);
   }
-  return util::Trim(t);
+  const size_t funcion = t.find("_backend::");
+  const size_t fin = t.find(": ", funcion);
+  if (funcion != std::string::npos && fin != std::string::npos && t.find(' ') > funcion) {
+    t.erase(0, fin + 2);
+  }
+  return DetalleDelMotor(t);
+}
+
+// The file of the SQLite connection's main database.
+std::string ArchivoSqlite(sqlite_api::sqlite3* conn) {
+  const char* archivo = sqlite_api::sqlite3_db_filename(conn, "main");
+  return archivo != nullptr ? archivo : "";
 }
 
 // The invoice locks of PostgreSQL: session advisory locks keyed by the
@@ -263,6 +276,42 @@ void SociDatabase::SiOcupada() const {
   if (dialecto_.motor() != Motor::kSqlite || dialecto_.acceso() != Acceso::kNativo) return;
   const int codigo = sqlite_api::sqlite3_errcode(ConexionSqlite(*session_));
   if (codigo == SQLITE_BUSY || codigo == SQLITE_LOCKED) throw DbOcupada();
+}
+
+void SociDatabase::SiFallaElArchivo() const {
+  if (dialecto_.motor() != Motor::kSqlite || dialecto_.acceso() != Acceso::kNativo) return;
+  sqlite_api::sqlite3* conn = ConexionSqlite(*session_);
+  const std::string m = MensajeSqlite(sqlite_api::sqlite3_errcode(conn), ArchivoSqlite(conn));
+  if (!m.empty()) throw DbError(m);
+}
+
+std::string MensajeSqlite(int codigo, const std::string& archivo) {
+  switch (codigo & 0xff) {
+    case SQLITE_NOTADB:
+      return "El archivo " + archivo +
+             " no es una base de datos SQLite: revise que bd.archivo nombre la base de datos de "
+             "Zorbel (la que crea \"zorbel-admin bd crear\") y no otro archivo.";
+    case SQLITE_CORRUPT:
+      return "La base de datos " + archivo +
+             " está dañada: restáurela de su respaldo antes de seguir trabajando.";
+    case SQLITE_READONLY:
+      return "No se puede escribir en la base de datos " + archivo +
+             ": revise que este usuario pueda escribir en el archivo y en su carpeta.";
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return "No se pudo abrir la base de datos " + archivo +
+             ": revise que bd.archivo nombre un archivo y que este usuario pueda leerlo y "
+             "escribirlo, y escribir en su carpeta.";
+    case SQLITE_FULL:
+      return "El disco de la base de datos " + archivo +
+             " está lleno: libere espacio y vuelva a intentarlo.";
+    case SQLITE_IOERR:
+      return "No se pudo leer o escribir la base de datos " + archivo +
+             " en el disco: revise el disco y vuelva a intentarlo.";
+    default:
+      return "";
+  }
 }
 
 TomaFactura SociDatabase::TomarFactura(int32_t idfactura) {
@@ -400,6 +449,7 @@ void SociDatabase::ErrorDelMotor() const {
                   util::Trim(reinterpret_cast<const char*>(e.odbc_error_message())));
   } catch (const soci::soci_error& e) {
     SiOcupada();
+    SiFallaElArchivo();
     throw DbError("Error de la base de datos: " + Causa(e.what()));
   } catch (const std::logic_error&) {
     // The PostgreSQL backend of SOCI 4.0 reports some server errors of a
@@ -824,6 +874,7 @@ void SociDatabase::ExecuteScript(const std::string& script) {
           sqlite_api::sqlite3_exec(conn, "ROLLBACK", nullptr, nullptr, nullptr);
         }
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) throw DbOcupada();
+        if (std::string m = MensajeSqlite(rc, ArchivoSqlite(conn)); !m.empty()) throw DbError(m);
         throw DbError("Error de la base de datos: " + msg);
       }
     } else {

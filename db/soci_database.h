@@ -89,6 +89,9 @@ class SociDatabase final : public Database {
 
   // DbOcupada when the engine's last error says the database was busy.
   void SiOcupada() const;
+  // SQLite: a DbError that says what to do when the last error was of the
+  // file (not a database, damaged, read-only, disk full...).
+  void SiFallaElArchivo() const;
   TomaFactura TomarFacturaPostgresql(int32_t idfactura);
   TomaFactura TomarFacturaSqlServer(int32_t idfactura);
   // ODBC: a batch run as it is, every result read (errors of later
@@ -110,6 +113,16 @@ class SociDatabase final : public Database {
   // PostgreSQL: names of statements let go of, still prepared on the server.
   std::vector<std::string> por_soltar_;
 };
+
+// A client library's text of a failure on one line, without SOCI's English
+// sentence in front ("Cannot establish connection to the database.").
+std::string DetalleDelMotor(const std::string& error);
+
+// What to do about SQLite's error `codigo` (its primary or extended code)
+// on the database file `archivo`, when it is one of the file (not a
+// database, damaged, read-only, cannot be opened, disk full, read or write
+// failed); empty for any other.
+std::string MensajeSqlite(int codigo, const std::string& archivo);
 
 // The database behind an open ODBC session, in the dialect of the server it
 // reached (SQL_DBMS_NAME); raises DbError for a server of another kind.

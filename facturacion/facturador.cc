@@ -5,6 +5,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "db/database.h"
 #include "facturacion/argumento.h"
 #include "facturacion/comprobante_corrida.h"
 #include "facturacion/pagos.h"
@@ -455,7 +456,8 @@ bool EscribirBitacoraFallo(const fs::path& ruta_facturas, const std::string& fol
   // Bounded so that a folder that reports every name as taken cannot hold
   // the run forever.
   constexpr int kVecesPorSegundo = 100000;
-  const std::string contenido = LineasCRLF(texto);
+  // A connection text the run quoted keeps its password out of the log.
+  const std::string contenido = LineasCRLF(db::OcultarClaves(texto));
   for (int vez = 1; vez <= kVecesPorSegundo; ++vez) {
     bool existe = false;
     if (util::WriteNewFileAtomic(ruta_facturas / NombreBitacoraFallo(folio, hora, vez), contenido,

@@ -484,6 +484,19 @@ TEST_F(FacturadorTest, RfcAndCertificateChecksEndTheRunWithoutSaving) {
   EXPECT_EQ(Bitacora("", 2), c.texto_final + "\r\n");
 }
 
+// A connection text quoted in a failure keeps its password out of the log.
+TEST(BitacoraFalloTest, NoGuardaLaClaveDeUnaConexion) {
+  const fs::path dir = fs::temp_directory_path() / "zorbel bitacora sin clave";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const util::DateTime hora{2026, 12, 12, 10, 30, 0};
+  ASSERT_TRUE(EscribirBitacoraFallo(
+      dir, "A1", hora, "Error (postgresql://zorbel:SECRETO@h/db): x\nDriver=y;PWD={OTRO};Uid=z"));
+  EXPECT_EQ(util::ReadFile(dir / NombreBitacoraFallo("A1", hora)),
+            "Error (postgresql://zorbel:********@h/db): x\r\nDriver=y;PWD=********;Uid=z\r\n");
+  fs::remove_all(dir);
+}
+
 // Runs that fail in the same second (the clock is fixed) each keep their
 // log: a later one never replaces an earlier one.
 TEST_F(FacturadorTest, FailureLogsOfTheSameSecondAreNeverReplaced) {

@@ -11,6 +11,7 @@
 #include "facturacion/cadena_recibos.h"
 #include "facturacion/comprobante_corrida.h"
 #include "facturacion/contabilidad.h"
+#include "facturacion/emision_texto.h"
 #include "facturacion/factura_guardada.h"
 #include "facturacion/pendientes.h"
 #include "facturacion/procedimiento.h"
@@ -312,10 +313,68 @@ bool OperacionValida(const std::string& operacion) {
   return !operacion.empty() && operacion.size() <= 100 && operacion.find('|') == std::string::npos;
 }
 
+std::string ProblemaTipoCambioPago(const std::string& texto) {
+  const std::string t = Trim(texto);
+  const std::string dicho = "--tipo-cambio: ";
+  // A number as written: an optional minus, digits, an optional point and
+  // digits.
+  size_t i = !t.empty() && t[0] == '-' ? 1 : 0;
+  size_t enteros = 0, decimales = 0;
+  for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) ++enteros;
+  if (i < t.size() && t[i] == '.') {
+    for (++i; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) ++decimales;
+  }
+  const bool numero = i == t.size() && enteros + decimales > 0;
+  const std::optional<Decimal> tc = Decimal::Parse(t);
+  if (numero && decimales > 6) {
+    return dicho + "a lo más seis decimales (el SAT no admite más en el tipo de cambio), no \"" +
+           t + "\".";
+  }
+  if (!numero || t[0] == '-' || (tc && *tc <= Decimal())) {
+    return dicho +
+           "se espera un número mayor que cero con a lo más seis decimales, los pesos que vale "
+           "una unidad de la moneda del pago (por ejemplo 17.254300), no \"" +
+           t + "\".";
+  }
+  if (!tc || *tc > Decimal::FromInt(kTipoCambioMaximo)) {
+    return dicho + "a lo más " + std::to_string(kTipoCambioMaximo) +
+           " pesos por unidad de la moneda del pago, no \"" + t + "\".";
+  }
+  return {};
+}
+
+std::string ProblemaDescripcion(const std::string& texto) {
+  const std::string d = LimpiarTexto(Trim(LimpiarRetornos(LimpiarTexto(Trim(texto)))));
+  if (d.empty()) return "no puede quedar vacía.";
+  if (d.find('|') != std::string::npos) {
+    return "sin barra vertical (|), que el SAT no admite en la descripción.";
+  }
+  if (const size_t largo = util::Utf8Length(d); largo > 1000) {
+    return "a lo más 1000 caracteres (el límite del SAT), no " + std::to_string(largo) + ".";
+  }
+  return {};
+}
+
+std::string OtroDocumento(db::Database& bd, const std::string& folio) {
+  const std::string f = Trim(folio);
+  size_t digitos = f.size();
+  while (digitos > 0 && f[digitos - 1] >= '0' && f[digitos - 1] <= '9') --digitos;
+  if (digitos == f.size() || f.size() - digitos > 9) return {};
+  const std::optional<db::Row> r =
+      bd.QueryOne(db::sql::kTipoPorFolio,
+                  {{"serie", f.substr(0, digitos)}, {"numfactura", std::stoll(f.substr(digitos))}});
+  if (!r) return {};
+  const std::string tipo = Trim(r->Text("tipocomprobante"));
+  if (tipo == "Pago") return "un recibo de pago";
+  if (tipo == "Egreso") return "una nota de crédito";
+  return {};
+}
+
 std::string ProblemaPago(const PedidoPago& p,
                          const std::vector<std::optional<SaldoFactura>>& saldos,
                          const std::vector<std::optional<DocumentoFactura>>& docs,
-                         const util::DateTime& fecha_pago, const util::DateTime& ahora) {
+                         const util::DateTime& fecha_pago, const util::DateTime& ahora,
+                         const std::vector<std::string>& otros) {
   std::string m;
   if (p.abonos.empty()) m += "El recibo de pago no nombra ninguna factura. ";
   if (fecha_pago.Iso() > ahora.Iso()) {
@@ -332,7 +391,11 @@ std::string ProblemaPago(const PedidoPago& p,
       }
     }
     if (!saldos[i]) {
-      m += "No existe la factura " + folio + ". ";
+      if (i < otros.size() && !otros[i].empty()) {
+        m += folio + " es " + otros[i] + ", no una factura: un recibo de pago paga facturas. ";
+      } else {
+        m += "No existe la factura " + folio + ". ";
+      }
       continue;
     }
     const SaldoFactura& s = *saldos[i];
@@ -392,6 +455,7 @@ Resultado PrepararPago(db::Database& bd, Corrida& c) {
   const util::DateTime fecha_pago = p.fecha.value_or(c.fecha);
   std::vector<std::optional<SaldoFactura>> saldos;
   std::vector<std::optional<DocumentoFactura>> docs;
+  std::vector<std::string> otros;
   for (const AbonoPedido& a : p.abonos) {
     std::optional<SaldoFactura> s = SaldoDeFactura(bd, a.folio);
     std::optional<DocumentoFactura> d;
@@ -400,6 +464,7 @@ Resultado PrepararPago(db::Database& bd, Corrida& c) {
         d = LeerDocumentoFactura(x->Text("xml"));
       }
     }
+    otros.push_back(s ? std::string() : OtroDocumento(bd, a.folio));
     saldos.push_back(std::move(s));
     docs.push_back(std::move(d));
   }
@@ -414,7 +479,7 @@ Resultado PrepararPago(db::Database& bd, Corrida& c) {
   for (const std::optional<SaldoFactura>& s : leidos) {
     if (s) m += ProblemaReciboSinCancelar(bd, s->IDFactura, s->Folio);
   }
-  m += ProblemaPago(p, saldos, docs, fecha_pago, c.fecha);
+  m += ProblemaPago(p, saldos, docs, fecha_pago, c.fecha, otros);
   for (size_t i = 0; i < leidos.size() && m.empty(); ++i) {
     const Currency queda = leidos[i]->Saldo() + devuelto[i];
     if (p.abonos[i].importe > queda) {
@@ -480,7 +545,10 @@ Resultado PrepararNota(db::Database& bd, Corrida& c) {
   std::optional<DocumentoFactura> doc;
   std::string m;
   if (!s) {
-    m = "No existe la factura " + Trim(n.folio) + ". ";
+    const std::string otro = OtroDocumento(bd, n.folio);
+    m = otro.empty() ? "No existe la factura " + Trim(n.folio) + ". "
+                     : Trim(n.folio) + " es " + otro +
+                           ", no una factura: una nota de crédito acredita facturas. ";
   } else if (s->UUID.empty()) {
     m = "La factura " + s->Folio + " no está timbrada. ";
   } else if (!s->Vigente) {

@@ -44,6 +44,22 @@ std::optional<util::Currency> LeerImporte(const std::string& texto);
 // Whether `operacion` can be a payment's NumOperacion: 1 to 100
 // characters, no vertical bar.
 bool OperacionValida(const std::string& operacion);
+// What is wrong with `texto` as the exchange rate of a payment
+// ("--tipo-cambio ..."), or nothing: the SAT's TipoCambioP is above zero
+// with at most six decimals, and the rate at most kTipoCambioMaximo.
+std::string ProblemaTipoCambioPago(const std::string& texto);
+// The largest exchange rate of a payment, in pesos per unit: beyond every
+// currency of c_Moneda, and small enough for its equivalence (ten
+// decimals) and the payment's figures in pesos.
+inline constexpr int64_t kTipoCambioMaximo = 1000000;
+// What is wrong with `texto` as a credit note's description (the concept's
+// Descripcion, cleaned as the run cleans it), or nothing: 1 to 1000
+// characters, no vertical bar.
+std::string ProblemaDescripcion(const std::string& texto);
+// What `folio` names when it is not an invoice of income that a receipt
+// pays or a note credits: "un recibo de pago" or "una nota de crédito";
+// empty otherwise (an invoice, or nothing).
+std::string OtroDocumento(db::Database& bd, const std::string& folio);
 
 // The balance of the invoice of `folio` (series and number), or of id
 // `idfactura`; nothing when there is no such invoice of income.
@@ -78,12 +94,14 @@ DocumentoPagado DocumentoDelAbono(const SaldoFactura& saldo, const DocumentoFact
 
 // Why the receipt of `pedido` cannot be issued, sentence by sentence
 // (empty: it can): `saldos[i]` and `docs[i]` are those of pedido.abonos[i]
-// (nothing when the folio has no invoice); `fecha_pago` is the payment's
-// date, `ahora` the receipt's.
+// (nothing when the folio has no invoice; then `otros[i]`, when given, is
+// what it names instead, as OtroDocumento says); `fecha_pago` is the
+// payment's date, `ahora` the receipt's.
 std::string ProblemaPago(const PedidoPago& pedido,
                          const std::vector<std::optional<SaldoFactura>>& saldos,
                          const std::vector<std::optional<DocumentoFactura>>& docs,
-                         const util::DateTime& fecha_pago, const util::DateTime& ahora);
+                         const util::DateTime& fecha_pago, const util::DateTime& ahora,
+                         const std::vector<std::string>& otros = {});
 
 // The receipt's or note's preparation (Etapas::PrepararDocumento).
 Resultado PrepararPago(db::Database& bd, Corrida& c);

@@ -100,6 +100,12 @@ rechazado "a note larger than the balance" \
   nota-credito A4 --importe 1000
 documento devolucion NC2 nota-credito A4 --renglones "P002;1;44" --relacion 03
 tiene devolucion 'TipoRelacion="03"' 'NoIdentificacion="P002"' 'Total="51.04"'
+# A receipt or a note named where an invoice is asked for is called what it is.
+rechazado "a note of a receipt" "P1 es un recibo de pago, no una factura: una nota de crédito acredita facturas." \
+  nota-credito P1 --importe 10
+rechazado "a note of a note" "NC1 es una nota de crédito, no una factura" nota-credito NC1 --importe 10
+rechazado "a payment of a receipt" "P2 es un recibo de pago, no una factura: un recibo de pago paga facturas." \
+  pago --forma 03 P2:10
 documento pago3 P3 pago --forma 03 A4:92.96
 tiene pago3 'NumParcialidad="1"' 'ImpSaldoAnt="992.96" ImpPagado="92.96" ImpSaldoInsoluto="900.00"'
 # The books: the bank and the IVA collected move with each payment.
