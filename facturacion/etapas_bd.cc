@@ -79,7 +79,10 @@ Resultado EtapasBD::AplicarTerminos(Corrida& c) {
     if (std::string r = Retener({folio}); !r.empty()) m += "--sustituye " + folio + ": " + r;
   }
   m += PonerSustitucion(bd_, c);
-  if (!m.empty()) return {0, m};
+  if (!m.empty()) {
+    retenidas_.clear();
+    return {0, m};
+  }
   return PonerTerminos(bd_, c, t);
 }
 
@@ -94,11 +97,15 @@ Resultado EtapasBD::PrepararDocumento(Corrida& c) {
     folios.push_back(c.nota->folio);
   }
   if (std::string m = Retener(folios); !m.empty()) {
+    retenidas_.clear();
     return {
         0, (c.pago ? "No se emitió el recibo de pago: " : "No se emitió la nota de crédito: ") + m};
   }
   Resultado r = c.pago ? PrepararPago(bd_, c) : PrepararNota(bd_, c);
-  if (!r.ok()) return r;
+  if (!r.ok()) {
+    retenidas_.clear();  // refused: nothing of it will be stored
+    return r;
+  }
   // A line of no product takes the general sales account, as a key no
   // product has gets it.
   c.estado.producto = ProductoActual{};
@@ -209,6 +216,7 @@ void EtapasBD::ConfirmarGuardado(Corrida& c) {
 void EtapasBD::DeshacerGuardado(Corrida& c) {
   transaccion_.reset();  // rolls back
   bloqueo_.reset();
+  retenidas_.clear();
   // Nothing stored is left, so nothing in the folder either.
   QuitarSellado(c.estado);
   c.estado.factura.IDFactura = 0;

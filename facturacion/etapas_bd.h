@@ -97,7 +97,9 @@ class EtapasBD : public Etapas {
   // is left to the checks); why one could not be taken, or nothing.
   std::string Retener(const std::vector<std::string>& folios);
 
-  // The documents the run's document changes, by id.
+  // The documents the run's document changes, by id: held from before
+  // their checks until the document is finished or removed, and let go at
+  // once when it is refused before anything of it is stored.
   std::map<int32_t, std::unique_ptr<db::BloqueoFactura>> retenidas_;
   std::unique_ptr<db::BloqueoFactura> bloqueo_;  // the run's invoice, once stored
   std::unique_ptr<db::Transaccion> transaccion_;
