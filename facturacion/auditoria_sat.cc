@@ -28,16 +28,6 @@ int64_t Segundos(const util::DateTime& t) {
   return dia.time_since_epoch().count() * int64_t{86400} + t.hour * 3600 + t.minute * 60 + t.second;
 }
 
-util::DateTime LeerFecha(const std::string& texto) {
-  util::DateTime f;
-  if (texto.size() >= 19) {
-    std::string iso = texto.substr(0, 19);
-    iso[10] = 'T';
-    LeerFechaTimbrado(iso, &f);
-  }
-  return f;
-}
-
 // A field of the progress file: no tab or line break inside.
 std::string Campo(std::string s) {
   for (char& c : s) {
@@ -170,7 +160,7 @@ ResultadoAuditoriaSat AuditarConSat(db::Database& bd, const std::string& url,
     d.UUID = util::ToUpperAscii(util::Trim(r.Text("uuid")));
     d.TipoComprobante = util::Trim(r.Text("tipocomprobante"));
     d.EstadoCancelacion = r.Text("estadocancelacion");
-    d.FechaFactura = LeerFecha(r.Text("fechafactura"));
+    d.FechaFactura = FechaGuardada(r.Text("fechafactura"));
     documentos.push_back(std::move(d));
   }
 

@@ -36,16 +36,6 @@ Currency Importe(const db::Row& r, const char* col) {
   return t.empty() ? Currency() : Currency::FromDouble(std::strtod(t.c_str(), nullptr));
 }
 
-util::DateTime Fecha(const std::string& texto) {
-  util::DateTime f;
-  if (texto.size() >= 19) {
-    std::string iso = texto.substr(0, 19);
-    iso[10] = 'T';
-    LeerFechaTimbrado(iso, &f);
-  }
-  return f;
-}
-
 SaldoFactura DeFila(const db::Row& r) {
   SaldoFactura s;
   s.IDFactura = r.StrictInt("idfactura");
@@ -59,7 +49,7 @@ SaldoFactura DeFila(const db::Row& r) {
   s.UUID = Trim(r.Text("uuid"));
   s.MetodoPago = Trim(r.Text("cvemetodopago"));
   s.EstadoEmision = Trim(r.Text("estadoemision"));
-  s.Fecha = Fecha(r.Text("fechafactura"));
+  s.Fecha = FechaGuardada(r.Text("fechafactura"));
   s.Total = Importe(r, "totalpagar");
   s.Pagado = Importe(r, "pagado");
   s.Acreditado = Importe(r, "acreditado");

@@ -92,6 +92,12 @@ bool LeerFechaTimbrado(const std::string& texto, util::DateTime* fecha) {
   return true;
 }
 
+util::DateTime FechaGuardada(const std::string& texto) {
+  util::DateTime f;
+  if (texto.size() >= 19) LeerFechaTimbrado(texto.substr(0, 19), &f);
+  return f;
+}
+
 std::string MensajeVacio(const std::string& nombre) {
   return "El parámetro " + nombre + " está vacío. ";
 }

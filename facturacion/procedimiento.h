@@ -48,6 +48,10 @@ bool FechaValida(const util::DateTime& v);
 // "yyyy-mm-ddThh:nn:ss" (the stamp's date) read as a date and time; false
 // when the text has another form or is not a real date.
 bool LeerFechaTimbrado(const std::string& texto, util::DateTime* fecha);
+// A date and time as the database gives it back (its first 19 characters,
+// whatever follows: fractions, a zone); the never-set value when it is not
+// one.
+util::DateTime FechaGuardada(const std::string& texto);
 
 // "El parámetro " + nombre + " está vacío. "
 std::string MensajeVacio(const std::string& nombre);
