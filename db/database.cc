@@ -22,6 +22,23 @@ namespace zorbel::db {
 
 namespace {
 
+// Past the ODBC value in braces that starts at `abre` (its "{"): inside,
+// "}}" stands for "}"; the text's end when it is never closed.
+size_t FinDeLlaves(const std::string& texto, size_t abre) {
+  size_t j = abre + 1;
+  while (j < texto.size()) {
+    if (texto[j] == '}') {
+      if (j + 1 < texto.size() && texto[j + 1] == '}') {
+        j += 2;
+        continue;
+      }
+      return j + 1;
+    }
+    ++j;
+  }
+  return j;
+}
+
 std::string Bajas(std::string_view s) {
   return util::ToLowerAscii(s);
 }
@@ -185,19 +202,7 @@ void ClavesDePalabras(const std::string& texto, std::vector<std::pair<size_t, si
         while (j < texto.size() && texto[j] != '\'') j += texto[j] == '\\' ? 2 : 1;
         j = std::min(j + 1, texto.size());
       } else if (j < texto.size() && texto[j] == '{') {
-        // ODBC's braces; "}}" inside stands for "}"
-        ++j;
-        while (j < texto.size()) {
-          if (texto[j] == '}') {
-            if (j + 1 < texto.size() && texto[j + 1] == '}') {
-              j += 2;
-              continue;
-            }
-            ++j;
-            break;
-          }
-          ++j;
-        }
+        j = FinDeLlaves(texto, j);
       } else {
         while (j < texto.size() && !Blanco(texto[j]) && !(odbc && texto[j] == ';') &&
                !(en_uri && (texto[j] == '&' || texto[j] == '#'))) {
@@ -247,19 +252,7 @@ std::string ConexionOdbc(const std::string& conexion, const std::string& clave) 
     size_t valor = igual == std::string::npos ? c.size() : igual + 1;
     while (valor < c.size() && c[valor] == ' ') ++valor;
     if (valor < c.size() && c[valor] == '{') {
-      fin = valor + 1;
-      while (fin < c.size()) {
-        if (c[fin] == '}') {
-          if (fin + 1 < c.size() && c[fin + 1] == '}') {
-            fin += 2;
-            continue;
-          }
-          ++fin;
-          break;
-        }
-        ++fin;
-      }
-      fin = c.find(';', fin);
+      fin = c.find(';', FinDeLlaves(c, valor));
     } else {
       fin = c.find(';', i);
     }

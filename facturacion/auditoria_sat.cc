@@ -4,6 +4,8 @@
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <sstream>
 #include <system_error>
 #include <utility>
 
@@ -12,6 +14,7 @@
 #include "db/consultas.h"
 #include "facturacion/cancelacion.h"
 #include "facturacion/procedimiento.h"
+#include "util/file.h"
 #include "util/strings.h"
 
 namespace zorbel::facturacion {
@@ -51,7 +54,11 @@ struct Guardada {
 // of a UUID wins.
 std::map<std::string, Guardada> LeerAvance(const fs::path& archivo) {
   std::map<std::string, Guardada> out;
-  std::ifstream in(archivo);
+  // Read only when a regular file of bounded size: anything else at its
+  // name is no progress, and everything is asked again.
+  const std::optional<std::string> texto = util::ReadInputFile(archivo, nullptr);
+  if (!texto) return out;
+  std::istringstream in(*texto);
   std::string linea;
   while (std::getline(in, linea)) {
     std::vector<std::string> c;
