@@ -6,17 +6,13 @@
 
 #include "cfdi/cancelacion.h"
 #include "db/consultas_pagos.h"
+#include "facturacion/procedimiento.h"
 #include "facturacion/sustitucion.h"
 #include "util/strings.h"
 
 namespace zorbel::facturacion {
 
 namespace {
-
-util::Currency Importe(const db::Row& r, const char* col) {
-  const std::string t = r.Text(col);
-  return t.empty() ? util::Currency() : util::Currency::FromDouble(std::strtod(t.c_str(), nullptr));
-}
 
 std::string Folio(const db::Row& r, const char* serie, const char* numero) {
   return util::Trim(r.Text(serie)) + r.Text(numero);
@@ -32,9 +28,9 @@ std::vector<ParcialidadGuardada> DocumentosDelRecibo(db::Database& bd, int32_t i
     p.IDFactura = r.StrictInt("idfacturadocumento");
     p.Folio = Folio(r, "serie", "numfactura");
     p.NumParcialidad = r.IntOr("numparcialidad", 0);
-    p.ImpSaldoAnt = Importe(r, "impsaldoant");
-    p.ImpPagado = Importe(r, "imppagado");
-    p.ImpAcreditado = Importe(r, "impacreditado");
+    p.ImpSaldoAnt = ImporteGuardado(r, "impsaldoant");
+    p.ImpPagado = ImporteGuardado(r, "imppagado");
+    p.ImpAcreditado = ImporteGuardado(r, "impacreditado");
     out.push_back(std::move(p));
   }
   return out;

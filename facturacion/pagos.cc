@@ -30,12 +30,6 @@ using util::Trim;
 
 __extension__ using i128 = __int128;  // GCC and Clang
 
-// An amount as the engines give it ("232", "232.0", "232.0000").
-Currency Importe(const db::Row& r, const char* col) {
-  const std::string t = r.Text(col);
-  return t.empty() ? Currency() : Currency::FromDouble(std::strtod(t.c_str(), nullptr));
-}
-
 SaldoFactura DeFila(const db::Row& r) {
   SaldoFactura s;
   s.IDFactura = r.StrictInt("idfactura");
@@ -50,9 +44,9 @@ SaldoFactura DeFila(const db::Row& r) {
   s.MetodoPago = Trim(r.Text("cvemetodopago"));
   s.EstadoEmision = Trim(r.Text("estadoemision"));
   s.Fecha = FechaGuardada(r.Text("fechafactura"));
-  s.Total = Importe(r, "totalpagar");
-  s.Pagado = Importe(r, "pagado");
-  s.Acreditado = Importe(r, "acreditado");
+  s.Total = ImporteGuardado(r, "totalpagar");
+  s.Pagado = ImporteGuardado(r, "pagado");
+  s.Acreditado = ImporteGuardado(r, "acreditado");
   s.Parcialidades = r.IntOr("parcialidades", 0);
   s.EnEmision = r.IntOr("enemision", 0);
   s.Vigente = r.IntOr("vigente", 0) == 1;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <variant>
 
@@ -96,6 +97,11 @@ util::DateTime FechaGuardada(const std::string& texto) {
   util::DateTime f;
   if (texto.size() >= 19) LeerFechaTimbrado(texto.substr(0, 19), &f);
   return f;
+}
+
+util::Currency ImporteGuardado(const db::Row& r, const char* col) {
+  const std::string t = r.Text(col);
+  return t.empty() ? util::Currency() : util::Currency::FromDouble(std::strtod(t.c_str(), nullptr));
 }
 
 std::string MensajeVacio(const std::string& nombre) {

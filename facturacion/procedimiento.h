@@ -52,6 +52,9 @@ bool LeerFechaTimbrado(const std::string& texto, util::DateTime* fecha);
 // whatever follows: fractions, a zone); the never-set value when it is not
 // one.
 util::DateTime FechaGuardada(const std::string& texto);
+// An amount as the engines give it back ("232", "232.0", "232.0000"); zero
+// when the column is empty.
+util::Currency ImporteGuardado(const db::Row& r, const char* col);
 
 // "El parámetro " + nombre + " está vacío. "
 std::string MensajeVacio(const std::string& nombre);
