@@ -1,0 +1,124 @@
+// A database copied to another (CopiarBase): from each engine to a SQLite
+// file, with what it must refuse. The copy to the servers and back, with
+// real documents, is the black box app/blackbox/copia_test.sh.
+#include "db/copia.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "db/contrato_bd_test.h"
+#include "db/esquema.h"
+#include "db/migracion.h"
+
+namespace zorbel::db::prueba {
+namespace {
+
+class Copia : public ContratoBd {
+ protected:
+  // A SQLite file in a folder of its own, not yet created.
+  std::unique_ptr<Database> DestinoSqlite(const std::string& nombre = "destino.db") {
+    destino_ = std::filesystem::temp_directory_path() / (nombre_ + "_destino");
+    std::filesystem::create_directories(destino_);
+    util::Settings a;
+    a.set_use_environment(false);
+    a.Set(util::setting::kBdArchivo, nombre);
+    return Open(a, destino_.string(), Apertura::kCrear);
+  }
+  void TearDown() override {
+    ContratoBd::TearDown();
+    if (!destino_.empty()) std::filesystem::remove_all(destino_);
+  }
+  static int64_t Filas(Database& db, const std::string& tabla) {
+    return db.QueryOne("SELECT COUNT(*) AS n FROM " + tabla)->StrictInt("n");
+  }
+  std::filesystem::path destino_;
+};
+
+// A table added to the schema is either copied or named as not copied: the
+// copy of a database holding it is refused otherwise.
+TEST_P(Copia, CadaTablaDelEsquemaSeCopiaOSeNombraComoNoCopiada) {
+  std::set<std::string> conocidas(TablasCopiadas().begin(), TablasCopiadas().end());
+  conocidas.insert(TablasNoCopiadas().begin(), TablasNoCopiadas().end());
+  const auto tablas = TablasDeLaBase(*db_);
+  for (const auto& t : tablas) EXPECT_TRUE(conocidas.count(t)) << t << " is neither copied nor excluded";
+  for (const auto& t : TablasCopiadas()) {
+    EXPECT_TRUE(std::binary_search(tablas.begin(), tablas.end(), t)) << t << " is not in the schema";
+  }
+  db_->Execute("CREATE TABLE notas_nuevas (id INTEGER PRIMARY KEY)");
+  auto destino = DestinoSqlite();
+  try {
+    CopiarBase(*db_, *destino);
+    ADD_FAILURE() << "a table the copy does not know was left behind";
+  } catch (const DbError& e) {
+    EXPECT_NE(std::string(e.what()).find("tiene la tabla notas_nuevas"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_FALSE(TieneEsquema(*destino));
+}
+
+// An invoice another process is issuing is not copied half-way: refused,
+// nothing written; once let go, it is copied with its state and the copy
+// says it is unfinished. Ids and amounts arrive as they were.
+TEST_P(Copia, UnaFacturaQueOtroEmiteDetieneLaCopia) {
+  const int32_t f = Maestro(*db_, 41);
+  ASSERT_GT(f, 0);
+  ASSERT_GT(Detalle(f, 200.1234, 16, 32.0197), 0);
+  std::unique_ptr<Database> otro = Abrir();
+  TomaFactura toma = otro->TomarFactura(f);
+  ASSERT_TRUE(toma.bloqueo);
+
+  auto destino = DestinoSqlite();
+  try {
+    CopiarBase(*db_, *destino);
+    ADD_FAILURE() << "copied an invoice another process holds";
+  } catch (const DbError& e) {
+    EXPECT_NE(std::string(e.what()).find("La factura A41 la está emitiendo otro proceso"),
+              std::string::npos)
+        << e.what();
+  }
+  EXPECT_FALSE(TieneEsquema(*destino));
+
+  toma.bloqueo.reset();
+  const ResultadoCopia r = CopiarBase(*db_, *destino);
+  EXPECT_TRUE(r.esquema_creado);
+  EXPECT_EQ(r.pendientes, 1);
+  EXPECT_EQ(r.version, VersionActual());
+  EXPECT_TRUE(TieneMarca(*destino));
+  auto fila = destino->QueryOne(
+      "SELECT f.idfactura, f.numfactura, f.estadoemision, d.subtotal, d.iva FROM facturas f "
+      "JOIN facturas_detalles d ON d.idfactura = f.idfactura");
+  ASSERT_TRUE(fila);
+  EXPECT_EQ(fila->StrictInt("idfactura"), f);
+  EXPECT_EQ(fila->Text("estadoemision"), "guardada");
+  EXPECT_EQ(fila->Text("subtotal"), "200.1234");
+  EXPECT_EQ(fila->Text("iva"), "32.0197");
+  for (const auto& [tabla, n] : r.filas) EXPECT_EQ(Filas(*destino, tabla), n) << tabla;
+  EXPECT_EQ(Filas(*destino, "empresas"), 1);
+}
+
+// A source whose schema is not the program's is refused, telling to migrate
+// it; nothing is written.
+TEST_P(Copia, UnOrigenDeOtraVersionSeRechaza) {
+  db_->Execute("DELETE FROM esquema_version WHERE version = :v",
+               {{"v", int64_t{VersionActual()}}});
+  db_->Execute("INSERT INTO esquema_version (version, descripcion) VALUES (:v, 'anterior')",
+               {{"v", int64_t{VersionActual() - 1}}});
+  auto destino = DestinoSqlite();
+  try {
+    CopiarBase(*db_, *destino);
+    ADD_FAILURE() << "copied a source of another version";
+  } catch (const DbError& e) {
+    EXPECT_NE(std::string(e.what()).find("ejecute primero zorbel-admin bd migrar"),
+              std::string::npos)
+        << e.what();
+  }
+  EXPECT_FALSE(TieneEsquema(*destino));
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, Copia, ::testing::Values("sqlite", "postgresql", "odbc"),
+                         [](const auto& caso) { return caso.param; });
+
+}  // namespace
+}  // namespace zorbel::db::prueba
