@@ -86,14 +86,16 @@ bool EsFecha(const Columna& c) {
          c.tipo == "date";
 }
 
-// What the source gives of each column, read exactly: a server's numeric as
-// its text (the engines' reading of a number keeps 15 digits).
+// What the source gives of each column, read exactly: a server's numeric
+// (and PostgreSQL's double) as its text (the engines' reading of a number
+// keeps 15 digits).
 std::string ListaLectura(Database& origen, const std::vector<Columna>& columnas) {
   const Motor motor = Dialecto::MotorDe(origen.Engine());
   std::string out;
   for (const auto& c : columnas) {
     if (!out.empty()) out += ", ";
-    if (motor != Motor::kSqlite && EsDecimal(c)) {
+    if ((motor != Motor::kSqlite && EsDecimal(c)) ||
+        (motor == Motor::kPostgresql && c.tipo == "double precision")) {
       out += (motor == Motor::kSqlServer ? "CAST(" + c.nombre + " AS NVARCHAR(60)) AS "
                                          : "CAST(" + c.nombre + " AS TEXT) AS ") +
              c.nombre;
@@ -216,6 +218,23 @@ int64_t CopiarTabla(Database& origen, Database& destino, const std::string& tabl
   return static_cast<int64_t>(filas.size());
 }
 
+// What tells one database from another on its engine: the SQLite file; the
+// server (its start), the database and the schema.
+std::string IdentidadDeLaBase(Database& db) {
+  const Motor motor = Dialecto::MotorDe(db.Engine());
+  const char* sql =
+      motor == Motor::kSqlite
+          ? "SELECT file AS id FROM pragma_database_list WHERE name = 'main'"
+          : motor == Motor::kSqlServer
+                ? "SELECT CAST(@@SERVERNAME AS NVARCHAR(200)) + N'|' + DB_NAME() + N'|' + "
+                  "SCHEMA_NAME() AS id"
+                : "SELECT CAST(pg_postmaster_start_time() AS TEXT) || '|' || "
+                  "COALESCE(CAST(inet_server_port() AS TEXT), '') || '|' || current_database() "
+                  "|| '|' || current_schema() AS id";
+  auto r = db.QueryOne(sql);
+  return db.Engine() + "|" + (r ? r->Text("id") : std::string());
+}
+
 std::string ComoSeLlama(Database& db) {
   const std::string e = db.Engine();
   if (e == "sqlite") return "SQLite";
@@ -272,6 +291,10 @@ ResultadoCopia CopiarBase(Database& origen, Database& destino) {
       throw DbError("La base de datos de origen tiene la tabla " + t +
                     ", que este programa no sabe copiar; no se copió nada.");
     }
+  }
+
+  if (IdentidadDeLaBase(origen) == IdentidadDeLaBase(destino)) {
+    throw DbError("La base de datos de destino es la misma de origen; no se copió nada.");
   }
 
   const bool crear = !TieneEsquema(destino);

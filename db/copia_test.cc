@@ -117,6 +117,34 @@ TEST_P(Copia, UnOrigenDeOtraVersionSeRechaza) {
   EXPECT_FALSE(TieneEsquema(*destino));
 }
 
+// A target that is the source itself is refused before anything is held or
+// written; a target of ours without documents takes the source's rows in
+// place of its own.
+TEST_P(Copia, ElDestinoSinDocumentosTomaLoDelOrigenYNuncaEsElOrigen) {
+  auto misma = Abrir();
+  try {
+    CopiarBase(*db_, *misma);
+    ADD_FAILURE() << "copied a database onto itself";
+  } catch (const DbError& e) {
+    EXPECT_NE(std::string(e.what()).find("es la misma de origen"), std::string::npos) << e.what();
+  }
+
+  auto destino = DestinoSqlite();
+  CrearEsquema(*destino);
+  CargarDemo(*destino, Demo());
+  destino->Execute("INSERT INTO clientes (idcliente, rfc, nomcliente) VALUES (900, "
+                   "'AAA010101AAA', 'SOLO EN EL DESTINO')");
+  db_->Execute("UPDATE empresas SET razonsocial = 'LA DEL ORIGEN'");
+  const ResultadoCopia r = CopiarBase(*db_, *destino);
+  EXPECT_FALSE(r.esquema_creado);
+  EXPECT_EQ(Filas(*destino, "clientes"), Filas(*db_, "clientes"));
+  EXPECT_FALSE(destino->QueryOne("SELECT 1 FROM clientes WHERE idcliente = 900"));
+  EXPECT_EQ(destino->QueryOne("SELECT razonsocial FROM empresas")->Text("razonsocial"),
+            "LA DEL ORIGEN");
+  // The record of how its schema was made stays the target's own.
+  EXPECT_EQ(VersionEsquema(*destino), VersionActual());
+}
+
 INSTANTIATE_TEST_SUITE_P(Motores, Copia, ::testing::Values("sqlite", "postgresql", "odbc"),
                          [](const auto& caso) { return caso.param; });
 
