@@ -13,6 +13,7 @@
 // database the settings name into another (db/copia.h), then audits the
 // copy.
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -260,7 +261,12 @@ int Copiar(const Args& args, Contexto& ctx) {
     }
     db::ResultadoCopia r;
     {
-      auto destino = db::Open(ajustes, ctx.carpeta_programa.string(), db::Apertura::kCrear);
+      std::unique_ptr<db::Database> destino;
+      try {
+        destino = db::Open(ajustes, ctx.carpeta_programa.string(), db::Apertura::kCrear);
+      } catch (const db::DbError& e) {
+        throw db::DbError(std::string("la base de datos de destino: ") + e.what());
+      }
       if (archivo_destino) {
         // The database keeps the PAC password and the enciphered key password.
         std::error_code ec;

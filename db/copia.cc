@@ -17,17 +17,36 @@ namespace {
 
 // The first column of each is its id. Parents first: facturas before the
 // tables that name an invoice.
-const std::vector<std::string> kTablas = {
-    "cat_regimenfiscal", "empresas",         "pacs",
-    "empresas_folios",   "empresas_timbres", "empresas_timbres_det",
-    "porcentajes_anuales", "monedas",        "cat_metodopago",
-    "cat_formapago",     "cat_usocfdi",      "cat_exportacion",
-    "cat_objetoimp",     "cat_tiporelacion", "cat_prodserv",
-    "cat_claveunidad",   "cuentas_contables", "clientes",
-    "productos",         "rfc",              "meses",
-    "facturas",          "facturas_detalles", "facturas_timbrado",
-    "facturas_xml",      "contabilidad",     "facturas_pagos",
-    "facturas_cancelacion", "cheques",       "depositos"};
+const std::vector<std::string> kTablas = {"cat_regimenfiscal",
+                                          "empresas",
+                                          "pacs",
+                                          "empresas_folios",
+                                          "empresas_timbres",
+                                          "empresas_timbres_det",
+                                          "porcentajes_anuales",
+                                          "monedas",
+                                          "cat_metodopago",
+                                          "cat_formapago",
+                                          "cat_usocfdi",
+                                          "cat_exportacion",
+                                          "cat_objetoimp",
+                                          "cat_tiporelacion",
+                                          "cat_prodserv",
+                                          "cat_claveunidad",
+                                          "cuentas_contables",
+                                          "clientes",
+                                          "productos",
+                                          "rfc",
+                                          "meses",
+                                          "facturas",
+                                          "facturas_detalles",
+                                          "facturas_timbrado",
+                                          "facturas_xml",
+                                          "contabilidad",
+                                          "facturas_pagos",
+                                          "facturas_cancelacion",
+                                          "cheques",
+                                          "depositos"};
 
 const std::vector<std::string> kNoCopiadas = {"esquema_version", "zorbel_marca"};
 
@@ -48,8 +67,8 @@ std::vector<Columna> Columnas(Database& db, const std::string& tabla) {
     for (const Row& r :
          db.Query("SELECT name AS nombre, type AS tipo FROM pragma_table_info(:tabla) ORDER BY cid",
                   {{"tabla", tabla}})) {
-      out.push_back({util::ToLowerAscii(r.Strict("nombre")), util::ToLowerAscii(r.Text("tipo")),
-                     false});
+      out.push_back(
+          {util::ToLowerAscii(r.Strict("nombre")), util::ToLowerAscii(r.Text("tipo")), false});
     }
   } else if (motor == Motor::kSqlServer) {
     for (const Row& r : db.Query(
@@ -62,14 +81,14 @@ std::vector<Columna> Columnas(Database& db, const std::string& tabla) {
                      r.IntOr("identidad", 0) == 1});
     }
   } else {
-    for (const Row& r : db.Query(
-             "SELECT column_name AS nombre, data_type AS tipo, is_identity AS identidad, "
-             "column_default AS omision FROM information_schema.columns "
-             "WHERE table_schema = current_schema() AND table_name = :tabla "
-             "ORDER BY ordinal_position",
-             {{"tabla", tabla}})) {
-      const bool identidad = r.Text("identidad") == "YES" ||
-                             r.Text("omision").rfind("nextval(", 0) == 0;
+    for (const Row& r :
+         db.Query("SELECT column_name AS nombre, data_type AS tipo, is_identity AS identidad, "
+                  "column_default AS omision FROM information_schema.columns "
+                  "WHERE table_schema = current_schema() AND table_name = :tabla "
+                  "ORDER BY ordinal_position",
+                  {{"tabla", tabla}})) {
+      const bool identidad =
+          r.Text("identidad") == "YES" || r.Text("omision").rfind("nextval(", 0) == 0;
       out.push_back(
           {util::ToLowerAscii(r.Strict("nombre")), util::ToLowerAscii(r.Text("tipo")), identidad});
     }
@@ -82,8 +101,7 @@ bool EsDecimal(const Columna& c) {
 }
 
 bool EsFecha(const Columna& c) {
-  return c.tipo.rfind("timestamp", 0) == 0 || c.tipo.rfind("datetime", 0) == 0 ||
-         c.tipo == "date";
+  return c.tipo.rfind("timestamp", 0) == 0 || c.tipo.rfind("datetime", 0) == 0 || c.tipo == "date";
 }
 
 // What the source gives of each column, read exactly: a server's numeric
@@ -132,9 +150,8 @@ void RetenerOrigen(Database& origen) {
 // another process is issuing (or finishing, or discarding) is refused.
 std::vector<std::unique_ptr<BloqueoFactura>> TomarSinTerminar(Database& origen) {
   std::vector<std::unique_ptr<BloqueoFactura>> tomadas;
-  for (const Row& r : origen.Query(
-           "SELECT idfactura, serie, numfactura FROM facturas "
-           "WHERE estadoemision <> 'terminada' ORDER BY idfactura")) {
+  for (const Row& r : origen.Query("SELECT idfactura, serie, numfactura FROM facturas "
+                                   "WHERE estadoemision <> 'terminada' ORDER BY idfactura")) {
     TomaFactura toma = origen.TomarFactura(r.StrictInt("idfactura"));
     if (!toma.bloqueo) {
       throw DbError("La factura " + r.Text("serie") + r.Text("numfactura") +
@@ -168,8 +185,8 @@ int64_t CopiarTabla(Database& origen, Database& destino, const std::string& tabl
   if (de.empty()) throw DbError("La base de origen no tiene la tabla " + tabla + ".");
   for (const auto& c : de) {
     if (!en_destino.count(c.nombre)) {
-      throw DbError("La tabla " + tabla + " de la base de destino no tiene la columna " +
-                    c.nombre + ": los esquemas no son iguales; ejecute zorbel-admin bd migrar "
+      throw DbError("La tabla " + tabla + " de la base de destino no tiene la columna " + c.nombre +
+                    ": los esquemas no son iguales; ejecute zorbel-admin bd migrar "
                     "en las dos bases.");
     }
   }
@@ -223,14 +240,13 @@ int64_t CopiarTabla(Database& origen, Database& destino, const std::string& tabl
 std::string IdentidadDeLaBase(Database& db) {
   const Motor motor = Dialecto::MotorDe(db.Engine());
   const char* sql =
-      motor == Motor::kSqlite
-          ? "SELECT file AS id FROM pragma_database_list WHERE name = 'main'"
-          : motor == Motor::kSqlServer
-                ? "SELECT CAST(@@SERVERNAME AS NVARCHAR(200)) + N'|' + DB_NAME() + N'|' + "
-                  "SCHEMA_NAME() AS id"
-                : "SELECT CAST(pg_postmaster_start_time() AS TEXT) || '|' || "
-                  "COALESCE(CAST(inet_server_port() AS TEXT), '') || '|' || current_database() "
-                  "|| '|' || current_schema() AS id";
+      motor == Motor::kSqlite ? "SELECT file AS id FROM pragma_database_list WHERE name = 'main'"
+      : motor == Motor::kSqlServer
+          ? "SELECT CAST(@@SERVERNAME AS NVARCHAR(200)) + N'|' + DB_NAME() + N'|' + "
+            "SCHEMA_NAME() AS id"
+          : "SELECT CAST(pg_postmaster_start_time() AS TEXT) || '|' || "
+            "COALESCE(CAST(inet_server_port() AS TEXT), '') || '|' || current_database() "
+            "|| '|' || current_schema() AS id";
   auto r = db.QueryOne(sql);
   return db.Engine() + "|" + (r ? r->Text("id") : std::string());
 }
@@ -244,20 +260,23 @@ std::string ComoSeLlama(Database& db) {
 
 }  // namespace
 
-const std::vector<std::string>& TablasCopiadas() { return kTablas; }
-const std::vector<std::string>& TablasNoCopiadas() { return kNoCopiadas; }
+const std::vector<std::string>& TablasCopiadas() {
+  return kTablas;
+}
+const std::vector<std::string>& TablasNoCopiadas() {
+  return kNoCopiadas;
+}
 
 std::vector<std::string> TablasDeLaBase(Database& db) {
   const Motor motor = Dialecto::MotorDe(db.Engine());
-  const char* sql =
-      motor == Motor::kSqlite
-          ? "SELECT name AS nombre FROM sqlite_master WHERE type = 'table' "
-            "AND name NOT LIKE 'sqlite%'"
-          : motor == Motor::kSqlServer
-                ? "SELECT TABLE_NAME AS nombre FROM INFORMATION_SCHEMA.TABLES "
-                  "WHERE TABLE_SCHEMA = SCHEMA_NAME() AND TABLE_TYPE = 'BASE TABLE'"
-                : "SELECT table_name AS nombre FROM information_schema.tables "
-                  "WHERE table_schema = current_schema() AND table_type = 'BASE TABLE'";
+  const char* sql = motor == Motor::kSqlite
+                        ? "SELECT name AS nombre FROM sqlite_master WHERE type = 'table' "
+                          "AND name NOT LIKE 'sqlite%'"
+                    : motor == Motor::kSqlServer
+                        ? "SELECT TABLE_NAME AS nombre FROM INFORMATION_SCHEMA.TABLES "
+                          "WHERE TABLE_SCHEMA = SCHEMA_NAME() AND TABLE_TYPE = 'BASE TABLE'"
+                        : "SELECT table_name AS nombre FROM information_schema.tables "
+                          "WHERE table_schema = current_schema() AND table_type = 'BASE TABLE'";
   std::vector<std::string> out;
   for (const Row& r : db.Query(sql)) out.push_back(util::ToLowerAscii(r.Strict("nombre")));
   std::sort(out.begin(), out.end());
@@ -268,8 +287,9 @@ ResultadoCopia CopiarBase(Database& origen, Database& destino) {
   ResultadoCopia res;
   const int actual = VersionActual();
   if (!TieneEsquema(origen) || !TieneMarca(origen)) {
-    throw DbError("La base de datos de origen no es de este programa o no tiene sus tablas; "
-                  "no se copió nada.");
+    throw DbError(
+        "La base de datos de origen no es de este programa o no tiene sus tablas; "
+        "no se copió nada.");
   }
   const int version = VersionEsquema(origen);
   if (version != actual) {
@@ -300,8 +320,9 @@ ResultadoCopia CopiarBase(Database& origen, Database& destino) {
   const bool crear = !TieneEsquema(destino);
   if (!crear) {
     if (!TieneMarca(destino)) {
-      throw DbError("La base de datos de destino tiene una tabla facturas pero no es de este "
-                    "programa; use una base vacía. No se copió nada.");
+      throw DbError(
+          "La base de datos de destino tiene una tabla facturas pero no es de este "
+          "programa; use una base vacía. No se copió nada.");
     }
     const int v = VersionEsquema(destino);
     if (v != version) {
@@ -320,8 +341,7 @@ ResultadoCopia CopiarBase(Database& origen, Database& destino) {
   RetenerOrigen(origen);
   const auto tomadas = TomarSinTerminar(origen);
   res.pendientes =
-      origen
-          .QueryOne("SELECT COUNT(*) AS n FROM facturas WHERE estadoemision <> 'terminada'")
+      origen.QueryOne("SELECT COUNT(*) AS n FROM facturas WHERE estadoemision <> 'terminada'")
           ->StrictInt("n");
 
   Transaccion escritura(destino);
@@ -336,9 +356,9 @@ ResultadoCopia CopiarBase(Database& origen, Database& destino) {
     const int64_t asientos = Contar(destino, "contabilidad");
     if (documentos > 0 || asientos > 0) {
       throw DbError("La base de datos de destino (" + ComoSeLlama(destino) + ") ya tiene " +
-                    (documentos > 0 ? std::to_string(documentos) +
-                                          " documentos (facturas, recibos o notas)"
-                                    : std::to_string(asientos) + " pólizas") +
+                    (documentos > 0
+                         ? std::to_string(documentos) + " documentos (facturas, recibos o notas)"
+                         : std::to_string(asientos) + " pólizas") +
                     ": se copia sólo a una base sin documentos, para no repetir folios ni "
                     "mezclar dos contabilidades. No se copió nada.");
     }
@@ -352,8 +372,7 @@ ResultadoCopia CopiarBase(Database& origen, Database& destino) {
     } catch (const DbOcupada&) {
       throw;
     } catch (const DbError& e) {
-      throw DbError("No se pudo copiar la tabla " + t + ": " + e.what() +
-                    " No se copió nada.");
+      throw DbError("No se pudo copiar la tabla " + t + ": " + e.what() + " No se copió nada.");
     }
   }
   escritura.Commit();

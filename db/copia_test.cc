@@ -42,9 +42,11 @@ TEST_P(Copia, CadaTablaDelEsquemaSeCopiaOSeNombraComoNoCopiada) {
   std::set<std::string> conocidas(TablasCopiadas().begin(), TablasCopiadas().end());
   conocidas.insert(TablasNoCopiadas().begin(), TablasNoCopiadas().end());
   const auto tablas = TablasDeLaBase(*db_);
-  for (const auto& t : tablas) EXPECT_TRUE(conocidas.count(t)) << t << " is neither copied nor excluded";
+  for (const auto& t : tablas)
+    EXPECT_TRUE(conocidas.count(t)) << t << " is neither copied nor excluded";
   for (const auto& t : TablasCopiadas()) {
-    EXPECT_TRUE(std::binary_search(tablas.begin(), tablas.end(), t)) << t << " is not in the schema";
+    EXPECT_TRUE(std::binary_search(tablas.begin(), tablas.end(), t))
+        << t << " is not in the schema";
   }
   db_->Execute("CREATE TABLE notas_nuevas (id INTEGER PRIMARY KEY)");
   auto destino = DestinoSqlite();
@@ -101,8 +103,7 @@ TEST_P(Copia, UnaFacturaQueOtroEmiteDetieneLaCopia) {
 // A source whose schema is not the program's is refused, telling to migrate
 // it; nothing is written.
 TEST_P(Copia, UnOrigenDeOtraVersionSeRechaza) {
-  db_->Execute("DELETE FROM esquema_version WHERE version = :v",
-               {{"v", int64_t{VersionActual()}}});
+  db_->Execute("DELETE FROM esquema_version WHERE version = :v", {{"v", int64_t{VersionActual()}}});
   db_->Execute("INSERT INTO esquema_version (version, descripcion) VALUES (:v, 'anterior')",
                {{"v", int64_t{VersionActual() - 1}}});
   auto destino = DestinoSqlite();
@@ -132,8 +133,9 @@ TEST_P(Copia, ElDestinoSinDocumentosTomaLoDelOrigenYNuncaEsElOrigen) {
   auto destino = DestinoSqlite();
   CrearEsquema(*destino);
   CargarDemo(*destino, Demo());
-  destino->Execute("INSERT INTO clientes (idcliente, rfc, nomcliente) VALUES (900, "
-                   "'AAA010101AAA', 'SOLO EN EL DESTINO')");
+  destino->Execute(
+      "INSERT INTO clientes (idcliente, rfc, nomcliente) VALUES (900, "
+      "'AAA010101AAA', 'SOLO EN EL DESTINO')");
   db_->Execute("UPDATE empresas SET razonsocial = 'LA DEL ORIGEN'");
   const ResultadoCopia r = CopiarBase(*db_, *destino);
   EXPECT_FALSE(r.esquema_creado);
