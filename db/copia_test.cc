@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <set>
 
 #include "db/contrato_bd_test.h"
@@ -27,6 +29,7 @@ class Copia : public ContratoBd {
     return Open(a, destino_.string(), Apertura::kCrear);
   }
   void TearDown() override {
+    for (const auto& e : esquemas_) admin_->Execute("DROP SCHEMA IF EXISTS " + e + " CASCADE");
     ContratoBd::TearDown();
     if (!destino_.empty()) std::filesystem::remove_all(destino_);
   }
@@ -34,7 +37,46 @@ class Copia : public ContratoBd {
     return db.QueryOne("SELECT COUNT(*) AS n FROM " + tabla)->StrictInt("n");
   }
   std::filesystem::path destino_;
+  std::vector<std::string> esquemas_;
 };
+
+// Two readings of one stored value are the same: texts exactly, numbers as
+// numbers (the engines write 464.0000, 464 or 464.0).
+bool MismoValor(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+  if (!a || !b) return !a && !b;
+  if (*a == *b) return true;
+  char* fin_a = nullptr;
+  char* fin_b = nullptr;
+  const double x = std::strtod(a->c_str(), &fin_a);
+  const double y = std::strtod(b->c_str(), &fin_b);
+  return !a->empty() && !b->empty() && *fin_a == '\0' && *fin_b == '\0' && x == y;
+}
+
+// Every row of every copied table of `a` is in `b` with the same values.
+void MismasTablas(Database& a, Database& b, Database& sqlite) {
+  for (const auto& tabla : TablasCopiadas()) {
+    std::vector<std::string> columnas;
+    for (const Row& c : sqlite.Query(
+             "SELECT name AS nombre FROM pragma_table_info(:t) ORDER BY cid", {{"t", tabla}})) {
+      columnas.push_back(c.Strict("nombre"));
+    }
+    const std::string sql = "SELECT * FROM " + tabla + " ORDER BY " + columnas.front();
+    const std::vector<Row> filas_a = a.Query(sql);
+    const std::vector<Row> filas_b = b.Query(sql);
+    ASSERT_EQ(filas_a.size(), filas_b.size()) << tabla;
+    for (size_t i = 0; i < filas_a.size(); ++i) {
+      for (const auto& c : columnas) {
+        const auto leer = [&](const Row& r) -> std::optional<std::string> {
+          if (r.IsNull(c)) return std::nullopt;
+          return r.Text(c);
+        };
+        EXPECT_TRUE(MismoValor(leer(filas_a[i]), leer(filas_b[i])))
+            << tabla << "." << c << " row " << i << ": " << filas_a[i].Text(c) << " / "
+            << filas_b[i].Text(c);
+      }
+    }
+  }
+}
 
 // A table added to the schema is either copied or named as not copied: the
 // copy of a database holding it is refused otherwise.
@@ -98,6 +140,53 @@ TEST_P(Copia, UnaFacturaQueOtroEmiteDetieneLaCopia) {
   EXPECT_EQ(fila->Text("iva"), "32.0197");
   for (const auto& [tabla, n] : r.filas) EXPECT_EQ(Filas(*destino, tabla), n) << tabla;
   EXPECT_EQ(Filas(*destino, "empresas"), 1);
+}
+
+// Each engine's database copied to SQLite and back to a fresh database of
+// the engine: every value of every table as it was, the XML to the byte,
+// the ids kept, and the next id after the copied ones.
+TEST_P(Copia, CadaValorLlegaComoEstabaYLosIdsSiguenDespues) {
+  const int32_t f = Maestro(*db_, 7);
+  ASSERT_GT(f, 0);
+  ASSERT_GT(Detalle(f, 1234567.8912, 16, 197530.8626), 0);
+  ASSERT_GT(Asiento(f, "Cargo", 4, 1432098.7538), 0);
+  const std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<cfdi:Comprobante Nombre=\"PEÑA &amp; "
+      "HIJOS \u00abS.A.\u00bb\" Descripcion=\"tab\there 'comilla'\"/>\n";
+  ASSERT_GT(db_->CallProcedure("stpAltaFacturaXML;1", {{"pIDFactura", int64_t{f}},
+                                                       {"pNomArchivoXML", "EKU9003173C9 - A7"},
+                                                       {"pXML", xml}}),
+            0);
+  db_->Execute(
+      "UPDATE facturas SET estadoemision = 'terminada', uuid = :u, fechafactura = :d, "
+      "tipocambio = :tc WHERE idfactura = :id",
+      {{"u", "6F1E2A3B-0000-4000-8000-123456789ABC"},
+       {"d", util::DateTime{2026, 1, 31, 23, 59, 58}},
+       {"tc", util::Currency::FromDouble(17.2531)},
+       {"id", int64_t{f}}});
+
+  auto sqlite = DestinoSqlite();
+  CopiarBase(*db_, *sqlite);
+  MismasTablas(*db_, *sqlite, *sqlite);
+  EXPECT_EQ(sqlite->QueryOne("SELECT xml FROM facturas_xml")->Strict("xml"), xml);
+
+  // And back, to a fresh database of the engine under test.
+  auto vuelta = [&]() -> std::unique_ptr<Database> {
+    if (GetParam() == "sqlite") return DestinoSqlite("vuelta.db");
+    const std::string esquema = nombre_ + "_vuelta";
+    admin_->Execute("CREATE SCHEMA " + esquema);
+    esquemas_.push_back(esquema);
+    util::Settings a = ajustes_;
+    a.Set(util::setting::kBdConexion, Conexion(esquema));
+    return Open(a, "", Apertura::kCrear);
+  }();
+  CopiarBase(*sqlite, *vuelta);
+  MismasTablas(*db_, *vuelta, *sqlite);
+  EXPECT_EQ(vuelta->QueryOne("SELECT xml FROM facturas_xml")->Strict("xml"), xml);
+  EXPECT_EQ(vuelta->QueryOne("SELECT fechafactura FROM facturas")->Strict("fechafactura"),
+            "2026-01-31 23:59:58");
+  // The next invoice takes the id after the copied one.
+  EXPECT_EQ(Maestro(*vuelta, 8), f + 1);
 }
 
 // A source whose schema is not the program's is refused, telling to migrate
