@@ -254,7 +254,10 @@ int Copiar(const Args& args, Contexto& ctx) {
   bool archivo_nuevo = false;
   try {
     auto origen = db::Open(ctx.settings, ctx.carpeta_programa.string());
-    ctx.out << "origen: " << origen->Engine() << '\n';
+    ctx.out << "origen: " << origen->Engine() << " ("
+            << (origen_sqlite ? origen_sqlite->string()
+                              : db::OcultarClaves(ctx.settings.Get(util::setting::kBdConexion)))
+            << ")\n";
     if (archivo_destino) {
       std::error_code ec;
       archivo_nuevo = !std::filesystem::exists(*archivo_destino, ec);

@@ -7,7 +7,8 @@
 # file: `auditar`, `saldos`, the stamps balance and every table are the same
 # on each side, and the server numbers the next documents after the copied
 # ones. A target that holds documents, and one of another schema version,
-# are refused with nothing written.
+# are refused with nothing written; books that do not balance arrive as
+# they are, and the target's audit says so (exit 8).
 #   copia_test.sh ZORBEL ZORBEL_ADMIN PAC_SIMULADOR postgresql|odbc
 # Needs ZORBEL_TEST_PG (scripts/pg-test-server start); without it the
 # script exits 77 (skipped).
@@ -145,4 +146,17 @@ out=$(admin pago --forma 03 A7:464 2>"$dir/err") || fail "pago on the copy: $out
 emitido pago3 P3 "$out"
 [ "$(qpg "$e1" "SELECT MAX(idfactura) FROM facturas")" = 11 ] || fail "the ids did not continue"
 admin auditar >"$dir/aud" 2>&1 || fail "auditar on the copy after issuing: $(cat "$dir/aud")"
+
+# Books that do not balance are copied as they are, and the target's audit
+# says so: exit 8, with the source's own findings.
+apuntar
+sqlite3 "$prog/zorbel.db" "UPDATE contabilidad SET importe = importe + 1 WHERE idcontabilidad = 1"
+admin auditar >"$dir/aud.origen" 2>&1 && fail "the broken source audits clean"
+rc=0
+out=$(admin bd copiar --a sqlite rota.db 2>"$dir/err") || rc=$?
+[ $rc -eq 8 ] || fail "a copy whose audit finds violations exited $rc: $out $(cat "$dir/err")"
+grep -qF "la copia se hizo, pero la auditoría de la base de destino no salió limpia" "$dir/err" ||
+  fail "exit 8 does not say why: $(cat "$dir/err")"
+grep -qF "$(grep -v '^auditoria:' "$dir/aud.origen" | head -n 1)" <<<"$out" ||
+  fail "the target's audit does not show the source's finding: $out"
 echo "ok: copied to $destino and back"
