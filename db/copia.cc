@@ -60,7 +60,28 @@ struct Columna {
   bool identidad = false;
 };
 
+std::vector<Columna> ColumnasDelCatalogo(Database& db, const std::string& tabla);
+
+// A column's name goes into the statements' text: only names as our schema
+// writes them are taken.
+bool NombreDeEsquema(const std::string& nombre) {
+  return !nombre.empty() && std::all_of(nombre.begin(), nombre.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+  });
+}
+
 std::vector<Columna> Columnas(Database& db, const std::string& tabla) {
+  std::vector<Columna> out = ColumnasDelCatalogo(db, tabla);
+  for (const auto& c : out) {
+    if (!NombreDeEsquema(c.nombre)) {
+      throw DbError("La tabla " + tabla + " tiene una columna de nombre \"" + c.nombre +
+                    "\", que no es del esquema de este programa.");
+    }
+  }
+  return out;
+}
+
+std::vector<Columna> ColumnasDelCatalogo(Database& db, const std::string& tabla) {
   std::vector<Columna> out;
   const Motor motor = Dialecto::MotorDe(db.Engine());
   if (motor == Motor::kSqlite) {
