@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "facturacion/argumento.h"
+#include "facturacion/etapas.h"
 #include "facturacion/importes.h"
 
 namespace zorbel::facturacion {
@@ -163,6 +164,27 @@ TEST(RepartirImporte, RemaindersAreGivenTheSameWayInEveryOrder) {
   EXPECT_EQ(enteros[2].importe, C("33"));
   // Nothing to share over.
   EXPECT_TRUE(RepartirImporte({Concepto("A", "1", "10", kIva16, "10")}, C("1"), 2).empty());
+}
+
+// A note's series with the border stimulus does not turn the 16 % its
+// invoice charged into 8 %: the note credits what the invoice charged.
+TEST(RepartirImporte, TheNotesSeriesDoesNotChangeTheInvoicesRates) {
+  Corrida c;
+  c.nota = PedidoNota{};
+  c.estado.catalogos.PorcentajeIVA = Currency::FromInt(16);
+  c.estado.catalogos.DecimalesMoneda = 2;
+  c.estado.folio.EstimuloFronterizo = true;
+  for (const ParteNota& p :
+       RepartirImporte({Concepto("A", "1", "10", kIva16), Concepto("B", "1", "10", Perfil("0.08"))},
+                       C("100"), 2)) {
+    LineaFactura l;
+    l.Cantidad = "1";
+    l.Precio = Decimal::FromCurrency(p.importe).Texto();
+    l.perfil = p.perfil;
+    c.estado.lineas.push_back(l);
+  }
+  ASSERT_TRUE(CalcularTotales(c, "").ok());
+  EXPECT_EQ(c.estado.importes.IVA, C("12.00"));  // 8.00 + 4.00
 }
 
 constexpr const char kFactura[] =
