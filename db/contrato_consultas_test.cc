@@ -483,10 +483,14 @@ TEST_P(ContratoBd, DevolucionesVigentesDeUnaFactura) {
     const char* uuid;
     int64_t relacion, original;
   } docs[] = {
-      {201, "Ingreso", "U-F", 0, 0},        {202, "Egreso", "U-D1", 9003, 201},
-      {203, "Egreso", "U-D2", 9003, 201},   {204, "Egreso", "", 9003, 201},
-      {205, "Egreso", "U-B", 9001, 201},    {206, "Egreso", "U-D3", 9003, 207},
-      {207, "Ingreso", "U-G", 0, 0},        {208, "Egreso", "U-D4", 9003, 201},
+      {201, "Ingreso", "U-F", 0, 0},       // the invoice
+      {202, "Egreso", "U-D1", 9003, 201},  // a return in force
+      {203, "Egreso", "U-D2", 9003, 201},  // cancelled
+      {204, "Egreso", "", 9003, 201},      // not stamped
+      {205, "Egreso", "U-B", 9001, 201},   // a discount, not a return
+      {206, "Egreso", "U-D3", 9003, 207},  // another invoice's
+      {207, "Ingreso", "U-G", 0, 0},
+      {208, "Egreso", "U-D4", 9003, 201},  // its cancellation refused: in force
   };
   for (const Doc& d : docs) {
     db_->Execute(

@@ -92,8 +92,8 @@ struct Vendido {
   // truncated to six decimals.
   Decimal PrecioMaximo() const {
     if (cantidad.raw() <= 0) return Decimal();
-    return Decimal::FromRaw(
-        static_cast<int64_t>(static_cast<i128>(base.raw()) * 100 * Decimal::kUnidad / cantidad.raw()));
+    return Decimal::FromRaw(static_cast<int64_t>(static_cast<i128>(base.raw()) * 100 *
+                                                 Decimal::kUnidad / cantidad.raw()));
   }
 };
 
@@ -249,14 +249,15 @@ std::string ProblemaLineasDeLaFactura(const std::vector<ConceptoFacturado>& conc
     const Decimal antes = d == devuelto.end() ? Decimal() : d->second;
     const Decimal queda = v->second.cantidad - antes;
     if (ya > queda) {
-      m += renglon + " (" + clave + ") acredita " + cantidad->Texto() +
-           (ya == *cantidad ? std::string() : " (" + ya.Texto() + " con los renglones anteriores)") +
-           ", más de lo que queda por acreditar de la factura " + folio + ": vendió " +
-           v->second.cantidad.Texto() +
-           (antes.raw() > 0 ? ", sus devoluciones anteriores acreditaron " + antes.Texto() +
-                                  ", quedan " + queda.Texto()
-                            : std::string()) +
-           ". ";
+      m +=
+          renglon + " (" + clave + ") acredita " + cantidad->Texto() +
+          (ya == *cantidad ? std::string() : " (" + ya.Texto() + " con los renglones anteriores)") +
+          ", más de lo que queda por acreditar de la factura " + folio + ": vendió " +
+          v->second.cantidad.Texto() +
+          (antes.raw() > 0 ? ", sus devoluciones anteriores acreditaron " + antes.Texto() +
+                                 ", quedan " + queda.Texto()
+                           : std::string()) +
+          ". ";
     }
   }
   return m;

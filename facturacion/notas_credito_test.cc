@@ -22,8 +22,12 @@ using util::Decimal;
 
 __extension__ using i128_t = __int128;  // GCC and Clang
 
-Decimal D(const char* t) { return *Decimal::Parse(t); }
-Currency C(const char* t) { return Currency::FromRaw(D(t).raw() / 100); }
+Decimal D(const char* t) {
+  return *Decimal::Parse(t);
+}
+Currency C(const char* t) {
+  return Currency::FromRaw(D(t).raw() / 100);
+}
 
 PerfilImpuestos Perfil(const char* iva, const char* ieps = nullptr, const char* ret_iva = nullptr,
                        const char* ret_isr = nullptr) {
@@ -83,16 +87,36 @@ TEST(RepartirImporte, EachShareCarriesItsLinesTaxesWhateverTheirOrder) {
   const CasoImporte casos[] = {
       {"fees and freight withholdings",
        {Concepto("THO", "1", "5000", kHonorarios), Concepto("TRV", "1", "1500", kFlete)},
-       "1000", "160.00", "0", "91.28", "76.92", "991.80"},
+       "1000",
+       "160.00",
+       "0",
+       "91.28",
+       "76.92",
+       "991.80"},
       {"milk at 0 % has no IEPS",
        {Concepto("LECHE", "4", "25", kIva0), Concepto("BOTANA", "5", "10", kBotana)},
-       "100", "5.76", "2.67", "0", "0", "108.43"},
+       "100",
+       "5.76",
+       "2.67",
+       "0",
+       "0",
+       "108.43"},
       {"ISR withheld only on the service's share",
        {Concepto("LAPTOP", "2", "10000", kIva16), Concepto("SERV", "1", "5000", kHonorarios)},
-       "2500", "400.00", "0", "53.33", "50.00", "2796.67"},
+       "2500",
+       "400.00",
+       "0",
+       "53.33",
+       "50.00",
+       "2796.67"},
       {"a discount lowers a line's base",
        {Concepto("A", "1", "1000", kIva16, "500"), Concepto("B", "1", "500", kIva0)},
-       "100", "8.00", "0", "0", "0", "108.00"},
+       "100",
+       "8.00",
+       "0",
+       "0",
+       "0",
+       "108.00"},
   };
   for (const CasoImporte& caso : casos) {
     SCOPED_TRACE(caso.nombre);
@@ -260,9 +284,9 @@ struct CasoLineas {
 TEST(ProblemaLineasDeLaFactura, AReturnTakesOnlyWhatTheInvoiceSoldAndKeeps) {
   // 10 uniforms at 450 of which earlier returns took 2; bread at 10 less a
   // discount, 9 net.
-  const std::vector<ConceptoFacturado> factura = {
-      Concepto("UNIF", "6", "450", kIva16), Concepto("PAN", "2", "10", kIva0, "2"),
-      Concepto("UNIF", "4", "450", kIva16)};
+  const std::vector<ConceptoFacturado> factura = {Concepto("UNIF", "6", "450", kIva16),
+                                                  Concepto("PAN", "2", "10", kIva0, "2"),
+                                                  Concepto("UNIF", "4", "450", kIva16)};
   const std::map<std::string, Decimal> devuelto = {{"UNIF", D("2")}, {"OTRO", D("1")}};
   const CasoLineas casos[] = {
       {"what is left, at the price", "UNIF;8;450", ""},
