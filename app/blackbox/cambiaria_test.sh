@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# An invoice in dollars paid in two installments at another exchange rate:
+# each receipt credits the customer and moves the IVA at the invoice's rate,
+# the bank gets what was received at the payment's, and the difference goes
+# to exchange gain; once paid, the customer and both IVA accounts are back
+# at zero and `auditar` is clean. Cancelling the second receipt takes its
+# difference back with the rest of its postings.
+#   cambiaria_test.sh ZORBEL ZORBEL_ADMIN PAC_SIMULADOR sqlite|postgresql
+# PostgreSQL needs ZORBEL_TEST_PG (scripts/pg-test-server start); without it
+# the script exits 77 (skipped).
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/instalacion_prueba.sh"
+caja_negra "$@" pdftotext
+
+# cuenta MAJOR DETAIL: the balance (debits less credits) of an account.
+cuenta() {
+  q "SELECT COALESCE(SUM(CASE WHEN c.tipomovimiento = 'Cargo' THEN c.importe ELSE -c.importe END), 0)
+     FROM contabilidad c JOIN cuentas_contables k ON k.idcuentacontable = c.idcuentacontable
+     WHERE k.nomctamayorfijo = '$1' AND k.nomcuentafijo = '$2' AND k.esctamayor = 0" |
+    awk '{ printf "%.2f", $1 }'
+}
+es() { [ "$(cuenta "$1" "$2")" = "$3" ] || fail "$4: $1 $2 is $(cuenta "$1" "$2"), not $3"; }
+
+# 700 USD + IVA 112 = 812 USD at 17.50: 14,210.00 pesos to the customer,
+# 1,960.00 of IVA por cobrar.
+emitir dolares A1 --moneda USD --tipo-cambio 17.50 --metodo PPD --forma 99 \
+  "XOJI740919U48/P002;7;100"
+tiene dolares 'Moneda="USD" TipoCambio="17.500000" Total="812"'
+es CLIENTES 001 14210.00 "the invoice"
+es "IVA POR COBRAR" 16 -1960.00 "the invoice"
+
+# Two installments of 406 USD at 18.00: 7,308.00 each to the bank, 7,105.00
+# from the customer, 203.00 of exchange gain each.
+for n in 1 2; do
+  out=$(admin pago --forma 03 --moneda USD --tipo-cambio 18.00 A1:406 2>"$dir/err") ||
+    fail "pago $n exited $?: $out $(cat "$dir/err")"
+  emitido "pago$n" "P$n" "$out"
+  tiene "pago$n" 'MonedaP="USD" TipoCambioP="18"' 'ImpPagado="406.00"'
+done
+es CLIENTES 001 0.00 "paid at another rate"
+es "IVA POR COBRAR" 16 0.00 "paid at another rate"
+es "IVA COBRADO" 16 -1960.00 "paid at another rate"
+es BANCOS 001 14616.00 "paid at another rate"
+es "UTILIDAD CAMBIARIA" 001 -406.00 "paid at another rate"
+es "PERDIDA CAMBIARIA" 001 0.00 "paid at another rate"
+admin auditar >"$dir/auditar" 2>&1 || fail "auditar after the payments: $(cat "$dir/auditar")"
+
+# The second receipt cancelled: its postings, the gain too, go back.
+out=$(admin cancelar P2 --motivo 02 2>&1) || fail "cancelar P2 exited $?: $out"
+es CLIENTES 001 7105.00 "the second receipt cancelled"
+es "UTILIDAD CAMBIARIA" 001 -203.00 "the second receipt cancelled"
+es "IVA POR COBRAR" 16 -980.00 "the second receipt cancelled"
+admin auditar >"$dir/auditar" 2>&1 || fail "auditar after the cancellation: $(cat "$dir/auditar")"
+
+# Paid again in pesos at 17.00: 6,902.00 to the bank, a loss of 203.00.
+out=$(admin pago --forma 03 --tipo-cambio 17.00 A1:406 2>"$dir/err") ||
+  fail "pago in pesos exited $?: $out $(cat "$dir/err")"
+emitido pago3 P3 "$out"
+tiene pago3 'MonedaP="MXN"' 'Monto="6902.00"'
+es CLIENTES 001 0.00 "paid again in pesos"
+es "IVA POR COBRAR" 16 0.00 "paid again in pesos"
+es "PERDIDA CAMBIARIA" 001 203.00 "paid again in pesos"
+admin auditar >"$dir/auditar" 2>&1 || fail "auditar at the end: $(cat "$dir/auditar")"
+echo "ok ($motor)"
