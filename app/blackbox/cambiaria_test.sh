@@ -4,7 +4,8 @@
 # the bank gets what was received at the payment's, and the difference goes
 # to exchange gain; once paid, the customer and both IVA accounts are back
 # at zero and `auditar` is clean. Cancelling the second receipt takes its
-# difference back with the rest of its postings.
+# difference back with the rest of its postings; a credit note in dollars
+# is posted at its invoice's rate, and the payment of the rest closes it.
 #   cambiaria_test.sh ZORBEL ZORBEL_ADMIN PAC_SIMULADOR sqlite|postgresql
 # PostgreSQL needs ZORBEL_TEST_PG (scripts/pg-test-server start); without it
 # the script exits 77 (skipped).
@@ -61,4 +62,22 @@ es CLIENTES 001 0.00 "paid again in pesos"
 es "IVA POR COBRAR" 16 0.00 "paid again in pesos"
 es "PERDIDA CAMBIARIA" 001 203.00 "paid again in pesos"
 admin auditar >"$dir/auditar" 2>&1 || fail "auditar at the end: $(cat "$dir/auditar")"
+
+# A credit note in dollars is posted at its invoice's rate: 100 USD + IVA off
+# A2 (the same 812 USD at 17.50) leaves 12,180.00 pesos on the customer for
+# the 696 USD that the payment at 18.00 (12,528.00 pesos) settles.
+emitir dolares2 A2 --moneda USD --tipo-cambio 17.50 --metodo PPD --forma 99 \
+  "XOJI740919U48/P002;7;100"
+out=$(admin nota-credito A2 --importe 100 2>"$dir/err") ||
+  fail "nota-credito exited $?: $out $(cat "$dir/err")"
+emitido nota NC1 "$out"
+tiene nota 'Moneda="USD"' 'TipoCambio="17.500000"' 'Total="116'
+es CLIENTES 001 12180.00 "the credit note"
+out=$(admin pago --forma 03 --moneda USD --tipo-cambio 18.00 A2:696 2>"$dir/err") ||
+  fail "pago of A2 exited $?: $out $(cat "$dir/err")"
+emitido pago4 P4 "$out"
+es CLIENTES 001 0.00 "the credit note and the payment"
+es "IVA POR COBRAR" 16 0.00 "the credit note and the payment"
+es "UTILIDAD CAMBIARIA" 001 -551.00 "the credit note and the payment"  # 203.00 of P1 and 348.00
+admin auditar >"$dir/auditar" 2>&1 || fail "auditar after the note: $(cat "$dir/auditar")"
 echo "ok ($motor)"
