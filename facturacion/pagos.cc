@@ -111,6 +111,15 @@ int32_t Cuenta(db::Database& bd, const char* mayor, const char* detalle) {
   return fila ? fila->IntOr("idcuentacontable", 0) : 0;
 }
 
+// A figure of six decimals in the document's currency, in pesos to the
+// cent: over the document's equivalence, times the payment's rate.
+Currency PesosDelDocumento(Decimal v, const DocumentoPagado& d, const PagoCfdi& p) {
+  // (v / 10^6) / (E / 10^10) × (tc / 10^6), in cents.
+  const i128 n = static_cast<i128>(v.raw()) * kEquivalenciaUno * p.TipoCambioP.raw();
+  const i128 divisor = static_cast<i128>(d.Equivalencia) * 10000000000LL;
+  return Currency::FromRaw(Dividir(n, divisor) * 100);
+}
+
 // What the invoice `idfactura` still holds on `cuenta` (Cargo less Abono),
 // to the cent, for the receipt `idrecibo` being stored.
 Currency PendienteEnCuenta(db::Database& bd, int32_t idfactura, int32_t cuenta,
@@ -713,7 +722,14 @@ Resultado RegistrarPago(db::Database& bd, const Comprobante& c) {
           PendienteEnCuenta(bd, id, f.IDCuentaCliente, f.IDFactura),
           Currency() - PendienteEnCuenta(bd, id, f.IDCuentaIVA, f.IDFactura),
           Currency() - PendienteEnCuenta(bd, id, f.IDCuentaIVA8, f.IDFactura)};
-      cobrados.push_back({id, ParteCobrada(pendiente, d.ImpPagado, d.ImpSaldoAnt)});
+      DocumentoCobrado cobrado_de_esta{id, ParteCobrada(pendiente, d.ImpPagado, d.ImpSaldoAnt)};
+      // Nothing of it on the customer's account (an account changed since
+      // the invoice): the customer is credited what the bank got for it, as
+      // no exchange difference can be told.
+      if (pendiente.cliente <= Currency()) {
+        cobrado_de_esta.parte.cliente = PesosDelDocumento(Decimal::FromCurrency(d.ImpPagado), d, p);
+      }
+      cobrados.push_back(cobrado_de_esta);
       bd.Execute(db::sql::kAltaFacturaPago, {{"idfactura", int64_t{f.IDFactura}},
                                              {"idfacturadocumento", int64_t{id}},
                                              {"numparcialidad", int64_t{d.NumParcialidad}},

@@ -80,4 +80,19 @@ es CLIENTES 001 0.00 "the credit note and the payment"
 es "IVA POR COBRAR" 16 0.00 "the credit note and the payment"
 es "UTILIDAD CAMBIARIA" 001 -551.00 "the credit note and the payment"  # 203.00 of P1 and 348.00
 admin auditar >"$dir/auditar" 2>&1 || fail "auditar after the note: $(cat "$dir/auditar")"
+
+# The customer moved to another account after its invoice: nothing of A3 is
+# on the new one, so the payment credits it what the bank got and tells no
+# exchange difference.
+emitir dolares3 A3 --moneda USD --tipo-cambio 17.50 --metodo PPD --forma 99 \
+  "XOJI740919U48/P002;7;100"
+q "INSERT INTO cuentas_contables (numcuenta, nomcuenta, nomctamayorfijo, nomcuentafijo, esctamayor,
+   posicion) VALUES ('1105-002', 'CLIENTES EXTRANJEROS', 'CLIENTES', '002', 0, 2)"
+q "UPDATE clientes SET idcuentacontable = (SELECT idcuentacontable FROM cuentas_contables
+   WHERE numcuenta = '1105-002') WHERE rfc = 'XOJI740919U48'"
+out=$(admin pago --forma 03 --moneda USD --tipo-cambio 18.00 A3:812 2>"$dir/err") ||
+  fail "pago of A3 exited $?: $out $(cat "$dir/err")"
+emitido pago5 P5 "$out"
+es CLIENTES 002 -14616.00 "a customer moved to another account"
+es "UTILIDAD CAMBIARIA" 001 -551.00 "a customer moved to another account"
 echo "ok ($motor)"
