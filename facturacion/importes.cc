@@ -450,7 +450,9 @@ Resultado CalcularTotales(Corrida& c, const std::string& simbolo) {
   RunState& s = c.estado;
   ReglasImportes reglas;
   reglas.porcentaje_iva = s.catalogos.PorcentajeIVA;
-  reglas.estimulo_fronterizo = s.folio.EstimuloFronterizo;
+  // A credit note carries the rates its invoice was issued at, whatever
+  // the stimulus of the note's own series.
+  reglas.estimulo_fronterizo = s.folio.EstimuloFronterizo && !c.nota;
   reglas.decimales = s.catalogos.DecimalesMoneda;
   TotalesFactura t = CalcularTotalesFactura(s.lineas, reglas);
   for (size_t i = 0; i < s.lineas.size(); ++i) s.lineas[i].importes = t.lineas[i];
