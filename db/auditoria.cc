@@ -370,13 +370,17 @@ const std::vector<Revision> kRevisiones = {
      "SELECT idfactura, serie, numfactura, moneda, queda FROM ("
      "SELECT s.idfactura, s.serie, s.numfactura,"
      " (SELECT MIN(q.monedadr) FROM vista_pagos_vigentes q"
-     "   WHERE q.idfacturadocumento = s.idfactura AND q.monedadr <> 'MXN') AS moneda, "
-     ZORBEL_SQL_PENDIENTE_EN_CUENTA("s.idfactura", "cl.idcuentacontable", "0") " AS queda"
-     " FROM vista_saldos_facturas s JOIN clientes cl ON cl.idcliente = s.idcliente"
-     " WHERE s.vigente = 1 AND s.pagado > 0 AND s.totalpagar - s.pagado - s.acreditado < 0.005"
-     " AND EXISTS (SELECT 1 FROM vista_pagos_vigentes q WHERE q.idfacturadocumento = s.idfactura"
-     "   AND q.monedadr <> 'MXN')) a"
-     " WHERE ABS(queda) > 0.005 ORDER BY idfactura",
+     "   WHERE q.idfacturadocumento = s.idfactura AND q.monedadr <> 'MXN') AS "
+     "moneda, " ZORBEL_SQL_PENDIENTE_EN_CUENTA(
+         "s.idfactura", "cl.idcuentacontable",
+         "0") " AS queda"
+              " FROM vista_saldos_facturas s JOIN clientes cl ON cl.idcliente = s.idcliente"
+              " WHERE s.vigente = 1 AND s.pagado > 0 AND s.totalpagar - s.pagado - s.acreditado < "
+              "0.005"
+              " AND EXISTS (SELECT 1 FROM vista_pagos_vigentes q WHERE q.idfacturadocumento = "
+              "s.idfactura"
+              "   AND q.monedadr <> 'MXN')) a"
+              " WHERE ABS(queda) > 0.005 ORDER BY idfactura",
      ClienteEnCero},
     {"sin_factura", "no quedan líneas, asientos, XML ni timbres de facturas que no existen",
      "SELECT idfactura, que FROM ("

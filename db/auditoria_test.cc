@@ -419,35 +419,36 @@ TEST_P(Auditoria, FacturaEnDolaresPagadaDejaAlClienteEnCero) {
     ASSERT_GT(cliente * banco * utilidad * ventas * iva, 0);
     const auto asiento = [&](int64_t doc, const char* tipo, int64_t cta, double importe,
                              int64_t ref) {
-      EXPECT_GT(db_->CallProcedure(
-                    "stpAltaContabilidad;1",
-                    Argumentos("stpAltaContabilidad;1",
-                               {{"pIDEmpresa", int64_t{1}},
-                                {"pNumMovimiento", int64_t{1}},
-                                {"pTipoMovimiento", std::string(tipo)},
-                                {"pIDCuentaContable", cta},
-                                {"pImporte", Currency::FromDouble(importe)},
-                                {"pIDDocumento", doc},
-                                {"pDocumento", "Fac"},
-                                {"pIDDocumentoRef2", ref},
-                                {"pDocumentoRef2", std::string(ref > 0 ? "Fac" : "")},
-                                {"pTipoPoliza", "CDO"}})),
-                0);
+      EXPECT_GT(
+          db_->CallProcedure("stpAltaContabilidad;1",
+                             Argumentos("stpAltaContabilidad;1",
+                                        {{"pIDEmpresa", int64_t{1}},
+                                         {"pNumMovimiento", int64_t{1}},
+                                         {"pTipoMovimiento", std::string(tipo)},
+                                         {"pIDCuentaContable", cta},
+                                         {"pImporte", Currency::FromDouble(importe)},
+                                         {"pIDDocumento", doc},
+                                         {"pDocumento", "Fac"},
+                                         {"pIDDocumentoRef2", ref},
+                                         {"pDocumentoRef2", std::string(ref > 0 ? "Fac" : "")},
+                                         {"pTipoPoliza", "CDO"}})),
+          0);
     };
     const int64_t f = FacturaTimbrada(1, kUuid1);
     db_->Execute("DELETE FROM contabilidad");
     db_->Execute("DELETE FROM facturas_detalles WHERE idfactura = :f", {{"f", f}});
-    db_->Execute("UPDATE facturas SET subtotal = 700, iva = 112, totalpagar = 812,"
-                 " tipocambio = 17.5 WHERE idfactura = :f",
-                 {{"f", f}});
+    db_->Execute(
+        "UPDATE facturas SET subtotal = 700, iva = 112, totalpagar = 812,"
+        " tipocambio = 17.5 WHERE idfactura = :f",
+        {{"f", f}});
     Linea(f, 700, 112);
     asiento(f, "Cargo", cliente, 14210, 0);
     asiento(f, "Abono", ventas, 12250, 0);
     asiento(f, "Abono", iva, 1960, 0);
     for (int n = 1; n <= c.recibos; ++n) {
-      const int64_t r = FacturaTimbrada(1 + n, n == 1 ? kUuid2 : "6F1E2A3B-0000-4000-8000-00000000000" + std::to_string(1 + n));
-      db_->Execute("UPDATE facturas SET tipocomprobante = 'Pago' WHERE idfactura = :r",
-                   {{"r", r}});
+      const int64_t r = FacturaTimbrada(
+          1 + n, n == 1 ? kUuid2 : "6F1E2A3B-0000-4000-8000-00000000000" + std::to_string(1 + n));
+      db_->Execute("UPDATE facturas SET tipocomprobante = 'Pago' WHERE idfactura = :r", {{"r", r}});
       db_->Execute("DELETE FROM contabilidad WHERE iddocumento = :r", {{"r", r}});
       asiento(r, "Cargo", banco, 7308, 0);
       if (c.diferencia_cambiaria) {

@@ -57,13 +57,10 @@ class InstalacionBd : public ContratoBd {
 
 // The detail accounts the run posts the taxes to, by major account and
 // detail.
-constexpr std::pair<const char*, const char*> kCuentasImpuestos[] = {{"IVA POR COBRAR", "16"},
-                                                                     {"IVA POR COBRAR", "8"},
-                                                                     {"IEPS POR COBRAR", "001"},
-                                                                     {"IVA RETENIDO", "001"},
-                                                                     {"ISR RETENIDO", "001"},
-                                                                     {"UTILIDAD CAMBIARIA", "001"},
-                                                                     {"PERDIDA CAMBIARIA", "001"}};
+constexpr std::pair<const char*, const char*> kCuentasImpuestos[] = {
+    {"IVA POR COBRAR", "16"},    {"IVA POR COBRAR", "8"}, {"IEPS POR COBRAR", "001"},
+    {"IVA RETENIDO", "001"},     {"ISR RETENIDO", "001"}, {"UTILIDAD CAMBIARIA", "001"},
+    {"PERDIDA CAMBIARIA", "001"}};
 
 TEST_P(InstalacionBd, BaseVaciaTieneLosCatalogosQueLeeLaCorrida) {
   CrearBaseVacia(*db_);

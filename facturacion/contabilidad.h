@@ -141,8 +141,7 @@ struct AsientoCobro {
 // name.
 std::vector<AsientoCobro> AsientosDelCobro(util::Currency banco,
                                            const std::vector<DocumentoCobrado>& documentos,
-                                           const CuentasCobro& cuentas,
-                                           util::Currency tipo_cambio);
+                                           const CuentasCobro& cuentas, util::Currency tipo_cambio);
 
 // LlamadaAltaContabilidad of a posting that settles the invoice
 // `id_factura` (0: none), which it names as its second reference

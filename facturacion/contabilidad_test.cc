@@ -413,24 +413,36 @@ TEST(AsientosDelCobroTest, CustomerAtTheInvoicesRateDifferenceToGainOrLoss) {
     double saldo_anterior, banco;
     std::vector<std::tuple<PartidaCobro, std::string, int32_t, double, int32_t>> asientos;
   } casos[] = {
-      {"utilidad", factura, 812, 7308,
+      {"utilidad",
+       factura,
+       812,
+       7308,
        {{PartidaCobro::banco, "Cargo", 1, 7308, 0},
         {PartidaCobro::cliente, "Abono", 2, 7105, 9},
         {PartidaCobro::iva16, "Cargo", 3, 980, 9},
         {PartidaCobro::iva16, "Abono", 4, 980, 9},
         {PartidaCobro::utilidad, "Abono", 5, 203, 0}}},
-      {"perdida", factura, 812, 6902,
+      {"perdida",
+       factura,
+       812,
+       6902,
        {{PartidaCobro::banco, "Cargo", 1, 6902, 0},
         {PartidaCobro::cliente, "Abono", 2, 7105, 9},
         {PartidaCobro::iva16, "Cargo", 3, 980, 9},
         {PartidaCobro::iva16, "Abono", 4, 980, 9},
         {PartidaCobro::perdida, "Cargo", 6, 203, 0}}},
-      {"misma_tasa", factura, 812, 7105,
+      {"misma_tasa",
+       factura,
+       812,
+       7105,
        {{PartidaCobro::banco, "Cargo", 1, 7105, 0},
         {PartidaCobro::cliente, "Abono", 2, 7105, 9},
         {PartidaCobro::iva16, "Cargo", 3, 980, 9},
         {PartidaCobro::iva16, "Abono", 4, 980, 9}}},
-      {"ultima_parcialidad", mitad, 406, 7308,
+      {"ultima_parcialidad",
+       mitad,
+       406,
+       7308,
        {{PartidaCobro::banco, "Cargo", 1, 7308, 0},
         {PartidaCobro::cliente, "Abono", 2, 7105, 9},
         {PartidaCobro::iva16, "Cargo", 3, 980, 9},
@@ -473,9 +485,9 @@ TEST(AsientosDelCobroTest, InstallmentsCloseTheInvoiceExactly) {
     queda = {queda.cliente - parte.cliente, queda.iva16 - parte.iva16, queda.iva8 - parte.iva8};
     saldo -= Currency::FromInt(pagado);
   }
-  EXPECT_EQ(clientes, (std::vector<Currency>{Currency::FromDouble(520.50),
-                                             Currency::FromDouble(520.50),
-                                             Currency::FromDouble(694.01)}));
+  EXPECT_EQ(clientes,
+            (std::vector<Currency>{Currency::FromDouble(520.50), Currency::FromDouble(520.50),
+                                   Currency::FromDouble(694.01)}));
   EXPECT_EQ(queda.cliente, Currency());
   EXPECT_EQ(queda.iva16, Currency());
   EXPECT_EQ(queda.iva8, Currency());

@@ -123,8 +123,7 @@ Currency PesosDelDocumento(Decimal v, const DocumentoPagado& d, const PagoCfdi& 
 
 // What the invoice `idfactura` still holds on `cuenta` (Cargo less Abono),
 // to the cent, for the receipt `idrecibo` being stored.
-Currency PendienteEnCuenta(db::Database& bd, int32_t idfactura, int32_t cuenta,
-                           int32_t idrecibo) {
+Currency PendienteEnCuenta(db::Database& bd, int32_t idfactura, int32_t cuenta, int32_t idrecibo) {
   if (cuenta <= 0) return {};
   const std::optional<db::Row> fila =
       bd.QueryOne(db::sql::kPendienteEnCuenta, {{"idfactura", int64_t{idfactura}},
