@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "db/consultas_pagos.h"
 #include "util/currency.h"
 
 namespace zorbel::db {
@@ -115,6 +116,12 @@ std::string Reversion(const Row& f) {
          ", abonos " + Importe(f, "fabonos") + "); de su cancelación: " + f.Text("rasientos") +
          " (cargos " + Importe(f, "rcargos") + ", abonos " + Importe(f, "rabonos") +
          "); se espera cada uno al revés";
+}
+
+std::string ClienteEnCero(const Row& f) {
+  return "la factura en " + f.Text("moneda") + " está pagada pero deja " + Importe(f, "queda") +
+         " en la cuenta del cliente (se espera 0.00): la diferencia entre su tipo de cambio y el de"
+         " sus pagos no está en utilidad o pérdida cambiaria";
 }
 
 std::string Huerfano(const Row& f) {
@@ -355,6 +362,26 @@ const std::vector<Revision> kRevisiones = {
      " OR (estadocancelacion <> 'cancelada' AND rasientos > 0)"
      " ORDER BY idfactura",
      Reversion},
+    // An invoice in another currency is charged to its customer at its own
+    // rate; its receipts settle the customer at that rate and post the rest
+    // as exchange gain or loss, so once paid nothing of it is left there.
+    {"cliente_en_cero_al_pagar",
+     "una factura en moneda extranjera pagada por completo deja a su cliente en cero",
+     "SELECT idfactura, serie, numfactura, moneda, queda FROM ("
+     "SELECT s.idfactura, s.serie, s.numfactura,"
+     " (SELECT MIN(q.monedadr) FROM vista_pagos_vigentes q"
+     "   WHERE q.idfacturadocumento = s.idfactura AND q.monedadr <> 'MXN') AS "
+     "moneda, " ZORBEL_SQL_PENDIENTE_EN_CUENTA(
+         "s.idfactura", "cl.idcuentacontable",
+         "0") " AS queda"
+              " FROM vista_saldos_facturas s JOIN clientes cl ON cl.idcliente = s.idcliente"
+              " WHERE s.vigente = 1 AND s.pagado > 0 AND s.totalpagar - s.pagado - s.acreditado < "
+              "0.005"
+              " AND EXISTS (SELECT 1 FROM vista_pagos_vigentes q WHERE q.idfacturadocumento = "
+              "s.idfactura"
+              "   AND q.monedadr <> 'MXN')) a"
+              " WHERE ABS(queda) > 0.005 ORDER BY idfactura",
+     ClienteEnCero},
     {"sin_factura", "no quedan líneas, asientos, XML ni timbres de facturas que no existen",
      "SELECT idfactura, que FROM ("
      "SELECT d.idfactura, 'líneas' AS que FROM facturas_detalles d"

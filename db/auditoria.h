@@ -11,7 +11,8 @@
 // invoice still in issuance, sealed or stamped, holds its stamp already),
 // invoices stuck half-stored and invoices whose issuance is unfinished; the
 // balances and the chain of installments of the payment receipts (a receipt
-// replaced by another in force, relation 04, counts as its replacement); a
+// replaced by another in force, relation 04, counts as its replacement), a
+// foreign-currency invoice paid in full leaving its customer at zero; a
 // cancelled invoice's acknowledgement and the reversal of its postings
 // (document "CanFac"), which no other invoice has, and no receipt or credit
 // note of it left in force.

@@ -383,5 +383,102 @@ TEST_P(Auditoria, ParcialidadesEncadenadas) {
   }
 }
 
+// A1, 812.00 USD at 17.50 (14,210.00 pesos to the customer), paid by two
+// receipts of 406.00 USD at 18.00 (A2 and A3 stand for them): receipts that
+// credit the customer what the bank got leave it at -406.00, which the
+// audit names; receipts that credit it at the invoice's rate, naming it,
+// and post the rest as exchange gain leave it at zero. An invoice not yet
+// paid in full is not looked at.
+TEST_P(Auditoria, FacturaEnDolaresPagadaDejaAlClienteEnCero) {
+  struct Caso {
+    const char* nombre;
+    bool diferencia_cambiaria;  // the receipts post it
+    int recibos;
+    std::set<std::string> revisiones;
+  } casos[] = {
+      {"a_la_tasa_del_pago", false, 2, {"cliente_en_cero_al_pagar"}},
+      {"con_diferencia_cambiaria", true, 2, {}},
+      {"pagada_en_parte", false, 1, {}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    TearDown();
+    SetUp();
+    const auto cuenta = [&](const char* mayor, const char* detalle) {
+      const std::optional<Row> r = db_->QueryOne(
+          "SELECT idcuentacontable FROM cuentas_contables WHERE nomctamayorfijo = :m"
+          " AND nomcuentafijo = :d AND esctamayor = 0",
+          {{"m", std::string(mayor)}, {"d", std::string(detalle)}});
+      return r ? r->StrictInt("idcuentacontable") : 0;
+    };
+    const int64_t cliente =
+        db_->QueryOne("SELECT idcuentacontable FROM clientes WHERE idcliente = 1")
+            ->StrictInt("idcuentacontable");
+    const int64_t banco = cuenta("BANCOS", "001"), utilidad = cuenta("UTILIDAD CAMBIARIA", "001");
+    const int64_t ventas = cuenta("VENTAS", "001"), iva = cuenta("IVA POR COBRAR", "16");
+    ASSERT_GT(cliente * banco * utilidad * ventas * iva, 0);
+    const auto asiento = [&](int64_t doc, const char* tipo, int64_t cta, double importe,
+                             int64_t ref) {
+      EXPECT_GT(
+          db_->CallProcedure("stpAltaContabilidad;1",
+                             Argumentos("stpAltaContabilidad;1",
+                                        {{"pIDEmpresa", int64_t{1}},
+                                         {"pNumMovimiento", int64_t{1}},
+                                         {"pTipoMovimiento", std::string(tipo)},
+                                         {"pIDCuentaContable", cta},
+                                         {"pImporte", Currency::FromDouble(importe)},
+                                         {"pIDDocumento", doc},
+                                         {"pDocumento", "Fac"},
+                                         {"pIDDocumentoRef2", ref},
+                                         {"pDocumentoRef2", std::string(ref > 0 ? "Fac" : "")},
+                                         {"pTipoPoliza", "CDO"}})),
+          0);
+    };
+    const int64_t f = FacturaTimbrada(1, kUuid1);
+    db_->Execute("DELETE FROM contabilidad");
+    db_->Execute("DELETE FROM facturas_detalles WHERE idfactura = :f", {{"f", f}});
+    db_->Execute(
+        "UPDATE facturas SET subtotal = 700, iva = 112, totalpagar = 812,"
+        " tipocambio = 17.5 WHERE idfactura = :f",
+        {{"f", f}});
+    Linea(f, 700, 112);
+    asiento(f, "Cargo", cliente, 14210, 0);
+    asiento(f, "Abono", ventas, 12250, 0);
+    asiento(f, "Abono", iva, 1960, 0);
+    for (int n = 1; n <= c.recibos; ++n) {
+      const int64_t r = FacturaTimbrada(
+          1 + n, n == 1 ? kUuid2 : "6F1E2A3B-0000-4000-8000-00000000000" + std::to_string(1 + n));
+      db_->Execute("UPDATE facturas SET tipocomprobante = 'Pago' WHERE idfactura = :r", {{"r", r}});
+      db_->Execute("DELETE FROM contabilidad WHERE iddocumento = :r", {{"r", r}});
+      asiento(r, "Cargo", banco, 7308, 0);
+      if (c.diferencia_cambiaria) {
+        asiento(r, "Abono", cliente, 7105, f);
+        asiento(r, "Abono", utilidad, 203, 0);
+      } else {
+        asiento(r, "Abono", cliente, 7308, 0);
+      }
+      db_->Execute(
+          "INSERT INTO facturas_pagos (idfactura, idfacturadocumento, numparcialidad, monedadr,"
+          " equivalenciadr, impsaldoant, imppagado, impsaldoinsoluto, impacreditado, monedap,"
+          " tipocambiop, monto) VALUES (:r, :f, :n, 'USD', '10000000000', :ant, 406, :ins, 0,"
+          " 'USD', '18', 406)",
+          {{"r", r},
+           {"f", f},
+           {"n", int64_t{n}},
+           {"ant", Currency::FromDouble(812 - 406 * (n - 1))},
+           {"ins", Currency::FromDouble(812 - 406 * n)}});
+    }
+    const auto v = Auditar(*db_);
+    EXPECT_EQ(Nombres(v), c.revisiones);
+    for (const auto& x : v) {
+      EXPECT_EQ(x.folio, "A1") << x.revision;
+      EXPECT_EQ(x.detalle,
+                "la factura en USD está pagada pero deja -406.00 en la cuenta del cliente (se "
+                "espera 0.00): la diferencia entre su tipo de cambio y el de sus pagos no está en "
+                "utilidad o pérdida cambiaria");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zorbel::db::prueba

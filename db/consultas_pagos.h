@@ -111,4 +111,37 @@ inline constexpr const char kRecibosSustituidos[] =
 
 #undef ZORBEL_SQL_SALDO
 
+// What an invoice still holds on one account, in pesos, Cargo less Abono:
+// its own postings, its credit notes' (their cancellations too), and its
+// payment receipts': the postings that name it (iddocumentoref2, 'Fac'),
+// or, of a receipt stored before they did, its postings on the account in
+// the share of what it paid of the invoice. A receipt that the receipt
+// :idrecibo, or a stamped receipt in force, replaces counts no more. Bind
+// :idfactura, :cuenta, :idrecibo.
+#define ZORBEL_SQL_REEMPLAZADO(r, recibo)                                                  \
+  "EXISTS (SELECT 1 FROM facturas sx WHERE sx.idfacturaoriginal = " r                      \
+  " AND sx.tipocomprobante = 'Pago' AND (sx.idfactura = " recibo                           \
+  " OR (COALESCE(sx.uuid, '') <> '' AND NOT EXISTS (SELECT 1 FROM facturas_cancelacion cy" \
+  " WHERE cy.idfactura = sx.idfactura AND cy.estado = 'cancelada'))))"
+#define ZORBEL_SQL_PENDIENTE_EN_CUENTA(f, cuenta, recibo) \
+  "(SELECT COALESCE(SUM(CASE WHEN c.tipomovimiento = 'Cargo' THEN c.importe" \
+  " ELSE -c.importe END), 0) FROM contabilidad c WHERE c.idcuentacontable = " cuenta \
+  " AND c.documento IN ('Fac', 'CanFac') AND (c.iddocumento = " f \
+  " OR c.iddocumento IN (SELECT n.idfactura FROM facturas n" \
+  " WHERE n.idfacturaoriginal = " f " AND n.tipocomprobante = 'Egreso')" \
+  " OR (c.documentoref2 = 'Fac' AND c.iddocumentoref2 = " f " AND NOT " \
+  ZORBEL_SQL_REEMPLAZADO("c.iddocumento", recibo) ")))" \
+  " + (SELECT COALESCE(SUM(CASE WHEN c.tipomovimiento = 'Cargo' THEN c.importe" \
+  " ELSE -c.importe END * 1.0 * p.imppagado / t.pagado), 0) FROM facturas_pagos p" \
+  " JOIN (SELECT idfactura, SUM(imppagado) AS pagado FROM facturas_pagos" \
+  " GROUP BY idfactura) t ON t.idfactura = p.idfactura AND t.pagado > 0" \
+  " JOIN contabilidad c ON c.iddocumento = p.idfactura" \
+  " AND c.documento IN ('Fac', 'CanFac') AND c.idcuentacontable = " cuenta \
+  " WHERE p.idfacturadocumento = " f \
+  " AND NOT EXISTS (SELECT 1 FROM contabilidad r WHERE r.iddocumento = p.idfactura" \
+  " AND r.documentoref2 = 'Fac') AND NOT " \
+  ZORBEL_SQL_REEMPLAZADO("p.idfactura", recibo) ")"
+inline constexpr const char kPendienteEnCuenta[] =
+    "SELECT " ZORBEL_SQL_PENDIENTE_EN_CUENTA(":idfactura", ":cuenta", ":idrecibo") " AS pendiente";
+
 }  // namespace zorbel::db::sql

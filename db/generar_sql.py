@@ -130,6 +130,10 @@ MIGRATIONS = [
       # A cancelled receipt or credit note no longer counts in a balance.
       "@vista vista_pagos_vigentes",
       "@vista vista_saldos_facturas"]),
+    # The exchange difference of an invoice in another currency paid at
+    # another rate: its accounts join the chart where it lacks them.
+    (9, "cuentas de utilidad y pérdida cambiaria",
+     ["@cuentas_cambiarias"]),
 ]
 
 # The accounts of the other taxes' postings, in the style of the basic chart
@@ -157,6 +161,15 @@ _ACCOUNTS_PAGOS = [
     ("2170-016", "IVA COBRADO 16%", "IVA COBRADO", "16", 0, 1),
     ("2170-008", "IVA COBRADO 8%", "IVA COBRADO", "8", 0, 2),
 ]
+# The accounts of the exchange difference: what a payment in pesos brings
+# above (gain) or below (loss) what its invoice was charged at the invoice's
+# rate; added the same way ("@cuentas_cambiarias" in a migration step).
+_ACCOUNTS_CAMBIARIAS = [
+    ("7010", "UTILIDAD CAMBIARIA", "UTILIDAD CAMBIARIA", "", 1, 0),
+    ("7010-001", "UTILIDAD CAMBIARIA", "UTILIDAD CAMBIARIA", "001", 0, 1),
+    ("7020", "PERDIDA CAMBIARIA", "PERDIDA CAMBIARIA", "", 1, 0),
+    ("7020-001", "PERDIDA CAMBIARIA", "PERDIDA CAMBIARIA", "001", 0, 1),
+]
 OTHER_TAX_ACCOUNTS = [
     "INSERT INTO cuentas_contables (numcuenta, nomcuenta, nomctamayorfijo, nomcuentafijo, "
     f"esctamayor, posicion) SELECT '{num}', '{name}', '{major}', '{detail}', {is_major}, {pos} "
@@ -170,6 +183,13 @@ PAYMENT_ACCOUNTS = [
     "WHERE NOT EXISTS (SELECT 1 FROM cuentas_contables WHERE "
     f"nomctamayorfijo = '{major}' AND nomcuentafijo = '{detail}' AND esctamayor = {is_major})"
     for num, name, major, detail, is_major, pos in _ACCOUNTS_PAGOS
+]
+EXCHANGE_ACCOUNTS = [
+    "INSERT INTO cuentas_contables (numcuenta, nomcuenta, nomctamayorfijo, nomcuentafijo, "
+    f"esctamayor, posicion) SELECT '{num}', '{name}', '{major}', '{detail}', {is_major}, {pos} "
+    "WHERE NOT EXISTS (SELECT 1 FROM cuentas_contables WHERE "
+    f"nomctamayorfijo = '{major}' AND nomcuentafijo = '{detail}' AND esctamayor = {is_major})"
+    for num, name, major, detail, is_major, pos in _ACCOUNTS_CAMBIARIAS
 ]
 
 # A document in force: stamped and not cancelled. The one place that says
@@ -544,6 +564,8 @@ def migrations_table():
                     parts.extend(s + ";" for s in OTHER_TAX_ACCOUNTS)
                 elif st == "@cuentas_pagos":
                     parts.extend(s + ";" for s in PAYMENT_ACCOUNTS)
+                elif st == "@cuentas_cambiarias":
+                    parts.extend(s + ";" for s in EXCHANGE_ACCOUNTS)
                 else:
                     parts.append(st.format(**TYPES[engine]) + ";")
             sql = "\n".join(parts) if parts else "SELECT 1;"
@@ -840,6 +862,8 @@ def tsql_migration(version, statements, ultima_vista):
             parts.extend(OTHER_TAX_ACCOUNTS)
         elif st == "@cuentas_pagos":
             parts.extend(PAYMENT_ACCOUNTS)
+        elif st == "@cuentas_cambiarias":
+            parts.extend(EXCHANGE_ACCOUNTS)
         else:
             parts.append(tsql_statement(st))
     return tsql_batches(parts) if parts else "SELECT 1;\nGO\n"
@@ -1053,4 +1077,5 @@ if __name__ == "__main__":
     write("migraciones.inc", migrations_table())
     write("cuentas_impuestos.inc",
           "// Written by db/generar_sql.py: the accounts of the other taxes.\n" +
-          "".join(f'"{st}",\n' for st in OTHER_TAX_ACCOUNTS + PAYMENT_ACCOUNTS))
+          "".join(f'"{st}",\n' for st in OTHER_TAX_ACCOUNTS + PAYMENT_ACCOUNTS +
+                                                 EXCHANGE_ACCOUNTS))

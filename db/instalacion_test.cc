@@ -57,11 +57,10 @@ class InstalacionBd : public ContratoBd {
 
 // The detail accounts the run posts the taxes to, by major account and
 // detail.
-constexpr std::pair<const char*, const char*> kCuentasImpuestos[] = {{"IVA POR COBRAR", "16"},
-                                                                     {"IVA POR COBRAR", "8"},
-                                                                     {"IEPS POR COBRAR", "001"},
-                                                                     {"IVA RETENIDO", "001"},
-                                                                     {"ISR RETENIDO", "001"}};
+constexpr std::pair<const char*, const char*> kCuentasImpuestos[] = {
+    {"IVA POR COBRAR", "16"},    {"IVA POR COBRAR", "8"}, {"IEPS POR COBRAR", "001"},
+    {"IVA RETENIDO", "001"},     {"ISR RETENIDO", "001"}, {"UTILIDAD CAMBIARIA", "001"},
+    {"PERDIDA CAMBIARIA", "001"}};
 
 TEST_P(InstalacionBd, BaseVaciaTieneLosCatalogosQueLeeLaCorrida) {
   CrearBaseVacia(*db_);
@@ -138,10 +137,12 @@ TEST_P(InstalacionBd, MigrarDesdeElEsquemaAnteriorConservaCadaFila) {
   // A fiscal folio stored in lower case by an older program.
   db_->Execute("UPDATE facturas SET uuid = :u WHERE idfactura = :id",
                {{"u", "6f1e2a3b-0000-4000-8000-123456789abc"}, {"id", int64_t{f}}});
-  // The chart of an older program: the IVA at 16 % only.
+  // The chart of an older program: the IVA at 16 % only, no exchange
+  // difference.
   db_->Execute(
       "DELETE FROM cuentas_contables WHERE nomctamayorfijo IN ('IEPS POR COBRAR', 'IVA RETENIDO',"
-      " 'ISR RETENIDO') OR (nomctamayorfijo = 'IVA POR COBRAR' AND nomcuentafijo = '8')");
+      " 'ISR RETENIDO', 'UTILIDAD CAMBIARIA', 'PERDIDA CAMBIARIA')"
+      " OR (nomctamayorfijo = 'IVA POR COBRAR' AND nomcuentafijo = '8')");
   auto antes = Filas();
 
   auto r = MigrarEsquema(*db_);
@@ -150,8 +151,9 @@ TEST_P(InstalacionBd, MigrarDesdeElEsquemaAnteriorConservaCadaFila) {
   EXPECT_EQ(r.aplicados.size(), PasosMigracion().size());
   EXPECT_EQ(VersionEsquema(*db_), VersionActual());
   auto despues = Filas();
-  // Every row is kept; the chart gains the other taxes' accounts.
-  antes["cuentas_contables"] += 7;
+  // Every row is kept; the chart gains the other taxes' accounts and those
+  // of the exchange difference.
+  antes["cuentas_contables"] += 11;
   for (const auto& [tabla, n] : antes) EXPECT_EQ(despues[tabla], n) << tabla;
   for (auto [mayor, cuenta] : kCuentasImpuestos) {
     EXPECT_TRUE(db_->QueryOne(sql::kCuentaIVA, {{"mayor", mayor}, {"cuenta", cuenta}})) << mayor;

@@ -179,6 +179,11 @@ int32_t SiguienteMovimiento(db::Database& bd) {
 }
 
 LlamadaProcedimiento LlamadaAltaContabilidad(const PolizaCfdi& k, const Asiento& a) {
+  return LlamadaAltaContabilidad(k, a, 0);
+}
+
+LlamadaProcedimiento LlamadaAltaContabilidad(const PolizaCfdi& k, const Asiento& a,
+                                             int32_t id_factura) {
   LlamadaProcedimiento l;
   l.procedimiento = "stpAltaContabilidad;1";
   l.Poner("pIDEmpresa", Entero(k.IDEmpresa));
@@ -208,8 +213,8 @@ LlamadaProcedimiento LlamadaAltaContabilidad(const PolizaCfdi& k, const Asiento&
   l.Poner("pTipoCambio", Dinero(a.TipoCambio));
   l.Poner("pDocumentoDet", Texto(""));
   l.Poner("pIDDocumentoDet", Entero(0));
-  l.Poner("pIDDocumentoRef2", Entero(0), Verificar::no);
-  l.Poner("pDocumentoRef2", Texto(""));
+  l.Poner("pIDDocumentoRef2", Entero(id_factura), Verificar::no);
+  l.Poner("pDocumentoRef2", Texto(id_factura > 0 ? "Fac" : ""));
   l.verificados.push_back("pIDDocumentoRef2");
   l.Poner("pUsuario", Texto(k.Usuario));
   l.codigos = {
@@ -281,6 +286,45 @@ Resultado AbonosDetalle(db::Database& bd, const Comprobante& c, const ConceptoCf
   }
   ActualizarNumLog(bd, f.IDFactura, 3);
   return Resultado{};
+}
+
+PendienteDeCobro ParteCobrada(const PendienteDeCobro& pendiente, util::Currency pagado,
+                              util::Currency saldo_anterior) {
+  if (pagado >= saldo_anterior || saldo_anterior <= util::Currency{}) return pendiente;
+  // pendiente × pagado / saldo_anterior, in cents.
+  const auto parte = [&](util::Currency v) {
+    const Entero128 n = static_cast<Entero128>(v.raw()) * pagado.raw();
+    const Entero128 d = static_cast<Entero128>(saldo_anterior.raw()) * 100;
+    const Entero128 q = (n < 0 ? n - d / 2 : n + d / 2) / d;
+    return util::Currency::FromRaw(static_cast<int64_t>(q) * 100);
+  };
+  return {parte(pendiente.cliente), parte(pendiente.iva16), parte(pendiente.iva8)};
+}
+
+std::vector<AsientoCobro> AsientosDelCobro(util::Currency banco,
+                                           const std::vector<DocumentoCobrado>& documentos,
+                                           const CuentasCobro& cuentas,
+                                           util::Currency tipo_cambio) {
+  std::vector<AsientoCobro> out;
+  const auto poner = [&](PartidaCobro p, const char* tipo, int32_t cuenta, util::Currency importe,
+                         int32_t id_factura) {
+    if (importe <= util::Currency{}) return;
+    out.push_back({p, Asiento{tipo, cuenta, importe, {}, tipo_cambio}, id_factura});
+  };
+  poner(PartidaCobro::banco, "Cargo", cuentas.banco, banco, 0);
+  util::Currency clientes;
+  for (const DocumentoCobrado& d : documentos) {
+    clientes += d.parte.cliente;
+    poner(PartidaCobro::cliente, "Abono", cuentas.cliente, d.parte.cliente, d.IDFactura);
+    poner(PartidaCobro::iva16, "Cargo", cuentas.iva16_por_cobrar, d.parte.iva16, d.IDFactura);
+    poner(PartidaCobro::iva16, "Abono", cuentas.iva16_cobrado, d.parte.iva16, d.IDFactura);
+    poner(PartidaCobro::iva8, "Cargo", cuentas.iva8_por_cobrar, d.parte.iva8, d.IDFactura);
+    poner(PartidaCobro::iva8, "Abono", cuentas.iva8_cobrado, d.parte.iva8, d.IDFactura);
+  }
+  const util::Currency diferencia = banco - clientes;
+  poner(PartidaCobro::utilidad, "Abono", cuentas.utilidad, diferencia, 0);
+  poner(PartidaCobro::perdida, "Cargo", cuentas.perdida, util::Currency{} - diferencia, 0);
+  return out;
 }
 
 }  // namespace zorbel::facturacion

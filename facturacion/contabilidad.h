@@ -94,4 +94,59 @@ Resultado AltaCargoCliente(db::Database& bd, const Comprobante& c);
 // de cargo al iva retenido. " or "... al isr retenido. ".
 Resultado AbonosDetalle(db::Database& bd, const Comprobante& c, const ConceptoCfdi& concepto);
 
+// What an invoice still holds in the books, in pesos at its own exchange
+// rate: its customer's charge and the IVA it transferred at 16 % and at 8 %
+// not yet collected (what its postings, its credit notes' and its earlier
+// receipts' leave).
+struct PendienteDeCobro {
+  util::Currency cliente, iva16, iva8;
+};
+
+// The part of `pendiente` that a payment of `pagado` out of the balance
+// `saldo_anterior` (both in the invoice's currency) settles: in proportion,
+// each figure rounded to the cent, half away from zero; the whole of it
+// when the payment leaves nothing, so that the last installment closes the
+// invoice exactly whatever the earlier ones rounded.
+PendienteDeCobro ParteCobrada(const PendienteDeCobro& pendiente, util::Currency pagado,
+                              util::Currency saldo_anterior);
+
+// One invoice a receipt pays and the part of its books the payment settles.
+struct DocumentoCobrado {
+  int32_t IDFactura = 0;
+  PendienteDeCobro parte;
+};
+
+// The accounts of a receipt's postings (0: not in the chart).
+struct CuentasCobro {
+  int32_t banco = 0, cliente = 0;
+  int32_t iva16_por_cobrar = 0, iva16_cobrado = 0, iva8_por_cobrar = 0, iva8_cobrado = 0;
+  int32_t utilidad = 0, perdida = 0;
+};
+
+enum class PartidaCobro { banco, cliente, iva16, iva8, utilidad, perdida };
+
+struct AsientoCobro {
+  PartidaCobro partida;
+  Asiento asiento;
+  int32_t IDFactura = 0;  // the invoice it settles; 0: the receipt as a whole
+};
+
+// The postings of a receipt, balanced, in pesos: the bank charged what was
+// received at the payment's rate (`banco`); for each invoice, its customer
+// credited its part and its IVA moved from "por cobrar" to "cobrado", at the
+// invoice's rate; what the bank received above the customers' parts
+// credited to exchange gain, below them charged to exchange loss. A zero
+// amount posts nothing; every posting carries the rate `tipo_cambio`. An
+// account of 0 is left as it is: the caller refuses it with the partida's
+// name.
+std::vector<AsientoCobro> AsientosDelCobro(util::Currency banco,
+                                           const std::vector<DocumentoCobrado>& documentos,
+                                           const CuentasCobro& cuentas, util::Currency tipo_cambio);
+
+// LlamadaAltaContabilidad of a posting that settles the invoice
+// `id_factura` (0: none), which it names as its second reference
+// (pIDDocumentoRef2, pDocumentoRef2 "Fac").
+LlamadaProcedimiento LlamadaAltaContabilidad(const PolizaCfdi& poliza, const Asiento& a,
+                                             int32_t id_factura);
+
 }  // namespace zorbel::facturacion

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "facturacion/bd_falsa.h"
 #include "facturacion/comprobante_corrida.h"
@@ -382,6 +385,127 @@ TEST(AsientosDeLaFacturaTest, MissingAccountOrUnbalancedFiguresPostNothing) {
       BdFalsa bd;
       EXPECT_FALSE(AbonosDetalle(bd, c, c.conceptos[0]).ok());
       EXPECT_TRUE(bd.eventos.empty());
+    }
+  }
+}
+
+// An invoice of 812.00 USD at 17.50 holds 14,210.00 on its customer and
+// 1,960.00 of IVA; 406.00 USD of it paid. The customer and the IVA move at
+// the invoice's rate, the bank gets what the payment brought in pesos (at
+// 18.00, 17.00, 17.50, or 7,308.00 pesos of a payment in pesos), and the
+// difference is exchange gain or loss. The last installment settles what
+// the earlier ones left.
+TEST(AsientosDelCobroTest, CustomerAtTheInvoicesRateDifferenceToGainOrLoss) {
+  const Currency c = Currency::FromInt(0);
+  auto pesos = [](double v) { return Currency::FromDouble(v); };
+  const PendienteDeCobro factura{pesos(14210), pesos(1960), c};
+  const PendienteDeCobro mitad{pesos(7105), pesos(980), c};
+  CuentasCobro cuentas;
+  cuentas.banco = 1;
+  cuentas.cliente = 2;
+  cuentas.iva16_por_cobrar = 3;
+  cuentas.iva16_cobrado = 4;
+  cuentas.utilidad = 5;
+  cuentas.perdida = 6;
+  struct Caso {
+    const char* nombre;
+    PendienteDeCobro pendiente;
+    double saldo_anterior, banco;
+    std::vector<std::tuple<PartidaCobro, std::string, int32_t, double, int32_t>> asientos;
+  } casos[] = {
+      {"utilidad",
+       factura,
+       812,
+       7308,
+       {{PartidaCobro::banco, "Cargo", 1, 7308, 0},
+        {PartidaCobro::cliente, "Abono", 2, 7105, 9},
+        {PartidaCobro::iva16, "Cargo", 3, 980, 9},
+        {PartidaCobro::iva16, "Abono", 4, 980, 9},
+        {PartidaCobro::utilidad, "Abono", 5, 203, 0}}},
+      {"perdida",
+       factura,
+       812,
+       6902,
+       {{PartidaCobro::banco, "Cargo", 1, 6902, 0},
+        {PartidaCobro::cliente, "Abono", 2, 7105, 9},
+        {PartidaCobro::iva16, "Cargo", 3, 980, 9},
+        {PartidaCobro::iva16, "Abono", 4, 980, 9},
+        {PartidaCobro::perdida, "Cargo", 6, 203, 0}}},
+      {"misma_tasa",
+       factura,
+       812,
+       7105,
+       {{PartidaCobro::banco, "Cargo", 1, 7105, 0},
+        {PartidaCobro::cliente, "Abono", 2, 7105, 9},
+        {PartidaCobro::iva16, "Cargo", 3, 980, 9},
+        {PartidaCobro::iva16, "Abono", 4, 980, 9}}},
+      {"ultima_parcialidad",
+       mitad,
+       406,
+       7308,
+       {{PartidaCobro::banco, "Cargo", 1, 7308, 0},
+        {PartidaCobro::cliente, "Abono", 2, 7105, 9},
+        {PartidaCobro::iva16, "Cargo", 3, 980, 9},
+        {PartidaCobro::iva16, "Abono", 4, 980, 9},
+        {PartidaCobro::utilidad, "Abono", 5, 203, 0}}},
+  };
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.nombre);
+    const PendienteDeCobro parte =
+        ParteCobrada(k.pendiente, Currency::FromInt(406), pesos(k.saldo_anterior));
+    const std::vector<AsientoCobro> a =
+        AsientosDelCobro(pesos(k.banco), {{9, parte}}, cuentas, pesos(18));
+    ASSERT_EQ(a.size(), k.asientos.size());
+    Currency cargos, abonos;
+    for (size_t i = 0; i < a.size(); ++i) {
+      const auto& [partida, tipo, cuenta, importe, factura_ref] = k.asientos[i];
+      EXPECT_EQ(a[i].partida, partida) << i;
+      EXPECT_EQ(a[i].asiento.TipoMovimiento, tipo) << i;
+      EXPECT_EQ(a[i].asiento.IDCuentaContable, cuenta) << i;
+      EXPECT_EQ(a[i].asiento.Importe, pesos(importe)) << i;
+      EXPECT_EQ(a[i].asiento.TipoCambio, pesos(18)) << i;
+      EXPECT_EQ(a[i].IDFactura, factura_ref) << i;
+      (tipo == "Cargo" ? cargos : abonos) += a[i].asiento.Importe;
+    }
+    EXPECT_EQ(cargos, abonos);
+  }
+}
+
+// Installments that do not divide the figures evenly round each part to
+// the cent, and the last takes what is left: the customer and the IVA
+// close exactly.
+TEST(AsientosDelCobroTest, InstallmentsCloseTheInvoiceExactly) {
+  PendienteDeCobro queda{Currency::FromDouble(1735.01), Currency::FromDouble(239.31),
+                         Currency::FromDouble(0.03)};
+  Currency saldo = Currency::FromInt(100);
+  std::vector<Currency> clientes;
+  for (int pagado : {30, 30, 40}) {
+    const PendienteDeCobro parte = ParteCobrada(queda, Currency::FromInt(pagado), saldo);
+    clientes.push_back(parte.cliente);
+    queda = {queda.cliente - parte.cliente, queda.iva16 - parte.iva16, queda.iva8 - parte.iva8};
+    saldo -= Currency::FromInt(pagado);
+  }
+  EXPECT_EQ(clientes,
+            (std::vector<Currency>{Currency::FromDouble(520.50), Currency::FromDouble(520.50),
+                                   Currency::FromDouble(694.01)}));
+  EXPECT_EQ(queda.cliente, Currency());
+  EXPECT_EQ(queda.iva16, Currency());
+  EXPECT_EQ(queda.iva8, Currency());
+}
+
+// A posting that settles an invoice names it as its second reference; the
+// others name none.
+TEST(AsientosDelCobroTest, TheInvoiceSettledIsTheSecondReference) {
+  const Asiento a{"Abono", 2, Currency::FromInt(7105), {}, Currency::FromInt(18)};
+  for (auto [id, texto] : {std::pair{int32_t{9}, "Fac"}, std::pair{int32_t{0}, ""}}) {
+    const LlamadaProcedimiento l = LlamadaAltaContabilidad(PolizaCfdi{}, a, id);
+    for (const db::Param& p : l.parametros) {
+      if (p.name == "pIDDocumentoRef2") {
+        EXPECT_EQ(p.value, db::Value(int64_t{id}));
+      }
+      if (p.name == "pDocumentoRef2") {
+        EXPECT_EQ(p.value, db::Value(std::string(texto)));
+      }
     }
   }
 }

@@ -121,6 +121,36 @@ Currency PesosDelDocumento(Decimal v, const DocumentoPagado& d, const PagoCfdi& 
   return Currency::FromRaw(Dividir(n, divisor) * 100);
 }
 
+// What the invoice `idfactura` still holds on `cuenta` (Cargo less Abono),
+// to the cent, for the receipt `idrecibo` being stored.
+Currency PendienteEnCuenta(db::Database& bd, int32_t idfactura, int32_t cuenta, int32_t idrecibo) {
+  if (cuenta <= 0) return {};
+  const std::optional<db::Row> fila =
+      bd.QueryOne(db::sql::kPendienteEnCuenta, {{"idfactura", int64_t{idfactura}},
+                                                {"cuenta", int64_t{cuenta}},
+                                                {"idrecibo", int64_t{idrecibo}}});
+  return fila ? EnPesos(ImporteGuardado(*fila, "pendiente"), std::nullopt) : Currency();
+}
+
+// The account of a receipt's posting as its messages name it.
+const char* QueSeCobra(PartidaCobro p) {
+  switch (p) {
+    case PartidaCobro::banco:
+      return "el banco (BANCOS, 001)";
+    case PartidaCobro::cliente:
+      return "el cliente (la cuenta contable del cliente)";
+    case PartidaCobro::iva16:
+      return "el IVA cobrado al 16 % (IVA COBRADO, 16)";
+    case PartidaCobro::iva8:
+      return "el IVA cobrado al 8 % (IVA COBRADO, 8)";
+    case PartidaCobro::utilidad:
+      return "la utilidad cambiaria (UTILIDAD CAMBIARIA, 001)";
+    case PartidaCobro::perdida:
+      break;
+  }
+  return "la pérdida cambiaria (PERDIDA CAMBIARIA, 001)";
+}
+
 // An invoice whose cancellation waits for the SAT takes no `que`.
 std::string EnCancelacion(const std::string& folio, const char* que) {
   return "La cancelación de la factura " + folio + " está en proceso en el SAT: mientras no se " +
@@ -658,7 +688,8 @@ Resultado RegistrarPago(db::Database& bd, const Comprobante& c) {
     if (Resultado d = Llamar(bd, LlamadaAltaFacturaDetalle(c, concepto)); !d.ok()) return d;
   }
   const RegistroComprobante& f = c.registro;
-  Currency cobrado, iva16, iva8;
+  Currency cobrado;
+  std::vector<DocumentoCobrado> cobrados;
   for (const PagoCfdi& p : c.pagos) {
     cobrado +=
         EnPesos(p.Monto, p.MonedaP == "MXN" ? std::nullopt : std::optional<Decimal>(p.TipoCambioP));
@@ -671,8 +702,23 @@ Resultado RegistrarPago(db::Database& bd, const Comprobante& c) {
         return {0, "El saldo de la factura " + d.Serie + d.Folio +
                        " cambió mientras se preparaba el recibo; emítalo de nuevo. "};
       }
+      // The invoice's customer and IVA are settled at its own rate, in
+      // proportion to what is paid of its balance.
+      const int32_t id = d.registro.IDFactura;
+      const PendienteDeCobro pendiente{
+          PendienteEnCuenta(bd, id, f.IDCuentaCliente, f.IDFactura),
+          Currency() - PendienteEnCuenta(bd, id, f.IDCuentaIVA, f.IDFactura),
+          Currency() - PendienteEnCuenta(bd, id, f.IDCuentaIVA8, f.IDFactura)};
+      DocumentoCobrado cobrado_de_esta{id, ParteCobrada(pendiente, d.ImpPagado, d.ImpSaldoAnt)};
+      // Nothing of it on the customer's account (an account changed since
+      // the invoice): the customer is credited what the bank got for it, as
+      // no exchange difference can be told.
+      if (pendiente.cliente <= Currency()) {
+        cobrado_de_esta.parte.cliente = PesosDelDocumento(Decimal::FromCurrency(d.ImpPagado), d, p);
+      }
+      cobrados.push_back(cobrado_de_esta);
       bd.Execute(db::sql::kAltaFacturaPago, {{"idfactura", int64_t{f.IDFactura}},
-                                             {"idfacturadocumento", int64_t{d.registro.IDFactura}},
+                                             {"idfacturadocumento", int64_t{id}},
                                              {"numparcialidad", int64_t{d.NumParcialidad}},
                                              {"monedadr", d.MonedaDR},
                                              {"equivalenciadr", std::to_string(d.Equivalencia)},
@@ -685,45 +731,36 @@ Resultado RegistrarPago(db::Database& bd, const Comprobante& c) {
                                              {"monedap", p.MonedaP},
                                              {"tipocambiop", p.TipoCambioP.Texto()},
                                              {"monto", p.Monto}});
-      for (const ImpuestoPagoCfdi& i : d.impuestos) {
-        if (i.retencion || i.Impuesto != "002" || !i.Importe) continue;
-        if (i.TasaOCuota == Decimal::FromRaw(160000)) iva16 += PesosDelDocumento(*i.Importe, d, p);
-        if (i.TasaOCuota == Decimal::FromRaw(80000)) iva8 += PesosDelDocumento(*i.Importe, d, p);
-      }
     }
   }
-  // The postings, in pesos: the bank against the customer, and the IVA
-  // collected moved from "por cobrar" to "cobrado" at each rate.
-  struct Par {
-    const char* que;
-    int32_t cargo, abono;
-    Currency importe;
-  };
-  const std::vector<Par> pares = {
-      {"el banco (BANCOS, 001)", Cuenta(bd, "BANCOS", "001"), f.IDCuentaCliente, cobrado},
-      {"el IVA cobrado al 16 % (IVA COBRADO, 16)", f.IDCuentaIVA, Cuenta(bd, "IVA COBRADO", "16"),
-       iva16},
-      {"el IVA cobrado al 8 % (IVA COBRADO, 8)", f.IDCuentaIVA8, Cuenta(bd, "IVA COBRADO", "8"),
-       iva8},
-  };
+  // The postings, in pesos: the bank at the payment's rate against each
+  // invoice's customer at the invoice's, the IVA collected moved from "por
+  // cobrar" to "cobrado", and the exchange difference between the two.
+  CuentasCobro cuentas;
+  cuentas.banco = Cuenta(bd, "BANCOS", "001");
+  cuentas.cliente = f.IDCuentaCliente;
+  cuentas.iva16_por_cobrar = f.IDCuentaIVA;
+  cuentas.iva16_cobrado = Cuenta(bd, "IVA COBRADO", "16");
+  cuentas.iva8_por_cobrar = f.IDCuentaIVA8;
+  cuentas.iva8_cobrado = Cuenta(bd, "IVA COBRADO", "8");
+  cuentas.utilidad = Cuenta(bd, "UTILIDAD CAMBIARIA", "001");
+  cuentas.perdida = Cuenta(bd, "PERDIDA CAMBIARIA", "001");
   const Currency tc = c.pagos.empty() || c.pagos.front().MonedaP == "MXN"
                           ? f.TipoCambio
                           : Currency::FromRaw(c.pagos.front().TipoCambioP.raw() / 100);
-  for (const Par& par : pares) {
-    if (par.importe <= Currency()) continue;
-    if (par.cargo <= 0 || par.abono <= 0) {
-      return {0, std::string("Falta la subcuenta contable de ") + par.que +
+  const std::vector<AsientoCobro> asientos = AsientosDelCobro(cobrado, cobrados, cuentas, tc);
+  for (const AsientoCobro& a : asientos) {
+    if (a.asiento.IDCuentaContable <= 0) {
+      return {0, std::string("Falta la subcuenta contable de ") + QueSeCobra(a.partida) +
                      ": déla de alta en el catálogo de cuentas (zorbel-admin bd migrar agrega las"
                      " que faltan) y vuelva a emitir el recibo. "};
     }
-    for (const auto& [tipo, cuenta] :
-         {std::pair{"Cargo", par.cargo}, std::pair{"Abono", par.abono}}) {
-      Resultado r =
-          Llamar(bd, LlamadaAltaContabilidad(f.poliza, Asiento{tipo, cuenta, par.importe, {}, tc}));
-      if (!r.ok()) {
-        r.mensaje += std::string("No se guardó el movimiento de ") + par.que + ". ";
-        return r;
-      }
+  }
+  for (const AsientoCobro& a : asientos) {
+    Resultado r = Llamar(bd, LlamadaAltaContabilidad(f.poliza, a.asiento, a.IDFactura));
+    if (!r.ok()) {
+      r.mensaje += std::string("No se guardó el movimiento de ") + QueSeCobra(a.partida) + ". ";
+      return r;
     }
   }
   ActualizarNumLog(bd, f.IDFactura, 3);

@@ -673,4 +673,4 @@ INSERT INTO meses (mes, nommes, cvemes) VALUES (11, 'NOVIEMBRE', 'NOV');
 
 INSERT INTO meses (mes, nommes, cvemes) VALUES (12, 'DICIEMBRE', 'DIC');
 
-INSERT INTO esquema_version (version, descripcion, aplicada) VALUES (8, 'esquema creado', CURRENT_TIMESTAMP);
+INSERT INTO esquema_version (version, descripcion, aplicada) VALUES (9, 'esquema creado', CURRENT_TIMESTAMP);

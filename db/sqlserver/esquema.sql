@@ -666,5 +666,5 @@ INSERT INTO meses (mes, nommes, cvemes) VALUES (11, 'NOVIEMBRE', 'NOV');
 GO
 INSERT INTO meses (mes, nommes, cvemes) VALUES (12, 'DICIEMBRE', 'DIC');
 GO
-INSERT INTO esquema_version (version, descripcion, aplicada) VALUES (8, 'esquema creado', GETDATE());
+INSERT INTO esquema_version (version, descripcion, aplicada) VALUES (9, 'esquema creado', GETDATE());
 GO

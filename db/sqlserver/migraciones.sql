@@ -920,3 +920,12 @@ SELECT f.idfactura, f.idempresa, f.idcliente, f.rfccliente, f.nomcliente, f.seri
  WHERE f.tipofactura = 'Cliente'
    AND COALESCE(f.tipocomprobante, 'Ingreso') NOT IN ('Egreso', 'Pago');
 GO
+-- Step 9: cuentas de utilidad y pérdida cambiaria
+INSERT INTO cuentas_contables (numcuenta, nomcuenta, nomctamayorfijo, nomcuentafijo, esctamayor, posicion) SELECT '7010', 'UTILIDAD CAMBIARIA', 'UTILIDAD CAMBIARIA', '', 1, 0 WHERE NOT EXISTS (SELECT 1 FROM cuentas_contables WHERE nomctamayorfijo = 'UTILIDAD CAMBIARIA' AND nomcuentafijo = '' AND esctamayor = 1);
+GO
+INSERT INTO cuentas_contables (numcuenta, nomcuenta, nomctamayorfijo, nomcuentafijo, esctamayor, posicion) SELECT '7010-001', 'UTILIDAD CAMBIARIA', 'UTILIDAD CAMBIARIA', '001', 0, 1 WHERE NOT EXISTS (SELECT 1 FROM cuentas_contables WHERE nomctamayorfijo = 'UTILIDAD CAMBIARIA' AND nomcuentafijo = '001' AND esctamayor = 0);
+GO
+INSERT INTO cuentas_contables (numcuenta, nomcuenta, nomctamayorfijo, nomcuentafijo, esctamayor, posicion) SELECT '7020', 'PERDIDA CAMBIARIA', 'PERDIDA CAMBIARIA', '', 1, 0 WHERE NOT EXISTS (SELECT 1 FROM cuentas_contables WHERE nomctamayorfijo = 'PERDIDA CAMBIARIA' AND nomcuentafijo = '' AND esctamayor = 1);
+GO
+INSERT INTO cuentas_contables (numcuenta, nomcuenta, nomctamayorfijo, nomcuentafijo, esctamayor, posicion) SELECT '7020-001', 'PERDIDA CAMBIARIA', 'PERDIDA CAMBIARIA', '001', 0, 1 WHERE NOT EXISTS (SELECT 1 FROM cuentas_contables WHERE nomctamayorfijo = 'PERDIDA CAMBIARIA' AND nomcuentafijo = '001' AND esctamayor = 0);
+GO
