@@ -446,14 +446,54 @@ TotalesFactura CalcularTotalesFactura(const std::vector<LineaFactura>& lineas,
   return t;
 }
 
+namespace {
+
+// IVA at 8 % is the border-region stimulus, a right of the place of issue
+// that the series declares (its estimulo_fronterizo) and that no PAC
+// checks: each line at 8 % of a run without it, as a sentence naming the
+// line and the series (for a credit note, the invoice it credits).
+std::string ProblemaIVA8(const Corrida& c) {
+  const RunState& s = c.estado;
+  const bool global = !util::Trim(c.terminos.global).empty();
+  std::string m;
+  for (size_t i = 0; i < s.lineas.size(); ++i) {
+    const LineaFactura& l = s.lineas[i];
+    if (l.importes.TasaIVA != Tasa("0.08")) continue;
+    m += (global ? "La nota " : "El producto ") + util::Trim(l.Clave) + " (" +
+         Renglon(static_cast<int>(i) + 1) +
+         ") lleva IVA al 8 %, la tasa del estímulo fiscal de la región fronteriza, y ";
+    if (c.nota) {
+      m += "la factura " + util::Trim(c.nota->folio) +
+           " que la nota acredita no se emitió con el estímulo: la nota lleva los impuestos de "
+           "la factura; corrija el IVA del producto. ";
+      continue;
+    }
+    const std::string serie = util::Trim(s.folio.Serie);
+    m += (serie.empty() ? std::string("la serie de la factura") : "la serie " + serie) +
+         " no tiene el estímulo: emita la factura en una serie que lo tenga (la de un lugar de "
+         "expedición de la región; zorbel-admin serie modificar SERIE --estimulo-frontera si) o "
+         "corrija el IVA " +
+         (!global                ? "del producto. "
+          : l.IVANota.empty()    ? "del ajuste global.iva. "
+                                 : "de la nota. ");
+  }
+  return m;
+}
+
+}  // namespace
+
 Resultado CalcularTotales(Corrida& c, const std::string& simbolo) {
   RunState& s = c.estado;
   ReglasImportes reglas;
   reglas.porcentaje_iva = s.catalogos.PorcentajeIVA;
-  reglas.estimulo_fronterizo = s.folio.EstimuloFronterizo;
+  // The stimulus belongs to the place of issue of the sale: a credit note
+  // carries the taxes of the invoice it credits, whatever its own series.
+  reglas.estimulo_fronterizo =
+      c.nota ? c.preparado.EstimuloFronterizo : s.folio.EstimuloFronterizo;
   reglas.decimales = s.catalogos.DecimalesMoneda;
   TotalesFactura t = CalcularTotalesFactura(s.lineas, reglas);
   for (size_t i = 0; i < s.lineas.size(); ++i) s.lineas[i].importes = t.lineas[i];
+  if (!reglas.estimulo_fronterizo) t.errores += ProblemaIVA8(c);
 
   Importes& imp = s.importes;
   imp = Importes{};
