@@ -454,7 +454,7 @@ namespace {
 // line and the series (for a credit note, the invoice it credits).
 std::string ProblemaIVA8(const Corrida& c) {
   const RunState& s = c.estado;
-  const bool global = !util::Trim(c.terminos.global).empty();
+  const bool global = !s.global.Periodicidad.empty();
   std::string m;
   for (size_t i = 0; i < s.lineas.size(); ++i) {
     const LineaFactura& l = s.lineas[i];

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ namespace zorbel::facturacion {
 namespace {
 
 using util::Currency;
+using util::Decimal;
 
 Currency D(double v) {
   return Currency::FromDouble(v);
@@ -239,6 +241,66 @@ TEST_F(CalcularTotalesTest, AmountsBeyondTheLargestInvoiceAreRefused) {
             "99,999,999,999.99. "
             "El total de la factura pasa del máximo de 99,999,999,999.99. ");
   EXPECT_EQ(Celdas(2), (V{"50,000,000,000.00", "8,000,000,000.00", "58,000,000,000.00"}));
+}
+
+// IVA at 8 % is the border-region stimulus, which the series declares: a
+// line at 8 % (its product's rate or the company's) on a series without it
+// is refused naming the product and the series, its figures still shown. A
+// credit note carries its invoice's taxes: its own series neither turns 16 %
+// into 8 % nor refuses the 8 % of an invoice issued under the stimulus.
+TEST_F(CalcularTotalesTest, EightPercentOnlyUnderTheBorderStimulus) {
+  const std::string kSinEstimulo =
+      " (renglón 1) lleva IVA al 8 %, la tasa del estímulo fiscal de la región fronteriza, y la "
+      "serie A no tiene el estímulo: emita la factura en una serie que lo tenga (la de un lugar de "
+      "expedición de la región; zorbel-admin serie modificar SERIE --estimulo-frontera si) o "
+      "corrija el IVA del producto. ";
+  const std::string kNotaSinEstimulo =
+      "El producto FRO (renglón 1) lleva IVA al 8 %, la tasa del estímulo fiscal de la región "
+      "fronteriza, y la factura F2 que la nota acredita no se emitió con el estímulo: la nota "
+      "lleva los impuestos de la factura; corrija el IVA del producto. ";
+  const auto ocho = [](LineaFactura& l) { l.perfil.TasaIVA = Decimal::Parse("0.08"); };
+  const auto nada = [](LineaFactura&) {};
+  const struct {
+    const char* caso;
+    std::function<void(LineaFactura&)> perfil;
+    bool serie_con_estimulo;
+    std::optional<bool> nota_de_factura_con_estimulo;  // none: an invoice
+    const char* iva;
+    std::string mensaje;  // empty: accepted
+  } casos[] = {
+      {"producto al 8 %, serie sin estímulo", ocho, false, {}, "8.00", "El producto FRO" + kSinEstimulo},
+      {"producto al 8 %, serie con estímulo", ocho, true, {}, "8.00", ""},
+      {"producto al 16 %, serie con estímulo", nada, true, {}, "8.00", ""},
+      {"la tasa de la empresa es 8 %", nada, false, {}, "8.00", "El producto FRO" + kSinEstimulo},
+      {"nota de una factura al 8 %", ocho, false, true, "8.00", ""},
+      {"nota de una factura al 16 % en una serie con estímulo", nada, true, false, "16.00", ""},
+      {"nota al 8 % de una factura sin estímulo", ocho, false, false, "8.00", kNotaSinEstimulo},
+  };
+  for (const auto& k : casos) {
+    SCOPED_TRACE(k.caso);
+    SetUp();
+    Filas({{"1", "100"}});
+    LineaFactura& l = c_.estado.lineas[0];
+    l.Clave = "FRO";
+    k.perfil(l);
+    if (std::string(k.caso) == "la tasa de la empresa es 8 %") {
+      c_.estado.catalogos.PorcentajeIVA = Currency::FromInt(8);
+    }
+    c_.estado.folio.Serie = "A";
+    c_.estado.folio.EstimuloFronterizo = k.serie_con_estimulo;
+    c_.nota.reset();
+    c_.preparado = {};
+    if (k.nota_de_factura_con_estimulo) {
+      c_.nota = PedidoNota{};
+      c_.nota->folio = "F2";
+      c_.nota->importe = Currency::FromInt(100);
+      c_.preparado.EstimuloFronterizo = *k.nota_de_factura_con_estimulo;
+    }
+    const Resultado r = CalcularTotales(c_, "M.N.");
+    EXPECT_EQ(r.mensaje, k.mensaje);
+    EXPECT_EQ(r.ok(), k.mensaje.empty());
+    EXPECT_EQ(util::FormatAmount(c_.estado.importes.IVA), k.iva);
+  }
 }
 
 }  // namespace
