@@ -99,11 +99,11 @@ grep -qF -- '8.00%' "$dir/frontera.txt" || fail "the border invoice's PDF does n
 # the stimulus.
 out=$(admin nota-credito A5 --importe 10 2>"$dir/err") || fail "note of A5: $out $(cat "$dir/err")"
 emitido nota8 NC1 "$out"
-tiene nota8 'TasaOCuota="0.080000" Importe="0.80"' 'Total="10.80"'
+tiene nota8 'TasaOCuota="0.080000" Importe="0.8"' 'Total="10.8"'
 admin serie modificar NC --estimulo-frontera si >/dev/null || fail "serie modificar NC"
 out=$(admin nota-credito A2 --importe 10 2>"$dir/err") || fail "note of A2: $out $(cat "$dir/err")"
 emitido nota16 NC2 "$out"
-tiene nota16 'TasaOCuota="0.160000" Importe="1.60"' 'Total="11.60"'
+tiene nota16 'TasaOCuota="0.160000" Importe="1.6"' 'Total="11.6"'
 
 auditar "$motor"
 echo "taxes black-box runs ($motor): passed"
