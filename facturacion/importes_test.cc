@@ -258,11 +258,14 @@ TEST_F(CalcularTotalesTest, EightPercentOnlyUnderTheBorderStimulus) {
       "El producto FRO (renglón 1) lleva IVA al 8 %, la tasa del estímulo fiscal de la región "
       "fronteriza, y la factura F2 que la nota acredita no se emitió con el estímulo: la nota "
       "lleva los impuestos de la factura; corrija el IVA del producto. ";
-  const auto ocho = [](LineaFactura& l) { l.perfil.TasaIVA = Decimal::Parse("0.08"); };
-  const auto nada = [](LineaFactura&) {};
+  const auto ocho = [](LineaFactura& l, Corrida&) { l.perfil.TasaIVA = Decimal::Parse("0.08"); };
+  const auto nada = [](LineaFactura&, Corrida&) {};
+  const auto empresa_al_8 = [](LineaFactura&, Corrida& c) {
+    c.estado.catalogos.PorcentajeIVA = Currency::FromInt(8);
+  };
   const struct {
     const char* caso;
-    std::function<void(LineaFactura&)> perfil;
+    std::function<void(LineaFactura&, Corrida&)> perfil;
     bool serie_con_estimulo;
     std::optional<bool> nota_de_factura_con_estimulo;  // none: an invoice
     const char* iva;
@@ -271,8 +274,10 @@ TEST_F(CalcularTotalesTest, EightPercentOnlyUnderTheBorderStimulus) {
       {"producto al 8 %, serie sin estímulo", ocho, false, {}, "8.00", "El producto FRO" + kSinEstimulo},
       {"producto al 8 %, serie con estímulo", ocho, true, {}, "8.00", ""},
       {"producto al 16 %, serie con estímulo", nada, true, {}, "8.00", ""},
-      {"la tasa de la empresa es 8 %", nada, false, {}, "8.00", "El producto FRO" + kSinEstimulo},
+      {"la tasa de la empresa es 8 %", empresa_al_8, false, {}, "8.00",
+       "El producto FRO" + kSinEstimulo},
       {"nota de una factura al 8 %", ocho, false, true, "8.00", ""},
+      {"devolución de un producto al 16 % de una factura al 8 %", nada, false, true, "8.00", ""},
       {"nota de una factura al 16 % en una serie con estímulo", nada, true, false, "16.00", ""},
       {"nota al 8 % de una factura sin estímulo", ocho, false, false, "8.00", kNotaSinEstimulo},
   };
@@ -282,10 +287,7 @@ TEST_F(CalcularTotalesTest, EightPercentOnlyUnderTheBorderStimulus) {
     Filas({{"1", "100"}});
     LineaFactura& l = c_.estado.lineas[0];
     l.Clave = "FRO";
-    k.perfil(l);
-    if (std::string(k.caso) == "la tasa de la empresa es 8 %") {
-      c_.estado.catalogos.PorcentajeIVA = Currency::FromInt(8);
-    }
+    k.perfil(l, c_);
     c_.estado.folio.Serie = "A";
     c_.estado.folio.EstimuloFronterizo = k.serie_con_estimulo;
     c_.nota.reset();
