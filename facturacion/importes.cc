@@ -450,8 +450,8 @@ namespace {
 
 // IVA at 8 % is the border-region stimulus, a right of the place of issue
 // that the series declares (its estimulo_fronterizo) and that no PAC
-// checks: each line at 8 % of a run without it, as a sentence naming the
-// line and the series (for a credit note, the invoice it credits).
+// checks: each line at 8 % of an invoice on a series without it, as a
+// sentence naming the line and the series.
 std::string ProblemaIVA8(const Corrida& c) {
   const RunState& s = c.estado;
   const bool global = !s.global.Periodicidad.empty();
@@ -462,12 +462,6 @@ std::string ProblemaIVA8(const Corrida& c) {
     m += (global ? "La nota " : "El producto ") + util::Trim(l.Clave) + " (" +
          Renglon(static_cast<int>(i) + 1) +
          ") lleva IVA al 8 %, la tasa del estímulo fiscal de la región fronteriza, y ";
-    if (c.nota) {
-      m += "la factura " + util::Trim(c.nota->folio) +
-           " que la nota acredita no se emitió con el estímulo: la nota lleva los impuestos de "
-           "la factura; corrija el IVA del producto. ";
-      continue;
-    }
     const std::string serie = util::Trim(s.folio.Serie);
     m += (serie.empty() ? std::string("la serie de la factura") : "la serie " + serie) +
          " no tiene el estímulo: emita la factura en una serie que lo tenga (la de un lugar de "
@@ -486,14 +480,13 @@ Resultado CalcularTotales(Corrida& c, const std::string& simbolo) {
   RunState& s = c.estado;
   ReglasImportes reglas;
   reglas.porcentaje_iva = s.catalogos.PorcentajeIVA;
-  // The stimulus belongs to the place of issue of the sale: a credit note
-  // carries the taxes of the invoice it credits, whatever its own series.
-  reglas.estimulo_fronterizo =
-      c.nota ? c.preparado.EstimuloFronterizo : s.folio.EstimuloFronterizo;
+  // A credit note carries the rates its invoice was issued at, whatever
+  // the stimulus of the note's own series.
+  reglas.estimulo_fronterizo = s.folio.EstimuloFronterizo && !c.nota;
   reglas.decimales = s.catalogos.DecimalesMoneda;
   TotalesFactura t = CalcularTotalesFactura(s.lineas, reglas);
   for (size_t i = 0; i < s.lineas.size(); ++i) s.lineas[i].importes = t.lineas[i];
-  if (!reglas.estimulo_fronterizo) t.errores += ProblemaIVA8(c);
+  if (!c.nota && !s.folio.EstimuloFronterizo) t.errores += ProblemaIVA8(c);
 
   Importes& imp = s.importes;
   imp = Importes{};

@@ -134,10 +134,10 @@ TotalesFactura CalcularTotalesFactura(const std::vector<LineaFactura>& lineas,
 // takes its figures, the invoice takes the sums (Importes) and its total in
 // words (TotalLetra). `simbolo` is the
 // symbol of the currency `Moneda`. The border-region stimulus is the
-// series' (a credit note's: whether the invoice it credits carried IVA at
-// 8 %, DocumentoPreparado::EstimuloFronterizo), and a line at 8 % without
-// it is refused naming the line and the series (or the invoice credited),
-// its figures kept for the screen. The result fails with the messages of
+// series' (a credit note carries its invoice's rates, whatever its own
+// series), and an invoice's line at 8 % on a series without it is refused
+// naming the line and the series, its figures kept for the screen. The
+// result fails with the messages of
 // `errores` when a value could not be used, so the save run ends at its
 // pre-checks.
 Resultado CalcularTotales(Corrida& c, const std::string& simbolo);

@@ -5,7 +5,6 @@
 
 #include <functional>
 #include <limits>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -246,7 +245,7 @@ TEST_F(CalcularTotalesTest, AmountsBeyondTheLargestInvoiceAreRefused) {
 // IVA at 8 % is the border-region stimulus, which the series declares: a
 // line at 8 % (its product's rate or the company's) on a series without it
 // is refused naming the product and the series, its figures still shown. A
-// credit note carries its invoice's taxes: its own series neither turns 16 %
+// credit note carries its invoice's rates: its own series neither turns 16 %
 // into 8 % nor refuses the 8 % of an invoice issued under the stimulus.
 TEST_F(CalcularTotalesTest, EightPercentOnlyUnderTheBorderStimulus) {
   const std::string kSinEstimulo =
@@ -254,10 +253,6 @@ TEST_F(CalcularTotalesTest, EightPercentOnlyUnderTheBorderStimulus) {
       "serie A no tiene el estímulo: emita la factura en una serie que lo tenga (la de un lugar de "
       "expedición de la región; zorbel-admin serie modificar SERIE --estimulo-frontera si) o "
       "corrija el IVA del producto. ";
-  const std::string kNotaSinEstimulo =
-      "El producto FRO (renglón 1) lleva IVA al 8 %, la tasa del estímulo fiscal de la región "
-      "fronteriza, y la factura F2 que la nota acredita no se emitió con el estímulo: la nota "
-      "lleva los impuestos de la factura; corrija el IVA del producto. ";
   const auto ocho = [](LineaFactura& l, Corrida&) { l.perfil.TasaIVA = Decimal::Parse("0.08"); };
   const auto nada = [](LineaFactura&, Corrida&) {};
   const auto empresa_al_8 = [](LineaFactura&, Corrida& c) {
@@ -267,19 +262,18 @@ TEST_F(CalcularTotalesTest, EightPercentOnlyUnderTheBorderStimulus) {
     const char* caso;
     std::function<void(LineaFactura&, Corrida&)> perfil;
     bool serie_con_estimulo;
-    std::optional<bool> nota_de_factura_con_estimulo;  // none: an invoice
+    bool nota;  // a credit note, its lines at its invoice's rates
     const char* iva;
     std::string mensaje;  // empty: accepted
   } casos[] = {
-      {"producto al 8 %, serie sin estímulo", ocho, false, {}, "8.00", "El producto FRO" + kSinEstimulo},
-      {"producto al 8 %, serie con estímulo", ocho, true, {}, "8.00", ""},
-      {"producto al 16 %, serie con estímulo", nada, true, {}, "8.00", ""},
-      {"la tasa de la empresa es 8 %", empresa_al_8, false, {}, "8.00",
+      {"producto al 8 %, serie sin estímulo", ocho, false, false, "8.00",
        "El producto FRO" + kSinEstimulo},
-      {"nota de una factura al 8 %", ocho, false, true, "8.00", ""},
-      {"devolución de un producto al 16 % de una factura al 8 %", nada, false, true, "8.00", ""},
-      {"nota de una factura al 16 % en una serie con estímulo", nada, true, false, "16.00", ""},
-      {"nota al 8 % de una factura sin estímulo", ocho, false, false, "8.00", kNotaSinEstimulo},
+      {"producto al 8 %, serie con estímulo", ocho, true, false, "8.00", ""},
+      {"producto al 16 %, serie con estímulo", nada, true, false, "8.00", ""},
+      {"la tasa de la empresa es 8 %", empresa_al_8, false, false, "8.00",
+       "El producto FRO" + kSinEstimulo},
+      {"nota de una factura al 8 %, serie sin estímulo", ocho, false, true, "8.00", ""},
+      {"nota de una factura al 16 %, serie con estímulo", nada, true, true, "16.00", ""},
   };
   for (const auto& k : casos) {
     SCOPED_TRACE(k.caso);
@@ -291,12 +285,10 @@ TEST_F(CalcularTotalesTest, EightPercentOnlyUnderTheBorderStimulus) {
     c_.estado.folio.Serie = "A";
     c_.estado.folio.EstimuloFronterizo = k.serie_con_estimulo;
     c_.nota.reset();
-    c_.preparado = {};
-    if (k.nota_de_factura_con_estimulo) {
+    if (k.nota) {
       c_.nota = PedidoNota{};
       c_.nota->folio = "F2";
       c_.nota->importe = Currency::FromInt(100);
-      c_.preparado.EstimuloFronterizo = *k.nota_de_factura_con_estimulo;
     }
     const Resultado r = CalcularTotales(c_, "M.N.");
     EXPECT_EQ(r.mensaje, k.mensaje);

@@ -570,11 +570,6 @@ Resultado PrepararNota(db::Database& bd, Corrida& c) {
   c.preparado = DocumentoPreparado{};
   c.preparado.relacionados.push_back({n.relacion, {util::ToUpperAscii(s->UUID)}});
   c.preparado.IDFacturaOriginal = s->IDFactura;
-  for (const ImpuestoPagoCfdi& i : doc->impuestos) {
-    if (i.Impuesto == "002" && !i.retencion && i.TasaOCuota == Decimal::FromRaw(80000)) {
-      c.preparado.EstimuloFronterizo = true;
-    }
-  }
 
   c.estado.lineas.clear();
   if (!n.renglones.empty()) {

@@ -52,9 +52,6 @@ struct DocumentoPreparado {
   std::vector<PagoCfdi> pagos;                 // a receipt's
   std::vector<RelacionadosCfdi> relacionados;  // a note's
   int32_t IDFacturaOriginal = 0;               // a note's invoice
-  // A note's invoice carried IVA at 8 %: it was issued under the
-  // border-region stimulus, which its note follows whatever its own series.
-  bool EstimuloFronterizo = false;
 };
 
 }  // namespace zorbel::facturacion
