@@ -30,7 +30,8 @@ constexpr Comando kComandos[] = {
      "sellar --certificado CER --llave KEY ENTRADA.xml SALIDA.xml"},
     {"cadena", zorbel::admin::CmdCadena, "cadena [--timbre] ARCHIVO.xml"},
     {"qr", zorbel::admin::CmdQr, "qr TEXTO SALIDA.png | qr --cfdi ARCHIVO.xml SALIDA.png"},
-    {"bd", zorbel::admin::CmdBd, "bd crear [--demo] | bd version | bd migrar | bd sql [--motor M]"},
+    {"bd", zorbel::admin::CmdBd,
+     "bd crear [--demo] | bd version | bd migrar | bd sql [--motor M] | bd copiar --a M CONEXION"},
     {"cifrar-clave", zorbel::admin::CmdCifrarClave, "cifrar-clave  (la clave en la entrada)"},
     {"empresa", zorbel::admin::CmdEmpresa,
      "empresa | empresa fijar --rfc RFC --razon-social NOMBRE --regimen CLAVE "

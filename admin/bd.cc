@@ -9,7 +9,11 @@
 // zorbel-admin bd sql [--motor sqlite|postgresql|sqlserver]: prints the
 // schema's SQL (tables, views, procedures) of that engine, for a DBA to
 // review or run; without --motor, the engine bd.motor names.
+// zorbel-admin bd copiar --a sqlite|postgresql|odbc CONEXION: copies the
+// database the settings name into another (db/copia.h), then audits the
+// copy.
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -19,6 +23,7 @@
 #include "crypto/llave_abierta.h"
 #include "crypto/x509_certificate.h"
 #include "db/cancelacion.h"
+#include "db/copia.h"
 #include "db/database.h"
 #include "db/demo.h"
 #include "db/esquema.h"
@@ -41,6 +46,11 @@ constexpr const char* kDemoUrlTimbradoResp = "demo.url_timbrado_resp";
 constexpr const char* kDemoUsuarioPac = "demo.usuario_pac";
 constexpr const char* kDemoClavePac = "demo.clave_pac";
 constexpr const char* kDemoClaveLlave = "demo.clave_llave";
+
+// The password of the target of `bd copiar` (secret, never printed).
+constexpr const char* kCopiaClave = "copia.clave";
+// `bd copiar`: copied, but the target's audit found violations.
+constexpr int kSalidaCopiaConViolaciones = 8;
 
 constexpr const char* kNumeroCertificadoDemo = "30001000000500003999";
 
@@ -185,6 +195,132 @@ int Crear(bool demo, Contexto& ctx) {
   return 0;
 }
 
+// The settings that open the target of `bd copiar`: its engine and
+// connection, the password `copia.clave` (else, from a SQLite source, the
+// `bd.clave` the program will use with the target), the same waiting time.
+util::Settings AjustesDestino(const std::string& motor, const std::string& conexion,
+                              const Contexto& ctx, bool origen_sqlite) {
+  util::Settings a;
+  a.set_use_environment(false);
+  a.Set(util::setting::kBdMotor, motor);
+  if (motor == "sqlite") {
+    a.Set(util::setting::kBdArchivo, conexion);
+  } else {
+    a.Set(util::setting::kBdConexion, conexion);
+    std::string clave = ctx.settings.Get(kCopiaClave);
+    if (clave.empty() && origen_sqlite) clave = ctx.settings.Get(util::setting::kBdClave);
+    if (!clave.empty()) a.Set(util::setting::kBdClave, clave);
+  }
+  if (auto espera = ctx.settings.Find(util::setting::kBdTiempoEspera)) {
+    a.Set(util::setting::kBdTiempoEspera, *espera);
+  }
+  return a;
+}
+
+int Copiar(const Args& args, Contexto& ctx) {
+  const auto uso = [&] {
+    ctx.err << "uso: zorbel-admin bd copiar --a sqlite|postgresql|odbc CONEXION\n"
+               "  (CONEXION: el archivo SQLite, o el texto de conexión como en bd.conexion)\n";
+    return 2;
+  };
+  if (args.size() != 4 || args[1] != "--a") return uso();
+  const std::string motor = util::ToLowerAscii(util::Trim(args[2]));
+  const std::string conexion = util::Trim(args[3]);
+  if (motor != "sqlite" && motor != "postgresql" && motor != "odbc") {
+    ctx.err << "zorbel-admin: motor desconocido: " << args[2]
+            << " (se admiten sqlite, postgresql y odbc)\n";
+    return uso();
+  }
+  if (conexion.empty()) {
+    ctx.err << "zorbel-admin: falta la conexión de la base de destino\n";
+    return uso();
+  }
+  const auto origen_sqlite = ArchivoSqlite(ctx);
+  util::Settings ajustes = AjustesDestino(motor, conexion, ctx, origen_sqlite.has_value());
+  std::optional<std::filesystem::path> archivo_destino;
+  if (motor == "sqlite") {
+    archivo_destino = conexion;
+    if (archivo_destino->is_relative()) archivo_destino = ctx.carpeta_programa / *archivo_destino;
+    std::error_code ec;
+    if (origen_sqlite && std::filesystem::weakly_canonical(*origen_sqlite, ec) ==
+                             std::filesystem::weakly_canonical(*archivo_destino, ec)) {
+      ctx.err << "zorbel-admin: la base de destino es la misma de origen ("
+              << archivo_destino->string() << "); no se copió nada\n";
+      return 1;
+    }
+  }
+  const std::string texto_destino =
+      archivo_destino ? archivo_destino->string() : db::OcultarClaves(conexion);
+  bool archivo_nuevo = false;
+  try {
+    auto origen = db::Open(ctx.settings, ctx.carpeta_programa.string());
+    ctx.out << "origen: " << origen->Engine() << " ("
+            << (origen_sqlite ? origen_sqlite->string()
+                              : db::OcultarClaves(ctx.settings.Get(util::setting::kBdConexion)))
+            << ")\n";
+    if (archivo_destino) {
+      std::error_code ec;
+      archivo_nuevo = !std::filesystem::exists(*archivo_destino, ec);
+    }
+    db::ResultadoCopia r;
+    {
+      std::unique_ptr<db::Database> destino;
+      try {
+        destino = db::Open(ajustes, ctx.carpeta_programa.string(), db::Apertura::kCrear);
+      } catch (const db::DbError& e) {
+        throw db::DbError(std::string("la base de datos de destino: ") + e.what());
+      }
+      if (archivo_destino) {
+        // The database keeps the PAC password and the enciphered key password.
+        std::error_code ec;
+        std::filesystem::permissions(
+            *archivo_destino,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);
+      }
+      ctx.out << "destino: " << destino->Engine() << " (" << texto_destino << ")\n";
+      r = db::CopiarBase(*origen, *destino);
+    }
+    ctx.out << "esquema: " << (r.esquema_creado ? "creado" : "el que ya tenía") << '\n'
+            << "version: " << r.version << '\n';
+    int64_t total = 0;
+    for (const auto& [tabla, n] : r.filas) {
+      ctx.out << "tabla " << tabla << ": " << n << '\n';
+      total += n;
+    }
+    ctx.out << "copia: " << total << " filas de " << r.filas.size() << " tablas\n";
+    if (r.pendientes > 0) {
+      ctx.err << "zorbel-admin: aviso: " << r.pendientes
+              << (r.pendientes == 1 ? " documento quedó" : " documentos quedaron")
+              << " sin terminar; termínelos con zorbel-admin pendientes una vez que los "
+                 "ajustes nombren la base de destino\n";
+    }
+    ctx.out << "auditoria de la base de destino:\n";
+    Contexto destino_ctx{ajustes, ctx.carpeta_programa, ctx.in, ctx.out, ctx.err};
+    const int auditoria = CmdAuditar({}, destino_ctx);
+    ctx.out << "siguiente paso: deje de emitir con la base de origen y ponga en zorbel.ini "
+               "bd.motor="
+            << motor << " y " << (motor == "sqlite" ? "bd.archivo=" : "bd.conexion=")
+            << (motor == "sqlite" ? conexion : db::OcultarClaves(conexion))
+            << (motor == "sqlite" ? "" : " (la clave en bd.clave)") << '\n';
+    if (auditoria != 0) {
+      ctx.err << "zorbel-admin: la copia se hizo, pero la auditoría de la base de destino no "
+                 "salió limpia; compárela con zorbel-admin auditar en la de origen\n";
+      return kSalidaCopiaConViolaciones;
+    }
+    return 0;
+  } catch (const db::DbError& e) {
+    ctx.err << "zorbel-admin: " << db::OcultarClaves(e.what()) << '\n';
+  } catch (const std::exception& e) {
+    ctx.err << "zorbel-admin: " << db::OcultarClaves(e.what()) << '\n';
+  }
+  // A SQLite file this command made and left without the copy goes away.
+  if (archivo_nuevo && archivo_destino) {
+    std::error_code ec;
+    std::filesystem::remove(*archivo_destino, ec);
+  }
+  return 1;
+}
+
 }  // namespace
 
 int Sql(const Args& args, Contexto& ctx) {
@@ -214,13 +350,14 @@ int Sql(const Args& args, Contexto& ctx) {
 
 int CmdBd(const Args& args, Contexto& ctx) {
   if (!args.empty() && args[0] == "sql") return Sql(args, ctx);
+  if (!args.empty() && args[0] == "copiar") return Copiar(args, ctx);
   const bool demo = args.size() == 2 && args[0] == "crear" && args[1] == "--demo";
   const bool crear = args.size() == 1 && args[0] == "crear";
   const bool version = args.size() == 1 && args[0] == "version";
   const bool migrar = args.size() == 1 && args[0] == "migrar";
   if (!demo && !crear && !version && !migrar) {
     ctx.err << "uso: zorbel-admin bd crear [--demo] | bd version | bd migrar | bd sql [--motor "
-               "sqlite|postgresql|sqlserver]\n";
+               "sqlite|postgresql|sqlserver] | bd copiar --a sqlite|postgresql|odbc CONEXION\n";
     return 2;
   }
   try {

@@ -44,6 +44,17 @@ inline constexpr const char kRelacionarNota[] =
     " idcattiporelacion = (SELECT MIN(idcattiporelacion) FROM cat_tiporelacion"
     " WHERE cvetiporelacion = :cvetiporelacion) WHERE idfactura = :idfactura";
 
+// The XML of the returns in force of the invoice :idfactura: its credit
+// notes of relation 03, stamped and not cancelled, oldest first.
+inline constexpr const char kDevolucionesVigentes[] =
+    "SELECT x.xml FROM facturas n JOIN facturas_xml x ON x.idfactura = n.idfactura"
+    " JOIN cat_tiporelacion t ON t.idcattiporelacion = n.idcattiporelacion"
+    " WHERE n.idfacturaoriginal = :idfactura AND n.tipocomprobante = 'Egreso'"
+    " AND t.cvetiporelacion = '03' AND COALESCE(n.uuid, '') <> ''"
+    " AND NOT EXISTS (SELECT 1 FROM facturas_cancelacion cx"
+    " WHERE cx.idfactura = n.idfactura AND cx.estado = 'cancelada')"
+    " ORDER BY n.idfactura";
+
 // The receipts and credit notes of the invoice :idfactura still in issuance
 // (sealed, or stamped and not finished), oldest first.
 inline constexpr const char kDocumentosSinTerminar[] =

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "db/consultas.h"
+#include "db/consultas_pagos.h"
 #include "db/contrato_bd_test.h"
 #include "db/maestros.h"
 
@@ -467,6 +468,50 @@ TEST_P(ContratoBd, SaldoCuentaSoloRecibosYNotasVigentes) {
   auto otros =
       db_->QueryOne("SELECT COUNT(*) AS n FROM vista_saldos_facturas WHERE idfactura <> 101");
   EXPECT_EQ(otros->StrictInt("n"), 0);
+}
+
+// The returns that count against an invoice's lines are its notes of
+// relation 03 in force: not a cancelled one, not one still unstamped, not a
+// note of another relation.
+TEST_P(ContratoBd, DevolucionesVigentesDeUnaFactura) {
+  db_->Execute(
+      "INSERT INTO cat_tiporelacion (idcattiporelacion, cvetiporelacion) VALUES (9001, '01'),"
+      " (9003, '03')");
+  struct Doc {
+    int64_t id;
+    const char* tipo;
+    const char* uuid;
+    int64_t relacion, original;
+  } docs[] = {
+      {201, "Ingreso", "U-F", 0, 0},       // the invoice
+      {202, "Egreso", "U-D1", 9003, 201},  // a return in force
+      {203, "Egreso", "U-D2", 9003, 201},  // cancelled
+      {204, "Egreso", "", 9003, 201},      // not stamped
+      {205, "Egreso", "U-B", 9001, 201},   // a discount, not a return
+      {206, "Egreso", "U-D3", 9003, 207},  // another invoice's
+      {207, "Ingreso", "U-G", 0, 0},
+      {208, "Egreso", "U-D4", 9003, 201},  // its cancellation refused: in force
+  };
+  for (const Doc& d : docs) {
+    db_->Execute(
+        "INSERT INTO facturas (idfactura, tipofactura, tipocomprobante, serie, numfactura, uuid,"
+        " idcattiporelacion, idfacturaoriginal) VALUES (:id, 'Cliente', :tipo, 'X', :id, :uuid,"
+        " :relacion, :original)",
+        {{"id", d.id},
+         {"tipo", std::string(d.tipo)},
+         {"uuid", std::string(d.uuid)},
+         {"relacion", d.relacion},
+         {"original", d.original}});
+    db_->Execute("INSERT INTO facturas_xml (idfactura, xml) VALUES (:id, :xml)",
+                 {{"id", d.id}, {"xml", "<x" + std::to_string(d.id) + "/>"}});
+  }
+  db_->Execute("INSERT INTO facturas_cancelacion (idfactura, estado) VALUES (203, 'cancelada')");
+  db_->Execute("INSERT INTO facturas_cancelacion (idfactura, estado) VALUES (208, 'rechazada')");
+  std::vector<std::string> xmls;
+  for (const Row& r : db_->Query(sql::kDevolucionesVigentes, {{"idfactura", int64_t{201}}})) {
+    xmls.push_back(r.Text("xml"));
+  }
+  EXPECT_EQ(xmls, (std::vector<std::string>{"<x202/>", "<x208/>"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, ContratoBd, ::testing::Values("sqlite", "postgresql", "odbc"),

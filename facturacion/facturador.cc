@@ -120,8 +120,15 @@ Desenlace Facturador::CorrerDocumento(Corrida& c) {
       EscribirBitacora(c);
       return Desenlace::fallo;
     }
-    // A note of products looks them up as an invoice's lines.
-    if (c.nota && !c.nota->renglones.empty()) BuscarProductos(c);
+    // A note of products looks them up as an invoice's lines, with the
+    // taxes its invoice sold them at.
+    if (c.nota && !c.nota->renglones.empty()) {
+      BuscarProductos(c);
+      const std::vector<PerfilImpuestos>& perfiles = c.preparado.perfiles;
+      for (size_t i = 0; i < c.estado.lineas.size() && i < perfiles.size(); ++i) {
+        c.estado.lineas[i].perfil = perfiles[i];
+      }
+    }
     return GuardarYEmitir(c);
   } catch (const std::exception& e) {
     return Interrumpida(c, e);

@@ -13,6 +13,7 @@
 #include "facturacion/contabilidad.h"
 #include "facturacion/emision_texto.h"
 #include "facturacion/factura_guardada.h"
+#include "facturacion/notas_credito.h"
 #include "facturacion/pendientes.h"
 #include "facturacion/procedimiento.h"
 #include "facturacion/registros.h"
@@ -527,7 +528,7 @@ Resultado PrepararNota(db::Database& bd, Corrida& c) {
   const PedidoNota& n = *c.nota;
   const std::optional<SaldoFactura> s = SaldoDeFactura(bd, n.folio);
   std::optional<DocumentoFactura> doc;
-  std::string m;
+  std::string xml, m;
   if (!s) {
     const std::string otro = OtroDocumento(bd, n.folio);
     m = otro.empty() ? "No existe la factura " + Trim(n.folio) + ". "
@@ -548,7 +549,8 @@ Resultado PrepararNota(db::Database& bd, Corrida& c) {
     m = "La factura " + s->Folio + " no tiene saldo: ya se pagó o se acreditó completa. ";
   } else {
     if (auto x = bd.QueryOne(db::sql::kXMLFactura, {{"idfactura", int64_t{s->IDFactura}}})) {
-      doc = LeerDocumentoFactura(x->Text("xml"));
+      xml = x->Text("xml");
+      doc = LeerDocumentoFactura(xml);
     }
     if (!doc) m = "No se pudo leer el XML guardado de la factura " + s->Folio + ". ";
   }
@@ -572,58 +574,44 @@ Resultado PrepararNota(db::Database& bd, Corrida& c) {
   c.preparado.IDFacturaOriginal = s->IDFactura;
 
   c.estado.lineas.clear();
+  std::string problema;
+  const std::optional<std::vector<ConceptoFacturado>> conceptos =
+      LeerConceptosFacturados(xml, &problema);
+  if (!conceptos) {
+    return {0, "No se emitió la nota de crédito: la factura " + s->Folio + " " + problema};
+  }
   if (!n.renglones.empty()) {
+    // Products of the invoice, in what it sold less what its returns in
+    // force took back, at its price or a lower one, with its taxes.
     LlenarLineas(LeerArgumento(s->RFC + "/" + n.renglones).segmentos, c.estado.lineas);
+    std::vector<std::string> devoluciones;
+    for (const db::Row& r :
+         bd.Query(db::sql::kDevolucionesVigentes, {{"idfactura", int64_t{s->IDFactura}}})) {
+      devoluciones.push_back(r.Text("xml"));
+    }
+    m = ProblemaLineasDeLaFactura(*conceptos, CantidadesDevueltas(devoluciones), s->Folio,
+                                  &c.estado.lineas, &c.preparado.perfiles);
+    if (!m.empty()) return {0, "No se emitió la nota de crédito: " + m};
     return {};
   }
-  // An amount before taxes follows the invoice's taxes: one line per IVA
-  // of the invoice (its share of the amount as the IVA's share of the
-  // bases), each with the invoice's IEPS and withholdings.
-  PerfilImpuestos comun;
-  std::vector<std::pair<PerfilImpuestos, Decimal>> ivas;  // profile, base
-  comun.ObjetoImp = doc->ObjetoImp;
-  for (const ImpuestoPagoCfdi& i : doc->impuestos) {
-    if (i.Impuesto == "003" && !i.retencion) comun.TasaIEPS = i.TasaOCuota;
-    if (i.Impuesto == "002" && i.retencion) comun.TasaRetIVA = i.TasaOCuota;
-    if (i.Impuesto == "001" && i.retencion) comun.TasaRetISR = i.TasaOCuota;
+  // An amount before taxes follows the invoice's lines: shared in
+  // proportion to their bases, one line per tax profile with its taxes.
+  const std::vector<ParteNota> partes = RepartirImporte(*conceptos, *n.importe, doc->Decimales);
+  if (partes.empty()) {
+    return {0, "No se emitió la nota de crédito: la factura " + s->Folio +
+                   " no tiene importe antes de impuestos que acreditar. "};
   }
-  for (const ImpuestoPagoCfdi& i : doc->impuestos) {
-    if (i.Impuesto != "002" || i.retencion) continue;
-    PerfilImpuestos p = comun;
-    if (i.factor == TipoFactor::exento) {
-      p.IVAExento = true;
-    } else {
-      p.TasaIVA = i.TasaOCuota;
-    }
-    ivas.push_back({p, i.Base});
-  }
-  if (ivas.empty()) {
-    // No IVA: the invoice's object of tax alone (01, 03, 04).
-    if (comun.ObjetoImp == "02") comun.ObjetoImp = "01";
-    ivas.push_back({comun, Decimal::FromInt(1)});
-  }
-  Decimal bases;
-  for (const auto& [p, base] : ivas) bases = bases + base;
   const std::string descripcion =
       Trim(n.descripcion).empty() ? "Bonificación de la factura " + s->Folio : Trim(n.descripcion);
-  Currency resto = *n.importe;
-  for (size_t i = 0; i < ivas.size(); ++i) {
-    // The last line takes what the others left, so that they add up.
-    const Currency parte =
-        i + 1 == ivas.size()
-            ? resto
-            : Currency::FromRaw(Dividir(static_cast<i128>(n.importe->raw()) * ivas[i].second.raw(),
-                                        static_cast<i128>(bases.raw()) * 100) *
-                                100);
-    resto -= parte;
+  for (const ParteNota& parte : partes) {
     LineaFactura l;
     l.Cantidad = "1";
-    l.Precio = util::FormatTwoDecimals(parte);
+    l.Precio = Decimal::FromCurrency(parte.importe).Texto();
     l.Descripcion = descripcion;
     l.ClaveProdServ = "84111506";
     l.ClaveUnidad = "ACT";
     l.NomUnidad = "Actividad";
-    l.perfil = ivas[i].first;
+    l.perfil = parte.perfil;
     c.estado.lineas.push_back(l);
   }
   return {};

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "facturacion/comprobante.h"
+#include "facturacion/run_state.h"
 #include "util/clock.h"
 #include "util/currency.h"
 #include "util/decimal.h"
@@ -52,6 +53,9 @@ struct DocumentoPreparado {
   std::vector<PagoCfdi> pagos;                 // a receipt's
   std::vector<RelacionadosCfdi> relacionados;  // a note's
   int32_t IDFacturaOriginal = 0;               // a note's invoice
+  // A note of products: each line's taxes, its invoice's (the products'
+  // own profiles are not the ones it sold at).
+  std::vector<PerfilImpuestos> perfiles;
 };
 
 }  // namespace zorbel::facturacion

@@ -3,7 +3,8 @@
 # (when ZORBEL_TEST_PG names a server) on PostgreSQL: an empty program
 # folder, the database, the company, its certificate, a series with the
 # local PAC, stamps, customers and products from CSV files; then zorbel
-# issues an invoice as an ERP calls it.
+# issues an invoice as an ERP calls it. The SQLite company moved to the
+# server with `bd copiar` goes on with its own numbers there.
 #   instalacion_propia.sh ZORBEL ZORBEL_ADMIN PAC_SIMULADOR CSD_FOLDER
 set -euo pipefail
 zorbel=$(readlink -f "$1") admin=$(readlink -f "$2") simulador=$3 csd=$4
@@ -29,9 +30,9 @@ trap cleanup EXIT
 
 fail() { echo "FAIL ($motor): $*" >&2; exit 1; }
 
-# The local PAC on a free port, for at most four requests.
+# The local PAC on a free port, for at most five requests.
 ZORBEL_PAC_SIMULADOR_CLAVE=clave-del-pac "$simulador" --puerto 0 --usuario usuario-pac \
-  --peticiones 4 --segundos 300 >"$dir/pac.out" 2>"$dir/pac.err" &
+  --peticiones 5 --segundos 300 >"$dir/pac.out" 2>"$dir/pac.err" &
 pac=$!
 for _ in $(seq 1 400); do
   grep -q '^puerto=' "$dir/pac.out" 2>/dev/null && break
@@ -117,6 +118,25 @@ if [ -n "${ZORBEL_TEST_PG:-}" ]; then
 bd.motor=postgresql
 bd.conexion=$ZORBEL_TEST_PG options='-csearch_path=$esquema'"
   ran="$ran and postgresql"
+
+  # The SQLite company moved to the server goes on from its own numbers:
+  # F3, not a second F1, with the stamps it had left.
+  esquema2="${esquema}_movida"
+  psql "$ZORBEL_TEST_PG" -q -c "CREATE SCHEMA $esquema2" >/dev/null
+  movida="$ZORBEL_TEST_PG options='-csearch_path=$esquema2'"
+  "$dir/sqlite/zorbel-admin" bd copiar --a postgresql "$movida" </dev/null >"$dir/out" 2>&1 || {
+    psql "$ZORBEL_TEST_PG" -q -c "DROP SCHEMA $esquema2 CASCADE" >/dev/null 2>&1
+    fail "bd copiar: $(cat "$dir/out")"
+  }
+  printf '%s\n' "bd.motor=postgresql" "bd.conexion=$movida" >>"$dir/sqlite/zorbel.ini"
+  out=$("$dir/sqlite/zorbel" "XOJI740919U48/SERV-01;1;150.50" </dev/null 2>"$dir/err") || true
+  en_servidor=$(psql "$ZORBEL_TEST_PG options='-csearch_path=$esquema2'" -qtA \
+    -c "SELECT COUNT(*) FROM facturas WHERE serie = 'F' AND numfactura = 3 AND uuid <> ''")
+  psql "$ZORBEL_TEST_PG" -q -c "DROP SCHEMA $esquema2 CASCADE" >/dev/null 2>&1
+  [ "$out" = "La factura: F3 se guardó correctamente. " ] ||
+    fail "the moved company's next invoice: $out $(cat "$dir/err")"
+  [ "$en_servidor" = 1 ] || fail "F3 was not stored on the server"
+  ran="$ran, moved to postgresql"
 else
   echo "ZORBEL_TEST_PG is not set: the PostgreSQL installation is skipped"
 fi
