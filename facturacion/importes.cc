@@ -467,9 +467,9 @@ std::string ProblemaIVA8(const Corrida& c) {
          " no tiene el estímulo: emita la factura en una serie que lo tenga (la de un lugar de "
          "expedición de la región; zorbel-admin serie modificar SERIE --estimulo-frontera si) o "
          "corrija el IVA " +
-         (!global                ? "del producto. "
-          : l.IVANota.empty()    ? "del ajuste global.iva. "
-                                 : "de la nota. ");
+         (!global             ? "del producto. "
+          : l.IVANota.empty() ? "del ajuste global.iva. "
+                              : "de la nota. ");
   }
   return m;
 }

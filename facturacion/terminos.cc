@@ -444,8 +444,7 @@ std::string ProblemaSerieYCliente(const Corrida& c, const std::string& series_ac
   return m;
 }
 
-Resultado RevisarTerminos(const TerminosElegidos& t, const Cliente& cliente,
-                          bool recibo_de_pago) {
+Resultado RevisarTerminos(const TerminosElegidos& t, const Cliente& cliente, bool recibo_de_pago) {
   std::string m;
   const sat::Fila* uso = Tabla("cfdi_40_usos_cfdi").Buscar(t.uso);
   if (!uso) {
@@ -453,9 +452,8 @@ Resultado RevisarTerminos(const TerminosElegidos& t, const Cliente& cliente,
   } else if (!recibo_de_pago && !UsoDeFactura(t.uso)) {
     const std::string regimen = util::Trim(cliente.CveRegimenCliente);
     const std::string admitidos = regimen.empty() ? "" : UsosAdmitidos(regimen, EsFisica(cliente));
-    const std::string otro =
-        "indique otro uso para la factura" +
-        (admitidos.empty() ? std::string() : " (uno de: " + admitidos + ")");
+    const std::string otro = "indique otro uso para la factura" +
+                             (admitidos.empty() ? std::string() : " (uno de: " + admitidos + ")");
     if (t.uso_del_cliente) {
       const std::string numero = util::Trim(cliente.NumCliente);
       const std::string nombre = util::Trim(cliente.NomCliente);

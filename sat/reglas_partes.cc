@@ -193,8 +193,8 @@ void Receptor(Contexto& c) {
     c.informe.Error("UsoCFDI",
                     "Receptor: el UsoCFDI " + uso + " es el de los " +
                         (uso == "CP01" ? "recibos de pago (Pagos)" : "recibos de nómina (Nómina)") +
-                        ", no el de un comprobante de " +
-                        (c.tipo == "I" ? "ingreso" : "egreso") + ".",
+                        ", no el de un comprobante de " + (c.tipo == "I" ? "ingreso" : "egreso") +
+                        ".",
                     receptor, "UsoCFDI");
   }
 }

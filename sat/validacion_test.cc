@@ -218,7 +218,7 @@ TEST(ValidarCfdi40, EachBrokenDocumentGivesExactlyItsCode) {
       {"CFDI40158", {{"Receptor", "RegimenFiscalReceptor", "601"}}},
       {"CFDI40160", {{"Receptor", "UsoCFDI", "G99"}}},
       {"CFDI40161", {{"Receptor", "RegimenFiscalReceptor", "605"}}},  // G01 does not list 605
-      {"UsoCFDI", {{"Receptor", "UsoCFDI", "CP01"}}},    // the payments' use on an invoice
+      {"UsoCFDI", {{"Receptor", "UsoCFDI", "CP01"}}},  // the payments' use on an invoice
       {"CFDI40165", {{"Concepto[2]", "ClaveUnidad", "ZZZ"}}},
       {"CFDI40167",
        {{"Concepto[2]", "Cantidad", "1.000000"}, {"Concepto[2]", "ValorUnitario", "999.98"}}},
@@ -785,8 +785,8 @@ TEST(ValidarCfdi40, GenericReceiverRegimeAndUseFollowTheCatalogue) {
   } kCasos[] = {
       {"I", "XAXX010101000", "616", "S01", {}},
       {"I", "XAXX010101000", "616", "G02", {}},
-      {"I", "XAXX010101000", "616", "CP01", {"UsoCFDI"}},  // receipts' and payroll's uses
-      {"E", "AAA010101AAA", "601", "CP01", {"UsoCFDI"}},   // are no invoice's or note's
+      {"I", "XAXX010101000", "616", "CP01", {"UsoCFDI"}},   // receipts' and payroll's uses
+      {"E", "AAA010101AAA", "601", "CP01", {"UsoCFDI"}},    // are no invoice's or note's
       {"P", "XAXX010101000", "616", "CP01", {}},            // a payment receipt to the public
       {"I", "XAXX010101000", "616", "G03", {"CFDI40161"}},  // G03 does not list 616
       {"I", "XAXX010101000", "601", "S01", {"CFDI40159"}},
