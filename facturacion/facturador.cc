@@ -124,9 +124,9 @@ Desenlace Facturador::CorrerDocumento(Corrida& c) {
     // taxes its invoice sold them at.
     if (c.nota && !c.nota->renglones.empty()) {
       BuscarProductos(c);
-      const std::vector<PerfilImpuestos>& perfiles = c.preparado.perfiles;
+      const auto& perfiles = c.preparado.perfiles;
       for (size_t i = 0; i < c.estado.lineas.size() && i < perfiles.size(); ++i) {
-        c.estado.lineas[i].perfil = perfiles[i];
+        if (perfiles[i]) c.estado.lineas[i].perfil = *perfiles[i];
       }
     }
     return GuardarYEmitir(c);

@@ -209,8 +209,9 @@ std::map<std::string, Decimal> CantidadesDevueltas(const std::vector<std::string
 
 std::string ProblemaLineasDeLaFactura(const std::vector<ConceptoFacturado>& conceptos,
                                       const std::map<std::string, Decimal>& devuelto,
-                                      const std::string& folio, std::vector<LineaFactura>* lineas,
-                                      std::vector<PerfilImpuestos>* perfiles) {
+                                      const std::string& folio, bool devolucion,
+                                      std::vector<LineaFactura>* lineas,
+                                      std::vector<std::optional<PerfilImpuestos>>* perfiles) {
   std::map<std::string, Vendido> vendido;
   for (const ConceptoFacturado& k : conceptos) {
     if (k.Clave.empty()) continue;
@@ -228,9 +229,10 @@ std::string ProblemaLineasDeLaFactura(const std::vector<ConceptoFacturado>& conc
     const std::string clave = Trim(l.Clave);
     const auto v = vendido.find(clave);
     if (v == vendido.end()) {
+      perfiles->push_back(std::nullopt);
+      if (!devolucion) continue;
       m += renglon + " (" + clave + ") no es un producto de la factura " + folio +
-           ": la nota solo acredita lo que la factura vendió. ";
-      perfiles->push_back({});
+           ": una devolución solo acredita lo que la factura vendió. ";
       continue;
     }
     perfiles->push_back(v->second.perfil);

@@ -58,10 +58,14 @@ std::map<std::string, util::Decimal> CantidadesDevueltas(const std::vector<std::
 // less `devuelto` (the same key on several lines counts together), at a
 // price not above its price in the invoice (net of its discount). A line
 // without a price gets the invoice's; `perfiles` gets each line's taxes,
-// those of the invoice's first concept of its key.
+// those of the invoice's first concept of its key. A note that is not a
+// return (`devolucion` false) may also name a product the invoice did not
+// sell (a bonus, an advance applied): its line keeps the product's own
+// taxes (no profile).
 std::string ProblemaLineasDeLaFactura(const std::vector<ConceptoFacturado>& conceptos,
                                       const std::map<std::string, util::Decimal>& devuelto,
-                                      const std::string& folio, std::vector<LineaFactura>* lineas,
-                                      std::vector<PerfilImpuestos>* perfiles);
+                                      const std::string& folio, bool devolucion,
+                                      std::vector<LineaFactura>* lineas,
+                                      std::vector<std::optional<PerfilImpuestos>>* perfiles);
 
 }  // namespace zorbel::facturacion

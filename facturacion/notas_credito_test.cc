@@ -292,8 +292,8 @@ TEST(ProblemaLineasDeLaFactura, AReturnTakesOnlyWhatTheInvoiceSoldAndKeeps) {
       {"what is left, at the price", "UNIF;8;450", ""},
       {"a lower price", "UNIF;1;400/PAN;2;9", ""},
       {"not a product of the invoice", "LECHE;1;28.50",
-       "El renglón 1 (LECHE) no es un producto de la factura F2: la nota solo acredita lo que la "
-       "factura vendió. "},
+       "El renglón 1 (LECHE) no es un producto de la factura F2: una devolución solo acredita lo "
+       "que la factura vendió. "},
       {"more than is left", "UNIF;50;450",
        "El renglón 1 (UNIF) acredita 50, más de lo que queda por acreditar de la factura F2: "
        "vendió 10, sus devoluciones anteriores acreditaron 2, quedan 8. "},
@@ -312,15 +312,30 @@ TEST(ProblemaLineasDeLaFactura, AReturnTakesOnlyWhatTheInvoiceSoldAndKeeps) {
     SCOPED_TRACE(caso.nombre);
     std::vector<LineaFactura> lineas;
     LlenarLineas(LeerArgumento(std::string("XAXX010101000/") + caso.renglones).segmentos, lineas);
-    std::vector<PerfilImpuestos> perfiles;
-    EXPECT_EQ(ProblemaLineasDeLaFactura(factura, devuelto, "F2", &lineas, &perfiles),
+    std::vector<std::optional<PerfilImpuestos>> perfiles;
+    EXPECT_EQ(ProblemaLineasDeLaFactura(factura, devuelto, "F2", true, &lineas, &perfiles),
               caso.problema);
+  }
+  // A note that is no return may name what the invoice did not sell (a
+  // bonus): that line keeps its product's taxes; the invoice's products are
+  // still held to what it sold.
+  {
+    std::vector<LineaFactura> lineas;
+    LlenarLineas(LeerArgumento("XAXX010101000/BONIF;1;100/UNIF;1;450").segmentos, lineas);
+    std::vector<std::optional<PerfilImpuestos>> perfiles;
+    EXPECT_EQ(ProblemaLineasDeLaFactura(factura, devuelto, "F2", false, &lineas, &perfiles), "");
+    ASSERT_EQ(perfiles.size(), 2u);
+    EXPECT_FALSE(perfiles[0]);
+    EXPECT_EQ(perfiles[1], kIva16);
+    lineas.clear();
+    LlenarLineas(LeerArgumento("XAXX010101000/UNIF;9;450").segmentos, lineas);
+    EXPECT_NE(ProblemaLineasDeLaFactura(factura, devuelto, "F2", false, &lineas, &perfiles), "");
   }
   // A line without a price takes the invoice's; each line the invoice's taxes.
   std::vector<LineaFactura> lineas;
   LlenarLineas(LeerArgumento("XAXX010101000/PAN;1/UNIF;1").segmentos, lineas);
-  std::vector<PerfilImpuestos> perfiles;
-  EXPECT_EQ(ProblemaLineasDeLaFactura(factura, {}, "F2", &lineas, &perfiles), "");
+  std::vector<std::optional<PerfilImpuestos>> perfiles;
+  EXPECT_EQ(ProblemaLineasDeLaFactura(factura, {}, "F2", true, &lineas, &perfiles), "");
   EXPECT_EQ(lineas[0].Precio, "9");
   EXPECT_EQ(lineas[1].Precio, "450");
   ASSERT_EQ(perfiles.size(), 2u);

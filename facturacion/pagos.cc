@@ -590,7 +590,7 @@ Resultado PrepararNota(db::Database& bd, Corrida& c) {
       devoluciones.push_back(r.Text("xml"));
     }
     m = ProblemaLineasDeLaFactura(*conceptos, CantidadesDevueltas(devoluciones), s->Folio,
-                                  &c.estado.lineas, &c.preparado.perfiles);
+                                  n.relacion == "03", &c.estado.lineas, &c.preparado.perfiles);
     if (!m.empty()) return {0, "No se emitió la nota de crédito: " + m};
     return {};
   }

@@ -54,8 +54,9 @@ struct DocumentoPreparado {
   std::vector<RelacionadosCfdi> relacionados;  // a note's
   int32_t IDFacturaOriginal = 0;               // a note's invoice
   // A note of products: each line's taxes, its invoice's (the products'
-  // own profiles are not the ones it sold at).
-  std::vector<PerfilImpuestos> perfiles;
+  // own profiles are not the ones it sold at); none for a product the
+  // invoice did not sell, which keeps its own.
+  std::vector<std::optional<PerfilImpuestos>> perfiles;
 };
 
 }  // namespace zorbel::facturacion

@@ -110,7 +110,7 @@ asientos NC1 | grep -q "|75.19$" || fail "the ISR withheld of the fees' share is
 emitir leche A3 "IIA040805DZ4/LECHE;10;25"
 productos 16
 rechazado "a product the invoice did not sell" \
-  "El renglón 1 (BOTANA) no es un producto de la factura A3: la nota solo acredita lo que la factura vendió." \
+  "El renglón 1 (BOTANA) no es un producto de la factura A3: una devolución solo acredita lo que la factura vendió." \
   nota-credito A3 --renglones "BOTANA;1;10" --relacion 03
 documento devolucion NC3 nota-credito A3 --renglones "LECHE;4" --relacion 03
 tiene devolucion 'TipoRelacion="03"' 'NoIdentificacion="LECHE" Cantidad="4"' 'ValorUnitario="25"' \
