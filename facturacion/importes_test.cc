@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,14 @@ TEST_F(CalcularTotalesTest, EightPercentOnlyUnderTheBorderStimulus) {
       "serie A no tiene el estímulo: emita la factura en una serie que lo tenga (la de un lugar de "
       "expedición de la región; zorbel-admin serie modificar SERIE --estimulo-frontera si) o "
       "corrija el IVA del producto. ";
+  const std::string kNotaSinEstimulo =
+      "El producto FRO (renglón 1) lleva IVA al 8 %, la tasa del estímulo fiscal de la región "
+      "fronteriza, y la serie A no tiene el estímulo: emita la nota en una serie que lo tenga (la "
+      "de un lugar de expedición de la región; zorbel-admin serie modificar SERIE "
+      "--estimulo-frontera si) o corrija el IVA del producto. ";
+  // A credit note is by amount, or of a product its invoice sold (at the
+  // invoice's rates), or of one it did not sell (at the product's own).
+  enum Documento { factura, nota_por_importe, nota_vendido, nota_no_vendido };
   const auto ocho = [](LineaFactura& l, Corrida&) { l.perfil.TasaIVA = Decimal::Parse("0.08"); };
   const auto nada = [](LineaFactura&, Corrida&) {};
   const auto empresa_al_8 = [](LineaFactura&, Corrida& c) {
@@ -262,18 +271,23 @@ TEST_F(CalcularTotalesTest, EightPercentOnlyUnderTheBorderStimulus) {
     const char* caso;
     std::function<void(LineaFactura&, Corrida&)> perfil;
     bool serie_con_estimulo;
-    bool nota;  // a credit note, its lines at its invoice's rates
+    Documento documento;
     const char* iva;
     std::string mensaje;  // empty: accepted
   } casos[] = {
-      {"producto al 8 %, serie sin estímulo", ocho, false, false, "8.00",
+      {"producto al 8 %, serie sin estímulo", ocho, false, factura, "8.00",
        "El producto FRO" + kSinEstimulo},
-      {"producto al 8 %, serie con estímulo", ocho, true, false, "8.00", ""},
-      {"producto al 16 %, serie con estímulo", nada, true, false, "8.00", ""},
-      {"la tasa de la empresa es 8 %", empresa_al_8, false, false, "8.00",
+      {"producto al 8 %, serie con estímulo", ocho, true, factura, "8.00", ""},
+      {"producto al 16 %, serie con estímulo", nada, true, factura, "8.00", ""},
+      {"la tasa de la empresa es 8 %", empresa_al_8, false, factura, "8.00",
        "El producto FRO" + kSinEstimulo},
-      {"nota de una factura al 8 %, serie sin estímulo", ocho, false, true, "8.00", ""},
-      {"nota de una factura al 16 %, serie con estímulo", nada, true, true, "16.00", ""},
+      {"nota de una factura al 8 %, serie sin estímulo", ocho, false, nota_por_importe, "8.00", ""},
+      {"devolución de lo vendido al 8 %, serie sin estímulo", ocho, false, nota_vendido, "8.00",
+       ""},
+      {"nota de una factura al 16 %, serie con estímulo", nada, true, nota_por_importe, "16.00",
+       ""},
+      {"nota de un producto no vendido al 8 %, serie sin estímulo", ocho, false, nota_no_vendido,
+       "8.00", kNotaSinEstimulo},
   };
   for (const auto& k : casos) {
     SCOPED_TRACE(k.caso);
@@ -285,10 +299,17 @@ TEST_F(CalcularTotalesTest, EightPercentOnlyUnderTheBorderStimulus) {
     c_.estado.folio.Serie = "A";
     c_.estado.folio.EstimuloFronterizo = k.serie_con_estimulo;
     c_.nota.reset();
-    if (k.nota) {
+    c_.preparado = {};
+    if (k.documento != factura) {
       c_.nota = PedidoNota{};
       c_.nota->folio = "F2";
-      c_.nota->importe = Currency::FromInt(100);
+      if (k.documento == nota_por_importe) {
+        c_.nota->importe = Currency::FromInt(100);
+      } else {
+        c_.nota->renglones = "FRO;1;100";
+        if (k.documento == nota_vendido) c_.preparado.perfiles = {l.perfil};
+        if (k.documento == nota_no_vendido) c_.preparado.perfiles = {std::nullopt};
+      }
     }
     const Resultado r = CalcularTotales(c_, "M.N.");
     EXPECT_EQ(r.mensaje, k.mensaje);
