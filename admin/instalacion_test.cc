@@ -868,6 +868,21 @@ TEST_P(AdminInstalacion, ImportarImpuestosDeLosProductos) {
             "rechazo: renglón 21: una retención de ISR de 0 % no retiene nada; deje la columna "
             "vacía si el producto no la lleva\n")
       << p.err;
+  // FRO is at 8 %, the border-region stimulus, which no active series has:
+  // stored, and said; once a series has it, nothing is said.
+  EXPECT_NE(p.err.find("zorbel-admin: aviso: los productos con IVA al 8 % (FRO) llevan la tasa "
+                       "del estímulo fiscal de la región fronteriza, que ninguna serie activa de "
+                       "facturas tiene"),
+            std::string::npos)
+      << p.err;
+  ASSERT_EQ(Correr(CmdSerie,
+                   {"agregar", "F", "--url", "https://pac.example/t", "--usuario", "u",
+                    "--estimulo-frontera", "si"},
+                   "clave\n")
+                .codigo,
+            0);
+  const auto otra = Correr(CmdProductos, {"importar", (programa_ / "p.csv").string()});
+  EXPECT_EQ(otra.err.find("IVA al 8 %"), std::string::npos) << otra.err;
   struct Caso {
     const char* clave;
     const char* perfil;  // as "productos ver" shows it

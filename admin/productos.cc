@@ -170,6 +170,25 @@ std::string Tasa(const std::string& tasa) {
   return d ? Por100(*d) + " %" : tasa;
 }
 
+// IVA at 8 % is issued only on a series with the border-region stimulus:
+// products imported at 8 % while no active invoices' series has it are
+// named, for their invoices would be refused.
+void AvisoIVA8(db::Database& bd, const std::vector<db::Producto>& productos, Contexto& ctx) {
+  std::string claves;
+  for (const db::Producto& p : productos) {
+    if (p.perfil.tasaiva == "0.080000") claves += (claves.empty() ? "" : ", ") + p.claveproducto;
+  }
+  if (claves.empty()) return;
+  for (const db::Serie& s : db::Series(bd)) {
+    const bool facturas = s.tipocomprobante.empty() || s.tipocomprobante == "Ingreso";
+    if (s.activo && facturas && s.estimulofrontera) return;
+  }
+  ctx.err << "zorbel-admin: aviso: los productos con IVA al 8 % (" << claves
+          << ") llevan la tasa del estímulo fiscal de la región fronteriza, que ninguna serie "
+             "activa de facturas tiene: sus facturas se rechazan hasta que una serie lo tenga "
+             "(zorbel-admin serie modificar SERIE --estimulo-frontera si) o se corrija su IVA\n";
+}
+
 int Importar(const std::string& archivo, Contexto& ctx) {
   auto imp = ImportacionCsv::Abrir(archivo, kColumnas, ctx);
   if (!imp) return 1;
@@ -239,7 +258,9 @@ int Importar(const std::string& archivo, Contexto& ctx) {
     for (const char* c : kColumnasPerfil) p.con_perfil = p.con_perfil || imp->Tiene(c);
     buenos.push_back(std::move(p));
   }
-  return imp->Informe(db::GuardarProductos(*bd, buenos), ctx);
+  const int codigo = imp->Informe(db::GuardarProductos(*bd, buenos), ctx);
+  AvisoIVA8(*bd, buenos, ctx);
+  return codigo;
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ void Uso(std::ostream& out) {
          "DESCUENTO es el importe descontado de la línea, en la moneda de la factura.\n"
          "OPCIONES (también --opcion=valor); sin ellas, el uso, método y forma habituales\n"
          "del cliente y, si no los tiene, G03, PUE y 03, en MXN:\n"
-         "  --uso CLAVE          uso del CFDI (c_UsoCFDI: G01, G03, S01, CP01...); debe\n"
+         "  --uso CLAVE          uso del CFDI (c_UsoCFDI: G01, G03, S01...); debe\n"
          "                       admitirlo el régimen fiscal del cliente\n"
          "  --metodo PUE|PPD     método de pago; con PPD la forma es 99 (por definir)\n"
          "  --forma CLAVE        forma de pago (c_FormaPago: 01 efectivo, 03 transferencia,\n"

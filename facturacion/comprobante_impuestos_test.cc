@@ -133,7 +133,7 @@ TEST_F(ComprobanteImpuestosTest, EveryProfilePassesTheSatsRulesAndTies) {
   };
   const std::vector<Iva> ivas = {{"16", std::nullopt, false, false},
                                  {"16 con estímulo", Tasa("0.16"), false, true},
-                                 {"8", Tasa("0.08"), false, false},
+                                 {"8", Tasa("0.08"), false, true},
                                  {"0", Tasa("0"), false, false},
                                  {"exento", std::nullopt, true, false}};
   const std::vector<Moneda> monedas = {
@@ -284,9 +284,10 @@ TEST_F(ComprobanteImpuestosTest, WithholdingsAreSubtractedFromTheTotal) {
 // at 16 % its figures are the SAT's own example (each note's IVA as its
 // ticket printed it, the total the sum of the tickets).
 // A note whose sale mixes rates is one concept per rate with the note's
-// number: food at 0 % and other goods at 16 % of note 5003, an exempt and an
-// 8 % note beside a note at the setting's 16 %. The document passes the local
-// check, its taxes group by rate, and its figures tie.
+// number: food at 0 % and other goods at 16 % of note 5003, an exempt note
+// beside a note at the setting's 16 %. The document passes the local check,
+// its taxes group by rate, and its figures tie. An 8 % note is the border
+// stimulus, which the series has not: it is refused, naming the note.
 TEST_F(ComprobanteImpuestosTest, GlobalNoteWithSeveralIvaRatesPassesTheSatsRules) {
   const char* claves[] = {"5001", "5003|0", "5003|16", "5004|exento", "5005|8"};
   const char* importes[] = {"431.03", "150", "86.21", "50", "100"};
@@ -305,6 +306,13 @@ TEST_F(ComprobanteImpuestosTest, GlobalNoteWithSeveralIvaRatesPassesTheSatsRules
   PonerNotas(e.lineas, *PerfilGlobal("16"), 41);  // taken again, nothing changes
   EXPECT_EQ(e.lineas[2].Clave, "5003");
   EXPECT_EQ(e.lineas[2].IVANota, "16");
+  const Resultado sin_estimulo = CalcularTotales(c, "M.N.");
+  EXPECT_FALSE(sin_estimulo.ok());
+  EXPECT_EQ(sin_estimulo.mensaje.find("La nota 5005 (renglón 5) lleva IVA al 8 %"), 0u)
+      << sin_estimulo.mensaje;
+  EXPECT_NE(sin_estimulo.mensaje.find("la serie A no tiene el estímulo"), std::string::npos);
+  EXPECT_NE(sin_estimulo.mensaje.find("corrija el IVA de la nota. "), std::string::npos);
+  e.lineas.pop_back();
   ASSERT_TRUE(CalcularTotales(c, "M.N.").ok());
   const Comprobante comprobante = ComprobanteDeLaCorrida(e, {2025, 6, 16, 10, 30, 0});
   std::string error;
@@ -322,8 +330,6 @@ TEST_F(ComprobanteImpuestosTest, GlobalNoteWithSeveralIvaRatesPassesTheSatsRules
            "<cfdi:Traslado Base=\"86.21\" Impuesto=\"002\" TipoFactor=\"Tasa\" "
            "TasaOCuota=\"0.160000\" Importe=\"13.79\"/>",
            "<cfdi:Traslado Base=\"50\" Impuesto=\"002\" TipoFactor=\"Exento\"/>",
-           "<cfdi:Traslado Base=\"100\" Impuesto=\"002\" TipoFactor=\"Tasa\" "
-           "TasaOCuota=\"0.080000\" Importe=\"8\"/>",
            // The document's taxes, one per rate: 431.03 + 86.21 at 16 %.
            "<cfdi:Traslado Base=\"517.24\" Impuesto=\"002\" TipoFactor=\"Tasa\" "
            "TasaOCuota=\"0.160000\" Importe=\"82.75\"/>",
@@ -353,6 +359,7 @@ TEST_F(ComprobanteImpuestosTest, GlobalInvoiceNotesPassTheSatsRules) {
     const std::optional<PerfilImpuestos> perfil = PerfilGlobal(iva);
     ASSERT_TRUE(perfil);
     for (LineaFactura& l : e.lineas) PonerNotaGlobal(l, *perfil, 41);
+    e.folio.EstimuloFronterizo = std::string(iva) == "8";  // 8 % only with the stimulus
     ASSERT_TRUE(CalcularTotales(c, "M.N.").ok());
     const Comprobante comprobante = ComprobanteDeLaCorrida(e, {2025, 6, 16, 10, 30, 0});
     std::string error;

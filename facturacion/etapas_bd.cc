@@ -72,7 +72,7 @@ Resultado EtapasBD::AplicarTerminos(Corrida& c) {
     m = ProblemaSerieYCliente(c, {});
   }
   const TerminosElegidos t = ElegirTerminos(c.terminos, c.estado.cliente);
-  m += RevisarTerminos(t, c.estado.cliente).mensaje;
+  m += RevisarTerminos(t, c.estado.cliente, c.pago.has_value()).mensaje;
   m += PonerPeriodoGlobal(c);
   if (!c.pago && !c.nota) retenidas_.clear();  // a session's earlier document's
   if (const std::string folio = util::Trim(c.terminos.sustituye); !folio.empty()) {

@@ -446,6 +446,40 @@ TotalesFactura CalcularTotalesFactura(const std::vector<LineaFactura>& lineas,
   return t;
 }
 
+namespace {
+
+// IVA at 8 % is the border-region stimulus, a right of the place of issue
+// that the series declares (its estimulo_fronterizo) and that no PAC
+// checks: each line at 8 % on a series without it, as a sentence naming the
+// line and the series. A credit note's lines at its invoice's rates (a note
+// by amount, a product the invoice sold) keep them; a product the invoice
+// did not sell is held to the note's series.
+std::string ProblemaIVA8(const Corrida& c) {
+  const RunState& s = c.estado;
+  const bool global = !s.global.Periodicidad.empty();
+  const auto& perfiles = c.preparado.perfiles;
+  std::string m;
+  for (size_t i = 0; i < s.lineas.size(); ++i) {
+    const LineaFactura& l = s.lineas[i];
+    if (l.importes.TasaIVA != Tasa("0.08")) continue;
+    if (c.nota && (c.nota->renglones.empty() || (i < perfiles.size() && perfiles[i]))) continue;
+    m += (global ? "La nota " : "El producto ") + util::Trim(l.Clave) + " (" +
+         Renglon(static_cast<int>(i) + 1) +
+         ") lleva IVA al 8 %, la tasa del estímulo fiscal de la región fronteriza, y ";
+    const std::string serie = util::Trim(s.folio.Serie);
+    m += (serie.empty() ? std::string("la serie de la factura") : "la serie " + serie) +
+         " no tiene el estímulo: emita " + (c.nota ? "la nota" : "la factura") +
+         " en una serie que lo tenga (la de un lugar de expedición de la región; zorbel-admin "
+         "serie modificar SERIE --estimulo-frontera si) o corrija el IVA " +
+         (!global             ? "del producto. "
+          : l.IVANota.empty() ? "del ajuste global.iva. "
+                              : "de la nota. ");
+  }
+  return m;
+}
+
+}  // namespace
+
 Resultado CalcularTotales(Corrida& c, const std::string& simbolo) {
   RunState& s = c.estado;
   ReglasImportes reglas;
@@ -456,6 +490,7 @@ Resultado CalcularTotales(Corrida& c, const std::string& simbolo) {
   reglas.decimales = s.catalogos.DecimalesMoneda;
   TotalesFactura t = CalcularTotalesFactura(s.lineas, reglas);
   for (size_t i = 0; i < s.lineas.size(); ++i) s.lineas[i].importes = t.lineas[i];
+  if (!s.folio.EstimuloFronterizo) t.errores += ProblemaIVA8(c);
 
   Importes& imp = s.importes;
   imp = Importes{};

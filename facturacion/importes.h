@@ -133,7 +133,11 @@ TotalesFactura CalcularTotalesFactura(const std::vector<LineaFactura>& lineas,
 // CalcularTotales: CalcularTotalesFactura over the run's lines; each line
 // takes its figures, the invoice takes the sums (Importes) and its total in
 // words (TotalLetra). `simbolo` is the
-// symbol of the currency `Moneda`. The result fails with the messages of
+// symbol of the currency `Moneda`. The border-region stimulus is the
+// series' (a credit note carries its invoice's rates, whatever its own
+// series), and an invoice's line at 8 % on a series without it is refused
+// naming the line and the series, its figures kept for the screen. The
+// result fails with the messages of
 // `errores` when a value could not be used, so the save run ends at its
 // pre-checks.
 Resultado CalcularTotales(Corrida& c, const std::string& simbolo);

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ namespace zorbel::facturacion {
 namespace {
 
 using util::Currency;
+using util::Decimal;
 
 Currency D(double v) {
   return Currency::FromDouble(v);
@@ -239,6 +241,81 @@ TEST_F(CalcularTotalesTest, AmountsBeyondTheLargestInvoiceAreRefused) {
             "99,999,999,999.99. "
             "El total de la factura pasa del máximo de 99,999,999,999.99. ");
   EXPECT_EQ(Celdas(2), (V{"50,000,000,000.00", "8,000,000,000.00", "58,000,000,000.00"}));
+}
+
+// IVA at 8 % is the border-region stimulus, which the series declares: a
+// line at 8 % (its product's rate or the company's) on a series without it
+// is refused naming the product and the series, its figures still shown. A
+// credit note carries its invoice's rates: its own series neither turns 16 %
+// into 8 % nor refuses the 8 % of an invoice issued under the stimulus.
+TEST_F(CalcularTotalesTest, EightPercentOnlyUnderTheBorderStimulus) {
+  const std::string kSinEstimulo =
+      " (renglón 1) lleva IVA al 8 %, la tasa del estímulo fiscal de la región fronteriza, y la "
+      "serie A no tiene el estímulo: emita la factura en una serie que lo tenga (la de un lugar de "
+      "expedición de la región; zorbel-admin serie modificar SERIE --estimulo-frontera si) o "
+      "corrija el IVA del producto. ";
+  const std::string kNotaSinEstimulo =
+      "El producto FRO (renglón 1) lleva IVA al 8 %, la tasa del estímulo fiscal de la región "
+      "fronteriza, y la serie A no tiene el estímulo: emita la nota en una serie que lo tenga (la "
+      "de un lugar de expedición de la región; zorbel-admin serie modificar SERIE "
+      "--estimulo-frontera si) o corrija el IVA del producto. ";
+  // A credit note is by amount, or of a product its invoice sold (at the
+  // invoice's rates), or of one it did not sell (at the product's own).
+  enum Documento { factura, nota_por_importe, nota_vendido, nota_no_vendido };
+  const auto ocho = [](LineaFactura& l, Corrida&) { l.perfil.TasaIVA = Decimal::Parse("0.08"); };
+  const auto nada = [](LineaFactura&, Corrida&) {};
+  const auto empresa_al_8 = [](LineaFactura&, Corrida& c) {
+    c.estado.catalogos.PorcentajeIVA = Currency::FromInt(8);
+  };
+  const struct {
+    const char* caso;
+    std::function<void(LineaFactura&, Corrida&)> perfil;
+    bool serie_con_estimulo;
+    Documento documento;
+    const char* iva;
+    std::string mensaje;  // empty: accepted
+  } casos[] = {
+      {"producto al 8 %, serie sin estímulo", ocho, false, factura, "8.00",
+       "El producto FRO" + kSinEstimulo},
+      {"producto al 8 %, serie con estímulo", ocho, true, factura, "8.00", ""},
+      {"producto al 16 %, serie con estímulo", nada, true, factura, "8.00", ""},
+      {"la tasa de la empresa es 8 %", empresa_al_8, false, factura, "8.00",
+       "El producto FRO" + kSinEstimulo},
+      {"nota de una factura al 8 %, serie sin estímulo", ocho, false, nota_por_importe, "8.00", ""},
+      {"devolución de lo vendido al 8 %, serie sin estímulo", ocho, false, nota_vendido, "8.00",
+       ""},
+      {"nota de una factura al 16 %, serie con estímulo", nada, true, nota_por_importe, "16.00",
+       ""},
+      {"nota de un producto no vendido al 8 %, serie sin estímulo", ocho, false, nota_no_vendido,
+       "8.00", kNotaSinEstimulo},
+  };
+  for (const auto& k : casos) {
+    SCOPED_TRACE(k.caso);
+    SetUp();
+    Filas({{"1", "100"}});
+    LineaFactura& l = c_.estado.lineas[0];
+    l.Clave = "FRO";
+    k.perfil(l, c_);
+    c_.estado.folio.Serie = "A";
+    c_.estado.folio.EstimuloFronterizo = k.serie_con_estimulo;
+    c_.nota.reset();
+    c_.preparado = {};
+    if (k.documento != factura) {
+      c_.nota = PedidoNota{};
+      c_.nota->folio = "F2";
+      if (k.documento == nota_por_importe) {
+        c_.nota->importe = Currency::FromInt(100);
+      } else {
+        c_.nota->renglones = "FRO;1;100";
+        if (k.documento == nota_vendido) c_.preparado.perfiles = {l.perfil};
+        if (k.documento == nota_no_vendido) c_.preparado.perfiles = {std::nullopt};
+      }
+    }
+    const Resultado r = CalcularTotales(c_, "M.N.");
+    EXPECT_EQ(r.mensaje, k.mensaje);
+    EXPECT_EQ(r.ok(), k.mensaje.empty());
+    EXPECT_EQ(util::FormatAmount(c_.estado.importes.IVA), k.iva);
+  }
 }
 
 }  // namespace

@@ -51,6 +51,15 @@ std::string Persona(bool fisica) {
   return fisica ? "persona física" : "persona moral";
 }
 
+// A use of another document (UsoDeFactura false) with its name, "CP01
+// (Pagos)", and the documents it belongs to, "los recibos de pago".
+std::string NombreDelUso(const std::string& uso) {
+  return uso + (uso == "CP01" ? " (Pagos)" : " (Nómina)");
+}
+std::string DocumentosDelUso(const std::string& uso) {
+  return uso == "CP01" ? "los recibos de pago" : "los recibos de nómina";
+}
+
 bool SoloDigitos(const std::string& t) {
   if (t.empty()) return false;
   for (unsigned char ch : t) {
@@ -74,6 +83,7 @@ TerminosElegidos ElegirTerminos(const Terminos& p, const Cliente& cliente) {
   }
   TerminosElegidos t;
   t.uso_de_la_semilla = util::Trim(p.uso).empty() && util::Trim(cliente.UsoCFDIHabitual).empty();
+  t.uso_del_cliente = util::Trim(p.uso).empty() && !t.uso_de_la_semilla;
   // The general public's RFC is admitted only with S01 (its document says
   // so whatever the use); a foreign customer's invoice has no fiscal effect
   // in Mexico: S01 as well, unless asked otherwise.
@@ -96,10 +106,14 @@ TerminosElegidos ElegirTerminos(const Terminos& p, const Cliente& cliente) {
   return t;
 }
 
+bool UsoDeFactura(const std::string& uso) {
+  return uso != "CP01" && uso != "CN01";
+}
+
 std::string UsosAdmitidos(const std::string& regimen, bool fisica) {
   std::string usos;
   for (const sat::Fila& f : Tabla("cfdi_40_usos_cfdi").Filas()) {
-    if (!UsoAdmitido(f, regimen, fisica)) continue;
+    if (!UsoDeFactura(std::string(f["id"])) || !UsoAdmitido(f, regimen, fisica)) continue;
     if (!usos.empty()) usos += ", ";
     usos += f["id"];
   }
@@ -118,7 +132,11 @@ std::string ProblemaOpcion(const std::string& opcion, const std::string& valor) 
   if (v.empty()) return dicho + "falta el valor.";
   if (opcion == "uso" && !Tabla("cfdi_40_usos_cfdi").Buscar(v)) {
     return dicho + "\"" + v +
-           "\" no es un uso del CFDI del catálogo del SAT (por ejemplo G01, G03, S01, CP01).";
+           "\" no es un uso del CFDI del catálogo del SAT (por ejemplo G01, G03, S01).";
+  }
+  if (opcion == "uso" && !UsoDeFactura(v)) {
+    return dicho + NombreDelUso(v) + " es el uso de " + DocumentosDelUso(v) +
+           ", no de una factura; indique el uso de la factura (por ejemplo G01, G03, S01).";
   }
   if (opcion == "metodo" && !Tabla("cfdi_40_metodos_pago").Buscar(v)) {
     return dicho + "se espera PUE (una sola exhibición) o PPD (parcialidades o diferido), no \"" +
@@ -426,11 +444,29 @@ std::string ProblemaSerieYCliente(const Corrida& c, const std::string& series_ac
   return m;
 }
 
-Resultado RevisarTerminos(const TerminosElegidos& t, const Cliente& cliente) {
+Resultado RevisarTerminos(const TerminosElegidos& t, const Cliente& cliente, bool recibo_de_pago) {
   std::string m;
   const sat::Fila* uso = Tabla("cfdi_40_usos_cfdi").Buscar(t.uso);
   if (!uso) {
     m += "CFDI40160: El uso del CFDI \"" + t.uso + "\" no está en el catálogo del SAT. ";
+  } else if (!recibo_de_pago && !UsoDeFactura(t.uso)) {
+    const std::string regimen = util::Trim(cliente.CveRegimenCliente);
+    const std::string admitidos = regimen.empty() ? "" : UsosAdmitidos(regimen, EsFisica(cliente));
+    const std::string otro = "indique otro uso para la factura" +
+                             (admitidos.empty() ? std::string() : " (uno de: " + admitidos + ")");
+    if (t.uso_del_cliente) {
+      const std::string numero = util::Trim(cliente.NumCliente);
+      const std::string nombre = util::Trim(cliente.NomCliente);
+      m += "El uso del CFDI habitual del cliente " + (numero.empty() ? "" : numero + " ") +
+           util::Trim(cliente.RFCCliente) + (nombre.empty() ? "" : " (" + nombre + ")") + ", " +
+           NombreDelUso(t.uso) + ", es el de " + DocumentosDelUso(t.uso) +
+           ", no el de una factura: " + otro +
+           ", o cambie el uso habitual del cliente en la columna uso_cfdi de zorbel-admin "
+           "clientes importar. ";
+    } else {
+      m += "El uso del CFDI " + NombreDelUso(t.uso) + " es el de " + DocumentosDelUso(t.uso) +
+           ", no el de una factura: " + otro + ". ";
+    }
   } else if (const std::string regimen = util::Trim(cliente.CveRegimenCliente); !regimen.empty()) {
     const bool fisica = EsFisica(cliente);
     if (!UsoAdmitido(*uso, regimen, fisica)) {

@@ -41,6 +41,7 @@ struct TerminosElegidos {
   std::string uso, metodo, forma, moneda, condiciones;
   std::optional<util::Decimal> tipo_cambio;
   bool uso_de_la_semilla = false;  // no use asked for and the customer has none
+  bool uso_del_cliente = false;    // no use asked for: the customer's usual one
   bool forma_pedida = false;       // the form was asked for, not the customer's usual
 };
 
@@ -61,12 +62,19 @@ std::string ProblemaOpcion(const std::string& opcion, const std::string& valor);
 // the keys in the SAT's catalogues (CFDI40160, CFDI40124, CFDI40104,
 // CFDI40113); the use admitted by the customer's person type and regime
 // (CFDI40161; a seed use the regime does not admit names the ones it does);
+// the use of payment receipts or payroll (CP01, CN01) on any other document
+// (`recibo_de_pago` false), the customer's usual one naming the customer;
 // PPD with a form other than 99 (CFDI40105); PUE with 99; a foreign
 // currency without an exchange rate (CFDI40115) or with 1; MXN with a rate
 // other than 1 (CFDI40114); a rate not positive or with more than six
 // decimals (CFDI40117). The customer's checks need its regime: a customer
 // without one is left to the customer's own checks.
-Resultado RevisarTerminos(const TerminosElegidos& t, const Cliente& cliente);
+Resultado RevisarTerminos(const TerminosElegidos& t, const Cliente& cliente,
+                          bool recibo_de_pago = false);
+
+// False for the uses of other documents, CP01 (payment receipts) and CN01
+// (payroll): never the use of an invoice or a credit note.
+bool UsoDeFactura(const std::string& uso);
 
 // The run's command line: its options and its one argument.
 struct LlamadaCorrida {
@@ -119,8 +127,9 @@ std::string PonerPeriodoGlobal(Corrida& c);
 // with the run's RFC has. Empty when both are right or none was asked for.
 std::string ProblemaSerieYCliente(const Corrida& c, const std::string& series_activas);
 
-// The uses of CFDI the SAT admits for a receiver of `regimen`, a natural
-// person (`fisica`) or not, in the catalogue's order, separated by ", ".
+// The uses of CFDI the SAT admits on an invoice for a receiver of
+// `regimen`, a natural person (`fisica`) or not, in the catalogue's order,
+// separated by ", " (UsoDeFactura: never CP01 or CN01).
 std::string UsosAdmitidos(const std::string& regimen, bool fisica);
 
 // The decimals of `moneda` in the SAT's c_Moneda (2 when it has none).

@@ -92,12 +92,12 @@ TEST(TerminosTest, TheSatRulesRefuseWithTheirCodes) {
        moral601,
        "CFDI40161: El uso del CFDI D01 no se admite para un cliente persona moral del régimen "
        "fiscal 601; los usos que admite son: G01, G02, G03, I01, I02, I03, I04, I05, I06, I07, "
-       "I08, S01, CP01. "},
+       "I08, S01. "},
       {{},
        publico,
        "CFDI40161: El uso del CFDI G03 (Gastos en general), el que se toma cuando no se indica "
        "otro, no se admite para un cliente persona física del régimen fiscal 616; indique el uso "
-       "de la factura, uno de: G02, S01, CP01. "},
+       "de la factura, uno de: G02, S01. "},
       {{.metodo = "PPD", .forma = "03"},
        fisica612,
        "CFDI40105: Con método de pago PPD (parcialidades o diferido) la forma de pago debe ser 99 "
@@ -136,6 +136,52 @@ TEST(TerminosTest, TheSatRulesRefuseWithTheirCodes) {
   }
 }
 
+// CP01 and CN01 are the uses of payment receipts and payroll: never an
+// invoice's, whether asked for or the customer's usual one (an older
+// database's), and never offered among the uses a regime admits; a receipt
+// keeps CP01.
+TEST(TerminosTest, TheUsesOfReceiptsAndPayrollAreNoInvoices) {
+  Cliente habitual = ClienteDe("601", "Moral", "CP01");
+  habitual.NumCliente = "7";
+  habitual.RFCCliente = "CMA850101AB1";
+  habitual.NomCliente = "COMERCIAL MAYA";
+  const struct {
+    Terminos pedidos;
+    Cliente cliente;
+    bool recibo;
+    std::string mensaje;  // empty: accepted
+  } casos[] = {
+      {{.uso = "CP01"},
+       ClienteDe("601", "Moral"),
+       false,
+       "El uso del CFDI CP01 (Pagos) es el de los recibos de pago, no el de una factura: indique "
+       "otro uso para la factura (uno de: G01, G02, G03, I01, I02, I03, I04, I05, I06, I07, I08, "
+       "S01). "},
+      {{.uso = "CN01"},
+       ClienteDe("605", "Física"),
+       false,
+       "El uso del CFDI CN01 (Nómina) es el de los recibos de nómina, no el de una factura: "
+       "indique otro uso para la factura (uno de: D01, D02, D03, D04, D05, D06, D07, D08, D09, "
+       "D10, S01). "},
+      {{},
+       habitual,
+       false,
+       "El uso del CFDI habitual del cliente 7 CMA850101AB1 (COMERCIAL MAYA), CP01 (Pagos), es "
+       "el de los recibos de pago, no el de una factura: indique otro uso para la factura (uno "
+       "de: G01, G02, G03, I01, I02, I03, I04, I05, I06, I07, I08, S01), o cambie el uso habitual "
+       "del cliente en la columna uso_cfdi de zorbel-admin clientes importar. "},
+      {{.uso = "G01"}, habitual, false, ""},  // a use asked for wins over the usual one
+      {{.uso = "CP01"}, ClienteDe("601", "Moral"), true, ""},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.mensaje);
+    const Resultado r = RevisarTerminos(ElegirTerminos(c.pedidos, c.cliente), c.cliente, c.recibo);
+    EXPECT_EQ(r.mensaje, c.mensaje);
+  }
+  EXPECT_EQ(UsosAdmitidos("616", true), "G02, S01");
+  EXPECT_EQ(UsosAdmitidos("605", true), "D01, D02, D03, D04, D05, D06, D07, D08, D09, D10, S01");
+}
+
 TEST(TerminosTest, OptionValuesAreCheckedAlone) {
   const struct {
     std::string opcion, valor;
@@ -144,6 +190,8 @@ TEST(TerminosTest, OptionValuesAreCheckedAlone) {
       {"uso", "G03", true},
       {"uso", "g03", false},
       {"uso", "", false},
+      {"uso", "CP01", false},  // the payment receipts'
+      {"uso", "CN01", false},  // payroll's
       {"metodo", "PPD", true},
       {"metodo", "PPX", false},
       {"forma", "99", true},

@@ -186,6 +186,17 @@ void Receptor(Contexto& c) {
         "Receptor: el UsoCFDI " + uso + " no corresponde al RegimenFiscalReceptor " + regimen + ".",
         receptor, "UsoCFDI");
   }
+  // The catalogue opens the uses of payment receipts (CP01) and payroll
+  // (CN01) to the regimes of any receiver, so no rule of the SAT's matrix
+  // keeps them off an invoice or a credit note: the program's own check.
+  if ((c.tipo == "I" || c.tipo == "E") && (uso == "CP01" || uso == "CN01")) {
+    c.informe.Error("UsoCFDI",
+                    "Receptor: el UsoCFDI " + uso + " es el de los " +
+                        (uso == "CP01" ? "recibos de pago (Pagos)" : "recibos de nómina (Nómina)") +
+                        ", no el de un comprobante de " + (c.tipo == "I" ? "ingreso" : "egreso") +
+                        ".",
+                    receptor, "UsoCFDI");
+  }
 }
 
 }  // namespace

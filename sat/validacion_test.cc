@@ -217,7 +217,8 @@ TEST(ValidarCfdi40, EachBrokenDocumentGivesExactlyItsCode) {
       {"CFDI40157", {{"Receptor", "RegimenFiscalReceptor", "600"}}},
       {"CFDI40158", {{"Receptor", "RegimenFiscalReceptor", "601"}}},
       {"CFDI40160", {{"Receptor", "UsoCFDI", "G99"}}},
-      {"CFDI40161", {{"Receptor", "UsoCFDI", "CN01"}}},
+      {"CFDI40161", {{"Receptor", "RegimenFiscalReceptor", "605"}}},  // G01 does not list 605
+      {"UsoCFDI", {{"Receptor", "UsoCFDI", "CP01"}}},  // the payments' use on an invoice
       {"CFDI40165", {{"Concepto[2]", "ClaveUnidad", "ZZZ"}}},
       {"CFDI40167",
        {{"Concepto[2]", "Cantidad", "1.000000"}, {"Concepto[2]", "ValorUnitario", "999.98"}}},
@@ -503,7 +504,8 @@ TEST(ValidarCfdi40, AGoodPaymentReceiptPassesAndEachFaultGivesItsCode) {
       {{}, kSegundoPago},
       {{}, {{"Pago", "TipoCambioP", std::nullopt}}},
       // The receipt's own values (some are the CFDI's rules for a type P too).
-      {{"CRP20101", "CFDI40166"}, {{"Comprobante", "TipoDeComprobante", "I"}}},
+      // An invoice with the receipt's complement and use.
+      {{"CRP20101", "CFDI40166", "UsoCFDI"}, {{"Comprobante", "TipoDeComprobante", "I"}}},
       {{"CRP20102"}, {{"Comprobante", "Exportacion", "04"}}},
       {{"CRP20103", "CRP20110", "CFDI40109"},
        {{"Comprobante", "SubTotal", "1"}, {"Comprobante", "Total", "1"}}},
@@ -783,18 +785,19 @@ TEST(ValidarCfdi40, GenericReceiverRegimeAndUseFollowTheCatalogue) {
   } kCasos[] = {
       {"I", "XAXX010101000", "616", "S01", {}},
       {"I", "XAXX010101000", "616", "G02", {}},
-      {"I", "XAXX010101000", "616", "CP01", {}},
+      {"I", "XAXX010101000", "616", "CP01", {"UsoCFDI"}},   // receipts' and payroll's uses
+      {"E", "AAA010101AAA", "601", "CP01", {"UsoCFDI"}},    // are no invoice's or note's
       {"P", "XAXX010101000", "616", "CP01", {}},            // a payment receipt to the public
       {"I", "XAXX010101000", "616", "G03", {"CFDI40161"}},  // G03 does not list 616
       {"I", "XAXX010101000", "601", "S01", {"CFDI40159"}},
-      {"I", "XAXX010101000", "605", "CN01", {"CFDI40159"}},
+      {"I", "XAXX010101000", "605", "CN01", {"CFDI40159", "UsoCFDI"}},
       {"N", "XAXX010101000", "605", "CN01", {}},
       {"N", "XAXX010101000", "616", "CN01", {"CFDI40159", "CFDI40161"}},
       {"I", "XEXX010101000", "616", "S01", {}},
       {"I", "XEXX010101000", "616", "G02", {}},
-      {"I", "AAA010101AAA", "601", "CN01", {"CFDI40161"}},  // payroll use: persons only
+      {"I", "AAA010101AAA", "601", "CN01", {"CFDI40161", "UsoCFDI"}},  // payroll: persons only
   };
-  const std::set<std::string> kDelReceptor = {"CFDI40158", "CFDI40159", "CFDI40161"};
+  const std::set<std::string> kDelReceptor = {"CFDI40158", "CFDI40159", "CFDI40161", "UsoCFDI"};
   for (const auto& caso : kCasos) {
     const auto hallazgos =
         ValidarCfdi40(Cambiado(kRetenciones, {{"Comprobante", "TipoDeComprobante", caso.tipo},

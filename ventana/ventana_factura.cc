@@ -218,6 +218,12 @@ void VentanaFactura::Construir() {
   pnlTerminos_ = terminos;
   auto* lt0 = new QGridLayout(terminos);
   cmbUsoCFDI_ = Lista("cmbUsoCFDI", "cfdi_40_usos_cfdi", "Habitual (si no, G03)");
+  // The uses of payment receipts and payroll are never an invoice's.
+  for (int i = cmbUsoCFDI_->count() - 1; i >= 0; --i) {
+    if (!facturacion::UsoDeFactura(S(cmbUsoCFDI_->itemData(i).toString()))) {
+      cmbUsoCFDI_->removeItem(i);
+    }
+  }
   cmbMetodoPago_ = Lista("cmbMetodoPago", "cfdi_40_metodos_pago", "Habitual (si no, PUE)");
   cmbFormaPago_ = Lista("cmbFormaPago", "cfdi_40_formas_pago", "Habitual (si no, 03; con PPD, 99)");
   cmbMoneda_ = Lista("cmbMoneda", "cfdi_40_monedas", nullptr);

@@ -520,7 +520,8 @@ void VentanaTest::guardadoPendienteNoSeGuardaDosVecesYSeCompleta() {
 
 // The terms chosen in the lists go to the run: PPD with no form is issued
 // with form 99; a bad exchange rate is said before anything is saved, and
-// a line keeps the discount typed.
+// a line keeps the discount typed. The uses of payment receipts and payroll
+// (CP01, CN01) are not offered.
 void VentanaTest::guardarConPpdDaFormaPorDefinir() {
   const auto elegir = [this](const char* lista, const char* clave) {
     auto* c = ventana_->findChild<QComboBox*>(lista);
@@ -528,6 +529,9 @@ void VentanaTest::guardarConPpdDaFormaPorDefinir() {
     QVERIFY2(i >= 0, clave);
     c->setCurrentIndex(i);
   };
+  for (const char* ajeno : {"CP01", "CN01"}) {
+    QVERIFY2(ventana_->findChild<QComboBox*>("cmbUsoCFDI")->findData(QString(ajeno)) < 0, ajeno);
+  }
   Cliente();
   elegir("cmbUsoCFDI", "G01");
   elegir("cmbMetodoPago", "PPD");

@@ -23,6 +23,9 @@ bad_call() {
 arg="XOJI740919U48/P001;1;100"
 bad_call 'opción desconocida: --usos' --usos G01 "$arg"
 bad_call '--uso: falta el valor.' "$arg" --uso
+# The uses of payment receipts and payroll are no invoice's.
+bad_call '--uso: CP01 (Pagos) es el uso de los recibos de pago, no de una factura; indique el uso de la factura (por ejemplo G01, G03, S01).' --uso CP01 "$arg"
+bad_call '--uso: CN01 (Nómina) es el uso de los recibos de nómina, no de una factura;' --uso=cn01 "$arg"
 bad_call '--forma: "3" no es una forma de pago' --forma 3 "$arg"
 bad_call '--tipo-cambio: indique también la moneda' --tipo-cambio 17.5 "$arg"
 bad_call '--tipo-cambio: se espera un número mayor que cero' --moneda USD --tipo-cambio=0 "$arg"
@@ -50,7 +53,7 @@ rc=0
 out=$(zorbel --uso G03 "XEXX010101000/P001;1;100" 2>"$dir/err") || rc=$?
 [ "$rc" = 1 ] || fail "G03 for regime 616 exited $rc: $out"
 grep -qF 'CFDI40161: El uso del CFDI G03' <<<"$out" || fail "G03 for regime 616 said: $out"
-grep -qF 'los usos que admite son: G02, S01, CP01.' <<<"$out" ||
+grep -qF 'los usos que admite son: G02, S01.' <<<"$out" ||
   fail "the admitted uses are not named: $out"
 ls "$prog/Facturas"/Fallo_* >/dev/null 2>&1 || fail "no failure log"
 rc=0
@@ -61,7 +64,17 @@ out=$(zorbel --serie VIEJA "$arg" 2>"$dir/err") || rc=$?
 [ "$rc" = 1 ] || fail "an inactive series exited $rc: $out"
 [ "$out" = 'Hay errores en los datos: La serie "VIEJA" no existe o no está activa para la empresa; las series activas son: A, B. ' ] ||
   fail "an inactive series said: $out"
+# A customer's usual use of CP01 (stored by an older version) is refused
+# when it would be used, naming the customer and how to change it; a use
+# asked for wins over it.
+q "UPDATE clientes SET usocfdi = 'CP01' WHERE rfc = 'XOJI740919U48'" >/dev/null
+rc=0
+out=$(zorbel "$arg" 2>"$dir/err") || rc=$?
+[ "$rc" = 1 ] || fail "a usual use CP01 exited $rc: $out"
+grep -qF 'El uso del CFDI habitual del cliente 1 XOJI740919U48 (INGRID XODAR JIMENEZ), CP01 (Pagos), es el de los recibos de pago, no el de una factura: indique otro uso para la factura (uno de: G01, G02, G03, I01, I02, I03, I04, I05, I06, I07, I08, D01, D02, D03, D04, D05, D06, D07, D08, D09, D10, S01), o cambie el uso habitual del cliente en la columna uso_cfdi de zorbel-admin clientes importar.' <<<"$out" ||
+  fail "a usual use CP01 said: $out"
 [ "$(q "SELECT COUNT(*) FROM facturas")" = 0 ] || fail "a refused run stored an invoice"
+q "UPDATE clientes SET usocfdi = NULL WHERE rfc = 'XOJI740919U48'" >/dev/null
 
 # PPD with no form is issued with 99, with the use, series and customer
 # asked for.
