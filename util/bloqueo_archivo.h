@@ -1,11 +1,13 @@
 #pragma once
-// An exclusive lock on a file (flock) that names its holder: the file holds
-// the holder's process id. The kernel drops the lock when the holder closes
-// it or ends, however it ends (kill -9 included), so a lock is never left
-// behind by a dead process.
+// An exclusive lock on a file (flock on POSIX, LockFileEx on Windows) that
+// names its holder: the file holds the holder's process id. The system drops
+// the lock when the holder closes it or ends, however it ends (kill -9 or
+// TerminateProcess included), so a lock is never left behind by a dead
+// process.
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -32,10 +34,11 @@ class BloqueoArchivo {
                       std::unique_ptr<BloqueoArchivo>* bloqueo, pid_t* dueno, std::string* error);
 
  private:
-  BloqueoArchivo(std::filesystem::path archivo, int fd) : archivo_(std::move(archivo)), fd_(fd) {}
+  BloqueoArchivo(std::filesystem::path archivo, intptr_t abierto)
+      : archivo_(std::move(archivo)), abierto_(abierto) {}
 
   std::filesystem::path archivo_;
-  int fd_;
+  intptr_t abierto_;  // the descriptor (POSIX) or HANDLE (Windows) that holds the lock
 };
 
 }  // namespace zorbel::util

@@ -1,61 +1,43 @@
 #include "util/proceso_hijo.h"
 
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-
 namespace zorbel::util {
 
-ProcesoHijo::ProcesoHijo(std::vector<std::string> args, const std::string& marca) {
-  int out[2];
-  if (args.empty() || pipe(out) != 0) return;
-  posix_spawn_file_actions_t acciones;
-  posix_spawn_file_actions_init(&acciones);
-  posix_spawn_file_actions_adddup2(&acciones, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&acciones, out[0]);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  if (posix_spawnp(&pid_, argv[0], &acciones, nullptr, argv.data(), environ) != 0) pid_ = -1;
-  posix_spawn_file_actions_destroy(&acciones);
-  close(out[1]);
-  std::string linea;
-  pollfd p{out[0], POLLIN, 0};
-  char c;
-  while (pid_ > 0 && poll(&p, 1, 10000) > 0 && read(out[0], &c, 1) == 1) {
-    if (c != '\n') {
-      linea += c;
-    } else if (linea.rfind(marca, 0) == 0) {
-      linea_ = linea;
-      break;
-    } else {
-      linea.clear();
+namespace {
+
+// One argument as the C runtime reads it back: inside quotes, backslashes
+// are literal unless they precede a quote, where each pair stands for one
+// backslash and an odd one escapes the quote.
+void Citar(const std::string& arg, std::string* linea) {
+  if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string::npos) {
+    *linea += arg;
+    return;
+  }
+  *linea += '"';
+  size_t barras = 0;
+  for (const char c : arg) {
+    if (c == '\\') {
+      ++barras;
+      continue;
     }
+    // Before a quote the backslashes are doubled and one more escapes it.
+    *linea += std::string(c == '"' ? barras * 2 + 1 : barras, '\\');
+    barras = 0;
+    *linea += c;
   }
-  close(out[0]);
+  // Before the closing quote, doubled so that it closes.
+  *linea += std::string(barras * 2, '\\');
+  *linea += '"';
 }
 
-ProcesoHijo::~ProcesoHijo() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-}
+}  // namespace
 
-bool EjecutarHastaElFin(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (args.empty() || posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-    return false;
+std::string LineaDeOrdenesWindows(const std::vector<std::string>& args) {
+  std::string linea;
+  for (const std::string& arg : args) {
+    if (!linea.empty()) linea += ' ';
+    Citar(arg, &linea);
   }
-  int status = 0;
-  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return linea;
 }
 
 }  // namespace zorbel::util

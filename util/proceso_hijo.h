@@ -1,20 +1,22 @@
 #pragma once
 // A program started as a child process whose standard output is read up to
 // the first line that starts with a mark ("puerto=" of the local PAC); the
-// child is ended (SIGTERM, then waited for) when the object goes. For tests
+// child is ended (SIGTERM on POSIX, TerminateProcess on Windows, then waited
+// for) when the object goes. For tests
 // and tools that start a helper program and need what it prints once ready.
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zorbel::util {
 
 class ProcesoHijo {
  public:
-  // Starts `args` (args[0] looked up in PATH when it has no "/") and waits
-  // up to ten seconds for the marked line.
+  // Starts `args` (args[0] looked up in PATH when it has no "/"; on Windows
+  // as CreateProcessW looks it up) and waits up to ten seconds for the
+  // marked line.
   ProcesoHijo(std::vector<std::string> args, const std::string& marca);
   ~ProcesoHijo();
   ProcesoHijo(const ProcesoHijo&) = delete;
@@ -24,12 +26,17 @@ class ProcesoHijo {
   const std::string& Linea() const { return linea_; }
 
  private:
-  pid_t pid_ = -1;
+  intptr_t proceso_ = -1;  // the pid (POSIX) or process HANDLE (Windows); -1 when none
   std::string linea_;
 };
 
 // Runs `args` (args[0] looked up in PATH when it has no "/") to its end;
 // true when it exits with 0.
 bool EjecutarHastaElFin(std::vector<std::string> args);
+
+// The command line of a Windows process whose arguments are `args`: each
+// quoted as the C runtime's parser (and CommandLineToArgvW) splits it back,
+// so an argument with spaces, quotes or trailing backslashes arrives whole.
+std::string LineaDeOrdenesWindows(const std::vector<std::string>& args);
 
 }  // namespace zorbel::util

@@ -72,7 +72,7 @@ BloqueoArchivo::~BloqueoArchivo() {
   // Removed while still locked: whoever opened it meanwhile sees that it is
   // no longer the file at the path and takes the new one.
   ::unlink(archivo_.c_str());
-  ::close(fd_);
+  ::close(static_cast<int>(abierto_));
 }
 
 }  // namespace zorbel::util

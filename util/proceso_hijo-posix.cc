@@ -1,0 +1,64 @@
+#include "util/proceso_hijo.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace zorbel::util {
+
+ProcesoHijo::ProcesoHijo(std::vector<std::string> args, const std::string& marca) {
+  int out[2];
+  if (args.empty() || pipe(out) != 0) return;
+  posix_spawn_file_actions_t acciones;
+  posix_spawn_file_actions_init(&acciones);
+  posix_spawn_file_actions_adddup2(&acciones, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&acciones, out[0]);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], &acciones, nullptr, argv.data(), environ) != 0) pid = -1;
+  proceso_ = pid;
+  posix_spawn_file_actions_destroy(&acciones);
+  close(out[1]);
+  std::string linea;
+  pollfd p{out[0], POLLIN, 0};
+  char c;
+  while (proceso_ > 0 && poll(&p, 1, 10000) > 0 && read(out[0], &c, 1) == 1) {
+    if (c != '\n') {
+      linea += c;
+    } else if (linea.rfind(marca, 0) == 0) {
+      linea_ = linea;
+      break;
+    } else {
+      linea.clear();
+    }
+  }
+  close(out[0]);
+}
+
+ProcesoHijo::~ProcesoHijo() {
+  if (proceso_ > 0) {
+    const auto pid = static_cast<pid_t>(proceso_);
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
+}
+
+bool EjecutarHastaElFin(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (args.empty() || posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+    return false;
+  }
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace zorbel::util
