@@ -3,6 +3,8 @@
 #include <cctype>
 
 #include "util/file.h"
+#include "util/ruta.h"
+#include "util/zonas_incluidas.h"
 
 namespace zorbel::util {
 
@@ -60,20 +62,36 @@ void CivilDe(int64_t dias, int* y, int* m, int* d) {
 
 std::optional<ZonaHoraria> ZonaHoraria::Cargar(const std::string& nombre, std::string* error,
                                                const std::filesystem::path& carpeta) {
-  const std::filesystem::path relativo(nombre);
-  bool simple = !nombre.empty() && relativo.is_relative();
+  const std::filesystem::path relativo = RutaDeUtf8(nombre);
+  bool simple = !nombre.empty() && relativo.is_relative() && !relativo.has_root_name();
   for (const auto& parte : relativo) simple = simple && parte != ".." && parte != ".";
   if (!simple) {
     *error = "La zona horaria \"" + nombre + "\" no es un nombre válido (p. ej. " +
              kZonaHorariaPredeterminada + ").";
     return std::nullopt;
   }
-  const std::string d = ReadInputFile(carpeta / relativo, nullptr).value_or("");
-  auto malo = [&] {
-    *error =
-        "No se conoce la zona horaria \"" + nombre + "\" (" + (carpeta / relativo).string() + ").";
-    return std::nullopt;
-  };
+  if (carpeta.empty() && nombre == "UTC") return Utc();
+  if (carpeta.empty()) {
+    for (size_t i = 0; i < zonas::kNumZonasIncluidas; ++i) {
+      const zonas::ZonaIncluida& z = zonas::kZonasIncluidas[i];
+      if (z.nombre == nombre) {
+        std::optional<ZonaHoraria> zona = Leer(nombre, std::string(z.tzif));
+        if (!zona) *error = "La zona horaria \"" + nombre + "\" que trae el programa no se lee.";
+        return zona;
+      }
+    }
+  }
+  const std::filesystem::path archivo =
+      (carpeta.empty() ? std::filesystem::path(kCarpetaZonasDelSistema) : carpeta) / relativo;
+  std::optional<ZonaHoraria> zona = Leer(nombre, ReadInputFile(archivo, nullptr).value_or(""));
+  if (!zona) {
+    *error = "No se conoce la zona horaria \"" + nombre + "\" (" + Utf8DeRuta(archivo) + ").";
+  }
+  return zona;
+}
+
+std::optional<ZonaHoraria> ZonaHoraria::Leer(const std::string& nombre, const std::string& d) {
+  auto malo = [] { return std::nullopt; };
   if (d.size() < 44 || d.compare(0, 4, "TZif") != 0) return malo();
   auto cuentas = [&](size_t at, int64_t c[6]) {
     for (int i = 0; i < 6; ++i) c[i] = Grande(d, at + 20 + 4 * i, 4);

@@ -1,6 +1,8 @@
 #pragma once
-// Local time of a named zone of the tz database (/usr/share/zoneinfo),
-// whatever the machine's own zone: the issuer's dates are the issuer's.
+// Local time of a named zone of the tz database, whatever the machine's own
+// zone: the issuer's dates are the issuer's. Mexico's zones are carried in
+// the program (data/zoneinfo), the same on every system; others are read
+// from /usr/share/zoneinfo where it exists.
 
 #include <cstdint>
 #include <ctime>
@@ -14,15 +16,17 @@
 namespace zorbel::util {
 
 inline constexpr const char* kZonaHorariaPredeterminada = "America/Mexico_City";
+inline constexpr const char* kCarpetaZonasDelSistema = "/usr/share/zoneinfo";
 
 class ZonaHoraria {
  public:
-  // Reads the zone `nombre` (an IANA name such as "America/Mexico_City")
-  // from `carpeta`. Nothing, with the reason in `*error`, for a name that is
-  // not a plain relative name, a missing file or one that is not TZif.
-  static std::optional<ZonaHoraria> Cargar(
-      const std::string& nombre, std::string* error,
-      const std::filesystem::path& carpeta = "/usr/share/zoneinfo");
+  // The zone `nombre` (an IANA name such as "America/Mexico_City"): one
+  // the program carries, else read from kCarpetaZonasDelSistema; with a
+  // `carpeta`, read from that folder only. Nothing, with the reason in
+  // `*error`, for a name that is not a plain relative name, a missing file
+  // or one that is not TZif.
+  static std::optional<ZonaHoraria> Cargar(const std::string& nombre, std::string* error,
+                                           const std::filesystem::path& carpeta = {});
 
   // UTC itself, read from no file.
   static ZonaHoraria Utc();
@@ -38,6 +42,9 @@ class ZonaHoraria {
   std::string Mostrar(int64_t utc) const;
 
  private:
+  // The zone of the TZif bytes `tzif`; nothing when they do not read.
+  static std::optional<ZonaHoraria> Leer(const std::string& nombre, const std::string& tzif);
+
   std::string nombre_;
   std::vector<int64_t> transiciones_;  // UTC instants, ascending
   std::vector<uint8_t> tipos_;         // the offset index in force from each
