@@ -1,44 +1,17 @@
 #include "app/consola.h"
 
-#include <termios.h>
-#include <unistd.h>
-
 #include <iostream>
 #include <string>
 
 #include "util/strings.h"
+#include "util/terminal.h"
 
 namespace zorbel::app {
 
 using facturacion::Respuesta;
 
-namespace {
-
-// Turns terminal echo off for its lifetime (password input).
-class SinEco {
- public:
-  SinEco() {
-    if (tcgetattr(STDIN_FILENO, &saved_) == 0) {
-      termios quiet = saved_;
-      quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-      active_ = tcsetattr(STDIN_FILENO, TCSANOW, &quiet) == 0;
-    }
-  }
-  ~SinEco() {
-    if (active_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
-  }
-  SinEco(const SinEco&) = delete;
-  SinEco& operator=(const SinEco&) = delete;
-
- private:
-  termios saved_{};
-  bool active_ = false;
-};
-
-}  // namespace
-
 bool HayTerminal() {
-  return isatty(STDIN_FILENO) && isatty(STDERR_FILENO);
+  return util::HayTerminal();
 }
 
 void TerminalPrompt::Mostrar(const std::string& mensaje) {
@@ -62,7 +35,7 @@ std::optional<std::string> TerminalPrompt::PedirTexto(const std::string& pregunt
   std::string line;
   bool ok;
   if (secreto) {
-    SinEco quiet;
+    util::SinEco quiet;
     ok = static_cast<bool>(std::getline(in_, line));
     out_ << '\n';
   } else {

@@ -17,9 +17,6 @@
 // RFC), 3 sent or stamped but
 // unfinished (kept; "zorbel-admin pendientes --completar FOLIO" finishes it),
 // 4 issued and finished without its PDF (the final text says how to print it).
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,7 +35,11 @@
 #include "facturacion/terminos.h"
 #include "rutas_compilacion.h"
 #include "util/locale_numerico.h"
+#include "util/plataforma.h"
+#include "util/proceso_hijo.h"
+#include "util/ruta.h"
 #include "util/strings.h"
+#include "util/terminal.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ std::filesystem::path Ventana(const std::filesystem::path& carpeta) {
   std::error_code ec;
   for (const fs::path& p :
        {carpeta / "zorbel-ventana",
-        fs::read_symlink("/proc/self/exe", ec).parent_path() / "zorbel-ventana"}) {
+        zorbel::util::RutaDelEjecutable().parent_path() / "zorbel-ventana"}) {
     if (fs::exists(p, ec)) return p;
   }
   return {};
@@ -108,9 +109,9 @@ std::filesystem::path Ventana(const std::filesystem::path& carpeta) {
 // A person at a terminal of a graphic session: an empty argument opens the
 // window there; anything else (an ERP, a script) keeps the report.
 bool HaySesionGrafica() {
-  const char* x = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return zorbel::app::HayTerminal() && ((x && *x) || (wayland && *wayland));
+  const std::string x = zorbel::util::VariableDeEntorno("DISPLAY").value_or("");
+  const std::string wayland = zorbel::util::VariableDeEntorno("WAYLAND_DISPLAY").value_or("");
+  return zorbel::app::HayTerminal() && (!x.empty() || !wayland.empty());
 }
 
 // Replaces this process by the window of the same program folder. Returns
@@ -121,12 +122,12 @@ int AbrirVentana(const char* argv0) {
   fs::path ventana = Ventana(carpeta);
   if (ventana.empty()) ventana = carpeta / "zorbel-ventana";
   // The window opens the settings and database of this program folder.
-  setenv("ZORBEL_CARPETA", carpeta.c_str(), 1);
-  const std::string ruta = ventana.string();
-  char* const args[] = {const_cast<char*>(ruta.c_str()), nullptr};
-  execv(ruta.c_str(), args);
-  std::cerr << "zorbel: no se pudo abrir la ventana " << ruta << ": " << std::strerror(errno)
-            << '\n';
+  zorbel::util::FijarVariableDeEntorno("ZORBEL_CARPETA", zorbel::util::Utf8DeRuta(carpeta));
+  const std::string ruta = zorbel::util::Utf8DeRuta(ventana);
+  std::string error;
+  const int codigo = zorbel::util::ReemplazarPor({ruta}, &error);
+  if (codigo >= 0) return codigo;
+  std::cerr << "zorbel: no se pudo abrir la ventana " << ruta << ": " << error << '\n';
   return zorbel::app::kSalidaFallo;
 }
 
@@ -136,8 +137,7 @@ int ConOpciones(const char* argv0, const std::vector<std::string>& args) {
   // The year of a global invoice is checked against this machine's; the
   // run checks it again against its own date.
   const std::time_t ahora = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&ahora, &local);
+  const std::tm local = zorbel::util::HoraLocal(ahora);
   const zorbel::facturacion::LlamadaCorrida l =
       zorbel::facturacion::LeerLlamada(args, local.tm_year + 1900);
   std::string problema = l.problema;
@@ -173,7 +173,8 @@ int ConOpciones(const char* argv0, const std::vector<std::string>& args) {
 
 int Principal(int argc, char** argv) {
   zorbel::util::FijarLocaleNumerico();
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  zorbel::util::PrepararConsola();
+  const std::vector<std::string> args = zorbel::util::ArgumentosDelPrograma(argc, argv);
   // Today's one-argument call goes as it always went; options (or more
   // than one argument) are read with their values.
   if (args.size() > 1 || (args.size() == 1 && args[0].starts_with("--") && args[0] != "--help" &&

@@ -9,7 +9,7 @@
 namespace zorbel::app {
 
 // The folder of the running executable: the folder of argv0 when it holds a
-// path, else that of /proc/self/exe.
+// path, else that of the executable's own path as the system gives it.
 // ZORBEL_CARPETA overrides it (tests, installations that keep data apart).
 std::filesystem::path CarpetaPrograma(const char* argv0);
 

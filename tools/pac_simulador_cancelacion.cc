@@ -14,6 +14,7 @@
 #include "crypto/resumen.h"
 #include "crypto/titular.h"
 #include "crypto/x509_certificate.h"
+#include "util/plataforma.h"
 #include "util/strings.h"
 #include "util/texto.h"
 
@@ -101,7 +102,7 @@ std::optional<std::time_t> Segundos(const std::string& fecha) {
   }
   t.tm_year -= 1900;
   t.tm_mon -= 1;
-  return timegm(&t);
+  return zorbel::util::InstanteDeUtc(t);
 }
 
 bool RequiereAceptacion(const Timbrado& t, const util::Clock& reloj, ModoCancelacion modo) {

@@ -11,6 +11,7 @@
 
 #include "cfdi/timbre_intf.h"
 #include "cfdi/xml.h"
+#include "util/plataforma.h"
 #include "util/strings.h"
 #include "util/texto.h"
 
@@ -85,9 +86,7 @@ std::string MasHoras(const std::string& fecha, int horas) {
   t.tm_year -= 1900;
   t.tm_mon -= 1;
   t.tm_hour += horas;
-  const std::time_t segundos = timegm(&t);
-  std::tm out{};
-  gmtime_r(&segundos, &out);
+  const std::tm out = zorbel::util::HoraUtc(zorbel::util::InstanteDeUtc(t));
   char texto[64];
   std::snprintf(texto, sizeof texto, "%04d-%02d-%02dT%02d:%02d:%02d", out.tm_year + 1900,
                 out.tm_mon + 1, out.tm_mday, out.tm_hour, out.tm_min, out.tm_sec);

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "util/plataforma.h"
+
 namespace zorbel::util {
 
 std::string DateTime::Iso() const {
@@ -21,8 +23,7 @@ std::string DateTime::Display() const {
 
 DateTime RealClock::Now() const {
   std::time_t t = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&t, &local);
+  const std::tm local = HoraLocal(t);
   return DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                   local.tm_hour,        local.tm_min,     local.tm_sec};
 }

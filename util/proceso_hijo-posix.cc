@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 extern char** environ;
 
 namespace zorbel::util {
@@ -59,6 +62,15 @@ bool EjecutarHastaElFin(std::vector<std::string> args) {
   }
   int status = 0;
   return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+int ReemplazarPor(const std::vector<std::string>& args, std::string* error) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  if (!args.empty()) execv(argv[0], argv.data());
+  *error = args.empty() ? "sin programa" : std::strerror(errno);
+  return -1;
 }
 
 }  // namespace zorbel::util

@@ -90,4 +90,16 @@ bool EjecutarHastaElFin(std::vector<std::string> args) {
          ::GetExitCodeProcess(proceso.get(), &codigo) && codigo == 0;
 }
 
+int ReemplazarPor(const std::vector<std::string>& args, std::string* error) {
+  Manija proceso = Iniciar(args, nullptr);
+  if (!proceso.valida()) {
+    *error = args.empty() ? "sin programa" : win32::MensajeDeError(::GetLastError());
+    return -1;
+  }
+  DWORD codigo = 1;
+  ::WaitForSingleObject(proceso.get(), INFINITE);
+  ::GetExitCodeProcess(proceso.get(), &codigo);
+  return static_cast<int>(codigo);
+}
+
 }  // namespace zorbel::util

@@ -34,6 +34,12 @@ class ProcesoHijo {
 // true when it exits with 0.
 bool EjecutarHastaElFin(std::vector<std::string> args);
 
+// Replaces this process by the program `args` (execv on POSIX, where it
+// returns only on failure; on Windows, which has no such call, the program
+// is run to its end and its exit code returned for this process to exit
+// with). -1 with the system's reason in `*error` when it could not start.
+int ReemplazarPor(const std::vector<std::string>& args, std::string* error);
+
 // The command line of a Windows process whose arguments are `args`: each
 // quoted as the C runtime's parser (and CommandLineToArgvW) splits it back,
 // so an argument with spaces, quotes or trailing backslashes arrives whole.

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "util/file.h"
+#include "util/plataforma.h"
 #include "util/strings.h"
 
 namespace zorbel::util {
@@ -56,7 +57,7 @@ std::string Settings::EnvName(const std::string& name) {
 
 std::optional<std::string> Settings::Find(const std::string& name) const {
   if (use_environment_) {
-    if (const char* env = std::getenv(EnvName(name).c_str())) return std::string(env);
+    if (std::optional<std::string> env = VariableDeEntorno(EnvName(name))) return env;
   }
   auto it = values_.find(name);
   if (it != values_.end()) return it->second;

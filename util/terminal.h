@@ -1,0 +1,29 @@
+#pragma once
+// The console a person types at: whether there is one, typing without echo
+// (a password), and text shown in UTF-8 ("ó", "Ñ" right in cmd.exe too).
+
+namespace zorbel::util {
+
+// True when standard input and standard error are both a terminal (a
+// console on Windows): a person is there to answer.
+bool HayTerminal();
+
+// Makes the console show and read UTF-8 (SetConsoleOutputCP(CP_UTF8) on
+// Windows; POSIX terminals already do). Called once, at the start of main.
+void PrepararConsola();
+
+// Turns the echo of what is typed on standard input off for its lifetime;
+// nothing changes when standard input is no terminal.
+class SinEco {
+ public:
+  SinEco();
+  ~SinEco();
+  SinEco(const SinEco&) = delete;
+  SinEco& operator=(const SinEco&) = delete;
+
+ private:
+  unsigned long guardado_ = 0;  // the console mode (Windows) or local flags (POSIX) before
+  bool activo_ = false;
+};
+
+}  // namespace zorbel::util
