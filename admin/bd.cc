@@ -123,8 +123,7 @@ int CargarDemo(db::Database& bd, Contexto& ctx) {
       ctx.err << "zorbel-admin: no se pudo escribir el certificado en " << carpeta.string() << '\n';
       return 1;
     }
-    std::filesystem::permissions(
-        key, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    util::MakePrivate(key);
   }
   db::CargarDemo(bd, datos);
   // The local PAC answers the SAT's status service too.
@@ -173,9 +172,7 @@ int Crear(bool demo, Contexto& ctx) {
   auto bd = db::Open(ctx.settings, ctx.carpeta_programa.string(), db::Apertura::kCrear);
   // The database keeps the PAC password and the enciphered key password.
   if (auto archivo = ArchivoSqlite(ctx)) {
-    std::error_code ec;
-    std::filesystem::permissions(
-        *archivo, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);
+    util::MakePrivate(*archivo);
   }
   if (demo) {
     db::CrearEsquema(*bd);
@@ -272,10 +269,7 @@ int Copiar(const Args& args, Contexto& ctx) {
       }
       if (archivo_destino) {
         // The database keeps the PAC password and the enciphered key password.
-        std::error_code ec;
-        std::filesystem::permissions(
-            *archivo_destino,
-            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);
+        util::MakePrivate(*archivo_destino);
       }
       ctx.out << "destino: " << destino->Engine() << " (" << texto_destino << ")\n";
       r = db::CopiarBase(*origen, *destino);

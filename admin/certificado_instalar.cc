@@ -9,8 +9,6 @@
 // NUMERO.key (mode 0600), NUMERO being those 20 digits, and the company row
 // records the certificate and the password enciphered as the run reads it
 // (setting clave.cifrado).
-#include <sys/stat.h>
-
 #include <ctime>
 #include <exception>
 #include <filesystem>
@@ -39,13 +37,7 @@ namespace fs = std::filesystem;
 
 // Writes with mode 0600 from the start (no moment readable by others).
 bool Escribir(const std::optional<std::string>& contenido, const fs::path& a) {
-  if (!contenido) return false;
-  const mode_t previa = ::umask(077);
-  const bool escrito = util::WriteFileAtomic(a, *contenido);
-  ::umask(previa);
-  if (!escrito) return false;
-  fs::permissions(a, fs::perms::owner_read | fs::perms::owner_write);
-  return true;
+  return contenido && util::WriteFilePrivate(a, *contenido);
 }
 
 // A sentence of the library without its closing ". ", to go inside ours.

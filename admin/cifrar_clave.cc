@@ -2,8 +2,6 @@
 // input (one line) and prints the text to store in the company's clavecsd
 // column, enciphered with this installation's key (setting clave.cifrado).
 // The password itself is never written anywhere.
-#include <unistd.h>
-
 #include <iostream>
 #include <istream>
 #include <optional>
@@ -13,6 +11,7 @@
 #include "admin/comandos.h"
 #include "app/consola.h"
 #include "facturacion/clave_guardada.h"
+#include "util/terminal.h"
 
 namespace zorbel::admin {
 
@@ -22,7 +21,7 @@ int CmdCifrarClave(const Args& args, Contexto& ctx) {
     return 2;
   }
   std::optional<std::string> clave;
-  if (ctx.in.rdbuf() == std::cin.rdbuf() && isatty(STDIN_FILENO)) {
+  if (ctx.in.rdbuf() == std::cin.rdbuf() && util::EntradaEsTerminal()) {
     // At a terminal: asked without echo.
     clave = app::TerminalPrompt(ctx.in, ctx.err).PedirTexto("Clave de la llave privada:", true);
   } else {

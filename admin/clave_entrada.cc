@@ -1,11 +1,10 @@
 #include "admin/clave_entrada.h"
 
-#include <unistd.h>
-
 #include <iostream>
 #include <string>
 
 #include "app/consola.h"
+#include "util/terminal.h"
 
 namespace zorbel::admin {
 
@@ -15,7 +14,7 @@ std::optional<crypto::SecretText> LeerClave(Contexto& ctx, const char* pregunta)
   // reallocation while the line is read.
   linea.reserve(1024);
   bool leida = false;
-  if (ctx.in.rdbuf() == std::cin.rdbuf() && isatty(STDIN_FILENO)) {
+  if (ctx.in.rdbuf() == std::cin.rdbuf() && util::EntradaEsTerminal()) {
     auto respuesta = app::TerminalPrompt(ctx.in, ctx.err).PedirTexto(pregunta, true);
     if (respuesta) {
       linea = *respuesta;

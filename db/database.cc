@@ -1,8 +1,6 @@
 #include "db/database.h"
 
-#include <fcntl.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +14,8 @@
 #include "db/motores_cargados.h"
 #include "db/soci_database.h"
 #include "db/soci_incluir.h"
+#include "util/file.h"
+#include "util/ruta.h"
 #include "util/strings.h"
 
 namespace zorbel::db {
@@ -309,20 +309,19 @@ __attribute__((no_sanitize("vptr"))) sqlite_api::sqlite3* ConexionDeSesionSqlite
 std::unique_ptr<Database> AbrirSqlite(const util::Settings& settings,
                                       const std::string& carpeta_programa, Apertura apertura,
                                       int espera) {
-  std::filesystem::path archivo = settings.Get(util::setting::kBdArchivo, "zorbel.db");
-  if (archivo.is_relative()) archivo = std::filesystem::path(carpeta_programa) / archivo;
+  std::filesystem::path archivo =
+      util::RutaDeUtf8(settings.Get(util::setting::kBdArchivo, "zorbel.db"));
+  if (archivo.is_relative()) archivo = util::RutaDeUtf8(carpeta_programa) / archivo;
   if (apertura == Apertura::kExistente && !std::filesystem::exists(archivo)) {
-    throw DbError("No existe la base de datos " + archivo.string() +
+    throw DbError("No existe la base de datos " + util::Utf8DeRuta(archivo) +
                   "; créela con \"zorbel-admin bd crear\".");
   }
-  std::string ruta = archivo.string();
+  // SQLite takes its file name in UTF-8 on every system.
+  std::string ruta = util::Utf8DeRuta(archivo);
   // The file holds the PAC's password: it is created readable by its owner
   // alone, as zorbel.ini is.
   std::error_code ec;
-  if (!std::filesystem::exists(archivo, ec)) {
-    const int fd = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) ::close(fd);
-  }
+  if (!std::filesystem::exists(archivo, ec)) util::CreatePrivateFile(archivo);
   std::string escapada;
   for (char c : ruta) {
     if (c == '"' || c == '\\') escapada += '\\';

@@ -1,10 +1,9 @@
 #include "db/motores_cargados.h"
 
-#include <dlfcn.h>
-
 #include <string>
 
 #include "db/database.h"
+#include "util/biblioteca.h"
 
 namespace zorbel::db {
 
@@ -32,14 +31,12 @@ void Resolver(T& destino, const char* biblioteca, const char* simbolo, const cha
 
 void* SimboloDeMotor(const char* biblioteca, const char* simbolo, const char* motor,
                      const char* paquete) {
-  // Global, so that the client library's symbols and SOCI's type information
-  // are shared with what the program already holds. Never closed: the
-  // engine's objects live until the process ends.
-  void* h = ::dlopen(biblioteca, RTLD_NOW | RTLD_GLOBAL);
-  if (h == nullptr) throw DbError(Falla(motor, paquete, ::dlerror()));
-  ::dlerror();
-  void* s = ::dlsym(h, simbolo);
-  if (s == nullptr) throw DbError(Falla(motor, paquete, ::dlerror()));
+  // Never closed: the engine's objects live until the process ends.
+  std::string error;
+  void* h = util::AbrirBiblioteca(biblioteca, &error);
+  if (h == nullptr) throw DbError(Falla(motor, paquete, error.c_str()));
+  void* s = util::SimboloDe(h, simbolo, &error);
+  if (s == nullptr) throw DbError(Falla(motor, paquete, error.c_str()));
   return s;
 }
 

@@ -1,7 +1,5 @@
 #include "db/soci_database.h"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +12,7 @@
 #include "db/motores_cargados.h"
 #include "db/soci_incluir.h"
 #include "util/bloqueo_archivo.h"
+#include "util/plataforma.h"
 #include "util/strings.h"
 
 namespace zorbel::db {
@@ -337,7 +336,7 @@ TomaFactura SociDatabase::TomarFactura(int32_t idfactura) {
 
 TomaFactura SociDatabase::TomarFacturaPostgresql(int32_t idfactura) {
   if (!nombre_puesto_) {
-    QueryOne(kNombrarSesion, {{"nombre", kPrefijoSesion + std::to_string(::getpid())}});
+    QueryOne(kNombrarSesion, {{"nombre", kPrefijoSesion + std::to_string(util::IdDeEsteProceso())}});
     nombre_puesto_ = true;
   }
   TomaFactura toma;

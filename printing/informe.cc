@@ -3,7 +3,6 @@
 #include <hpdf.h>
 #include <hpdf_objects.h>
 #include <hpdf_streams.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "printing/raster.h"
+#include "util/plataforma.h"
 #include "util/strings.h"
 
 namespace zorbel::printing {
@@ -701,9 +701,11 @@ void TRvReport::RenderArchivo(const Conexiones& conexiones, const std::filesyste
              // Written by libharu straight to a temporary file beside `destino`,
              // then renamed over it: no copy of the whole PDF is held in memory.
              std::filesystem::path tmp = destino;
-             tmp += ".tmp" + std::to_string(::getpid());
+             tmp += ".tmp" + std::to_string(util::IdDeEsteProceso());
              std::error_code ec;
-             if (HPDF_SaveToFile(doc, tmp.c_str()) != HPDF_OK || error.codigo != 0) {
+             // libharu opens by a narrow name: the system's code page on
+             // Windows, where a name that page cannot spell fails here.
+             if (HPDF_SaveToFile(doc, tmp.string().c_str()) != HPDF_OK || error.codigo != 0) {
                std::filesystem::remove(tmp, ec);
                if (error.codigo == HPDF_FILE_OPEN_ERROR || error.codigo == HPDF_FILE_IO_ERROR) {
                  throw ReportError("No se pudo escribir el PDF " + destino.string());

@@ -1,9 +1,6 @@
 #include "stamping/transporte_red.h"
 
 #include <httplib.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cctype>
@@ -15,6 +12,8 @@
 #include <optional>
 #include <thread>
 
+#include "util/plataforma.h"
+#include "util/red.h"
 #include "util/strings.h"
 
 namespace zorbel::stamping {
@@ -106,23 +105,25 @@ std::optional<Direccion> Partir(std::string_view url, std::string_view predeterm
   return d;
 }
 
-const char* Entorno(const char* nombre) {
-  const char* v = std::getenv(nombre);
-  return v != nullptr && *v != '\0' ? v : nullptr;
+// The variable `nombre` when set and not empty.
+std::optional<std::string> Entorno(const char* nombre) {
+  std::optional<std::string> v = util::VariableDeEntorno(nombre);
+  if (v && v->empty()) v.reset();
+  return v;
 }
 
 // True when `no_proxy`/`NO_PROXY` sends `host` directly: "*", the host
 // itself or a domain it belongs to (with or without the leading dot).
 // Address ranges (a/bits) are not read.
 bool SinProxyPara(const std::string& host) {
-  const char* lista = Entorno("no_proxy");
-  if (lista == nullptr) lista = Entorno("NO_PROXY");
-  if (lista == nullptr) return false;
+  std::optional<std::string> lista = Entorno("no_proxy");
+  if (!lista) lista = Entorno("NO_PROXY");
+  if (!lista) return false;
   const std::string h = util::ToLowerAscii(host);
   // An IP address matches only itself, a name also the domains it is in.
   const bool literal_ip =
       h.find_first_not_of("0123456789.") == std::string::npos || h.find(':') != std::string::npos;
-  std::string_view resto = lista;
+  std::string_view resto = *lista;
   while (!resto.empty()) {
     size_t coma = resto.find(',');
     std::string entrada = util::ToLowerAscii(util::Trim(resto.substr(0, coma)));
@@ -143,53 +144,19 @@ bool SinProxyPara(const std::string& host) {
 // The proxy the environment names for this address, if any. Only for
 // http, `http_proxy` is read in lower case alone, as the upper-case name
 // can be set by a web server's caller.
-const char* ProxyDelEntorno(const Direccion& d) {
-  const char* proxy = nullptr;
+std::optional<std::string> ProxyDelEntorno(const Direccion& d) {
+  std::optional<std::string> proxy;
   if (d.esquema == "http") {
     proxy = Entorno("http_proxy");
   } else {
     proxy = Entorno("https_proxy");
-    if (proxy == nullptr) proxy = Entorno("HTTPS_PROXY");
+    if (!proxy) proxy = Entorno("HTTPS_PROXY");
   }
-  if (proxy == nullptr) proxy = Entorno("all_proxy");
-  if (proxy == nullptr) proxy = Entorno("ALL_PROXY");
-  if (proxy == nullptr || SinProxyPara(d.host)) return nullptr;
+  if (!proxy) proxy = Entorno("all_proxy");
+  if (!proxy) proxy = Entorno("ALL_PROXY");
+  if (!proxy || SinProxyPara(d.host)) return std::nullopt;
   return proxy;
 }
-
-// Keeps SIGPIPE from ending the program when a TLS peer closes while we
-// write (OpenSSL writes without MSG_NOSIGNAL): blocked for this thread
-// while it lives, and a SIGPIPE raised meanwhile is taken off the queue.
-class SinSigpipe {
- public:
-  SinSigpipe() {
-    sigemptyset(&pipe_);
-    sigaddset(&pipe_, SIGPIPE);
-    sigset_t pendientes;
-    sigpending(&pendientes);
-    ya_pendiente_ = sigismember(&pendientes, SIGPIPE) == 1;
-    bloqueado_ = pthread_sigmask(SIG_BLOCK, &pipe_, &antes_) == 0;
-  }
-  ~SinSigpipe() {
-    if (!bloqueado_) return;
-    if (!ya_pendiente_) {
-      sigset_t pendientes;
-      sigpending(&pendientes);
-      if (sigismember(&pendientes, SIGPIPE) == 1) {
-        timespec cero{0, 0};
-        while (sigtimedwait(&pipe_, nullptr, &cero) == -1 && errno == EINTR) {
-        }
-      }
-    }
-    pthread_sigmask(SIG_SETMASK, &antes_, nullptr);
-  }
-  SinSigpipe(const SinSigpipe&) = delete;
-  SinSigpipe& operator=(const SinSigpipe&) = delete;
-
- private:
-  sigset_t pipe_, antes_;
-  bool ya_pendiente_ = false, bloqueado_ = false;
-};
 
 // Ends the exchange when the time allowed runs out. The library bounds
 // each wait on the socket, not the whole, and its own stop waits for the
@@ -202,7 +169,7 @@ class Vigilante {
           std::unique_lock<std::mutex> lock(mutex_);
           if (!cv_.wait_until(lock, limite, [this] { return terminado_; })) {
             vencido_ = true;
-            if (socket_ >= 0) shutdown(socket_, SHUT_RDWR);
+            util::CortarSocket(socket_);
           }
         }) {}
   ~Vigilante() { Terminar(); }
@@ -210,10 +177,10 @@ class Vigilante {
   Vigilante& operator=(const Vigilante&) = delete;
 
   // The socket the library has just opened (one per address it tries).
-  void Socket(int fd) {
+  void Socket(intptr_t fd) {
     std::lock_guard<std::mutex> lock(mutex_);
     socket_ = fd;
-    if (vencido_) shutdown(fd, SHUT_RDWR);
+    if (vencido_) util::CortarSocket(fd);
   }
 
   // Ends the watch; true when the time ran out first.
@@ -232,7 +199,7 @@ class Vigilante {
   std::mutex mutex_;
   std::condition_variable cv_;
   bool terminado_ = false, vencido_ = false;
-  int socket_ = -1;
+  intptr_t socket_ = -1;
   std::thread hilo_;
 };
 
@@ -324,8 +291,8 @@ RespuestaHttp TransporteRed::Post(const std::string& url, const EncabezadosHttp&
   }
   if (!destino->usuario.empty()) cliente->set_basic_auth(destino->usuario, destino->clave);
 
-  if (const char* proxy_texto = ProxyDelEntorno(*destino)) {
-    std::optional<Direccion> proxy = Partir(proxy_texto, "http", 1080);
+  if (const std::optional<std::string> proxy_texto = ProxyDelEntorno(*destino)) {
+    std::optional<Direccion> proxy = Partir(*proxy_texto, "http", 1080);
     if (!proxy || proxy->esquema != "http") {
       return Fallo(FalloHttp::no_enviado,
                    "No se pudo conectar con el " + servicio_ + " (proxy no admitido: " +
@@ -375,9 +342,10 @@ RespuestaHttp TransporteRed::Post(const std::string& url, const EncabezadosHttp&
   bool enviado;
   bool vencido;
   {
-    SinSigpipe sin_sigpipe;
+    util::SinSigpipe sin_sigpipe;
     Vigilante vigilante(limite);
-    cliente->set_socket_options([&vigilante](int fd) { vigilante.Socket(fd); });
+    cliente->set_socket_options(
+        [&vigilante](auto fd) { vigilante.Socket(static_cast<intptr_t>(fd)); });
     enviado = cliente->send(peticion, respuesta, error);
     // The library's own bound on one wait may end it first, as a failed
     // read: past the deadline, that is the time running out all the same.

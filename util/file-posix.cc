@@ -88,6 +88,27 @@ bool WriteNewFileAtomic(const std::filesystem::path& path, const std::string& co
   return false;
 }
 
+bool WriteFilePrivate(const std::filesystem::path& path, const std::string& content) {
+  const mode_t previa = ::umask(077);
+  const bool escrito = WriteFileAtomic(path, content);
+  ::umask(previa);
+  return escrito && MakePrivate(path);
+}
+
+bool CreatePrivateFile(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+bool MakePrivate(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::permissions(
+      path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);
+  return !ec;
+}
+
 namespace {
 
 // Flushes an open file, or a folder by its path, to disk.

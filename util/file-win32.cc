@@ -32,9 +32,10 @@ std::filesystem::path Temporal(const std::filesystem::path& path) {
 // `durable`); its name, or empty when it could not be written whole
 // (nothing is left behind then).
 std::filesystem::path WriteTemporary(const std::filesystem::path& path,
-                                     const std::string& content, bool durable) {
+                                     const std::string& content, bool durable,
+                                     SECURITY_ATTRIBUTES* seguridad = nullptr) {
   const auto tmp = Temporal(path);
-  Manija h(::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  Manija h(::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, seguridad, CREATE_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!h.valida()) return {};
   bool ok = EscribirTodo(h.get(), content);
@@ -81,6 +82,32 @@ bool WriteFileDurable(const std::filesystem::path& path, const std::string& cont
   // entry, which POSIX flushes with an fsync of the folder.
   const auto tmp = WriteTemporary(path, content, true);
   return !tmp.empty() && Mover(tmp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
+bool WriteFilePrivate(const std::filesystem::path& path, const std::string& content) {
+  const win32::DescriptorSeguridad descriptor = win32::DescriptorPrivado();
+  if (!descriptor) return false;
+  SECURITY_ATTRIBUTES seguridad{sizeof(SECURITY_ATTRIBUTES), descriptor.get(), FALSE};
+  const auto tmp = WriteTemporary(path, content, false, &seguridad);
+  // A move keeps the temporary's own ACL.
+  return !tmp.empty() && Mover(tmp, path, MOVEFILE_REPLACE_EXISTING);
+}
+
+bool CreatePrivateFile(const std::filesystem::path& path) {
+  const win32::DescriptorSeguridad descriptor = win32::DescriptorPrivado();
+  if (!descriptor) return false;
+  SECURITY_ATTRIBUTES seguridad{sizeof(SECURITY_ATTRIBUTES), descriptor.get(), FALSE};
+  Manija h(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, &seguridad, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr));
+  return h.valida();
+}
+
+bool MakePrivate(const std::filesystem::path& path) {
+  const win32::DescriptorSeguridad descriptor = win32::DescriptorPrivado();
+  return descriptor && ::SetFileSecurityW(path.c_str(),
+                                          DACL_SECURITY_INFORMATION |
+                                              PROTECTED_DACL_SECURITY_INFORMATION,
+                                          descriptor.get());
 }
 
 namespace {

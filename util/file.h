@@ -26,6 +26,21 @@ bool WriteNewFileAtomic(const std::filesystem::path& path, const std::string& co
 // leaves the whole new file. For what exists nowhere else (the PAC's stamp).
 bool WriteFileDurable(const std::filesystem::path& path, const std::string& content);
 
+// Files that hold a secret (a private key, a database with the PAC's
+// password) are readable and writable by their owner alone: mode 0600 on
+// POSIX; on Windows an ACL of its own, not inherited, granting only the
+// user who runs the program and the system.
+
+// As WriteFileAtomic, the file private from the moment it exists.
+bool WriteFilePrivate(const std::filesystem::path& path, const std::string& content);
+
+// Creates `path` empty and private unless something already stands there;
+// true when it created it.
+bool CreatePrivateFile(const std::filesystem::path& path);
+
+// Makes the existing file `path` private; false when the system refused.
+bool MakePrivate(const std::filesystem::path& path);
+
 // The file's bytes, or nothing when it cannot be read. It reads whatever
 // stands at `path` (a FIFO blocks, a device may never end): only for tests
 // and files nobody else can put there; the programs read with ReadInputFile.

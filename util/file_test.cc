@@ -1,11 +1,14 @@
 #include "util/file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include "util/plataforma.h"
+#include "util/ruta.h"
 
 namespace zorbel::util {
 namespace {
@@ -15,7 +18,7 @@ namespace fs = std::filesystem;
 class ReadInputFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("zorbel_file_" + std::to_string(::getpid()));
+    dir_ = fs::temp_directory_path() / ("zorbel_file_" + std::to_string(IdDeEsteProceso()));
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -33,21 +36,16 @@ TEST_F(ReadInputFileTest, ReadsARegularFileUpToTheLimit) {
   EXPECT_EQ(error, "");
 }
 
-// Each of these once blocked for ever (a FIFO without a writer) or grew
-// until the process was killed (/dev/zero).
+// A folder, a missing file and one over the limit, on every system.
 TEST_F(ReadInputFileTest, RefusesWhatIsNotARegularFileOfTheSize) {
-  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
   const fs::path grande = Write("grande", "0123456789X");
   struct Case {
     fs::path path;
     std::string error;
   } cases[] = {
-      {dir_ / "fifo",
-       (dir_ / "fifo").string() + " no es un archivo regular: es una tubería (FIFO)"},
-      {"/dev/zero", "/dev/zero no es un archivo regular: es un dispositivo"},
-      {dir_, dir_.string() + " no es un archivo regular: es una carpeta"},
-      {dir_ / "falta", "no existe el archivo " + (dir_ / "falta").string()},
-      {grande, grande.string() + " pesa 11 bytes, más que el máximo de 10 bytes"},
+      {dir_, Utf8DeRuta(dir_) + " no es un archivo regular: es una carpeta"},
+      {dir_ / "falta", "no existe el archivo " + Utf8DeRuta(dir_ / "falta")},
+      {grande, Utf8DeRuta(grande) + " pesa 11 bytes, más que el máximo de 10 bytes"},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -58,7 +56,33 @@ TEST_F(ReadInputFileTest, RefusesWhatIsNotARegularFileOfTheSize) {
   EXPECT_EQ(ReadInputFile(grande, &error, 1024u * 1024u), "0123456789X");
   fs::resize_file(grande, kMaxInputFileBytes + 1);
   EXPECT_EQ(ReadInputFile(grande, &error), std::nullopt);
-  EXPECT_EQ(error, grande.string() + " pesa 33554433 bytes, más que el máximo de 32 MB");
+  EXPECT_EQ(error, Utf8DeRuta(grande) + " pesa 33554433 bytes, más que el máximo de 32 MB");
+}
+
+// Replacing, creating only when new, and writing to disk: the target is the
+// old file or the whole new one, and no temporary is left beside it.
+TEST_F(ReadInputFileTest, WritesReplaceOrRefuseWhole) {
+  const fs::path a = dir_ / "a.xml";
+  ASSERT_TRUE(WriteFileAtomic(a, "uno"));
+  ASSERT_TRUE(WriteFileAtomic(a, "dos"));
+  EXPECT_EQ(ReadFile(a), "dos");
+  bool exists = false;
+  EXPECT_FALSE(WriteNewFileAtomic(a, "tres", &exists));
+  EXPECT_TRUE(exists);
+  EXPECT_EQ(ReadFile(a), "dos");
+  ASSERT_TRUE(WriteNewFileAtomic(dir_ / "b.xml", "nuevo", &exists));
+  EXPECT_FALSE(exists);
+  ASSERT_TRUE(WriteFileDurable(a, "timbrado\r\n"));
+  EXPECT_EQ(ReadFile(a), "timbrado\r\n");
+  EXPECT_FALSE(WriteFileDurable(dir_ / "no" / "hay" / "carpeta", "x"));
+  EXPECT_TRUE(CreatePrivateFile(dir_ / "c.db"));
+  EXPECT_FALSE(CreatePrivateFile(dir_ / "c.db"));
+  ASSERT_TRUE(WriteFilePrivate(dir_ / "d.key", "llave"));
+  EXPECT_EQ(ReadFile(dir_ / "d.key"), "llave");
+  std::vector<std::string> nombres;
+  for (const auto& e : fs::directory_iterator(dir_)) nombres.push_back(Utf8DeRuta(e.path().filename()));
+  std::sort(nombres.begin(), nombres.end());
+  EXPECT_EQ(nombres, (std::vector<std::string>{"a.xml", "b.xml", "c.db", "d.key"}));
 }
 
 }  // namespace

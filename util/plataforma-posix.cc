@@ -16,6 +16,10 @@ bool FijarVariableDeEntorno(const std::string& nombre, const std::string& valor)
   return ::setenv(nombre.c_str(), valor.c_str(), 1) == 0;
 }
 
+void BorrarVariableDeEntorno(const std::string& nombre) {
+  ::unsetenv(nombre.c_str());
+}
+
 std::tm HoraLocal(std::time_t t) {
   std::tm r{};
   ::localtime_r(&t, &r);

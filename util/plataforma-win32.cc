@@ -25,6 +25,11 @@ bool FijarVariableDeEntorno(const std::string& nombre, const std::string& valor)
   return ::_wputenv_s(win32::Ancho(nombre).c_str(), win32::Ancho(valor).c_str()) == 0;
 }
 
+void BorrarVariableDeEntorno(const std::string& nombre) {
+  // An empty value removes the variable.
+  ::_wputenv_s(win32::Ancho(nombre).c_str(), L"");
+}
+
 std::tm HoraLocal(std::time_t t) {
   std::tm r{};
   ::localtime_s(&r, &t);

@@ -18,6 +18,9 @@ std::optional<std::string> VariableDeEntorno(const std::string& nombre);
 // process and the programs it starts; false when the system refused it.
 bool FijarVariableDeEntorno(const std::string& nombre, const std::string& valor);
 
+// Removes the environment variable `nombre` from this process.
+void BorrarVariableDeEntorno(const std::string& nombre);
+
 // `t` as the machine's local time (localtime_r / localtime_s).
 std::tm HoraLocal(std::time_t t);
 

@@ -9,7 +9,8 @@ TEST(Plataforma, UnaVariableDeEntornoGuardaSuTextoUtf8) {
   ASSERT_TRUE(FijarVariableDeEntorno("ZORBEL_PRUEBA_PLATAFORMA", "C:\\Facturación\\Ñandú"));
   EXPECT_EQ(VariableDeEntorno("ZORBEL_PRUEBA_PLATAFORMA").value_or("(nada)"),
             "C:\\Facturación\\Ñandú");
-  EXPECT_FALSE(VariableDeEntorno("ZORBEL_PRUEBA_NO_FIJADA"));
+  BorrarVariableDeEntorno("ZORBEL_PRUEBA_PLATAFORMA");
+  EXPECT_FALSE(VariableDeEntorno("ZORBEL_PRUEBA_PLATAFORMA"));
 }
 
 TEST(Plataforma, LaHoraUtcVaYVuelve) {

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 extern char** environ;
 
@@ -62,6 +64,47 @@ bool EjecutarHastaElFin(std::vector<std::string> args) {
   }
   int status = 0;
   return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool EjecutarConLimite(const std::filesystem::path& programa,
+                       const std::vector<std::string>& argumentos, int limite_ms,
+                       std::string* error) {
+  std::string ruta = programa.string();
+  std::vector<std::string> args = argumentos;
+  std::vector<char*> argv = {ruta.data()};
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int r = posix_spawn(&pid, ruta.c_str(), nullptr, nullptr, argv.data(), environ);
+  if (r != 0) {
+    if (error != nullptr) *error = std::strerror(r);
+    return false;
+  }
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(limite_ms);
+  int estado = 0;
+  while (true) {
+    const pid_t w = waitpid(pid, &estado, WNOHANG);
+    if (w == pid) break;
+    if (w < 0 && errno != EINTR) {
+      if (error != nullptr) *error = std::strerror(errno);
+      return false;
+    }
+    if (std::chrono::steady_clock::now() >= fin) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &estado, 0);
+      if (error != nullptr) {
+        *error = "no terminó en " + std::to_string(limite_ms) + " ms";
+      }
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (WIFEXITED(estado) && WEXITSTATUS(estado) == 0) return true;
+  if (error != nullptr) {
+    *error = WIFEXITED(estado) ? "terminó con el código " + std::to_string(WEXITSTATUS(estado))
+                               : "terminó por la señal " + std::to_string(WTERMSIG(estado));
+  }
+  return false;
 }
 
 int ReemplazarPor(const std::vector<std::string>& args, std::string* error) {

@@ -1,5 +1,6 @@
 #include "util/proceso_hijo.h"
 
+#include "util/ruta.h"
 #include "util/sistema_win32.h"
 
 namespace zorbel::util {
@@ -9,8 +10,10 @@ namespace {
 using win32::Manija;
 
 // Starts `args` with `salida` (when given) as its standard output; the
-// process handle, or an invalid one.
-Manija Iniciar(const std::vector<std::string>& args, HANDLE salida) {
+// process handle, or an invalid one. With `programa`, that file is started
+// as it is named, not looked up.
+Manija Iniciar(const std::vector<std::string>& args, HANDLE salida,
+               const std::filesystem::path& programa = {}) {
   if (args.empty()) return Manija();
   std::wstring linea = win32::Ancho(LineaDeOrdenesWindows(args));
   STARTUPINFOW inicio{};
@@ -24,7 +27,7 @@ Manija Iniciar(const std::vector<std::string>& args, HANDLE salida) {
   PROCESS_INFORMATION info{};
   // No application name: the first word of the line is looked up as the
   // system does (the program's folder, the current one, PATH; ".exe" added).
-  if (!::CreateProcessW(nullptr, linea.data(), nullptr, nullptr, salida != nullptr, 0, nullptr,
+  if (!::CreateProcessW(programa.empty() ? nullptr : programa.c_str(), linea.data(), nullptr, nullptr, salida != nullptr, 0, nullptr,
                         nullptr, &inicio, &info)) {
     return Manija();
   }
@@ -88,6 +91,30 @@ bool EjecutarHastaElFin(std::vector<std::string> args) {
   DWORD codigo = 1;
   return ::WaitForSingleObject(proceso.get(), INFINITE) == WAIT_OBJECT_0 &&
          ::GetExitCodeProcess(proceso.get(), &codigo) && codigo == 0;
+}
+
+bool EjecutarConLimite(const std::filesystem::path& programa,
+                       const std::vector<std::string>& argumentos, int limite_ms,
+                       std::string* error) {
+  std::vector<std::string> args = {Utf8DeRuta(programa)};
+  args.insert(args.end(), argumentos.begin(), argumentos.end());
+  Manija proceso = Iniciar(args, nullptr, programa);
+  if (!proceso.valida()) {
+    if (error != nullptr) *error = win32::MensajeDeError(::GetLastError());
+    return false;
+  }
+  const DWORD espera = ::WaitForSingleObject(proceso.get(), static_cast<DWORD>(limite_ms));
+  if (espera != WAIT_OBJECT_0) {
+    ::TerminateProcess(proceso.get(), 1);
+    ::WaitForSingleObject(proceso.get(), INFINITE);
+    if (error != nullptr) *error = "no terminó en " + std::to_string(limite_ms) + " ms";
+    return false;
+  }
+  DWORD codigo = 1;
+  ::GetExitCodeProcess(proceso.get(), &codigo);
+  if (codigo == 0) return true;
+  if (error != nullptr) *error = "terminó con el código " + std::to_string(codigo);
+  return false;
 }
 
 int ReemplazarPor(const std::vector<std::string>& args, std::string* error) {

@@ -6,6 +6,7 @@
 // and tools that start a helper program and need what it prints once ready.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,16 @@ class ProcesoHijo {
 // Runs `args` (args[0] looked up in PATH when it has no "/") to its end;
 // true when it exits with 0.
 bool EjecutarHastaElFin(std::vector<std::string> args);
+
+// Runs `programa` (a path, not looked up in PATH) with `argumentos` and
+// waits up to `limite_ms` for it to end; a program still running then is
+// killed (SIGKILL, TerminateProcess). True when it exited with 0; otherwise
+// false with why in `*error` (when given): the system's reason it did not
+// start, "no terminó en N ms", "terminó con el código N" or "terminó por la
+// señal N".
+bool EjecutarConLimite(const std::filesystem::path& programa,
+                       const std::vector<std::string>& argumentos, int limite_ms,
+                       std::string* error);
 
 // Replaces this process by the program `args` (execv on POSIX, where it
 // returns only on failure; on Windows, which has no such call, the program

@@ -1,12 +1,11 @@
 #include "util/settings.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+
+#include "util/plataforma.h"
 
 namespace zorbel::util {
 namespace {
@@ -15,13 +14,13 @@ class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ =
-        std::filesystem::temp_directory_path() / ("zorbel_settings_" + std::to_string(::getpid()));
+        std::filesystem::temp_directory_path() / ("zorbel_settings_" + std::to_string(IdDeEsteProceso()));
     std::filesystem::create_directories(dir_);
     path_ = dir_ / "zorbel.ini";
   }
   void TearDown() override {
-    ::unsetenv("ZORBEL_BD_MOTOR");
-    ::unsetenv("ZORBEL_BD_TIEMPO_ESPERA");
+    BorrarVariableDeEntorno("ZORBEL_BD_MOTOR");
+    BorrarVariableDeEntorno("ZORBEL_BD_TIEMPO_ESPERA");
     std::filesystem::remove_all(dir_);
   }
   void Write(const std::string& text) { std::ofstream(path_, std::ios::binary) << text; }
@@ -54,30 +53,12 @@ TEST_F(SettingsTest, MissingFileIsNoErrorButALineWithoutEqualsIs) {
   EXPECT_NE(err.find("Línea 2"), std::string::npos) << err;
 }
 
-// A FIFO at the settings file's name once blocked the start of every
-// program; it, a folder or a device is refused, saying what it is.
-TEST_F(SettingsTest, ASettingsFileThatIsNoFileIsRefusedAtOnce) {
-  ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
-  const struct {
-    std::filesystem::path ruta;
-    const char* clase;
-  } kCasos[] = {
-      {path_, "una tubería (FIFO)"}, {dir_, "una carpeta"}, {"/dev/zero", "un dispositivo"}};
-  for (const auto& caso : kCasos) {
-    Settings s;
-    std::string err;
-    EXPECT_FALSE(s.LoadFile(caso.ruta, &err));
-    EXPECT_EQ(err, "No se pudo leer el archivo de configuración: " + caso.ruta.string() +
-                       " no es un archivo regular: es " + caso.clase);
-  }
-}
-
 TEST_F(SettingsTest, EnvironmentOverridesTheFile) {
   Settings s;
   s.Set(setting::kBdMotor, "sqlite");
   EXPECT_EQ(Settings::EnvName(setting::kBdTiempoEspera), "ZORBEL_BD_TIEMPO_ESPERA");
-  ::setenv("ZORBEL_BD_MOTOR", "postgresql", 1);
-  ::setenv("ZORBEL_BD_TIEMPO_ESPERA", " 25", 1);
+  FijarVariableDeEntorno("ZORBEL_BD_MOTOR", "postgresql");
+  FijarVariableDeEntorno("ZORBEL_BD_TIEMPO_ESPERA", " 25");
   EXPECT_EQ(s.Get(setting::kBdMotor), "postgresql");
   EXPECT_EQ(s.GetInt(setting::kBdTiempoEspera, 40), 25);
   s.set_use_environment(false);

@@ -2,6 +2,9 @@
 
 #include "util/ruta.h"
 
+// After windows.h, which they need.
+#include <sddl.h>
+
 namespace zorbel::util::win32 {
 
 std::wstring Ancho(std::string_view utf8) {
@@ -23,6 +26,31 @@ std::string MensajeDeError(DWORD codigo) {
   }
   if (u.empty()) return "error " + std::to_string(codigo) + " del sistema";
   return Utf8DeUtf16(u);
+}
+
+DescriptorSeguridad DescriptorPrivado() {
+  HANDLE token = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return nullptr;
+  Manija cierre(token);
+  DWORD largo = 0;
+  ::GetTokenInformation(token, TokenUser, nullptr, 0, &largo);
+  std::string datos(largo, '\0');
+  if (largo == 0 || !::GetTokenInformation(token, TokenUser, datos.data(), largo, &largo)) {
+    return nullptr;
+  }
+  wchar_t* sid = nullptr;
+  if (!::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(datos.data())->User.Sid, &sid)) {
+    return nullptr;
+  }
+  // P: protected, nothing inherited; FA: full access; SY: the system.
+  const std::wstring sddl = L"D:P(A;;FA;;;SY)(A;;FA;;;" + std::wstring(sid) + L")";
+  ::LocalFree(sid);
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
+                                                              &descriptor, nullptr)) {
+    return nullptr;
+  }
+  return DescriptorSeguridad(descriptor);
 }
 
 }  // namespace zorbel::util::win32

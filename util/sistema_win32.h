@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,15 @@ std::wstring Ancho(std::string_view utf8);
 // The system's description of `codigo` (GetLastError), in UTF-8 and without
 // the trailing line break.
 std::string MensajeDeError(DWORD codigo);
+
+// A security descriptor whose ACL, not inherited from the folder, grants
+// full control to the user this process runs as and to SYSTEM alone;
+// nothing when it could not be made. Freed with LocalFree.
+struct LiberarLocal {
+  void operator()(void* p) const { ::LocalFree(p); }
+};
+using DescriptorSeguridad = std::unique_ptr<void, LiberarLocal>;
+DescriptorSeguridad DescriptorPrivado();
 
 // Closes a handle when it goes.
 class Manija {

@@ -9,6 +9,10 @@ bool HayTerminal() {
   return ::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO);
 }
 
+bool EntradaEsTerminal() {
+  return ::isatty(STDIN_FILENO);
+}
+
 void PrepararConsola() {}
 
 SinEco::SinEco() {

@@ -9,6 +9,11 @@ bool HayTerminal() {
          ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &modo);
 }
 
+bool EntradaEsTerminal() {
+  DWORD modo = 0;
+  return ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &modo);
+}
+
 void PrepararConsola() {
   ::SetConsoleOutputCP(CP_UTF8);
   ::SetConsoleCP(CP_UTF8);

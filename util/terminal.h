@@ -8,6 +8,10 @@ namespace zorbel::util {
 // console on Windows): a person is there to answer.
 bool HayTerminal();
 
+// True when standard input is a terminal (a console on Windows): what is
+// typed there can be hidden.
+bool EntradaEsTerminal();
+
 // Makes the console show and read UTF-8 (SetConsoleOutputCP(CP_UTF8) on
 // Windows; POSIX terminals already do). Called once, at the start of main.
 void PrepararConsola();

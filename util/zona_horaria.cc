@@ -63,7 +63,9 @@ void CivilDe(int64_t dias, int* y, int* m, int* d) {
 std::optional<ZonaHoraria> ZonaHoraria::Cargar(const std::string& nombre, std::string* error,
                                                const std::filesystem::path& carpeta) {
   const std::filesystem::path relativo = RutaDeUtf8(nombre);
-  bool simple = !nombre.empty() && relativo.is_relative() && !relativo.has_root_name();
+  // No root of any kind: "/etc/localtime" is relative on Windows, but
+  // rooted on the current drive.
+  bool simple = !nombre.empty() && !relativo.has_root_path();
   for (const auto& parte : relativo) simple = simple && parte != ".." && parte != ".";
   if (!simple) {
     *error = "La zona horaria \"" + nombre + "\" no es un nombre válido (p. ej. " +

@@ -81,13 +81,15 @@ TEST(ZonaHorariaTest, OtraZonaSeLeeDelSistema) {
   ASSERT_TRUE(z) << error;
   EXPECT_EQ(z->Desplazamiento(1781272800), 2 * 3600);
   EXPECT_FALSE(ZonaHoraria::Cargar("America/Mexico_City", &error, "/no/existe"));
-  EXPECT_EQ(error, "No se conoce la zona horaria \"America/Mexico_City\" "
-                   "(/no/existe/America/Mexico_City).");
+  const std::filesystem::path ruta =
+      std::filesystem::path("/no/existe") / "America/Mexico_City";  // "\\" between on Windows
+  EXPECT_EQ(error, "No se conoce la zona horaria \"America/Mexico_City\" (" + ruta.string() + ").");
 }
 
 TEST(ZonaHorariaTest, UnknownOrUnsafeNamesAreRefused) {
   for (const char* nombre : {"America/Nowhere", "../../etc/passwd", "/etc/localtime", "",
-                             "America/../../../etc/hostname"}) {
+                             "America/../../../etc/hostname", "C:/Windows/win.ini",
+                             "\\\\servidor\\zonas\\x"}) {
     SCOPED_TRACE(nombre);
     std::string error;
     EXPECT_FALSE(ZonaHoraria::Cargar(nombre, &error));

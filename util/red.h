@@ -1,0 +1,31 @@
+#pragma once
+// What a network exchange needs from the system beyond its library: the
+// socket cut short, and no SIGPIPE ending the program meanwhile.
+
+#include <cstdint>
+#include <memory>
+
+namespace zorbel::util {
+
+// Shuts the connected `socket` down both ways (shutdown with SHUT_RDWR, or
+// SD_BOTH on Windows): any wait on it, in any thread, ends at once. The
+// socket stays open for its owner to close.
+void CortarSocket(intptr_t socket);
+
+// Keeps SIGPIPE from ending the program when a peer closes while this
+// thread writes (OpenSSL writes without MSG_NOSIGNAL): blocked for this
+// thread while it lives, and a SIGPIPE raised meanwhile is taken off the
+// queue. Windows has no SIGPIPE: nothing to do there.
+class SinSigpipe {
+ public:
+  SinSigpipe();
+  ~SinSigpipe();
+  SinSigpipe(const SinSigpipe&) = delete;
+  SinSigpipe& operator=(const SinSigpipe&) = delete;
+
+ private:
+  struct Estado;
+  std::unique_ptr<Estado> estado_;
+};
+
+}  // namespace zorbel::util
