@@ -7,6 +7,7 @@
 #include "app/programa.h"
 #include "rutas_compilacion.h"
 #include "util/locale_numerico.h"
+#include "util/plataforma.h"
 
 namespace {
 
@@ -76,11 +77,14 @@ void Uso(std::ostream& out) {
 
 int main(int argc, char** argv) {
   zorbel::util::FijarLocaleNumerico();
-  if (argc < 2) {
+  zorbel::util::PrepararProceso();
+  // The arguments in UTF-8 (a customer's name, a folder with "ñ").
+  const std::vector<std::string> args = zorbel::util::ArgumentosDelPrograma(argc, argv);
+  if (args.empty()) {
     Uso(std::cerr);
     return 2;
   }
-  std::string_view nombre = argv[1];
+  const std::string_view nombre = args[0];
   if (nombre == "--help" || nombre == "-h" || nombre == "ayuda") {
     Uso(std::cout);
     return 0;
@@ -99,7 +103,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     Contexto ctx{settings, carpeta, std::cin, std::cout, std::cerr};
-    return c.fn(Args(argv + 2, argv + argc), ctx);
+    return c.fn(Args(args.begin() + 1, args.end()), ctx);
   }
   std::cerr << "zorbel-admin: comando desconocido: " << nombre << '\n';
   Uso(std::cerr);

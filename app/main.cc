@@ -173,7 +173,7 @@ int ConOpciones(const char* argv0, const std::vector<std::string>& args) {
 
 int Principal(int argc, char** argv) {
   zorbel::util::FijarLocaleNumerico();
-  zorbel::util::PrepararConsola();
+  zorbel::util::PrepararProceso();
   const std::vector<std::string> args = zorbel::util::ArgumentosDelPrograma(argc, argv);
   // Today's one-argument call goes as it always went; options (or more
   // than one argument) are read with their values.

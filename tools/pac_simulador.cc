@@ -55,6 +55,7 @@
 #include "tools/pac_simulador_soap.h"
 #include "util/clock.h"
 #include "util/locale_numerico.h"
+#include "util/plataforma.h"
 #include "util/strings.h"
 #include "util/zona_horaria.h"
 
@@ -228,6 +229,7 @@ bool Entero(const char* text, long max, long* out) {
 
 int main(int argc, char** argv) {
   zorbel::util::FijarLocaleNumerico();
+  zorbel::util::PrepararProceso();
   long puerto = -1, peticiones = 0, segundos = 0;
   Servidor servidor;
   CuentaPac& cuenta = servidor.cuenta;

@@ -7,6 +7,8 @@
 
 namespace zorbel::util {
 
+void PrepararProceso() {}
+
 std::optional<std::string> VariableDeEntorno(const std::string& nombre) {
   if (const char* valor = std::getenv(nombre.c_str())) return std::string(valor);
   return std::nullopt;

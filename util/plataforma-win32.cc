@@ -10,6 +10,11 @@
 
 namespace zorbel::util {
 
+void PrepararProceso() {
+  ::SetConsoleOutputCP(CP_UTF8);
+  ::SetConsoleCP(CP_UTF8);
+}
+
 std::optional<std::string> VariableDeEntorno(const std::string& nombre) {
   const wchar_t* valor = ::_wgetenv(win32::Ancho(nombre).c_str());
   if (valor == nullptr) return std::nullopt;

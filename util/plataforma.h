@@ -10,6 +10,15 @@
 
 namespace zorbel::util {
 
+// Once at the start of main: the Windows console shows and reads UTF-8
+// ("ó", "Ñ" right in cmd.exe); nothing to do on POSIX.
+//
+// It does not make std::filesystem::path take a std::string as UTF-8: on
+// Windows libstdc++ reads each byte of it as one character (the C
+// runtime's conversion in the "C" locale), whatever the code page or the
+// global locale. Paths made from text go through util/ruta.h.
+void PrepararProceso();
+
 // The environment variable `nombre` as UTF-8 (Windows keeps it in UTF-16);
 // nothing when it is not set.
 std::optional<std::string> VariableDeEntorno(const std::string& nombre);

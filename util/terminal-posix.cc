@@ -13,8 +13,6 @@ bool EntradaEsTerminal() {
   return ::isatty(STDIN_FILENO);
 }
 
-void PrepararConsola() {}
-
 SinEco::SinEco() {
   termios modo{};
   if (::tcgetattr(STDIN_FILENO, &modo) == 0) {

@@ -14,11 +14,6 @@ bool EntradaEsTerminal() {
   return ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &modo);
 }
 
-void PrepararConsola() {
-  ::SetConsoleOutputCP(CP_UTF8);
-  ::SetConsoleCP(CP_UTF8);
-}
-
 SinEco::SinEco() {
   const HANDLE entrada = ::GetStdHandle(STD_INPUT_HANDLE);
   DWORD modo = 0;

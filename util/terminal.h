@@ -1,6 +1,6 @@
 #pragma once
-// The console a person types at: whether there is one, typing without echo
-// (a password), and text shown in UTF-8 ("ó", "Ñ" right in cmd.exe too).
+// The console a person types at: whether there is one, and typing without
+// echo (a password). Its UTF-8 is set by util::PrepararProceso.
 
 namespace zorbel::util {
 
@@ -11,10 +11,6 @@ bool HayTerminal();
 // True when standard input is a terminal (a console on Windows): what is
 // typed there can be hidden.
 bool EntradaEsTerminal();
-
-// Makes the console show and read UTF-8 (SetConsoleOutputCP(CP_UTF8) on
-// Windows; POSIX terminals already do). Called once, at the start of main.
-void PrepararConsola();
 
 // Turns the echo of what is typed on standard input off for its lifetime;
 // nothing changes when standard input is no terminal.
