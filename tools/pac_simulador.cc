@@ -34,28 +34,22 @@
 // cancellation waits for the receiver and how the receiver answers
 // (tools/pac_simulador_cancelacion.h).
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "tools/pac_simulador_cancelacion.h"
 #include "tools/pac_simulador_soap.h"
 #include "util/clock.h"
 #include "util/locale_numerico.h"
 #include "util/plataforma.h"
+#include "util/socket_local.h"
 #include "util/strings.h"
 #include "util/zona_horaria.h"
 
@@ -67,29 +61,6 @@ using zorbel::tools::RespuestaSoap;
 constexpr size_t kMaxEncabezados = 64 * 1024;
 constexpr size_t kMaxCuerpo = 48u * 1024u * 1024u;
 constexpr int kEsperaSocketSegundos = 10;
-
-class Socket {
- public:
-  explicit Socket(int fd) : fd_(fd) {}
-  ~Socket() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-bool EnviarTodo(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
 
 std::string RespuestaHttp(int estado, std::string_view cuerpo) {
   const char* razon = estado == 200   ? "OK"
@@ -128,27 +99,27 @@ struct Servidor {
 
 // Holds a request without answering until the client gives up (closes the
 // connection) or ten minutes pass.
-void Colgar(int fd) {
+void Colgar(zorbel::util::Conexion& conexion) {
   char buffer[1024];
-  pollfd p{fd, POLLIN, 0};
   for (int i = 0; i < 600; ++i) {
-    if (poll(&p, 1, 1000) > 0 && recv(fd, buffer, sizeof buffer, 0) <= 0) return;
+    if (conexion.Legible(1000) && conexion.Recibir(buffer, sizeof buffer) <= 0) return;
   }
 }
 
 // Reads one request and answers it; returns the HTTP status sent (0 when
 // it hung).
-int Atender(int fd, Servidor& servidor, const zorbel::util::Clock& reloj) {
+int Atender(zorbel::util::Conexion& conexion, Servidor& servidor,
+            const zorbel::util::Clock& reloj) {
   std::string data;
   char buffer[16384];
   size_t head_end;
   while ((head_end = data.find("\r\n\r\n")) == std::string::npos) {
-    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    const long n = conexion.Recibir(buffer, sizeof buffer);
     if (n <= 0) return 0;
     data.append(buffer, static_cast<size_t>(n));
     // Not HTTP (a TLS hello, say) or endless headers: refused at once.
     if (data.size() > kMaxEncabezados || data[0] < 'A' || data[0] > 'Z') {
-      EnviarTodo(fd, RespuestaHttp(400, ""));
+      conexion.Enviar(RespuestaHttp(400, ""));
       return 400;
     }
   }
@@ -156,7 +127,7 @@ int Atender(int fd, Servidor& servidor, const zorbel::util::Clock& reloj) {
   std::string body = data.substr(head_end + 4);
 
   auto answer = [&](int estado, std::string_view cuerpo) {
-    EnviarTodo(fd, RespuestaHttp(estado, cuerpo));
+    conexion.Enviar(RespuestaHttp(estado, cuerpo));
     return estado;
   };
   if (!zorbel::util::StartsWith(head, "POST ")) return answer(405, "");
@@ -169,10 +140,10 @@ int Atender(int fd, Servidor& servidor, const zorbel::util::Clock& reloj) {
   const size_t length = std::stoul(value);
   if (length > kMaxCuerpo) return answer(413, "");
   if (Encabezado(head, "Expect", &value) && zorbel::util::ToLowerAscii(value) == "100-continue") {
-    EnviarTodo(fd, "HTTP/1.1 100 Continue\r\n\r\n");
+    conexion.Enviar("HTTP/1.1 100 Continue\r\n\r\n");
   }
   while (body.size() < length) {
-    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    const long n = conexion.Recibir(buffer, sizeof buffer);
     if (n <= 0) return 0;
     body.append(buffer, static_cast<size_t>(n));
   }
@@ -190,11 +161,11 @@ int Atender(int fd, Servidor& servidor, const zorbel::util::Clock& reloj) {
                                                  servidor.cancelacion)
           : zorbel::tools::AtenderTimbrado(body, servidor.cuenta, reloj, servidor.memoria, falla);
   if (r.estado == 0) {
-    Colgar(fd);
+    Colgar(conexion);
     return 0;
   }
   if (servidor.retraso_ms > 0) {
-    poll(nullptr, 0, static_cast<int>(servidor.retraso_ms));
+    std::this_thread::sleep_for(std::chrono::milliseconds(servidor.retraso_ms));
   }
   return answer(r.estado, r.cuerpo);
 }
@@ -233,7 +204,7 @@ int main(int argc, char** argv) {
   long puerto = -1, peticiones = 0, segundos = 0;
   Servidor servidor;
   CuentaPac& cuenta = servidor.cuenta;
-  if (const char* env = std::getenv("ZORBEL_PAC_SIMULADOR_CLAVE")) cuenta.clave = env;
+  if (auto env = zorbel::util::VariableDeEntorno("ZORBEL_PAC_SIMULADOR_CLAVE")) cuenta.clave = *env;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (i + 1 >= argc) return Uso();
@@ -265,24 +236,15 @@ int main(int argc, char** argv) {
   }
   if (puerto < 0 || cuenta.usuario.empty() || cuenta.clave.empty()) return Uso();
 
-  std::signal(SIGPIPE, SIG_IGN);
-  Socket listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  int yes = 1;
-  setsockopt(listener.fd(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<uint16_t>(puerto));
-  if (listener.fd() < 0 ||
-      bind(listener.fd(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      listen(listener.fd(), 16) != 0) {
+  std::string error;
+  const std::unique_ptr<zorbel::util::Escucha> escucha =
+      zorbel::util::Escucha::Abrir(static_cast<int>(puerto), &error);
+  if (!escucha) {
     std::fprintf(stderr, "zorbel-pac-simulador: no se pudo escuchar en 127.0.0.1:%ld: %s\n", puerto,
-                 std::strerror(errno));
+                 error.c_str());
     return 1;
   }
-  socklen_t len = sizeof addr;
-  getsockname(listener.fd(), reinterpret_cast<sockaddr*>(&addr), &len);
-  std::printf("puerto=%u\n", static_cast<unsigned>(ntohs(addr.sin_port)));
+  std::printf("puerto=%u\n", static_cast<unsigned>(escucha->Puerto()));
   std::fflush(stdout);
 
   using Reloj = std::chrono::steady_clock;
@@ -309,16 +271,12 @@ int main(int argc, char** argv) {
       if (quedan.count() <= 0) break;
       espera = static_cast<int>(quedan.count());
     }
-    pollfd p{listener.fd(), POLLIN, 0};
-    int ready = poll(&p, 1, espera);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) break;
-    Socket conn(accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC));
-    if (conn.fd() < 0) continue;
-    timeval tv{kEsperaSocketSegundos, 0};
-    setsockopt(conn.fd(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    setsockopt(conn.fd(), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-    int estado = Atender(conn.fd(), servidor, reloj);
+    bool terminar = false;
+    const std::unique_ptr<zorbel::util::Conexion> conexion = escucha->Aceptar(espera, &terminar);
+    if (terminar) break;
+    if (!conexion) continue;
+    conexion->FijarEspera(kEsperaSocketSegundos);
+    int estado = Atender(*conexion, servidor, reloj);
     std::fprintf(stderr, "zorbel-pac-simulador: petición %ld -> %d\n", atendidas + 1, estado);
     ++atendidas;
     servidor.atendidas = atendidas;
