@@ -98,9 +98,8 @@ void Uso(std::ostream& out) {
 std::filesystem::path Ventana(const std::filesystem::path& carpeta) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  for (const fs::path& p :
-       {carpeta / "zorbel-ventana",
-        zorbel::util::RutaDelEjecutable().parent_path() / "zorbel-ventana"}) {
+  for (const fs::path& p : {carpeta / "zorbel-ventana",
+                            zorbel::util::RutaDelEjecutable().parent_path() / "zorbel-ventana"}) {
     if (fs::exists(p, ec)) return p;
   }
   return {};

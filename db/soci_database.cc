@@ -336,7 +336,8 @@ TomaFactura SociDatabase::TomarFactura(int32_t idfactura) {
 
 TomaFactura SociDatabase::TomarFacturaPostgresql(int32_t idfactura) {
   if (!nombre_puesto_) {
-    QueryOne(kNombrarSesion, {{"nombre", kPrefijoSesion + std::to_string(util::IdDeEsteProceso())}});
+    QueryOne(kNombrarSesion,
+             {{"nombre", kPrefijoSesion + std::to_string(util::IdDeEsteProceso())}});
     nombre_puesto_ = true;
   }
   TomaFactura toma;

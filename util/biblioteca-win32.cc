@@ -1,5 +1,4 @@
 #include "util/biblioteca.h"
-
 #include "util/sistema_win32.h"
 
 namespace zorbel::util {

@@ -1,5 +1,3 @@
-#include "util/bloqueo_archivo.h"
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -9,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
+
+#include "util/bloqueo_archivo.h"
 
 namespace zorbel::util {
 

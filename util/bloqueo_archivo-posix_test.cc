@@ -14,7 +14,8 @@ namespace fs = std::filesystem;
 using Estado = BloqueoArchivo::Estado;
 
 TEST(BloqueoArchivoPosixTest, UnProcesoMatadoNoDejaElBloqueo) {
-  const fs::path dir = fs::temp_directory_path() / ("zorbel_bloqueo_k" + std::to_string(::getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("zorbel_bloqueo_k" + std::to_string(::getpid()));
   const fs::path archivo = dir / "bloqueos" / "7.lock";
   auto Tomar = [&](std::unique_ptr<BloqueoArchivo>* b, pid_t* dueno) {
     std::string error;

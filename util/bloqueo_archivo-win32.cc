@@ -1,8 +1,7 @@
-#include "util/bloqueo_archivo.h"
-
 #include <cstdlib>
 #include <system_error>
 
+#include "util/bloqueo_archivo.h"
 #include "util/ruta.h"
 #include "util/sistema_win32.h"
 

@@ -39,9 +39,9 @@ TEST(BloqueoArchivoWin32, UnProcesoTerminadoNoDejaElBloqueo) {
   pid_t dueno = 0;
   std::string error;
   {
-    ProcesoHijo hijo({Utf8DeRuta(RutaDelEjecutable()),
-                      "--gtest_filter=BloqueoArchivoWin32Hijo.TomaYEspera"},
-                     "tomado=");
+    ProcesoHijo hijo(
+        {Utf8DeRuta(RutaDelEjecutable()), "--gtest_filter=BloqueoArchivoWin32Hijo.TomaYEspera"},
+        "tomado=");
     ASSERT_NE(hijo.Linea(), "");
     const long pid_hijo = std::stol(hijo.Linea().substr(7));
     ASSERT_NE(pid_hijo, 0);

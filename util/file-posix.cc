@@ -1,5 +1,3 @@
-#include "util/file.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +7,8 @@
 #include <cstring>
 #include <fstream>
 #include <system_error>
+
+#include "util/file.h"
 
 namespace zorbel::util {
 

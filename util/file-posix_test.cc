@@ -14,7 +14,8 @@ namespace fs = std::filesystem;
 // Each of these once blocked for ever (a FIFO without a writer) or grew
 // until the process was killed (/dev/zero).
 TEST(ReadInputFilePosixTest, RefusesFifosAndDevices) {
-  const fs::path dir = fs::temp_directory_path() / ("zorbel_file_fifo_" + std::to_string(::getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("zorbel_file_fifo_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
   struct Case {
@@ -34,7 +35,8 @@ TEST(ReadInputFilePosixTest, RefusesFifosAndDevices) {
 
 // Readable and writable by the owner alone from the start.
 TEST(PrivateFilePosixTest, ModeIs0600) {
-  const fs::path dir = fs::temp_directory_path() / ("zorbel_file_priv_" + std::to_string(::getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("zorbel_file_priv_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const mode_t previa = ::umask(0);  // the most open mask: the file still is 0600
   ASSERT_TRUE(WriteFilePrivate(dir / "a.key", "x"));

@@ -1,7 +1,6 @@
-#include "util/file.h"
-
 #include <algorithm>
 
+#include "util/file.h"
 #include "util/ruta.h"
 #include "util/sistema_win32.h"
 
@@ -31,9 +30,8 @@ std::filesystem::path Temporal(const std::filesystem::path& path) {
 // Writes `content` to a temporary file beside `path` (flushed to disk when
 // `durable`); its name, or empty when it could not be written whole
 // (nothing is left behind then).
-std::filesystem::path WriteTemporary(const std::filesystem::path& path,
-                                     const std::string& content, bool durable,
-                                     SECURITY_ATTRIBUTES* seguridad = nullptr) {
+std::filesystem::path WriteTemporary(const std::filesystem::path& path, const std::string& content,
+                                     bool durable, SECURITY_ATTRIBUTES* seguridad = nullptr) {
   const auto tmp = Temporal(path);
   Manija h(::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, seguridad, CREATE_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -104,10 +102,10 @@ bool CreatePrivateFile(const std::filesystem::path& path) {
 
 bool MakePrivate(const std::filesystem::path& path) {
   const win32::DescriptorSeguridad descriptor = win32::DescriptorPrivado();
-  return descriptor && ::SetFileSecurityW(path.c_str(),
-                                          DACL_SECURITY_INFORMATION |
-                                              PROTECTED_DACL_SECURITY_INFORMATION,
-                                          descriptor.get());
+  return descriptor &&
+         ::SetFileSecurityW(path.c_str(),
+                            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                            descriptor.get());
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+// After windows.h, which it needs.
 #include <aclapi.h>
 #include <gtest/gtest.h>
 
@@ -43,10 +44,10 @@ TEST(PrivateFileWin32Test, TheAclIsItsOwn) {
     SCOPED_TRACE(nombre);
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR sd = nullptr;
-    ASSERT_EQ(GetNamedSecurityInfoW((dir / nombre).c_str(), SE_FILE_OBJECT,
-                                    DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
-                                    &sd),
-              static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_EQ(
+        GetNamedSecurityInfoW((dir / nombre).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, &dacl, nullptr, &sd),
+        static_cast<DWORD>(ERROR_SUCCESS));
     // (Wine does not report SE_DACL_PROTECTED back; the entries tell.)
     ASSERT_NE(dacl, nullptr);
     EXPECT_EQ(dacl->AceCount, 2);

@@ -80,7 +80,8 @@ TEST_F(ReadInputFileTest, WritesReplaceOrRefuseWhole) {
   ASSERT_TRUE(WriteFilePrivate(dir_ / "d.key", "llave"));
   EXPECT_EQ(ReadFile(dir_ / "d.key"), "llave");
   std::vector<std::string> nombres;
-  for (const auto& e : fs::directory_iterator(dir_)) nombres.push_back(Utf8DeRuta(e.path().filename()));
+  for (const auto& e : fs::directory_iterator(dir_))
+    nombres.push_back(Utf8DeRuta(e.path().filename()));
   std::sort(nombres.begin(), nombres.end());
   EXPECT_EQ(nombres, (std::vector<std::string>{"a.xml", "b.xml", "c.db", "d.key"}));
 }

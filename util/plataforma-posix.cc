@@ -1,9 +1,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "util/plataforma.h"
-
 #include <system_error>
+
+#include "util/plataforma.h"
 
 namespace zorbel::util {
 

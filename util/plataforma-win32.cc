@@ -1,7 +1,6 @@
-#include "util/plataforma.h"
-
 #include <stdlib.h>
 
+#include "util/plataforma.h"
 #include "util/ruta.h"
 #include "util/sistema_win32.h"
 

@@ -1,5 +1,3 @@
-#include "util/proceso_hijo.h"
-
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,6 +8,8 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+
+#include "util/proceso_hijo.h"
 
 extern char** environ;
 

@@ -1,5 +1,4 @@
 #include "util/proceso_hijo.h"
-
 #include "util/ruta.h"
 #include "util/sistema_win32.h"
 
@@ -27,8 +26,8 @@ Manija Iniciar(const std::vector<std::string>& args, HANDLE salida,
   PROCESS_INFORMATION info{};
   // No application name: the first word of the line is looked up as the
   // system does (the program's folder, the current one, PATH; ".exe" added).
-  if (!::CreateProcessW(programa.empty() ? nullptr : programa.c_str(), linea.data(), nullptr, nullptr, salida != nullptr, 0, nullptr,
-                        nullptr, &inicio, &info)) {
+  if (!::CreateProcessW(programa.empty() ? nullptr : programa.c_str(), linea.data(), nullptr,
+                        nullptr, salida != nullptr, 0, nullptr, nullptr, &inicio, &info)) {
     return Manija();
   }
   ::CloseHandle(info.hThread);

@@ -40,9 +40,9 @@ TEST(ProcesoHijoWin32, LaLineaMarcadaLlegaYElHijoTermina) {
   ASSERT_TRUE(FijarVariableDeEntorno("ZORBEL_PRUEBA_PUERTO", "1"));
   const auto inicio = std::chrono::steady_clock::now();
   {
-    ProcesoHijo hijo({Utf8DeRuta(RutaDelEjecutable()),
-                      "--gtest_filter=ProcesoHijoWin32Hijo.DiceSuPuertoYSigue"},
-                     "puerto=");
+    ProcesoHijo hijo(
+        {Utf8DeRuta(RutaDelEjecutable()), "--gtest_filter=ProcesoHijoWin32Hijo.DiceSuPuertoYSigue"},
+        "puerto=");
     EXPECT_EQ(hijo.Linea(), "puerto=4321");
   }
   BorrarVariableDeEntorno("ZORBEL_PRUEBA_PUERTO");
@@ -52,9 +52,13 @@ TEST(ProcesoHijoWin32, LaLineaMarcadaLlegaYElHijoTermina) {
 // CreateProcessW and the C runtime on the other side: what arrives is what
 // was sent, quotes, trailing backslashes, empty arguments and "Ñ" included.
 TEST(ProcesoHijoWin32, LosArgumentosLleganEnteros) {
-  const std::vector<std::string> args = {
-      "--gtest_filter=ProcesoHijoWin32Hijo.EscribeSusArgumentos",
-      "con espacio", "", "di \"hola\"", "C:\\Program Files\\", "a\\\\\"b c", "ÑAAA010101AAA/ó;1;2"};
+  const std::vector<std::string> args = {"--gtest_filter=ProcesoHijoWin32Hijo.EscribeSusArgumentos",
+                                         "con espacio",
+                                         "",
+                                         "di \"hola\"",
+                                         "C:\\Program Files\\",
+                                         "a\\\\\"b c",
+                                         "ÑAAA010101AAA/ó;1;2"};
   const std::filesystem::path archivo =
       std::filesystem::temp_directory_path() / RutaDeUtf8("zorbel_argumentos_Ñ.txt");
   ASSERT_TRUE(FijarVariableDeEntorno("ZORBEL_PRUEBA_ARGUMENTOS", Utf8DeRuta(archivo)));

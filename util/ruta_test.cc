@@ -31,10 +31,13 @@ TEST(Utf16, LoQueNoEsUtf8SeReemplazaYSeDice) {
     const char* utf8;
     std::u16string utf16;
   } casos[] = {
-      {"a\xFF" "b", u"a\xFFFD" "b"},          // a byte no sequence starts with
-      {"\xC3", u"\xFFFD"},                     // cut at the end
-      {"\xC0\xAF", u"\xFFFD\xFFFD"},           // overlong "/"
-      {"\xED\xA0\x80", u"\xFFFD\xFFFD\xFFFD"}, // an encoded surrogate
+      {"a\xFF"
+       "b",
+       u"a\xFFFD"
+       "b"},                                              // a byte no sequence starts with
+      {"\xC3", u"\xFFFD"},                                // cut at the end
+      {"\xC0\xAF", u"\xFFFD\xFFFD"},                      // overlong "/"
+      {"\xED\xA0\x80", u"\xFFFD\xFFFD\xFFFD"},            // an encoded surrogate
       {"\xF4\x90\x80\x80", u"\xFFFD\xFFFD\xFFFD\xFFFD"},  // past U+10FFFF
       {"Latin-1 \xF1", u"Latin-1 \xFFFD"},
   };

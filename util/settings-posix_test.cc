@@ -12,8 +12,8 @@ namespace {
 // A FIFO at the settings file's name once blocked the start of every
 // program; it, a folder or a device is refused, saying what it is.
 TEST(SettingsPosixTest, ASettingsFileThatIsNoFileIsRefusedAtOnce) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("zorbel_settings_fifo_" + std::to_string(::getpid()));
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("zorbel_settings_fifo_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::filesystem::path path = dir / "zorbel.ini";
   ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);

@@ -13,8 +13,8 @@ namespace {
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ =
-        std::filesystem::temp_directory_path() / ("zorbel_settings_" + std::to_string(IdDeEsteProceso()));
+    dir_ = std::filesystem::temp_directory_path() /
+           ("zorbel_settings_" + std::to_string(IdDeEsteProceso()));
     std::filesystem::create_directories(dir_);
     path_ = dir_ / "zorbel.ini";
   }

@@ -1,6 +1,5 @@
-#include "util/sistema_win32.h"
-
 #include "util/ruta.h"
+#include "util/sistema_win32.h"
 
 // After windows.h, which they need.
 #include <sddl.h>
@@ -20,8 +19,8 @@ std::string MensajeDeError(DWORD codigo) {
   std::u16string u;
   for (DWORD i = 0; i < n; ++i) u += static_cast<char16_t>(texto[i]);
   if (texto != nullptr) LocalFree(texto);
-  while (!u.empty() && (u.back() == u'\n' || u.back() == u'\r' || u.back() == u' ' ||
-                        u.back() == u'.')) {
+  while (!u.empty() &&
+         (u.back() == u'\n' || u.back() == u'\r' || u.back() == u' ' || u.back() == u'.')) {
     u.pop_back();
   }
   if (u.empty()) return "error " + std::to_string(codigo) + " del sistema";

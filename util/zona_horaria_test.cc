@@ -50,12 +50,12 @@ TEST(ZonaHorariaTest, LasZonasDeMexicoVienenConElPrograma) {
     int horas_junio;
     int horas_diciembre;
   } casos[] = {
-      {"America/Mexico_City", -6, -6}, {"America/Cancun", -5, -5},
-      {"America/Merida", -6, -6},      {"America/Monterrey", -6, -6},
-      {"America/Matamoros", -5, -6},   {"America/Chihuahua", -6, -6},
+      {"America/Mexico_City", -6, -6},   {"America/Cancun", -5, -5},
+      {"America/Merida", -6, -6},        {"America/Monterrey", -6, -6},
+      {"America/Matamoros", -5, -6},     {"America/Chihuahua", -6, -6},
       {"America/Ciudad_Juarez", -6, -7}, {"America/Ojinaga", -5, -6},
-      {"America/Mazatlan", -7, -7},    {"America/Bahia_Banderas", -6, -6},
-      {"America/Hermosillo", -7, -7},  {"America/Tijuana", -7, -8},
+      {"America/Mazatlan", -7, -7},      {"America/Bahia_Banderas", -6, -6},
+      {"America/Hermosillo", -7, -7},    {"America/Tijuana", -7, -8},
   };
   ASSERT_EQ(zonas::kNumZonasIncluidas, std::size(casos));
   for (const auto& caso : casos) {
@@ -87,9 +87,9 @@ TEST(ZonaHorariaTest, OtraZonaSeLeeDelSistema) {
 }
 
 TEST(ZonaHorariaTest, UnknownOrUnsafeNamesAreRefused) {
-  for (const char* nombre : {"America/Nowhere", "../../etc/passwd", "/etc/localtime", "",
-                             "America/../../../etc/hostname", "C:/Windows/win.ini",
-                             "\\\\servidor\\zonas\\x"}) {
+  for (const char* nombre :
+       {"America/Nowhere", "../../etc/passwd", "/etc/localtime", "",
+        "America/../../../etc/hostname", "C:/Windows/win.ini", "\\\\servidor\\zonas\\x"}) {
     SCOPED_TRACE(nombre);
     std::string error;
     EXPECT_FALSE(ZonaHoraria::Cargar(nombre, &error));
