@@ -31,8 +31,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# Static libraries first, so that the programs are a few files.
-set(CMAKE_FIND_LIBRARY_SUFFIXES .a .lib)
+# zlib's static library rather than its DLL's import library (both are in
+# the sysroot).
+set(ZLIB_USE_STATIC_LIBS ON)
 # pkg-config reads only the prefix's .pc files (and zlib's of the sysroot).
 set(ENV{PKG_CONFIG_LIBDIR} "${ZORBEL_WINDOWS_PREFIX}/lib/pkgconfig:/usr/${ZORBEL_MINGW}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
@@ -41,6 +42,12 @@ set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 # The C and C++ runtimes and winpthread go into each program: nothing to
 # carry beside the .exe.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# The Windows libraries the static OpenSSL, SQLite, SOCI's ODBC backend and
+# cpp-httplib call, at the end of every link line, before CMake's usual ones.
+# (A cache entry: CMake's Windows platform file would replace an _INIT value.)
+set(ZORBEL_WINDOWS_LIBRARIES "-lws2_32 -lcrypt32 -lbcrypt -lodbc32 -lkernel32 -luser32 -lgdi32 -lwinspool -lshell32 -lole32 -loleaut32 -luuid -lcomdlg32 -ladvapi32")
+set(CMAKE_C_STANDARD_LIBRARIES "${ZORBEL_WINDOWS_LIBRARIES}" CACHE STRING "Libraries every C program links")
+set(CMAKE_CXX_STANDARD_LIBRARIES "${ZORBEL_WINDOWS_LIBRARIES}" CACHE STRING "Libraries every C++ program links")
 
 # Wine runs what the build runs. The first start in a new WINEPREFIX creates
 # it (about 10 s); wine-mono and wine-gecko are not asked for.
