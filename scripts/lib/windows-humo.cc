@@ -24,11 +24,11 @@ int fail(const char* what) {
 }
 
 bool xml_ok() {
-  const char text[] = "<a nombre=\"\xC3\x91" "and\xC3\xBA\">Facturaci\xC3\xB3n</a>";
+  const char text[] = "<a nombre=\"Ñandú\">Facturación</a>";
   xmlDocPtr doc = xmlReadMemory(text, sizeof text - 1, "humo.xml", "UTF-8", XML_PARSE_NONET);
   if (doc == nullptr) return false;
   xmlChar* name = xmlGetProp(xmlDocGetRootElement(doc), BAD_CAST "nombre");
-  bool ok = name != nullptr && std::strcmp(reinterpret_cast<char*>(name), "\xC3\x91" "and\xC3\xBA") == 0;
+  bool ok = name != nullptr && std::strcmp(reinterpret_cast<char*>(name), "Ñandú") == 0;
   xmlFree(name);
   xmlFreeDoc(doc);
   return ok;
@@ -66,7 +66,7 @@ bool xmlsec_ok() {
 bool database_ok() {
   soci::session sql(*soci::factory_sqlite3(), "db=:memory:");
   sql << "CREATE TABLE t (clave TEXT PRIMARY KEY, importe INTEGER NOT NULL)";
-  std::string clave = "\xC3\x91" "AND\xC3\x9A";
+  std::string clave = "ÑANDÚ";
   sql << "INSERT INTO t (clave, importe) VALUES (:c, :i)", soci::use(clave), soci::use(11600);
   int importe = 0;
   sql << "SELECT importe FROM t WHERE clave = :c", soci::use(clave), soci::into(importe);
