@@ -16,6 +16,11 @@ PACKAGES=(
   ccache
 )
 BENCH_PACKAGES=(libbenchmark-dev libqrencode-dev)
+# The Windows build (scripts/windows): the MinGW-w64 cross compilers, wine to
+# run what they build, NSIS for the installer, zlib for Windows, and what
+# unpacks and prepares Debian's source packages (tclsh makes SQLite's single
+# source file).
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine64 nsis libz-mingw-w64-dev dpkg-dev xz-utils tcl)
 
 install_packages() {
   local missing=()
