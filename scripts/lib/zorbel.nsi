@@ -33,7 +33,6 @@ RequestExecutionLevel admin
 !define CLAVE_DESINSTALAR "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zorbel"
 
 Name "Zorbel ${VERSION}"
-Caption "Zorbel ${VERSION}"
 OutFile "${SALIDA}"
 InstallDir "C:\Zorbel"
 InstallDirRegKey HKLM "${CLAVE_DESINSTALAR}" "InstallLocation"
