@@ -19,7 +19,8 @@
 ; nobody changed: it leaves zorbel.ini, the databases, Cert\, Facturas\ and
 ; edited layouts in place.
 ;
-; Silent: setup.exe /S /D=C:\Some Folder (the last argument, unquoted).
+; Silent: setup.exe /S /D=C:\Some Folder (the last argument; unquoted, or
+; quoted whole as "/D=C:\Some Folder").
 
 Unicode true
 Target amd64-unicode
@@ -56,6 +57,36 @@ UninstPage instfiles
 
 Function .onInit
   SetRegView 64
+  ; NSIS reads /D= only unquoted. A program that quotes every argument with
+  ; a blank in it passes "/D=C:\Some Folder": that is taken too.
+  Push $0
+  Push $1
+  Push $2
+  StrCpy $0 0
+  ${Do}
+    StrCpy $1 $CMDLINE 4 $0
+    ${If} $1 == ""
+      ${Break}
+    ${ElseIf} $1 == '"/D='
+      IntOp $0 $0 + 4
+      StrCpy $1 $CMDLINE "" $0
+      StrCpy $0 0
+      ${Do}
+        StrCpy $2 $1 1 $0
+        ${If} $2 == '"'
+        ${OrIf} $2 == ""
+          ${Break}
+        ${EndIf}
+        IntOp $0 $0 + 1
+      ${Loop}
+      StrCpy $INSTDIR $1 $0
+      ${Break}
+    ${EndIf}
+    IntOp $0 $0 + 1
+  ${Loop}
+  Pop $2
+  Pop $1
+  Pop $0
 FunctionEnd
 
 Function un.onInit
