@@ -374,10 +374,10 @@ TomaFactura SociDatabase::TomarFacturaSqlServer(int32_t idfactura) {
 SociDatabase::~SociDatabase() {
   // An ODBC transaction left open is undone before the connection closes.
   if (en_transaccion_) Rollback();
+#ifdef ZORBEL_POSTGRESQL_NATIVO
   // The server drops the session's statements as it closes: none is
   // deallocated now (refused in a transaction a failure aborted, impossible
   // on a lost connection).
-#ifdef ZORBEL_POSTGRESQL_NATIVO
   if (dialecto_.motor() == Motor::kPostgresql && dialecto_.acceso() == Acceso::kNativo) {
     for (auto& [clave, p] : preparadas_) NombrePostgresql(p->st).clear();
   }
