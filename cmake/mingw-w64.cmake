@@ -41,7 +41,9 @@ set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 
 # The C and C++ runtimes and winpthread go into each program: nothing to
 # carry beside the .exe.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# No link time stamped in the program's header either: an unchanged program
+# relinked is the same file, and the package is not made again for it.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
 # The Windows libraries the static OpenSSL, SQLite, SOCI's ODBC backend and
 # cpp-httplib call, at the end of every link line, before CMake's usual ones.
 # (A cache entry: CMake's Windows platform file would replace an _INIT value.)

@@ -151,6 +151,28 @@ const Fixtures& GetFixtures() {
   return holder.fixtures;
 }
 
+namespace {
+
+// The keys and certificates above are made by the openssl command. Where it
+// cannot be run (a Windows build's tests under wine see no Linux program),
+// every test of this program is skipped, saying why: the signatures are
+// still checked there by the tests of sat/ and facturacion/, which read the
+// SAT's test CSD.
+class SinOpensslSeOmite : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (!RunCommand("openssl version")) {
+      GTEST_SKIP() << "no se puede ejecutar el programa openssl, que hace las llaves y "
+                      "certificados de estas pruebas";
+    }
+  }
+};
+
+[[maybe_unused]] ::testing::Environment* const kSinOpenssl =
+    ::testing::AddGlobalTestEnvironment(new SinOpensslSeOmite);
+
+}  // namespace
+
 std::optional<fs::path> SatCsdFolder() {
   const char* env = std::getenv("ZORBEL_FIXTURES");
   const fs::path base =

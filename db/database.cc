@@ -506,10 +506,11 @@ std::unique_ptr<Database> AbrirPostgresql(const util::Settings& settings, int es
 }
 #else
 std::unique_ptr<Database> AbrirPostgresql(const util::Settings&, int) {
-  throw DbError(std::string("En Windows PostgreSQL se usa a través de ODBC: ponga ") +
-                util::setting::kBdMotor + "=odbc y en " + util::setting::kBdConexion +
-                " la conexión del controlador psqlODBC (Driver={PostgreSQL Unicode};Server=...;"
-                "Port=5432;Database=...;Uid=...).");
+  throw DbError(
+      std::string("En Windows PostgreSQL se usa a través de ODBC: ponga ") +
+      util::setting::kBdMotor + "=odbc y en " + util::setting::kBdConexion +
+      " la conexión del controlador psqlODBC (Driver={PostgreSQL Unicode(x64)};Server=...;"
+      "Port=5432;Database=...;Uid=...).");
 }
 #endif
 

@@ -30,6 +30,7 @@
 #include "stamping/fake_transport.h"
 #include "util/file.h"
 #include "util/plataforma.h"
+#include "util/ruta.h"
 #include "util/strings.h"
 #include "util/texto.h"
 #include "util/zona_horaria.h"
@@ -538,7 +539,7 @@ class LocaleConComa {
     const std::string cmd =
         "localedef -i es_ES -f UTF-8 '" + (carpeta_ / "es_ES.UTF-8").string() + "' >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0) return;
-    util::FijarVariableDeEntorno("LOCPATH", carpeta_.c_str());
+    util::FijarVariableDeEntorno("LOCPATH", util::Utf8DeRuta(carpeta_));
     activo_ = std::setlocale(LC_NUMERIC, "es_ES.UTF-8") != nullptr;
   }
   ~LocaleConComa() {
@@ -809,9 +810,8 @@ util::DateTime Mas(const util::DateTime& f, long segundos) {
   t.tm_min = f.minute;
   t.tm_sec = static_cast<int>(f.second + segundos % 86400);
   t.tm_mday += static_cast<int>(segundos / 86400);
-  const std::time_t s = timegm(&t);
-  std::tm o{};
-  gmtime_r(&s, &o);
+  const std::time_t s = util::InstanteDeUtc(t);
+  const std::tm o = util::HoraUtc(s);
   return {o.tm_year + 1900, o.tm_mon + 1, o.tm_mday, o.tm_hour, o.tm_min, o.tm_sec};
 }
 

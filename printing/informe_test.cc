@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <hpdf.h>
 #include <png.h>
-#include <sys/stat.h>
 
 #include <optional>
 #include <string>
@@ -366,12 +365,9 @@ TEST(InformeTest, DecodedLogoIsKeptAndPrintsTheSameBytes) {
     const std::optional<std::string> sano = util::ReadFile(guardado);
     ASSERT_TRUE(sano);
     EXPECT_GT(sano->size(), png.size() / 2);
-    struct stat antes {};
-    ASSERT_EQ(::stat(guardado.c_str(), &antes), 0);
+    const auto antes = fs::last_write_time(guardado);
     EXPECT_EQ(r.Render(nullptr), esperado);  // read from the kept file, not written again
-    struct stat despues {};
-    ASSERT_EQ(::stat(guardado.c_str(), &despues), 0);
-    EXPECT_EQ(antes.st_ino, despues.st_ino);
+    EXPECT_EQ(fs::last_write_time(guardado), antes);
 
     // A damaged kept file is decoded past, and written again sound.
     std::string volteado = *sano;

@@ -8,6 +8,7 @@
 
 #include "printing/qrcode.h"
 #include "util/plataforma.h"
+#include "util/ruta.h"
 
 namespace zorbel::printing {
 namespace {
@@ -53,7 +54,7 @@ TEST(RasterTest, PngReadsBackPixelForPixel) {
 
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, util::Utf8DeRuta(path).c_str()));
   image.format = PNG_FORMAT_RGB;
   std::string pixels(PNG_IMAGE_SIZE(image), '\0');
   ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
