@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -22,6 +21,7 @@
 #include "db/demo.h"
 #include "db/esquema.h"
 #include "db/procedimientos.h"
+#include "util/plataforma.h"
 
 namespace zorbel::db::prueba {
 
@@ -65,8 +65,8 @@ inline DatosDemo Demo() {
 inline void SinRegistroDelControlador() {
   // Removed when the test program ends.
   struct Copia {
-    std::filesystem::path carpeta =
-        std::filesystem::temp_directory_path() / ("zorbel_odbcinst_" + std::to_string(getpid()));
+    std::filesystem::path carpeta = std::filesystem::temp_directory_path() /
+                                    ("zorbel_odbcinst_" + std::to_string(util::IdDeEsteProceso()));
     Copia() {
       std::filesystem::create_directories(carpeta);
       std::ifstream in("/etc/odbcinst.ini");
@@ -97,7 +97,8 @@ class ContratoBd : public ::testing::TestWithParam<std::string> {
   // without a server).
   void Conectar() {
     static std::atomic<int> contador{0};
-    nombre_ = "zorbel_t" + std::to_string(getpid()) + "_" + std::to_string(contador++);
+    nombre_ =
+        "zorbel_t" + std::to_string(util::IdDeEsteProceso()) + "_" + std::to_string(contador++);
     if (GetParam() != "sqlite") {
       const char* pg = std::getenv("ZORBEL_TEST_PG");
       if (pg == nullptr || *pg == '\0') {
