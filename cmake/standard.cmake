@@ -1,5 +1,12 @@
 # Settings and warnings shared by every target of our own. Third-party
 # targets never link these, so their headers do not trip our warnings.
+# A Windows build links every library statically (the programs are a few
+# files): find_library and pkg-config's modules find only archives, never a
+# DLL's import library (.dll.a) sitting beside one, as zlib's does.
+if(WIN32)
+  set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+endif()
+
 add_library(zorbel_standard_settings INTERFACE)
 target_compile_features(zorbel_standard_settings INTERFACE cxx_std_20)
 target_include_directories(zorbel_standard_settings INTERFACE ${PROJECT_SOURCE_DIR})

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -26,17 +24,11 @@ inline std::string Comillas(const std::string& s) {
   return out + "'";
 }
 
-inline Salida Ejecuta(const std::string& comando) {
-  Salida s;
-  FILE* p = popen((comando + " 2>/dev/null").c_str(), "r");
-  if (!p) return s;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) s.texto.append(buf.data(), n);
-  int st = pclose(p);
-  s.rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return s;
-}
+// Runs `comando` through the shell; its standard output and exit code.
+// POSIX systems only (pdf_prueba-posix_test.cc); elsewhere nothing runs
+// (rc -1), so HayHerramientas() is false and the tests that read PDFs
+// through the tools are skipped, saying so.
+Salida Ejecuta(const std::string& comando);
 
 // pdfinfo, pdftotext, pdftoppm and zbarimg are all on the PATH.
 inline bool HayHerramientas() {
