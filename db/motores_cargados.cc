@@ -96,19 +96,21 @@ const BibliotecaOdbc& Odbc() {
 }
 #else
 // Windows: odbc32 is the system's, always there; SOCI's backend is linked.
+// The ANSI calls by their plain names, as SOCI makes them: every odbc32
+// exports those, while the "A"-suffixed names are missing from some (wine's).
 const BibliotecaOdbc& Odbc() {
   static const BibliotecaOdbc b = [] {
     BibliotecaOdbc r;
     r.fabrica = soci::factory_odbc();
-    r.SQLGetDiagRecA = &::SQLGetDiagRecA;
+    r.SQLGetDiagRecA = &::SQLGetDiagRec;
     r.SQLAllocHandle = &::SQLAllocHandle;
     r.SQLFreeHandle = &::SQLFreeHandle;
     r.SQLBindParameter = &::SQLBindParameter;
     r.SQLGetStmtAttr = &::SQLGetStmtAttr;
     r.SQLSetDescField = &::SQLSetDescField;
-    r.SQLExecDirectA = &::SQLExecDirectA;
+    r.SQLExecDirectA = &::SQLExecDirect;
     r.SQLMoreResults = &::SQLMoreResults;
-    r.SQLGetInfoA = &::SQLGetInfoA;
+    r.SQLGetInfoA = &::SQLGetInfo;
     return r;
   }();
   return b;
