@@ -2,11 +2,7 @@
 // translation, the three read modes of a row and the connection messages.
 #include "db/database.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -17,6 +13,7 @@
 #include "db/procedimientos.h"
 #include "db/soci_database.h"
 #include "db/soci_incluir.h"
+#include "util/socket_local.h"
 
 // psqlODBC keeps the parameter names given to it (SQL_DESC_NAME) for good:
 // the driver's leak, not this program's, when the leak checker runs.
@@ -436,16 +433,11 @@ TEST(OdbcTest, SinConexionLoDiceEnEspanolSinLaClave) {
 
 TEST(OdbcTest, FreeTdsAUnPuertoCerrado) {
   // A port that was free a moment ago: nothing listens there.
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_in dir{};
-  dir.sin_family = AF_INET;
-  dir.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&dir), sizeof dir), 0);
-  socklen_t largo = sizeof dir;
-  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&dir), &largo), 0);
-  const int puerto = ntohs(dir.sin_port);
-  ::close(fd);
+  std::string error;
+  std::unique_ptr<util::Escucha> escucha = util::Escucha::Abrir(0, &error);
+  ASSERT_NE(escucha, nullptr) << error;
+  const int puerto = escucha->Puerto();
+  escucha.reset();
 
   auto s = Ajustes();
   s.Set(util::setting::kBdMotor, "odbc");

@@ -254,8 +254,8 @@ class FacturaDemoFija : public ::testing::Test {
     std::string error;
     centro_ = util::ZonaHoraria::Cargar(util::kZonaHorariaPredeterminada, &error);
     ASSERT_TRUE(centro_) << error;
-    setenv("no_proxy", "127.0.0.1,localhost", 1);
-    setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+    util::FijarVariableDeEntorno("no_proxy", "127.0.0.1,localhost");
+    util::FijarVariableDeEntorno("NO_PROXY", "127.0.0.1,localhost");
     simulador_ = std::make_unique<Simulador>();
     ASSERT_GT(simulador_->puerto(), 0) << "no se pudo iniciar " << ZORBEL_PAC_SIMULADOR;
     const std::string url =
