@@ -22,8 +22,10 @@
 #include "db/database.h"
 #include "db/demo.h"
 #include "db/esquema.h"
+#include "db/motores_cargados.h"
 #include "db/procedimientos.h"
 #include "util/plataforma.h"
+#include "util/ruta.h"
 
 namespace zorbel::db::prueba {
 
@@ -104,7 +106,7 @@ inline void SinRegistroDelControlador() {
         out << (linea.rfind("CommLog=", 0) == 0 ? std::string("CommLog=0") : linea) << '\n';
       }
       if (!util::VariableDeEntorno("ODBCSYSINI")) {
-        util::FijarVariableDeEntorno("ODBCSYSINI", carpeta.string());
+        util::FijarVariableDeEntorno("ODBCSYSINI", util::Utf8DeRuta(carpeta));
       }
     }
     ~Copia() {
@@ -131,6 +133,11 @@ class ContratoBd : public ::testing::TestWithParam<std::string> {
     nombre_ =
         "zorbel_t" + std::to_string(util::IdDeEsteProceso()) + "_" + std::to_string(contador++);
     if (GetParam() != "sqlite") {
+#ifndef ZORBEL_POSTGRESQL_NATIVO
+      GTEST_SKIP() << "La mitad " << GetParam() << " de la suite necesita el cliente propio de "
+                   << "PostgreSQL, que solo tienen las compilaciones POSIX; en Windows, ODBC se "
+                      "prueba contra el servidor en la caja negra de scripts/windows.";
+#endif
       const char* pg = std::getenv("ZORBEL_TEST_PG");
       if (pg == nullptr || *pg == '\0') {
         GTEST_SKIP() << "ZORBEL_TEST_PG no está definido: se omite la mitad " << GetParam()

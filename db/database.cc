@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <limits>
 #include <string_view>
+#include <thread>
 
 #include "db/motores_cargados.h"
 #include "db/soci_database.h"
@@ -664,7 +665,7 @@ TomaFactura EsperarFactura(Database& bd, int32_t idfactura, const util::Settings
   const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(espera);
   TomaFactura toma = bd.TomarFactura(idfactura);
   while (!toma.bloqueo && std::chrono::steady_clock::now() < limite) {
-    ::usleep(50000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     toma = bd.TomarFactura(idfactura);
   }
   return toma;

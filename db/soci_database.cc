@@ -493,8 +493,9 @@ std::vector<Row> SociDatabase::Correr(Traduccion& t, const Params& params, size_
 std::vector<Row> SociDatabase::EjecutarPreparada(Traduccion& t, std::vector<Ligado> valores,
                                                  size_t max_rows, int64_t* affected,
                                                  bool de_nuevo) {
-  const bool postgresql = dialecto_.motor() == Motor::kPostgresql;
-  bool sin_transaccion = false;
+  [[maybe_unused]] const bool postgresql = dialecto_.motor() == Motor::kPostgresql;
+  [[maybe_unused]] bool sin_transaccion = false;
+  (void)de_nuevo;  // used by PostgreSQL's own client alone
 #ifdef ZORBEL_POSTGRESQL_NATIVO
   if (postgresql) {
     sin_transaccion =
