@@ -1,6 +1,8 @@
 // The hold of a process on an invoice and the busy database, on both engines.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "db/contrato_bd_test.h"
@@ -45,7 +47,7 @@ TEST_P(ContratoBd, LaConexionQueSeCierraSueltaSusFacturas) {
   bool libre = false;
   for (int i = 0; i < 50 && !libre; ++i) {
     libre = db_->TomarFactura(3).bloqueo != nullptr;
-    if (!libre) usleep(20000);
+    if (!libre) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_TRUE(libre);
 }
