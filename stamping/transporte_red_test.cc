@@ -20,6 +20,7 @@
 
 #include "util/plataforma.h"
 #include "util/proceso_hijo.h"
+#include "util/ruta.h"
 #include "util/socket_local.h"
 
 namespace zorbel::stamping {
@@ -337,8 +338,9 @@ TEST(TransporteRedTest, TlsChecksTheNameAsWellAsTheChain) {
   } casos[] = {{"propio", true}, {"ajeno", false}};
   for (const auto& c : casos) {
     SCOPED_TRACE(c.certificado);
-    httplib::SSLServer server((dir / (std::string(c.certificado) + ".pem")).c_str(),
-                              (dir / (std::string(c.certificado) + ".key")).c_str());
+    const std::string cert = util::Utf8DeRuta(dir / (std::string(c.certificado) + ".pem"));
+    const std::string llave = util::Utf8DeRuta(dir / (std::string(c.certificado) + ".key"));
+    httplib::SSLServer server(cert.c_str(), llave.c_str());
     ASSERT_TRUE(server.is_valid());
     server.Post("/", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("hola", "text/plain");
