@@ -16,7 +16,7 @@
 namespace zorbel::printing::prueba {
 
 struct Salida {
-  int rc = -1;
+  int rc = -1;  // 0 when the command succeeded; otherwise not 0
   std::string texto;  // stdout
 };
 
@@ -33,8 +33,10 @@ inline Salida Ejecuta(const std::string& comando) {
   std::array<char, 4096> buf;
   size_t n;
   while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) s.texto.append(buf.data(), n);
-  int st = pclose(p);
-  s.rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  // The wait status (POSIX) or the exit code (Windows): 0 exactly when the
+  // command ended well, which is all the callers ask.
+  const int st = pclose(p);
+  s.rc = st == 0 ? 0 : (st == -1 ? -1 : 1);
   return s;
 }
 

@@ -212,6 +212,7 @@ TEST(TransporteRedTest, EachBrokenExchangeIsTheRightFailure) {
     EncabezadosHttp encabezados;
     FalloHttp fallo;
     const char* mensaje;
+    int segundos = 1;
   } casos[] = {
       {"refused port", "http://127.0.0.1:" + std::to_string(cerrado) + "/", kEncabezados,
        FalloHttp::no_enviado, "No se pudo conectar con el servicio de timbrado ("},
@@ -224,8 +225,9 @@ TEST(TransporteRedTest, EachBrokenExchangeIsTheRightFailure) {
       {"drips the TLS handshake past the time allowed",
        "https://127.0.0.1:" + std::to_string(gotea_tls.port()) + "/", kEncabezados,
        FalloHttp::tiempo_agotado, "El servicio de timbrado no respondió en 1 segundo."},
+      // Time enough to carry 64 MB (seconds under wine).
       {"answer too large", enorme.url(), kEncabezados, FalloHttp::conexion,
-       "La respuesta del servicio de timbrado excede el tamaño permitido (64 MB)."},
+       "La respuesta del servicio de timbrado excede el tamaño permitido (64 MB).", 30},
       {"header with a line break",
        cierra.url(),
        {{"SOAPAction", "a\r\nX-Otro: b"}},
@@ -236,10 +238,10 @@ TEST(TransporteRedTest, EachBrokenExchangeIsTheRightFailure) {
       {"bad port", "http://127.0.0.1:99999/", kEncabezados, FalloHttp::no_enviado,
        "La dirección del servicio de timbrado no es válida ("},
   };
-  TransporteRed transporte(std::chrono::seconds(1));
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
     const int antes = cierra.conexiones();
+    TransporteRed transporte{std::chrono::seconds(c.segundos)};
     RespuestaHttp r = transporte.Post(c.url, c.encabezados, "<Envelope/>");
     EXPECT_EQ(r.fallo, c.fallo);
     EXPECT_EQ(r.error.rfind(c.mensaje, 0), 0u) << r.error;
@@ -253,7 +255,9 @@ TEST(TransporteRedTest, EachBrokenExchangeIsTheRightFailure) {
   TransporteRed consulta(std::chrono::seconds(1), kServicioConsultaEstado);
   EXPECT_EQ(consulta.Post(gotea.url(), kEncabezados, "<Envelope/>").error,
             "El servicio de consulta del SAT no respondió en 1 segundo.");
-  EXPECT_EQ(consulta.Post(enorme.url(), kEncabezados, "<Envelope/>").error,
+  EXPECT_EQ(TransporteRed(std::chrono::seconds(30), kServicioConsultaEstado)
+                .Post(enorme.url(), kEncabezados, "<Envelope/>")
+                .error,
             "La respuesta del servicio de consulta del SAT excede el tamaño permitido (64 MB).");
 }
 

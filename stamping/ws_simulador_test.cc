@@ -160,6 +160,7 @@ TEST_F(SimuladorTest, NoServiceGivesAClearErrorNotACrash) {
     std::string url;
     std::string code;
     std::string message_start;
+    int segundos = 1;
   } casos[] = {
       // Nothing of the request went out (E-007); after a connection, it may have.
       {"refused", "http://127.0.0.1:" + std::to_string(closed.port()) + "/", "E-007",
@@ -168,15 +169,17 @@ TEST_F(SimuladorTest, NoServiceGivesAClearErrorNotACrash) {
        "No se pudo conectar con el servicio de timbrado ("},
       {"never answers", "http://127.0.0.1:" + std::to_string(hanging.port()) + "/", "E-003",
        "El servicio de timbrado no respondió en 1 segundo."},
+      // Time enough for the system's trusted roots to load before the hello
+      // (seconds under wine, which reads the Windows store).
       {"TLS to a plain server", "https://127.0.0.1:" + url_.substr(url_.rfind(':') + 1), "E-002",
-       "No se pudo establecer una conexión segura y verificada"},
+       "No se pudo establecer una conexión segura y verificada", 20},
       {"not http", "file:///etc/passwd", "E-007",
        "La dirección del servicio de timbrado no es válida"},
       {"empty address", "", "E-007", "La dirección del servicio de timbrado no es válida"},
   };
-  TransporteRed transport(std::chrono::seconds(1));
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
+    TransporteRed transport(std::chrono::seconds(c.segundos));
     ResultadoTimbrado r = TimbrarCFDI(kSellado, Ajustes(c.url), transport);
     EXPECT_EQ(r.respuesta.Valor("code"), c.code);
     EXPECT_EQ(r.respuesta.Valor("message").rfind(c.message_start, 0), 0u)
