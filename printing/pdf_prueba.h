@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -16,7 +14,7 @@
 namespace zorbel::printing::prueba {
 
 struct Salida {
-  int rc = -1;  // 0 when the command succeeded; otherwise not 0
+  int rc = -1;
   std::string texto;  // stdout
 };
 
@@ -26,19 +24,11 @@ inline std::string Comillas(const std::string& s) {
   return out + "'";
 }
 
-inline Salida Ejecuta(const std::string& comando) {
-  Salida s;
-  FILE* p = popen((comando + " 2>/dev/null").c_str(), "r");
-  if (!p) return s;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) s.texto.append(buf.data(), n);
-  // The wait status (POSIX) or the exit code (Windows): 0 exactly when the
-  // command ended well, which is all the callers ask.
-  const int st = pclose(p);
-  s.rc = st == 0 ? 0 : (st == -1 ? -1 : 1);
-  return s;
-}
+// Runs `comando` through the shell; its standard output and exit code.
+// POSIX systems only (pdf_prueba-posix_test.cc); elsewhere nothing runs
+// (rc -1), so HayHerramientas() is false and the tests that read PDFs
+// through the tools are skipped, saying so.
+Salida Ejecuta(const std::string& comando);
 
 // pdfinfo, pdftotext, pdftoppm and zbarimg are all on the PATH.
 inline bool HayHerramientas() {
