@@ -2,16 +2,17 @@
 // reads (regular, bounded, XML in UTF-8) and the amount of "letras".
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "admin/archivos_ajenos_prueba.h"
 #include "admin/comandos.h"
 #include "admin/prueba_comando.h"
 #include "util/file.h"
+#include "util/plataforma.h"
 
 namespace zorbel::admin {
 namespace {
@@ -28,7 +29,8 @@ Salida Correr(prueba::Comando cmd, const Args& args) {
 class EntradasAdmin : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("zorbel_entradas_" + std::to_string(::getpid()));
+    dir_ =
+        fs::temp_directory_path() / ("zorbel_entradas_" + std::to_string(util::IdDeEsteProceso()));
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -40,12 +42,15 @@ class EntradasAdmin : public ::testing::Test {
 };
 
 // /dev/zero once grew until the process was killed and a FIFO blocked for
-// ever; each command now refuses them before reading, with exit 1.
+// ever; each command now refuses them (and folders) before reading, with
+// exit 1.
 TEST_F(EntradasAdmin, EveryFileInputRefusesDevicesAndFifos) {
-  const std::string fifo = (dir_ / "fifo").string();
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::vector<prueba::NoRegular> entradas = prueba::EntradasNoRegulares(dir_);
+  entradas.push_back({dir_ / "carpeta", "una carpeta"});
+  fs::create_directories(dir_ / "carpeta");
   const std::string bueno = Escribir("bueno.xml", "<a/>");
-  for (const std::string& f : {std::string("/dev/zero"), fifo}) {
+  for (const prueba::NoRegular& entrada : entradas) {
+    const std::string f = entrada.ruta.string();
     struct Caso {
       int (*cmd)(const Args&, Contexto&);
       Args args;
@@ -66,7 +71,7 @@ TEST_F(EntradasAdmin, EveryFileInputRefusesDevicesAndFifos) {
     for (const auto& c : casos) {
       const Salida s = Correr(c.cmd, c.args);
       EXPECT_EQ(s.codigo, 1) << c.args[0] << ' ' << c.args[1];
-      EXPECT_THAT(s.err, HasSubstr(f + " no es un archivo regular: es ")) << s.err;
+      EXPECT_THAT(s.err, HasSubstr(f + " no es un archivo regular: es " + entrada.clase)) << s.err;
     }
   }
 }

@@ -85,8 +85,7 @@ TEST_P(AdminInstalacion, BdCrearVersionYMigrar) {
   const std::string actual = std::to_string(db::VersionActual());
   EXPECT_NE(c.out.find("version: " + actual + "\n"), std::string::npos) << c.out;
   if (GetParam() == "sqlite") {
-    EXPECT_EQ(fs::status(carpeta_ / "admin.db").permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_TRUE(util::IsPrivate(carpeta_ / "admin.db"));
   }
   auto otra = Correr(CmdBd, {"crear"});
   EXPECT_EQ(otra.codigo, 1);
@@ -276,8 +275,7 @@ TEST_P(AdminInstalacion, CertificadoInstalarRefusesWhatTheRunCannotSealWith) {
   ajustes_.Set(util::setting::kCfdiZonaHoraria, "America/Mexico_City");
   const fs::path key = programa_ / "Cert" / "30001000000500003416.key";
   ASSERT_TRUE(fs::exists(key));
-  EXPECT_EQ(fs::status(key).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_TRUE(util::IsPrivate(key));
   auto e = db_->QueryOne("SELECT nomarchivocsd, clavecsd FROM empresas");
   EXPECT_EQ(e->Strict("nomarchivocsd"), "30001000000500003416.cer");
   EXPECT_NE(e->Strict("clavecsd"), csd_clave);

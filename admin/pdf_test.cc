@@ -2,14 +2,13 @@
 // they refuse to read or to write, and the mark of a document without a
 // stamp, on a SQLite program folder.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <vector>
 
+#include "admin/archivos_ajenos_prueba.h"
 #include "admin/comandos.h"
 #include "admin/prueba_comando.h"
 #include "cfdi/test_fixtures.h"
@@ -18,6 +17,7 @@
 #include "printing/disenos.h"
 #include "printing/pdf_prueba.h"
 #include "util/file.h"
+#include "util/plataforma.h"
 #include "util/strings.h"
 
 namespace zorbel::admin {
@@ -32,7 +32,7 @@ class PdfAdminTest : public ::testing::Test {
   void SetUp() override {
     if (!cfdi::testing::HaveSamples()) GTEST_SKIP() << "no SAT samples";
     carpeta_ = fs::temp_directory_path() /
-               ("zorbel-admin-pdf-" + std::to_string(getpid()) + "-" +
+               ("zorbel-admin-pdf-" + std::to_string(util::IdDeEsteProceso()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(carpeta_);
     fs::create_directories(carpeta_);
@@ -86,30 +86,30 @@ class PdfAdminTest : public ::testing::Test {
 // ".xml", a device, a folder.
 TEST_F(PdfAdminTest, OutputThatWouldDestroyAFileIsRefused) {
   fs::create_directories(carpeta_ / "carpeta");
-  fs::create_symlink(xml_, carpeta_ / "enlace.pdf");
   struct Caso {
     fs::path salida;
     std::string motivo;
   };
-  const Caso casos[] = {
+  std::vector<Caso> casos = {
       {xml_, "termina en .xml"},
       {carpeta_ / "copia.XML", "termina en .xml"},
-      {carpeta_ / "enlace.pdf", "existe y no es un archivo común"},
-      {"/dev/full", "existe y no es un archivo común"},
       {carpeta_ / "carpeta", "existe y no es un archivo común"},
   };
+  for (const fs::path& ajena : prueba::SalidasAjenas(carpeta_, xml_)) {
+    casos.push_back({ajena, "existe y no es un archivo común"});
+  }
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.salida.string());
+    const fs::file_type antes = fs::symlink_status(c.salida).type();
     const Salida s = Correr(CmdPdf, {xml_.string(), c.salida.string()});
     EXPECT_EQ(s.codigo, 2);
     EXPECT_EQ(s.err,
               "zorbel-admin pdf: la salida " + c.salida.string() + " " + c.motivo +
                   (c.motivo == "termina en .xml" ? "; el PDF no se escribe sobre un XML" : "") +
                   "\n");
+    EXPECT_EQ(fs::symlink_status(c.salida).type(), antes);
   }
   EXPECT_EQ(*util::ReadFile(xml_), muestra_);
-  EXPECT_TRUE(fs::is_symlink(carpeta_ / "enlace.pdf"));
-  EXPECT_TRUE(fs::is_character_file("/dev/full"));
   // A hard link is the same file under another name.
   fs::create_hard_link(xml_, carpeta_ / "duro.pdf");
   const Salida s = Correr(CmdPdf, {xml_.string(), (carpeta_ / "duro.pdf").string()});
@@ -122,13 +122,8 @@ TEST_F(PdfAdminTest, OutputThatWouldDestroyAFileIsRefused) {
 // (a device, a folder, a FIFO) is named as what it is, not as missing; a
 // FIFO never blocks.
 TEST_F(PdfAdminTest, AnInputThatIsNoFileIsNamedAsWhatItIs) {
-  const fs::path fifo = carpeta_ / "fifo";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const struct {
-    fs::path ruta;
-    const char* clase;
-  } kCasos[] = {
-      {"/dev/zero", "un dispositivo"}, {carpeta_, "una carpeta"}, {fifo, "una tubería (FIFO)"}};
+  std::vector<prueba::NoRegular> kCasos = prueba::EntradasNoRegulares(carpeta_);
+  kCasos.push_back({carpeta_, "una carpeta"});
   for (const auto& caso : kCasos) {
     SCOPED_TRACE(caso.ruta.string());
     const std::string dicho = caso.ruta.string() + " no es un archivo regular: es " + caso.clase;

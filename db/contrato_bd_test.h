@@ -10,11 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "db/database.h"
 #include "db/demo.h"
@@ -28,32 +31,53 @@ namespace zorbel::db::prueba {
 
 inline const util::DateTime kHoy{2026, 3, 9, 10, 30, 15};
 
-// The ODBC connection string to the PostgreSQL server of the libpq text
-// `pg` (ZORBEL_TEST_PG), through the psqlODBC driver as Debian's
+// The keyword = value pairs of a PostgreSQL connection text
+// (ZORBEL_TEST_PG): values bare or in single quotes, with \\ and \' escaped.
+inline std::vector<std::pair<std::string, std::string>> ParesDeConexionPg(const std::string& pg) {
+  std::vector<std::pair<std::string, std::string>> pares;
+  size_t i = 0;
+  auto Espacios = [&] {
+    while (i < pg.size() && std::isspace(static_cast<unsigned char>(pg[i]))) ++i;
+  };
+  while (true) {
+    Espacios();
+    if (i >= pg.size()) break;
+    std::string clave;
+    while (i < pg.size() && pg[i] != '=' && !std::isspace(static_cast<unsigned char>(pg[i]))) {
+      clave += pg[i++];
+    }
+    Espacios();
+    if (i >= pg.size() || pg[i] != '=') break;
+    ++i;
+    Espacios();
+    std::string valor;
+    const bool comillas = i < pg.size() && pg[i] == '\'';
+    if (comillas) ++i;
+    for (; i < pg.size(); ++i) {
+      if (comillas ? pg[i] == '\'' : std::isspace(static_cast<unsigned char>(pg[i]))) break;
+      if (pg[i] == '\\' && i + 1 < pg.size()) ++i;
+      valor += pg[i];
+    }
+    if (comillas && i < pg.size()) ++i;
+    pares.emplace_back(std::move(clave), std::move(valor));
+  }
+  return pares;
+}
+
+// The ODBC connection string to the PostgreSQL server of the connection
+// text `pg` (ZORBEL_TEST_PG), through the psqlODBC driver as Debian's
 // odbc-postgresql package registers it, working in the schema `esquema`.
 inline std::string ConexionOdbcDePrueba(const std::string& pg, const std::string& esquema) {
-#ifdef ZORBEL_POSTGRESQL_NATIVO
   std::string out = "Driver={PostgreSQL Unicode};";
-  char* error = nullptr;
-  PQconninfoOption* opciones = PQconninfoParse(pg.c_str(), &error);
-  if (error != nullptr) PQfreemem(error);
-  for (const PQconninfoOption* o = opciones; o != nullptr && o->keyword != nullptr; ++o) {
-    if (o->val == nullptr) continue;
-    const std::string k = o->keyword;
-    if (k == "host") out += std::string("Server=") + o->val + ";";
-    if (k == "port") out += std::string("Port=") + o->val + ";";
-    if (k == "dbname") out += std::string("Database=") + o->val + ";";
-    if (k == "user") out += std::string("Uid=") + o->val + ";";
-    if (k == "password") out += std::string("Pwd={") + o->val + "};";
+  for (const auto& [k, v] : ParesDeConexionPg(pg)) {
+    if (k == "host") out += "Server=" + v + ";";
+    if (k == "port") out += "Port=" + v + ";";
+    if (k == "dbname") out += "Database=" + v + ";";
+    if (k == "user") out += "Uid=" + v + ";";
+    if (k == "password") out += "Pwd={" + v + "};";
   }
-  PQconninfoFree(opciones);
   if (!esquema.empty()) out += "ConnSettings={SET search_path TO " + esquema + "};";
   return out;
-#else
-  (void)pg;
-  (void)esquema;
-  return {};
-#endif
 }
 
 inline DatosDemo Demo() {
@@ -81,7 +105,7 @@ inline void SinRegistroDelControlador() {
       for (std::string linea; std::getline(in, linea);) {
         out << (linea.rfind("CommLog=", 0) == 0 ? std::string("CommLog=0") : linea) << '\n';
       }
-      if (std::getenv("ODBCSYSINI") == nullptr) {
+      if (!util::VariableDeEntorno("ODBCSYSINI")) {
         util::FijarVariableDeEntorno("ODBCSYSINI", util::Utf8DeRuta(carpeta));
       }
     }

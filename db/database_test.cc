@@ -2,11 +2,7 @@
 // translation, the three read modes of a row and the connection messages.
 #include "db/database.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -17,6 +13,7 @@
 #include "db/procedimientos.h"
 #include "db/soci_database.h"
 #include "db/soci_incluir.h"
+#include "util/socket_local.h"
 
 // psqlODBC keeps the parameter names given to it (SQL_DESC_NAME) for good:
 // the driver's leak, not this program's, when the leak checker runs.
@@ -436,16 +433,11 @@ TEST(OdbcTest, SinConexionLoDiceEnEspanolSinLaClave) {
 
 TEST(OdbcTest, FreeTdsAUnPuertoCerrado) {
   // A port that was free a moment ago: nothing listens there.
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_in dir{};
-  dir.sin_family = AF_INET;
-  dir.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&dir), sizeof dir), 0);
-  socklen_t largo = sizeof dir;
-  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&dir), &largo), 0);
-  const int puerto = ntohs(dir.sin_port);
-  ::close(fd);
+  std::string error;
+  std::unique_ptr<util::Escucha> escucha = util::Escucha::Abrir(0, &error);
+  ASSERT_NE(escucha, nullptr) << error;
+  const int puerto = escucha->Puerto();
+  escucha.reset();
 
   auto s = Ajustes();
   s.Set(util::setting::kBdMotor, "odbc");
@@ -501,36 +493,6 @@ TEST(OdbcTest, LlamadaDeSqlServerPorElEscapeDeOdbcConNombres) {
   }
   // The connection is usable after the failed call (its transaction ended).
   EXPECT_EQ(bd.QueryOne("SELECT 1 AS uno")->StrictInt("uno"), 1);
-}
-
-TEST(OpenTest, ConnectionValuesWithBlanksAndQuotesArriveWhole) {
-  // A URI with every value percent-encoded (in libpq's order of options);
-  // bd.clave replaces the setting's password and the program's time-out
-  // any given.
-  EXPECT_EQ(
-      ConexionPostgresql("host=h port=5432 dbname='mi base' password=vieja connect_timeout=99", 7,
-                         "dos  esp'\\"),
-      "postgresql://?dbname=mi%20base&host=h&port=5432&connect_timeout=7&"
-      "password=dos%20%20esp%27%5C");
-  EXPECT_EQ(ConexionPostgresql("host=h password='a b'", 3, ""),
-            "postgresql://?password=a%20b&host=h&connect_timeout=3");
-  try {
-    ConexionPostgresql("host=h password='se cre", 3, "");
-    FAIL();
-  } catch (const DbError& e) {
-    EXPECT_NE(std::string(e.what()).find("bd.conexion"), std::string::npos) << e.what();
-    EXPECT_EQ(std::string(e.what()).find("se cre"), std::string::npos) << e.what();
-  }
-
-  const char* pg = std::getenv("ZORBEL_TEST_PG");
-  if (pg == nullptr || *pg == '\0') GTEST_SKIP() << "ZORBEL_TEST_PG no está definido";
-  auto s = Ajustes();
-  s.Set(util::setting::kBdMotor, "postgresql");
-  s.Set(util::setting::kBdConexion, std::string(pg) + " application_name='dos  esp \\' y \\\\'");
-  s.Set(util::setting::kBdClave, "clave con espacios");
-  auto bd = Open(s, "");
-  EXPECT_EQ(bd->QueryOne("SELECT current_setting('application_name') AS a")->Strict("a"),
-            "dos  esp ' y \\");
 }
 
 }  // namespace

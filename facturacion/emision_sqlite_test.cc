@@ -1,15 +1,7 @@
 // End to end: the issuance of a stored demo invoice against a temporary
 // SQLite database, the demo company's generated certificate and the local
 // PAC simulator on a free loopback port.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +14,8 @@
 
 #include "cfdi/cfd.h"
 #include "crypto/demo_certificado.h"
+#include "crypto/verificacion.h"
+#include "crypto/x509_certificate.h"
 #include "db/database.h"
 #include "db/demo.h"
 #include "db/esquema.h"
@@ -41,9 +35,9 @@
 #include "rutas_compilacion.h"
 #include "stamping/transporte_red.h"
 #include "util/file.h"
+#include "util/plataforma.h"
+#include "util/socket_local.h"
 #include "util/strings.h"
-
-extern char** environ;
 
 namespace zorbel::facturacion {
 namespace {
@@ -64,33 +58,25 @@ class Simulador : public SimuladorPac {
 
 // A loopback port that nobody listens on.
 int PuertoCerrado() {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
-}
-
-std::string Citar(const fs::path& p) {
-  return "'" + p.string() + "'";
+  std::string error;
+  const std::unique_ptr<util::Escucha> escucha = util::Escucha::Abrir(0, &error);
+  EXPECT_NE(escucha, nullptr) << error;
+  return escucha ? escucha->Puerto() : 0;
 }
 
 class EmisionSqliteTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("no_proxy", "127.0.0.1,localhost", 1);
-    setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+    util::FijarVariableDeEntorno("no_proxy", "127.0.0.1,localhost");
+    util::FijarVariableDeEntorno("NO_PROXY", "127.0.0.1,localhost");
     simulador_ = std::make_unique<Simulador>();
     ASSERT_GT(simulador_->puerto(), 0) << "no se pudo iniciar " << ZORBEL_PAC_SIMULADOR;
     url_ = "http://127.0.0.1:" + std::to_string(simulador_->puerto()) + "/timbrado/soap";
 
     static int n = 0;
     carpeta_ = fs::temp_directory_path() /
-               ("zorbel_emision_bd_" + std::to_string(getpid()) + "_" + std::to_string(n++));
+               ("zorbel_emision_bd_" + std::to_string(util::IdDeEsteProceso()) + "_" +
+                std::to_string(n++));
     fs::create_directories(carpeta_ / "Cert");
     bd_ = CrearBdSqlite(ajustes_, carpeta_, kClaveCifrado);
     hoy_ = util::RealClock().Now();
@@ -201,18 +187,12 @@ class EmisionSqliteTest : public ::testing::Test {
     auto fila = bd_->QueryOne(sql, {{"id", int64_t{c_.estado.factura.IDFactura}}});
     return fila ? fila->Text("v") : std::string("(sin fila)");
   }
-  // The seal of the sealed file, verified by openssl over its cadena.
+  // The seal of the sealed file, verified with the certificate's public key
+  // over its cadena.
   bool SelloVerifica(const cfdi::TCFD& cfd) {
-    const fs::path d = carpeta_;
-    std::ofstream(d / "cadena.txt", std::ios::binary) << cfd.CadenaOriginal();
-    std::ofstream(d / "sello.b64", std::ios::binary) << cfd.Root().Sello();
-    const std::string cmd = "(openssl x509 -inform DER -in " + Citar(d / "Cert" / "demo.cer") +
-                            " -pubkey -noout > " + Citar(d / "pub.pem") +
-                            " && openssl base64 -d -A -in " + Citar(d / "sello.b64") + " -out " +
-                            Citar(d / "sello.bin") + " && openssl dgst -sha256 -verify " +
-                            Citar(d / "pub.pem") + " -signature " + Citar(d / "sello.bin") + " " +
-                            Citar(d / "cadena.txt") + ") >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
+    crypto::TX509Certificate cert;
+    cert.LoadFromFile(carpeta_ / "Cert" / "demo.cer");
+    return crypto::VerificarSha256(cert, cfd.CadenaOriginal(), cfd.Root().Sello());
   }
 
   std::unique_ptr<Simulador> simulador_;
@@ -483,15 +463,15 @@ class BdQueFalla final : public db::Database {
 // or the invoice whole and kept (exit 3), and then `--completar` finishes it
 // with one UUID and one stamp spent.
 TEST(FallasBdTest, ADatabaseFailingAtAnyCallLeavesNothingHalfStored) {
-  setenv("no_proxy", "127.0.0.1,localhost", 1);
-  setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+  util::FijarVariableDeEntorno("no_proxy", "127.0.0.1,localhost");
+  util::FijarVariableDeEntorno("NO_PROXY", "127.0.0.1,localhost");
   Simulador simulador;
   ASSERT_GT(simulador.puerto(), 0);
   const std::string url = "http://127.0.0.1:" + std::to_string(simulador.puerto()) + "/timbrado";
   const auto cert = crypto::GenerarCertificadoDemo(db::kRfcDemo, db::kRazonSocialDemo,
                                                    "30001000000500003999", kClaveLlave, 30);
   const fs::path carpeta =
-      fs::temp_directory_path() / ("zorbel_fallas_bd_" + std::to_string(getpid()));
+      fs::temp_directory_path() / ("zorbel_fallas_bd_" + std::to_string(util::IdDeEsteProceso()));
   std::map<Desenlace, int> resultados;
   for (int n = 1; n < 400; ++n) {
     SCOPED_TRACE("falla en la llamada " + std::to_string(n));

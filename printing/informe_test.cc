@@ -6,6 +6,7 @@
 #include <hpdf.h>
 #include <png.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -359,15 +360,16 @@ TEST(InformeTest, DecodedLogoIsKeptAndPrintsTheSameBytes) {
     ASSERT_TRUE(util::WriteFileAtomic(logo, png));
     EXPECT_EQ(r.Render(nullptr), esperado);  // decodes and keeps it
     ASSERT_TRUE(fs::is_regular_file(guardado));
-    EXPECT_EQ(fs::status(guardado).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                  fs::perms::others_read);
+    EXPECT_FALSE(util::IsPrivate(guardado));  // a picture: no secret, as any file
     const std::optional<std::string> sano = util::ReadFile(guardado);
     ASSERT_TRUE(sano);
     EXPECT_GT(sano->size(), png.size() / 2);
-    const auto antes = fs::last_write_time(guardado);
+    // Dated far back: a file written again would carry today's date.
+    const fs::file_time_type antiguo = std::chrono::floor<std::chrono::seconds>(
+        fs::file_time_type::clock::now() - std::chrono::hours(24 * 365));
+    fs::last_write_time(guardado, antiguo);
     EXPECT_EQ(r.Render(nullptr), esperado);  // read from the kept file, not written again
-    EXPECT_EQ(fs::last_write_time(guardado), antes);
+    EXPECT_EQ(fs::last_write_time(guardado), antiguo);
 
     // A damaged kept file is decoded past, and written again sound.
     std::string volteado = *sano;

@@ -4,13 +4,8 @@
 
 #include "stamping/transporte_red.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -23,28 +18,26 @@
 #include <thread>
 #include <vector>
 
+#include "util/plataforma.h"
 #include "util/proceso_hijo.h"
+#include "util/ruta.h"
+#include "util/socket_local.h"
 
 namespace zorbel::stamping {
 namespace {
 
-bool Enviar(int fd, std::string_view texto) {
-  while (!texto.empty()) {
-    ssize_t n = send(fd, texto.data(), texto.size(), MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    texto.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
+bool Enviar(util::Conexion& c, std::string_view texto) {
+  return c.Enviar(texto);
 }
 
 // Reads one request: its head and the body its Content-Length announces.
-std::string LeerPeticion(int fd) {
+std::string LeerPeticion(util::Conexion& c) {
   std::string texto;
   char buf[4096];
   size_t fin_cabeza = std::string::npos;
   size_t largo = 0;
   while (fin_cabeza == std::string::npos || texto.size() < fin_cabeza + 4 + largo) {
-    ssize_t n = recv(fd, buf, sizeof buf, 0);
+    const long n = c.Recibir(buf, sizeof buf);
     if (n <= 0) break;
     texto.append(buf, static_cast<size_t>(n));
     if (fin_cabeza == std::string::npos &&
@@ -60,40 +53,32 @@ std::string LeerPeticion(int fd) {
 // of its own, and keeps what the last request said.
 class Servidor {
  public:
-  using Atender = std::function<void(int fd, const std::string& peticion)>;
+  using Atender = std::function<void(util::Conexion& c, const std::string& peticion)>;
   // `leer`: read the request before `atender` (false for a server that
   // speaks first, as in a TLS handshake).
   explicit Servidor(Atender atender, bool leer = true) : atender_(std::move(atender)) {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    listen(fd_, 4);
-    socklen_t len = sizeof addr;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
+    std::string error;
+    escucha_ = util::Escucha::Abrir(0, &error);
+    if (escucha_ == nullptr) ADD_FAILURE() << "cannot listen on loopback: " << error;
+    port_ = escucha_ ? escucha_->Puerto() : 0;
     hilo_ = std::thread([this, leer] {
-      while (!parar_) {
-        pollfd p{fd_, POLLIN, 0};
-        if (poll(&p, 1, 50) <= 0) continue;
-        int c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (c < 0) continue;
+      while (escucha_ != nullptr && !parar_) {
+        bool terminar;
+        std::unique_ptr<util::Conexion> c = escucha_->Aceptar(50, &terminar);
+        if (c == nullptr) continue;
         ++conexiones_;
-        std::string peticion = leer ? LeerPeticion(c) : std::string();
+        std::string peticion = leer ? LeerPeticion(*c) : std::string();
         {
           std::lock_guard<std::mutex> lock(mutex_);
           peticion_ = peticion;
         }
-        atender_(c, peticion);
-        close(c);
+        atender_(*c, peticion);
       }
     });
   }
   ~Servidor() {
     parar_ = true;
     hilo_.join();
-    close(fd_);
   }
   std::string url(const std::string& ruta = "/timbrado") const {
     return "http://127.0.0.1:" + std::to_string(port_) + ruta;
@@ -107,7 +92,8 @@ class Servidor {
 
  private:
   Atender atender_;
-  int fd_ = -1, port_ = 0;
+  std::unique_ptr<util::Escucha> escucha_;
+  int port_ = 0;
   std::atomic<bool> parar_{false};
   std::atomic<int> conexiones_{0};
   std::mutex mutex_;
@@ -121,18 +107,17 @@ class Entorno {
   Entorno(std::initializer_list<std::pair<const char*, const char*>> valores) {
     for (const char* n : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
                           "no_proxy", "NO_PROXY"}) {
-      const char* v = std::getenv(n);
-      antes_.emplace_back(n, v ? std::optional<std::string>(v) : std::nullopt);
-      unsetenv(n);
+      antes_.emplace_back(n, util::VariableDeEntorno(n));
+      util::BorrarVariableDeEntorno(n);
     }
-    for (const auto& [n, v] : valores) setenv(n, v, 1);
+    for (const auto& [n, v] : valores) util::FijarVariableDeEntorno(n, v);
   }
   ~Entorno() {
     for (const auto& [n, v] : antes_) {
       if (v) {
-        setenv(n, v->c_str(), 1);
+        util::FijarVariableDeEntorno(n, *v);
       } else {
-        unsetenv(n);
+        util::BorrarVariableDeEntorno(n);
       }
     }
   }
@@ -146,7 +131,7 @@ const EncabezadosHttp kEncabezados = {{"Content-Type", "text/xml; charset=utf-8"
 
 TEST(TransporteRedTest, AnyStatusIsAnAnswerAndTheRequestGoesAsGiven) {
   Entorno entorno{};
-  Servidor pac([](int fd, const std::string&) {
+  Servidor pac([](util::Conexion& fd, const std::string&) {
     Enviar(fd, "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 14\r\n\r\n<soap:Fault/>\n");
   });
   const std::string cuerpo = "<Envelope>ñ&amp;</Envelope>";
@@ -165,10 +150,10 @@ TEST(TransporteRedTest, AnyStatusIsAnAnswerAndTheRequestGoesAsGiven) {
 // A redirect is the service's answer: returned, never followed.
 TEST(TransporteRedTest, RedirectIsReturnedNotFollowed) {
   Entorno entorno{};
-  Servidor otro([](int fd, const std::string&) {
+  Servidor otro([](util::Conexion& fd, const std::string&) {
     Enviar(fd, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
   });
-  Servidor pac([&otro](int fd, const std::string&) {
+  Servidor pac([&otro](util::Conexion& fd, const std::string&) {
     Enviar(fd, "HTTP/1.1 302 Found\r\nLocation: " + otro.url() + "\r\nContent-Length: 0\r\n\r\n");
   });
   RespuestaHttp r = TransporteRed(std::chrono::seconds(5)).Post(pac.url(), kEncabezados, "x");
@@ -181,14 +166,14 @@ TEST(TransporteRedTest, RedirectIsReturnedNotFollowed) {
 // duplicated: `no_enviado` only when no byte of it went out.
 TEST(TransporteRedTest, EachBrokenExchangeIsTheRightFailure) {
   Entorno entorno{};
-  Servidor cierra([](int, const std::string&) {});
-  Servidor corta([](int fd, const std::string&) {
+  Servidor cierra([](util::Conexion&, const std::string&) {});
+  Servidor corta([](util::Conexion& fd, const std::string&) {
     Enviar(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n<cortada");
   });
   // Servers that drip a byte every 0.1 s for 3 s, each wait far shorter
   // than the 1 s allowed; `retenido` says the client stayed to the end.
   std::atomic<bool> retenido{false};
-  auto Goteo = [&retenido](int fd, std::string_view inicio, std::string_view final) {
+  auto Goteo = [&retenido](util::Conexion& fd, std::string_view inicio, std::string_view final) {
     if (!Enviar(fd, inicio)) return;
     for (int i = 0; i < 30; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -197,16 +182,16 @@ TEST(TransporteRedTest, EachBrokenExchangeIsTheRightFailure) {
     retenido = true;
     Enviar(fd, final);
   };
-  Servidor gotea([&Goteo](int fd, const std::string&) {
+  Servidor gotea([&Goteo](util::Conexion& fd, const std::string&) {
     Goteo(fd, "HTTP/1.1 200 OK\r\nX-Goteo: ", "\r\nContent-Length: 0\r\n\r\n");
   });
   Servidor gotea_tls(
-      [&Goteo](int fd, const std::string&) {
+      [&Goteo](util::Conexion& fd, const std::string&) {
         // A handshake record announced whole, then sent a byte at a time.
         Goteo(fd, std::string_view("\x16\x03\x03\x40\x00", 5), "");
       },
       /*leer=*/false);
-  Servidor enorme([](int fd, const std::string&) {
+  Servidor enorme([](util::Conexion& fd, const std::string&) {
     if (!Enviar(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kMaxRespuestaBytes + 1) +
                         "\r\n\r\n")) {
       return;
@@ -218,7 +203,7 @@ TEST(TransporteRedTest, EachBrokenExchangeIsTheRightFailure) {
   });
   int cerrado;
   {
-    Servidor s([](int, const std::string&) {});
+    Servidor s([](util::Conexion&, const std::string&) {});
     cerrado = s.port();
   }
   struct Caso {
@@ -227,6 +212,7 @@ TEST(TransporteRedTest, EachBrokenExchangeIsTheRightFailure) {
     EncabezadosHttp encabezados;
     FalloHttp fallo;
     const char* mensaje;
+    int segundos = 1;
   } casos[] = {
       {"refused port", "http://127.0.0.1:" + std::to_string(cerrado) + "/", kEncabezados,
        FalloHttp::no_enviado, "No se pudo conectar con el servicio de timbrado ("},
@@ -239,8 +225,9 @@ TEST(TransporteRedTest, EachBrokenExchangeIsTheRightFailure) {
       {"drips the TLS handshake past the time allowed",
        "https://127.0.0.1:" + std::to_string(gotea_tls.port()) + "/", kEncabezados,
        FalloHttp::tiempo_agotado, "El servicio de timbrado no respondió en 1 segundo."},
+      // Time enough to carry 64 MB (seconds under wine).
       {"answer too large", enorme.url(), kEncabezados, FalloHttp::conexion,
-       "La respuesta del servicio de timbrado excede el tamaño permitido (64 MB)."},
+       "La respuesta del servicio de timbrado excede el tamaño permitido (64 MB).", 30},
       {"header with a line break",
        cierra.url(),
        {{"SOAPAction", "a\r\nX-Otro: b"}},
@@ -251,10 +238,10 @@ TEST(TransporteRedTest, EachBrokenExchangeIsTheRightFailure) {
       {"bad port", "http://127.0.0.1:99999/", kEncabezados, FalloHttp::no_enviado,
        "La dirección del servicio de timbrado no es válida ("},
   };
-  TransporteRed transporte(std::chrono::seconds(1));
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
     const int antes = cierra.conexiones();
+    TransporteRed transporte{std::chrono::seconds(c.segundos)};
     RespuestaHttp r = transporte.Post(c.url, c.encabezados, "<Envelope/>");
     EXPECT_EQ(r.fallo, c.fallo);
     EXPECT_EQ(r.error.rfind(c.mensaje, 0), 0u) << r.error;
@@ -268,15 +255,17 @@ TEST(TransporteRedTest, EachBrokenExchangeIsTheRightFailure) {
   TransporteRed consulta(std::chrono::seconds(1), kServicioConsultaEstado);
   EXPECT_EQ(consulta.Post(gotea.url(), kEncabezados, "<Envelope/>").error,
             "El servicio de consulta del SAT no respondió en 1 segundo.");
-  EXPECT_EQ(consulta.Post(enorme.url(), kEncabezados, "<Envelope/>").error,
+  EXPECT_EQ(TransporteRed(std::chrono::seconds(30), kServicioConsultaEstado)
+                .Post(enorme.url(), kEncabezados, "<Envelope/>")
+                .error,
             "La respuesta del servicio de consulta del SAT excede el tamaño permitido (64 MB).");
 }
 
 TEST(TransporteRedTest, ProxyOfTheEnvironmentIsHonoured) {
-  Servidor pac([](int fd, const std::string&) {
+  Servidor pac([](util::Conexion& fd, const std::string&) {
     Enviar(fd, "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\npac");
   });
-  Servidor proxy([](int fd, const std::string& peticion) {
+  Servidor proxy([](util::Conexion& fd, const std::string& peticion) {
     if (peticion.rfind("CONNECT ", 0) == 0) {
       Enviar(fd, "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n");
     } else {
@@ -322,7 +311,7 @@ TEST(TransporteRedTest, ProxyOfTheEnvironmentIsHonoured) {
 TEST(TransporteRedTest, TlsChecksTheNameAsWellAsTheChain) {
   namespace fs = std::filesystem;
   const fs::path dir =
-      fs::temp_directory_path() / ("zorbel_tls_nombre_" + std::to_string(getpid()));
+      fs::temp_directory_path() / ("zorbel_tls_nombre_" + std::to_string(util::IdDeEsteProceso()));
   fs::create_directories(dir);
   const std::string ca = (dir / "ca.pem").string(), ca_key = (dir / "ca.key").string();
   auto Certificado = [&](const std::string& nombre, const std::string& san) {
@@ -345,18 +334,17 @@ TEST(TransporteRedTest, TlsChecksTheNameAsWellAsTheChain) {
     GTEST_SKIP() << "no openssl command to make certificates";
   }
   Entorno entorno{};
-  const char* antes = std::getenv("SSL_CERT_FILE");
-  const std::optional<std::string> cert_file =
-      antes ? std::optional<std::string>(antes) : std::nullopt;
-  setenv("SSL_CERT_FILE", ca.c_str(), 1);  // the system's trusted list, for this test
+  const std::optional<std::string> cert_file = util::VariableDeEntorno("SSL_CERT_FILE");
+  util::FijarVariableDeEntorno("SSL_CERT_FILE", ca);  // the system's trusted list, for this test
   struct {
     const char* certificado;
     bool aceptado;
   } casos[] = {{"propio", true}, {"ajeno", false}};
   for (const auto& c : casos) {
     SCOPED_TRACE(c.certificado);
-    httplib::SSLServer server((dir / (std::string(c.certificado) + ".pem")).c_str(),
-                              (dir / (std::string(c.certificado) + ".key")).c_str());
+    const std::string cert = util::Utf8DeRuta(dir / (std::string(c.certificado) + ".pem"));
+    const std::string llave = util::Utf8DeRuta(dir / (std::string(c.certificado) + ".key"));
+    httplib::SSLServer server(cert.c_str(), llave.c_str());
     ASSERT_TRUE(server.is_valid());
     server.Post("/", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("hola", "text/plain");
@@ -377,9 +365,9 @@ TEST(TransporteRedTest, TlsChecksTheNameAsWellAsTheChain) {
     hilo.join();
   }
   if (cert_file) {
-    setenv("SSL_CERT_FILE", cert_file->c_str(), 1);
+    util::FijarVariableDeEntorno("SSL_CERT_FILE", *cert_file);
   } else {
-    unsetenv("SSL_CERT_FILE");
+    util::BorrarVariableDeEntorno("SSL_CERT_FILE");
   }
   fs::remove_all(dir);
 }

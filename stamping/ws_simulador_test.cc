@@ -1,13 +1,7 @@
 // End to end: the stamping client over TransporteRed against the local PAC
 // simulator, run as a child process on a free loopback port.
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -21,8 +15,10 @@
 #include "rutas_compilacion.h"
 #include "stamping/transporte_red.h"
 #include "stamping/ws.h"
+#include "util/plataforma.h"
 #include "util/proceso_hijo.h"
 #include "util/settings.h"
+#include "util/socket_local.h"
 #include "util/texto.h"
 
 namespace zorbel::stamping {
@@ -57,28 +53,19 @@ std::string Decodificado(const std::string& b64) {
 class SocketLocal {
  public:
   explicit SocketLocal(bool listening) {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    if (listening) listen(fd_, 4);
-    socklen_t len = sizeof addr;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    if (!listening) Close();
+    std::string error;
+    escucha_ = util::Escucha::Abrir(0, &error);
+    if (escucha_ == nullptr) {
+      ADD_FAILURE() << "cannot listen on loopback: " << error;
+      return;
+    }
+    port_ = escucha_->Puerto();
+    if (!listening) escucha_.reset();
   }
-  ~SocketLocal() { Close(); }
-  SocketLocal(const SocketLocal&) = delete;
-  SocketLocal& operator=(const SocketLocal&) = delete;
   int port() const { return port_; }
 
  private:
-  void Close() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-  int fd_ = -1;
+  std::unique_ptr<util::Escucha> escucha_;
   int port_ = 0;
 };
 
@@ -86,8 +73,8 @@ using Hijo = util::ProcesoHijo;
 
 void SinProxy() {
   // A proxy of the environment must not see loopback requests.
-  setenv("no_proxy", "127.0.0.1,localhost", 1);
-  setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+  util::FijarVariableDeEntorno("no_proxy", "127.0.0.1,localhost");
+  util::FijarVariableDeEntorno("NO_PROXY", "127.0.0.1,localhost");
 }
 
 class SimuladorTest : public ::testing::Test {
@@ -173,6 +160,7 @@ TEST_F(SimuladorTest, NoServiceGivesAClearErrorNotACrash) {
     std::string url;
     std::string code;
     std::string message_start;
+    int segundos = 1;
   } casos[] = {
       // Nothing of the request went out (E-007); after a connection, it may have.
       {"refused", "http://127.0.0.1:" + std::to_string(closed.port()) + "/", "E-007",
@@ -181,15 +169,17 @@ TEST_F(SimuladorTest, NoServiceGivesAClearErrorNotACrash) {
        "No se pudo conectar con el servicio de timbrado ("},
       {"never answers", "http://127.0.0.1:" + std::to_string(hanging.port()) + "/", "E-003",
        "El servicio de timbrado no respondió en 1 segundo."},
+      // Time enough for the system's trusted roots to load before the hello
+      // (seconds under wine, which reads the Windows store).
       {"TLS to a plain server", "https://127.0.0.1:" + url_.substr(url_.rfind(':') + 1), "E-002",
-       "No se pudo establecer una conexión segura y verificada"},
+       "No se pudo establecer una conexión segura y verificada", 20},
       {"not http", "file:///etc/passwd", "E-007",
        "La dirección del servicio de timbrado no es válida"},
       {"empty address", "", "E-007", "La dirección del servicio de timbrado no es válida"},
   };
-  TransporteRed transport(std::chrono::seconds(1));
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
+    TransporteRed transport(std::chrono::seconds(c.segundos));
     ResultadoTimbrado r = TimbrarCFDI(kSellado, Ajustes(c.url), transport);
     EXPECT_EQ(r.respuesta.Valor("code"), c.code);
     EXPECT_EQ(r.respuesta.Valor("message").rfind(c.message_start, 0), 0u)
@@ -202,7 +192,8 @@ TEST_F(SimuladorTest, NoServiceGivesAClearErrorNotACrash) {
 TEST(TransporteRedTest, UntrustedCertificateIsRefused) {
   SinProxy();
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("zorbel_tls_" + std::to_string(getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("zorbel_tls_" + std::to_string(util::IdDeEsteProceso()));
   fs::create_directories(dir);
   const std::string key = (dir / "llave.pem").string(), cert = (dir / "cert.pem").string();
   if (!util::EjecutarHastaElFin({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes",

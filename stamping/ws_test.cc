@@ -291,11 +291,17 @@ TEST_F(CfdiArchivoTest, UnreadableFileIsAnErrorNotSentAsText) {
   ASSERT_TRUE(util::WriteFileAtomic(path, "<a/>"));
   fs::permissions(path, fs::perms::none);
   // root, and Windows (whose permission bits do not stop reads), still read it.
-  if (std::ifstream(path).good()) GTEST_SKIP() << "this user reads a file without permissions";
-  FakeTransport t;
-  ResultadoTimbrado r = TimbrarCFDI(path.string(), Ajustes(), t);
-  EXPECT_EQ(r.respuesta.Valor("code"), kCodigoArchivoIlegible);
-  EXPECT_TRUE(t.Peticiones().empty());
+  // (On Windows the bits left a read-only file, which the folder's removal
+  // could not delete: they are given back either way.)
+  const bool legible = std::ifstream(path).good();
+  if (!legible) {
+    FakeTransport t;
+    ResultadoTimbrado r = TimbrarCFDI(path.string(), Ajustes(), t);
+    EXPECT_EQ(r.respuesta.Valor("code"), kCodigoArchivoIlegible);
+    EXPECT_TRUE(t.Peticiones().empty());
+  }
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+  if (legible) GTEST_SKIP() << "this user reads a file without permissions";
 }
 
 // --- The PAC's captured answers --------------------------------------------

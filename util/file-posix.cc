@@ -109,6 +109,13 @@ bool MakePrivate(const std::filesystem::path& path) {
   return !ec;
 }
 
+bool IsPrivate(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto perms = std::filesystem::status(path, ec).permissions();
+  return !ec && (perms & std::filesystem::perms::all) ==
+                    (std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
 namespace {
 
 // Flushes an open file, or a folder by its path, to disk.

@@ -1,4 +1,9 @@
+#include <windows.h>
+
 #include <algorithm>
+
+// After windows.h, which it needs.
+#include <aclapi.h>
 
 #include "util/file.h"
 #include "util/ruta.h"
@@ -106,6 +111,35 @@ bool MakePrivate(const std::filesystem::path& path) {
          ::SetFileSecurityW(path.c_str(),
                             DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
                             descriptor.get());
+}
+
+bool IsPrivate(const std::filesystem::path& path) {
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (::GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &dacl, nullptr, &sd) != ERROR_SUCCESS) {
+    return false;
+  }
+  const win32::DescriptorSeguridad libera(sd);
+  // No DACL at all lets everyone in.
+  if (dacl == nullptr || dacl->AceCount == 0) return false;
+  const std::string usuario = win32::UsuarioDelProceso();
+  if (usuario.empty()) return false;
+  for (DWORD i = 0; i < dacl->AceCount; ++i) {
+    void* ace = nullptr;
+    if (!::GetAce(dacl, i, &ace)) return false;
+    const auto* cabeza = static_cast<const ACE_HEADER*>(ace);
+    if (cabeza->AceType == ACCESS_DENIED_ACE_TYPE) continue;  // takes, never grants
+    if (cabeza->AceType != ACCESS_ALLOWED_ACE_TYPE || (cabeza->AceFlags & INHERITED_ACE)) {
+      return false;
+    }
+    PSID sid = &static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart;
+    if (!::IsWellKnownSid(sid, WinLocalSystemSid) &&
+        !::EqualSid(sid, const_cast<char*>(usuario.data()))) {
+      return false;
+    }
+  }
+  return true;
 }
 
 namespace {

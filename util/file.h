@@ -41,6 +41,12 @@ bool CreatePrivateFile(const std::filesystem::path& path);
 // Makes the existing file `path` private; false when the system refused.
 bool MakePrivate(const std::filesystem::path& path);
 
+// Whether the existing file `path` is private as the three above leave it:
+// mode 0600 on POSIX; on Windows an ACL that grants access to this process's
+// user and the system alone (no entry inherited from the folder, none for
+// anyone else). False when it is not, or cannot be read.
+bool IsPrivate(const std::filesystem::path& path);
+
 // The file's bytes, or nothing when it cannot be read. It reads whatever
 // stands at `path` (a FIFO blocks, a device may never end): only for tests
 // and files nobody else can put there; the programs read with ReadInputFile.

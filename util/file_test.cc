@@ -86,5 +86,19 @@ TEST_F(ReadInputFileTest, WritesReplaceOrRefuseWhole) {
   EXPECT_EQ(nombres, (std::vector<std::string>{"a.xml", "b.xml", "c.db", "d.key"}));
 }
 
+// What the private writers leave is private, and what the others leave is
+// not: the check the callers' tests rely on, without asking which system.
+TEST_F(ReadInputFileTest, PrivateFilesAreSeenPrivateAndOthersNot) {
+  ASSERT_TRUE(WriteFilePrivate(dir_ / "a.key", "llave"));
+  ASSERT_TRUE(CreatePrivateFile(dir_ / "b.db"));
+  ASSERT_TRUE(WriteFileAtomic(dir_ / "c.db", "datos"));
+  EXPECT_TRUE(IsPrivate(dir_ / "a.key"));
+  EXPECT_TRUE(IsPrivate(dir_ / "b.db"));
+  EXPECT_FALSE(IsPrivate(dir_ / "c.db"));
+  ASSERT_TRUE(MakePrivate(dir_ / "c.db"));
+  EXPECT_TRUE(IsPrivate(dir_ / "c.db"));
+  EXPECT_FALSE(IsPrivate(dir_ / "no-existe"));
+}
+
 }  // namespace
 }  // namespace zorbel::util

@@ -27,18 +27,25 @@ std::string MensajeDeError(DWORD codigo) {
   return Utf8DeUtf16(u);
 }
 
-DescriptorSeguridad DescriptorPrivado() {
+std::string UsuarioDelProceso() {
   HANDLE token = nullptr;
-  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
   Manija cierre(token);
   DWORD largo = 0;
   ::GetTokenInformation(token, TokenUser, nullptr, 0, &largo);
   std::string datos(largo, '\0');
   if (largo == 0 || !::GetTokenInformation(token, TokenUser, datos.data(), largo, &largo)) {
-    return nullptr;
+    return {};
   }
+  const PSID sid = reinterpret_cast<TOKEN_USER*>(datos.data())->User.Sid;
+  if (!::IsValidSid(sid)) return {};
+  return std::string(static_cast<const char*>(sid), ::GetLengthSid(sid));
+}
+
+DescriptorSeguridad DescriptorPrivado() {
+  std::string usuario = UsuarioDelProceso();
   wchar_t* sid = nullptr;
-  if (!::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(datos.data())->User.Sid, &sid)) {
+  if (usuario.empty() || !::ConvertSidToStringSidW(usuario.data(), &sid)) {
     return nullptr;
   }
   // P: protected, nothing inherited; FA: full access; SY: the system.

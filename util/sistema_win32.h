@@ -27,6 +27,10 @@ struct LiberarLocal {
 using DescriptorSeguridad = std::unique_ptr<void, LiberarLocal>;
 DescriptorSeguridad DescriptorPrivado();
 
+// The SID of the user this process runs as, its bytes in a string (a PSID
+// is its data()); empty when the system does not say.
+std::string UsuarioDelProceso();
+
 // Closes a handle when it goes.
 class Manija {
  public:

@@ -1,10 +1,10 @@
-// The real program starter, once against real programs.
-#include "facturacion/procesos.h"
-
+// The real program starter, once against real programs: a shell script
+// that would run anything a shell could see in its arguments.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "facturacion/procesos.h"
 #include "util/file.h"
 #include "util/plataforma.h"
 
