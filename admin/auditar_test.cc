@@ -1,7 +1,6 @@
 // zorbel-admin auditar: the lines it prints and its exit code, on a SQLite
 // program folder (the checks themselves are tested in db/ on both engines).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
@@ -10,6 +9,7 @@
 #include "db/auditoria.h"
 #include "db/database.h"
 #include "db/esquema.h"
+#include "util/plataforma.h"
 
 namespace zorbel::admin {
 namespace {
@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 TEST(AuditarTest, PrintsEachViolationWithItsFolioAndFailsUntilClean) {
   const fs::path carpeta =
-      fs::temp_directory_path() / ("zorbel-auditar-" + std::to_string(getpid()));
+      fs::temp_directory_path() / ("zorbel-auditar-" + std::to_string(util::IdDeEsteProceso()));
   fs::create_directories(carpeta);
   util::Settings ajustes;
   ajustes.set_use_environment(false);

@@ -3,7 +3,6 @@
 // the certificate (and the certificates refused), series, stamps and the
 // customer and product imports with good and bad rows.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +22,7 @@
 #include "printing/raster.h"
 #include "rutas_compilacion.h"
 #include "util/file.h"
+#include "util/plataforma.h"
 #include "util/strings.h"
 
 namespace zorbel::admin {
@@ -982,7 +982,7 @@ class CarpetaPrograma : public ::testing::Test {
  protected:
   void SetUp() override {
     carpeta_ = fs::temp_directory_path() /
-               ("zorbel_carpeta_" + std::to_string(::getpid()) + "_" +
+               ("zorbel_carpeta_" + std::to_string(util::IdDeEsteProceso()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(carpeta_);
     fs::create_directories(carpeta_);

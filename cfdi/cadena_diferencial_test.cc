@@ -4,7 +4,6 @@
 // present, absent and empty, in Complemento and in ComplementoConcepto).
 // Both ways in: from the text and from a loaded document.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,6 +15,7 @@
 #include "cfdi/xml.h"
 #include "rutas_compilacion.h"
 #include "util/file.h"
+#include "util/plataforma.h"
 
 namespace zorbel::cfdi {
 namespace {
@@ -51,7 +51,8 @@ class CadenaDiferencialTest : public ::testing::Test {
       GTEST_SKIP() << "the SAT's stylesheets are absent under " << Fixtures();
     }
     if (!Hay("xsltproc")) GTEST_SKIP() << "xsltproc is not installed";
-    carpeta_ = fs::temp_directory_path() / ("zorbel-cadena-dif-" + std::to_string(::getpid()));
+    carpeta_ = fs::temp_directory_path() /
+               ("zorbel-cadena-dif-" + std::to_string(util::IdDeEsteProceso()));
     fs::create_directories(carpeta_);
   }
   void TearDown() override {

@@ -1,7 +1,6 @@
 #include "cfdi/cadena.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +17,7 @@
 #include "cfdi/xml.h"
 #include "rutas_compilacion.h"
 #include "util/file.h"
+#include "util/plataforma.h"
 #include "util/strings.h"
 
 namespace zorbel::cfdi {
@@ -48,8 +48,8 @@ std::optional<std::string> CadenaSat(const std::string& texto, const char* xslt)
   if (!fs::exists(hoja) || std::system("command -v xsltproc >/dev/null 2>&1") != 0) {
     return std::nullopt;
   }
-  fs::path entrada =
-      fs::temp_directory_path() / ("zorbel-cadena-" + std::to_string(::getpid()) + ".xml");
+  fs::path entrada = fs::temp_directory_path() /
+                     ("zorbel-cadena-" + std::to_string(util::IdDeEsteProceso()) + ".xml");
   fs::path salida = entrada;
   salida.replace_extension(".txt");
   std::ofstream(entrada, std::ios::binary) << texto;

@@ -1,7 +1,6 @@
 #include "cfdi/cfd.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include "cfdi/test_fixtures.h"
 #include "cfdi/xml_node.h"
 #include "util/file.h"
+#include "util/plataforma.h"
 
 namespace zorbel::cfdi {
 namespace {
@@ -88,8 +88,8 @@ TEST(TCFDTest, VersionCodeFollowsTheLoadedDocument) {
 }
 
 TEST(TCFDTest, LoadFileReadsAWindows1252FileAsText) {
-  fs::path path =
-      fs::temp_directory_path() / ("zorbel_cfd_cp1252_" + std::to_string(::getpid()) + ".xml");
+  fs::path path = fs::temp_directory_path() /
+                  ("zorbel_cfd_cp1252_" + std::to_string(util::IdDeEsteProceso()) + ".xml");
   ASSERT_TRUE(util::WriteFileAtomic(
       path,
       "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<cfdi:Comprobante "
@@ -161,8 +161,8 @@ TEST(TCFDTest, BadDocumentsGiveFalse) {
        "<?xml version=\"1.0\"?>\n<cfdi:Factura xmlns:cfdi=\"http://www.sat.gob.mx/cfd/4\" "
        "Version=\"4.0\"/>"},
   };
-  fs::path path =
-      fs::temp_directory_path() / ("zorbel_cfd_test_" + std::to_string(::getpid()) + ".xml");
+  fs::path path = fs::temp_directory_path() /
+                  ("zorbel_cfd_test_" + std::to_string(util::IdDeEsteProceso()) + ".xml");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TCFD by_text(kCfdi40);

@@ -1,7 +1,6 @@
 #include "crypto/firma_xml.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,7 @@
 
 #include "crypto/excepciones.h"
 #include "crypto/fixtures_test.h"
+#include "util/plataforma.h"
 #include "util/strings.h"
 
 namespace zorbel::crypto {
@@ -35,7 +35,8 @@ class FirmaXmlTest : public ::testing::Test {
     std::string clave;
     std::getline(in, clave);
     llave_ = LlaveAbierta::Abrir(*dir_ / "EKU9003173C9_CSD.key", util::Trim(clave));
-    tmp_ = fs::temp_directory_path() / ("zorbel-firma-xml-" + std::to_string(::getpid()));
+    tmp_ =
+        fs::temp_directory_path() / ("zorbel-firma-xml-" + std::to_string(util::IdDeEsteProceso()));
     fs::create_directories(tmp_);
   }
   void TearDown() override {

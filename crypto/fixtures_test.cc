@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "rutas_compilacion.h"
+#include "util/plataforma.h"
 
 namespace zorbel::crypto::testing {
 
@@ -79,9 +80,10 @@ std::string HexOf(const std::string& ascii) {
 
 Fixtures Make() {
   Fixtures f;
-  std::string tmpl = (fs::temp_directory_path() / "zorbel-crypto-XXXXXX").string();
-  if (mkdtemp(tmpl.data()) == nullptr) std::abort();
-  f.dir = tmpl;
+  static int n = 0;
+  f.dir = fs::temp_directory_path() /
+          ("zorbel-crypto-" + std::to_string(util::IdDeEsteProceso()) + "-" + std::to_string(n++));
+  fs::create_directories(f.dir);
   f.key_pem = f.dir / "llave.pem";
   f.other_key_pem = f.dir / "otra.pem";
   Must("openssl genrsa -out " + Quote(f.key_pem) + " 2048");

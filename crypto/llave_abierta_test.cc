@@ -3,7 +3,6 @@
 #include "crypto/llave_abierta.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <type_traits>
 
@@ -12,6 +11,7 @@
 #include "crypto/pkcs8.h"
 #include "crypto/sello.h"
 #include "crypto/x509_certificate.h"
+#include "util/plataforma.h"
 
 namespace zorbel::crypto {
 namespace {
@@ -25,7 +25,7 @@ static_assert(std::is_nothrow_move_constructible_v<LlaveAbierta>);
 
 TEST(LlaveAbiertaTest, OpenedOnceItSignsAsTheFileKeyAndNeedsTheFileNoMore) {
   const auto& f = GetFixtures();
-  const fs::path copia = f.dir / ("una_vez_" + std::to_string(getpid()) + ".key");
+  const fs::path copia = f.dir / ("una_vez_" + std::to_string(util::IdDeEsteProceso()) + ".key");
   fs::copy_file(f.key_des3, copia, fs::copy_options::overwrite_existing);
   LlaveAbierta llave = LlaveAbierta::Abrir(copia, "12345678a");
   fs::remove(copia);

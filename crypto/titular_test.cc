@@ -3,7 +3,6 @@
 #include "crypto/titular.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include "crypto/excepciones.h"
 #include "rutas_compilacion.h"
 #include "util/file.h"
+#include "util/plataforma.h"
 
 namespace zorbel::crypto {
 namespace {
@@ -37,7 +37,7 @@ TEST(RfcTitular, ReadsTheHolderBeforeTheRepresentative) {
 TEST(RfcTitular, GeneratedCertificateAndEmptyObject) {
   auto demo = GenerarCertificadoDemo("AAA010101AAA", "DEMO", "30001000000500003999", "x", 10);
   auto dir = std::filesystem::temp_directory_path() /
-             ("zorbel_titular_" + std::to_string(::getpid()) + ".cer");
+             ("zorbel_titular_" + std::to_string(util::IdDeEsteProceso()) + ".cer");
   ASSERT_TRUE(util::WriteFileAtomic(dir, demo.cer));
   TX509Certificate cert;
   cert.LoadFromFile(dir);
@@ -67,7 +67,7 @@ TEST(ExpedidoPorSat, TheSatsAuthoritiesAndNotASelfSignedCertificate) {
   for (const char* razon : {"DEMO", "SERVICIO DE ADMINISTRACION TRIBUTARIA"}) {
     auto demo = GenerarCertificadoDemo("AAA010101AAA", razon, "30001000000500003999", "x", 10);
     auto archivo = std::filesystem::temp_directory_path() /
-                   ("zorbel_emisor_" + std::to_string(::getpid()) + ".cer");
+                   ("zorbel_emisor_" + std::to_string(util::IdDeEsteProceso()) + ".cer");
     ASSERT_TRUE(util::WriteFileAtomic(archivo, demo.cer));
     TX509Certificate cert;
     cert.LoadFromFile(archivo);

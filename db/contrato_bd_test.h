@@ -8,8 +8,6 @@
 // Without that variable the server halves are skipped and say so.
 
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -21,7 +19,10 @@
 #include "db/database.h"
 #include "db/demo.h"
 #include "db/esquema.h"
+#include "db/motores_cargados.h"
 #include "db/procedimientos.h"
+#include "util/plataforma.h"
+#include "util/ruta.h"
 
 namespace zorbel::db::prueba {
 
@@ -31,6 +32,7 @@ inline const util::DateTime kHoy{2026, 3, 9, 10, 30, 15};
 // `pg` (ZORBEL_TEST_PG), through the psqlODBC driver as Debian's
 // odbc-postgresql package registers it, working in the schema `esquema`.
 inline std::string ConexionOdbcDePrueba(const std::string& pg, const std::string& esquema) {
+#ifdef ZORBEL_POSTGRESQL_NATIVO
   std::string out = "Driver={PostgreSQL Unicode};";
   char* error = nullptr;
   PQconninfoOption* opciones = PQconninfoParse(pg.c_str(), &error);
@@ -47,6 +49,11 @@ inline std::string ConexionOdbcDePrueba(const std::string& pg, const std::string
   PQconninfoFree(opciones);
   if (!esquema.empty()) out += "ConnSettings={SET search_path TO " + esquema + "};";
   return out;
+#else
+  (void)pg;
+  (void)esquema;
+  return {};
+#endif
 }
 
 inline DatosDemo Demo() {
@@ -65,8 +72,8 @@ inline DatosDemo Demo() {
 inline void SinRegistroDelControlador() {
   // Removed when the test program ends.
   struct Copia {
-    std::filesystem::path carpeta =
-        std::filesystem::temp_directory_path() / ("zorbel_odbcinst_" + std::to_string(getpid()));
+    std::filesystem::path carpeta = std::filesystem::temp_directory_path() /
+                                    ("zorbel_odbcinst_" + std::to_string(util::IdDeEsteProceso()));
     Copia() {
       std::filesystem::create_directories(carpeta);
       std::ifstream in("/etc/odbcinst.ini");
@@ -74,7 +81,9 @@ inline void SinRegistroDelControlador() {
       for (std::string linea; std::getline(in, linea);) {
         out << (linea.rfind("CommLog=", 0) == 0 ? std::string("CommLog=0") : linea) << '\n';
       }
-      if (std::getenv("ODBCSYSINI") == nullptr) ::setenv("ODBCSYSINI", carpeta.c_str(), 1);
+      if (std::getenv("ODBCSYSINI") == nullptr) {
+        util::FijarVariableDeEntorno("ODBCSYSINI", util::Utf8DeRuta(carpeta));
+      }
     }
     ~Copia() {
       std::error_code ec;
@@ -97,8 +106,14 @@ class ContratoBd : public ::testing::TestWithParam<std::string> {
   // without a server).
   void Conectar() {
     static std::atomic<int> contador{0};
-    nombre_ = "zorbel_t" + std::to_string(getpid()) + "_" + std::to_string(contador++);
+    nombre_ =
+        "zorbel_t" + std::to_string(util::IdDeEsteProceso()) + "_" + std::to_string(contador++);
     if (GetParam() != "sqlite") {
+#ifndef ZORBEL_POSTGRESQL_NATIVO
+      GTEST_SKIP() << "La mitad " << GetParam() << " de la suite necesita el cliente propio de "
+                   << "PostgreSQL, que solo tienen las compilaciones POSIX; en Windows, ODBC se "
+                      "prueba contra el servidor en la caja negra de scripts/windows.";
+#endif
       const char* pg = std::getenv("ZORBEL_TEST_PG");
       if (pg == nullptr || *pg == '\0') {
         GTEST_SKIP() << "ZORBEL_TEST_PG no está definido: se omite la mitad " << GetParam()

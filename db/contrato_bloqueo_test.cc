@@ -1,10 +1,10 @@
 // The hold of a process on an invoice and the busy database, on both engines.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <vector>
 
 #include "db/contrato_bd_test.h"
+#include "util/plataforma.h"
 
 namespace zorbel::db::prueba {
 namespace {
@@ -16,7 +16,7 @@ TEST_P(ContratoBd, UnaFacturaTieneUnSoloDuenoMientrasVive) {
 
   TomaFactura ajena = otra->TomarFactura(7);
   EXPECT_FALSE(ajena.bloqueo);
-  EXPECT_EQ(ajena.pid_dueno, getpid());
+  EXPECT_EQ(ajena.pid_dueno, util::IdDeEsteProceso());
   EXPECT_TRUE(otra->TomarFactura(8).bloqueo) << "another invoice is free";
 
   // Released inside a transaction that is rolled back and after it alike.

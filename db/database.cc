@@ -1,7 +1,5 @@
 #include "db/database.h"
 
-#include <string.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -10,11 +8,13 @@
 #include <filesystem>
 #include <limits>
 #include <string_view>
+#include <thread>
 
 #include "db/motores_cargados.h"
 #include "db/soci_database.h"
 #include "db/soci_incluir.h"
 #include "util/file.h"
+#include "util/plataforma.h"
 #include "util/ruta.h"
 #include "util/strings.h"
 
@@ -43,6 +43,7 @@ std::string Bajas(std::string_view s) {
   return util::ToLowerAscii(s);
 }
 
+#ifdef ZORBEL_POSTGRESQL_NATIVO
 // A value of a connection URI: every byte but the unreserved ones as %XX.
 void AgregarValorUri(std::string& uri, std::string_view v) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -58,9 +59,11 @@ void AgregarValorUri(std::string& uri, std::string_view v) {
     }
   }
 }
+#endif
 
 }  // namespace
 
+#ifdef ZORBEL_POSTGRESQL_NATIVO
 std::string ConexionPostgresql(const std::string& conexion, int espera, const std::string& clave) {
   const BibliotecaPostgresql& pq = Postgresql();
   char* error = nullptr;
@@ -98,6 +101,7 @@ std::string ConexionPostgresql(const std::string& conexion, int espera, const st
   if (!clave.empty()) agregar("password", clave);
   return uri;
 }
+#endif
 
 namespace {
 
@@ -472,6 +476,7 @@ std::string MensajeSinConexion(const std::string& conexion, int espera, double t
 
 namespace {
 
+#ifdef ZORBEL_POSTGRESQL_NATIVO
 std::unique_ptr<Database> AbrirPostgresql(const util::Settings& settings, int espera) {
   std::string conexion = util::Trim(settings.Get(util::setting::kBdConexion));
   if (conexion.empty()) {
@@ -480,15 +485,15 @@ std::unique_ptr<Database> AbrirPostgresql(const util::Settings& settings, int es
   }
   std::string clave = settings.Get(util::setting::kBdClave);
   std::string completa = ConexionPostgresql(conexion, espera, clave);
-  ::explicit_bzero(clave.data(), clave.size());
+  util::BorrarSecreto(clave.data(), clave.size());
   const soci::backend_factory& motor = *Postgresql().fabrica;
   auto session = std::make_unique<soci::session>();
   const auto inicio = std::chrono::steady_clock::now();
   try {
     session->open(motor, completa);
-    ::explicit_bzero(completa.data(), completa.size());
+    util::BorrarSecreto(completa.data(), completa.size());
   } catch (const soci::soci_error& e) {
-    ::explicit_bzero(completa.data(), completa.size());
+    util::BorrarSecreto(completa.data(), completa.size());
     const std::chrono::duration<double> transcurrido = std::chrono::steady_clock::now() - inicio;
     throw DbError(MensajeSinConexion(conexion, espera, transcurrido.count(), e.what()));
   }
@@ -499,6 +504,14 @@ std::unique_ptr<Database> AbrirPostgresql(const util::Settings& settings, int es
   }
   return std::make_unique<SociDatabase>(std::move(session), Motor::kPostgresql);
 }
+#else
+std::unique_ptr<Database> AbrirPostgresql(const util::Settings&, int) {
+  throw DbError(std::string("En Windows PostgreSQL se usa a través de ODBC: ponga ") +
+                util::setting::kBdMotor + "=odbc y en " + util::setting::kBdConexion +
+                " la conexión del controlador psqlODBC (Driver={PostgreSQL Unicode};Server=...;"
+                "Port=5432;Database=...;Uid=...).");
+}
+#endif
 
 std::unique_ptr<Database> AbrirOdbc(const util::Settings& settings, int espera) {
   const std::string conexion = util::Trim(settings.Get(util::setting::kBdConexion));
@@ -509,19 +522,19 @@ std::unique_ptr<Database> AbrirOdbc(const util::Settings& settings, int espera) 
   }
   std::string clave = settings.Get(util::setting::kBdClave);
   std::string completa = ConexionOdbc(conexion, clave);
-  ::explicit_bzero(clave.data(), clave.size());
+  util::BorrarSecreto(clave.data(), clave.size());
   const soci::backend_factory& motor = *Odbc().fabrica;
   auto session = std::make_unique<soci::session>();
   try {
     session->open(motor, completa);
-    ::explicit_bzero(completa.data(), completa.size());
+    util::BorrarSecreto(completa.data(), completa.size());
   } catch (const soci::odbc_soci_error& e) {
-    ::explicit_bzero(completa.data(), completa.size());
+    util::BorrarSecreto(completa.data(), completa.size());
     throw DbError(MensajeSinConexionOdbc(conexion,
                                          reinterpret_cast<const char*>(e.odbc_error_code()),
                                          reinterpret_cast<const char*>(e.odbc_error_message())));
   } catch (const soci::soci_error& e) {
-    ::explicit_bzero(completa.data(), completa.size());
+    util::BorrarSecreto(completa.data(), completa.size());
     throw DbError(MensajeSinConexionOdbc(conexion, "", e.what()));
   }
   auto bd = AbrirSesionOdbc(std::move(session));
@@ -652,7 +665,7 @@ TomaFactura EsperarFactura(Database& bd, int32_t idfactura, const util::Settings
   const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(espera);
   TomaFactura toma = bd.TomarFactura(idfactura);
   while (!toma.bloqueo && std::chrono::steady_clock::now() < limite) {
-    ::usleep(50000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     toma = bd.TomarFactura(idfactura);
   }
   return toma;

@@ -3,16 +3,19 @@
 #include <string>
 
 #include "db/database.h"
+#include "db/soci_incluir.h"
 #include "util/biblioteca.h"
 
 namespace zorbel::db {
 
 namespace {
 
+#ifndef _WIN32
 constexpr const char* kSociPostgresql = "libsoci_postgresql.so.4.0";
 constexpr const char* kPaquetePostgresql = "libsoci-postgresql4.0";
 constexpr const char* kSociOdbc = "libsoci_odbc.so.4.0";
 constexpr const char* kPaqueteOdbc = "libsoci-odbc4.0";
+#endif
 
 std::string Falla(const char* motor, const char* paquete, const char* detalle) {
   return std::string("No se pudo cargar el motor de base de datos ") + motor +
@@ -40,6 +43,7 @@ void* SimboloDeMotor(const char* biblioteca, const char* simbolo, const char* mo
   return s;
 }
 
+#ifdef ZORBEL_POSTGRESQL_NATIVO
 const BibliotecaPostgresql& Postgresql() {
   static const BibliotecaPostgresql b = [] {
     const char* l = kSociPostgresql;
@@ -64,6 +68,9 @@ const BibliotecaPostgresql& Postgresql() {
   return b;
 }
 
+#endif
+
+#ifndef _WIN32
 const BibliotecaOdbc& Odbc() {
   static const BibliotecaOdbc b = [] {
     const char* l = kSociOdbc;
@@ -87,5 +94,25 @@ const BibliotecaOdbc& Odbc() {
   }();
   return b;
 }
+#else
+// Windows: odbc32 is the system's, always there; SOCI's backend is linked.
+const BibliotecaOdbc& Odbc() {
+  static const BibliotecaOdbc b = [] {
+    BibliotecaOdbc r;
+    r.fabrica = soci::factory_odbc();
+    r.SQLGetDiagRecA = &::SQLGetDiagRecA;
+    r.SQLAllocHandle = &::SQLAllocHandle;
+    r.SQLFreeHandle = &::SQLFreeHandle;
+    r.SQLBindParameter = &::SQLBindParameter;
+    r.SQLGetStmtAttr = &::SQLGetStmtAttr;
+    r.SQLSetDescField = &::SQLSetDescField;
+    r.SQLExecDirectA = &::SQLExecDirectA;
+    r.SQLMoreResults = &::SQLMoreResults;
+    r.SQLGetInfoA = &::SQLGetInfoA;
+    return r;
+  }();
+  return b;
+}
+#endif
 
 }  // namespace zorbel::db

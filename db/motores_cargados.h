@@ -7,7 +7,22 @@
 // themselves (a script in one call, an ODBC procedure call, the server's
 // name) go through the functions found there. Inside db/ only.
 
+// PostgreSQL's own client (libpq) is an engine of POSIX builds only: on
+// Windows PostgreSQL, like SQL Server, is reached through ODBC, whose
+// driver manager (odbc32) is part of the system and SOCI's ODBC backend is
+// linked into the program.
+#ifndef _WIN32
+#define ZORBEL_POSTGRESQL_NATIVO 1
 #include <libpq-fe.h>
+#else
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>  // the types sql.h uses
+#endif
 #include <sql.h>
 #include <sqlext.h>
 
@@ -17,6 +32,7 @@ class backend_factory;
 
 namespace zorbel::db {
 
+#ifdef ZORBEL_POSTGRESQL_NATIVO
 struct BibliotecaPostgresql {
   const soci::backend_factory* fabrica = nullptr;  // for soci::session::open
   decltype(&::PQconninfoParse) PQconninfoParse = nullptr;
@@ -29,6 +45,7 @@ struct BibliotecaPostgresql {
   decltype(&::PQclear) PQclear = nullptr;
   decltype(&::PQresultErrorField) PQresultErrorField = nullptr;
 };
+#endif
 
 struct BibliotecaOdbc {
   const soci::backend_factory* fabrica = nullptr;
@@ -46,7 +63,9 @@ struct BibliotecaOdbc {
 // Loaded on the first call and kept for the rest of the process. Raise
 // DbError naming the library and the Debian package to install when the
 // engine cannot be loaded.
+#ifdef ZORBEL_POSTGRESQL_NATIVO
 const BibliotecaPostgresql& Postgresql();
+#endif
 const BibliotecaOdbc& Odbc();
 
 // Loads `biblioteca` (a file name the system's loader finds) and returns its

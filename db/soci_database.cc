@@ -52,9 +52,11 @@ __attribute__((no_sanitize("vptr"))) sqlite_api::sqlite3* ConexionSqlite(soci::s
   return static_cast<soci::sqlite3_session_backend*>(s.get_backend())->conn_;
 }
 
+#ifdef ZORBEL_POSTGRESQL_NATIVO
 __attribute__((no_sanitize("vptr"))) PGconn* ConexionPostgresql(soci::session& s) {
   return static_cast<soci::postgresql_session_backend*>(s.get_backend())->conn_;
 }
+#endif
 
 __attribute__((no_sanitize("vptr"))) SQLHDBC ConexionOdbc(soci::session& s) {
   return static_cast<soci::odbc_session_backend*>(s.get_backend())->hdbc_;
@@ -180,6 +182,7 @@ __attribute__((no_sanitize("vptr"))) sqlite_api::sqlite3_stmt* SentenciaSqlite(
 // The name a statement of the PostgreSQL engine has on the server (empty
 // until it is prepared). SOCI deallocates it when the statement is
 // destroyed, and throws from the destructor when the server refuses.
+#ifdef ZORBEL_POSTGRESQL_NATIVO
 __attribute__((no_sanitize("vptr"))) std::string& NombrePostgresql(soci::statement& st) {
   return static_cast<soci::postgresql_statement_backend*>(st.get_backend())->statementName_;
 }
@@ -188,6 +191,7 @@ __attribute__((no_sanitize("vptr"))) std::string& NombrePostgresql(soci::stateme
 __attribute__((no_sanitize("vptr"))) const PGresult* ResultadoPostgresql(soci::statement& st) {
   return static_cast<soci::postgresql_statement_backend*>(st.get_backend())->result_.get_result();
 }
+#endif
 
 // The SQLSTATE of a kept statement whose plan the server dropped because
 // its result's columns changed under it (a table altered since it was
@@ -370,12 +374,14 @@ TomaFactura SociDatabase::TomarFacturaSqlServer(int32_t idfactura) {
 SociDatabase::~SociDatabase() {
   // An ODBC transaction left open is undone before the connection closes.
   if (en_transaccion_) Rollback();
+#ifdef ZORBEL_POSTGRESQL_NATIVO
   // The server drops the session's statements as it closes: none is
   // deallocated now (refused in a transaction a failure aborted, impossible
   // on a lost connection).
   if (dialecto_.motor() == Motor::kPostgresql && dialecto_.acceso() == Acceso::kNativo) {
     for (auto& [clave, p] : preparadas_) NombrePostgresql(p->st).clear();
   }
+#endif
 }
 
 std::vector<Ligado> SociDatabase::Valores(const std::vector<std::string>& nombres,
@@ -487,13 +493,16 @@ std::vector<Row> SociDatabase::Correr(Traduccion& t, const Params& params, size_
 std::vector<Row> SociDatabase::EjecutarPreparada(Traduccion& t, std::vector<Ligado> valores,
                                                  size_t max_rows, int64_t* affected,
                                                  bool de_nuevo) {
-  const bool postgresql = dialecto_.motor() == Motor::kPostgresql;
-  bool sin_transaccion = false;
+  [[maybe_unused]] const bool postgresql = dialecto_.motor() == Motor::kPostgresql;
+  [[maybe_unused]] bool sin_transaccion = false;
+  (void)de_nuevo;  // used by PostgreSQL's own client alone
+#ifdef ZORBEL_POSTGRESQL_NATIVO
   if (postgresql) {
     sin_transaccion =
         Postgresql().PQtransactionStatus(ConexionPostgresql(*session_)) == PQTRANS_IDLE;
     if (sin_transaccion && !por_soltar_.empty()) SoltarPendientes();
   }
+#endif
   // One statement per text, whether it gives rows and the kind of each
   // value (the kind decides how it is bound).
   std::string clave = t.texto;
@@ -572,6 +581,7 @@ std::vector<Row> SociDatabase::EjecutarPreparada(Traduccion& t, std::vector<Liga
     // another connection) is prepared again and run once more, when no
     // transaction was open: the failed run changed nothing then. Inside a
     // transaction the failure has aborted it, as any failure does.
+#ifdef ZORBEL_POSTGRESQL_NATIVO
     if (postgresql && guardada && sin_transaccion && !de_nuevo && fallida) {
       const PGresult* r = ResultadoPostgresql(fallida->st);
       const char* estado =
@@ -583,6 +593,7 @@ std::vector<Row> SociDatabase::EjecutarPreparada(Traduccion& t, std::vector<Liga
         return EjecutarPreparada(t, std::move(otra), max_rows, affected, true);
       }
     }
+#endif
     std::exception_ptr error;
     try {
       ErrorDelMotor();
@@ -596,11 +607,13 @@ std::vector<Row> SociDatabase::EjecutarPreparada(Traduccion& t, std::vector<Liga
 
 void SociDatabase::Soltar(std::unique_ptr<Preparada> p) {
   if (p == nullptr) return;
+#ifdef ZORBEL_POSTGRESQL_NATIVO
   if (dialecto_.motor() == Motor::kPostgresql && dialecto_.acceso() == Acceso::kNativo) {
     std::string& nombre = NombrePostgresql(p->st);
     if (!nombre.empty()) por_soltar_.push_back(nombre);
     nombre.clear();
   }
+#endif
 }
 
 void SociDatabase::OlvidarPreparadas() {
@@ -609,6 +622,7 @@ void SociDatabase::OlvidarPreparadas() {
 }
 
 void SociDatabase::SoltarPendientes() {
+#ifdef ZORBEL_POSTGRESQL_NATIVO
   const BibliotecaPostgresql& pq = Postgresql();
   PGconn* conn = ConexionPostgresql(*session_);
   // All in one exchange; one by one when one of them is refused.
@@ -621,6 +635,7 @@ void SociDatabase::SoltarPendientes() {
       pq.PQclear(pq.PQexec(conn, ("DEALLOCATE " + nombre).c_str()));
     }
   }
+#endif
   por_soltar_.clear();
 }
 
@@ -878,6 +893,7 @@ void SociDatabase::ExecuteScript(const std::string& script) {
         throw DbError("Error de la base de datos: " + msg);
       }
     } else {
+#ifdef ZORBEL_POSTGRESQL_NATIVO
       PGconn* conn = ConexionPostgresql(*session_);
       const BibliotecaPostgresql& pq = Postgresql();
       std::unique_ptr<PGresult, decltype(pq.PQclear)> res(pq.PQexec(conn, script.c_str()),
@@ -889,6 +905,7 @@ void SociDatabase::ExecuteScript(const std::string& script) {
         if (pq.PQtransactionStatus(conn) != PQTRANS_IDLE) pq.PQclear(pq.PQexec(conn, "ROLLBACK"));
         throw DbError("Error de la base de datos: " + msg);
       }
+#endif
     }
   } catch (const soci::soci_error& e) {
     throw DbError(std::string("Error de la base de datos: ") + util::Trim(e.what()));

@@ -9,6 +9,8 @@
 #undef SOCI_HAVE_BOOST_DATE_TIME
 
 #include <soci/odbc/soci-odbc.h>
+#ifndef _WIN32
 #include <soci/postgresql/soci-postgresql.h>
+#endif
 #include <soci/soci.h>
 #include <soci/sqlite3/soci-sqlite3.h>

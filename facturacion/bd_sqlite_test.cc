@@ -1,7 +1,6 @@
 // The lookups, records and postings against a real SQLite database holding
 // the reference schema and the demo company.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -20,6 +19,7 @@
 #include "facturacion/etapas_bd.h"
 #include "facturacion/facturador.h"
 #include "facturacion/registros.h"
+#include "util/plataforma.h"
 
 namespace zorbel::facturacion {
 namespace {
@@ -33,8 +33,9 @@ class BdSqliteTest : public ::testing::Test {
  protected:
   void SetUp() override {
     static int n = 0;
-    carpeta_ = fs::temp_directory_path() /
-               ("zorbel_app_bd_" + std::to_string(getpid()) + "_" + std::to_string(n++));
+    carpeta_ =
+        fs::temp_directory_path() /
+        ("zorbel_app_bd_" + std::to_string(util::IdDeEsteProceso()) + "_" + std::to_string(n++));
     fs::create_directories(carpeta_);
     util::Settings ajustes;
     ajustes.set_use_environment(false);

@@ -3,7 +3,6 @@
 #include "facturacion/criptografia_openssl.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include "facturacion/dobles_prueba.h"
 #include "rutas_compilacion.h"
 #include "util/file.h"
+#include "util/plataforma.h"
 
 namespace zorbel::facturacion {
 namespace {
@@ -124,7 +124,8 @@ TEST(RevisarLlaveTest, KeyBelongsToTheCertificateWhichIsValidThatDay) {
 TEST(RevisarLlaveTest, KeysTheInstallationRefusesAreRefusedByTheRun) {
   const fs::path csd = CarpetaCsd();
   if (!fs::exists(csd / "EKU9003173C9_CSD.cer")) GTEST_SKIP() << "sin fixtures del SAT";
-  const fs::path dir = fs::temp_directory_path() / ("zorbel_llaves_" + std::to_string(getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("zorbel_llaves_" + std::to_string(util::IdDeEsteProceso()));
   fs::create_directories(dir);
   CriptografiaOpenSSL cripto;
   struct Caso {
@@ -157,7 +158,8 @@ TEST(RevisarLlaveTest, KeysTheInstallationRefusesAreRefusedByTheRun) {
 TEST(AbrirLlaveTest, AKeyAskingForTooMuchDerivationWorkIsRefusedAtOnce) {
   const fs::path csd = CarpetaCsd();
   if (!fs::exists(csd / "EKU9003173C9_CSD.key")) GTEST_SKIP() << "sin fixtures del SAT";
-  const fs::path dir = fs::temp_directory_path() / ("zorbel_iter_" + std::to_string(getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("zorbel_iter_" + std::to_string(util::IdDeEsteProceso()));
   fs::create_directories(dir);
   auto reescribir = [&](const std::string& opciones, const fs::path& salida) {
     const std::string cmd = "openssl pkcs8 -inform DER -in '" +

@@ -4,7 +4,6 @@
 #include "facturacion/emision.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -30,6 +29,7 @@
 #include "printing/cfdqrcode.h"
 #include "stamping/fake_transport.h"
 #include "util/file.h"
+#include "util/plataforma.h"
 #include "util/strings.h"
 #include "util/texto.h"
 #include "util/zona_horaria.h"
@@ -117,8 +117,9 @@ class EmisionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     static int n = 0;
-    carpeta_ = fs::temp_directory_path() /
-               ("zorbel_emision_" + std::to_string(getpid()) + "_" + std::to_string(n++));
+    carpeta_ =
+        fs::temp_directory_path() /
+        ("zorbel_emision_" + std::to_string(util::IdDeEsteProceso()) + "_" + std::to_string(n++));
     fs::create_directories(carpeta_ / "Cert");
     fs::create_directories(carpeta_ / "Facturas");
     ASSERT_TRUE(util::WriteFileAtomic(carpeta_ / "Cert" / "demo.cer", Certificado().cer));
@@ -568,12 +569,12 @@ class LocaleConComa {
     const std::string cmd =
         "localedef -i es_ES -f UTF-8 '" + (carpeta_ / "es_ES.UTF-8").string() + "' >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0) return;
-    setenv("LOCPATH", carpeta_.c_str(), 1);
+    util::FijarVariableDeEntorno("LOCPATH", carpeta_.c_str());
     activo_ = std::setlocale(LC_NUMERIC, "es_ES.UTF-8") != nullptr;
   }
   ~LocaleConComa() {
     std::setlocale(LC_NUMERIC, "C");
-    unsetenv("LOCPATH");
+    util::BorrarVariableDeEntorno("LOCPATH");
   }
   bool activo() const { return activo_; }
 
@@ -587,7 +588,7 @@ class LocaleConComa {
 // (Reading numbers still needs the "C" numeric locale each main sets.)
 TEST(NumerosTest, WrittenWithAPointUnderADecimalCommaLocale) {
   const fs::path carpeta =
-      fs::temp_directory_path() / ("zorbel_locale_" + std::to_string(getpid()));
+      fs::temp_directory_path() / ("zorbel_locale_" + std::to_string(util::IdDeEsteProceso()));
   {
     LocaleConComa coma(carpeta);
     if (!coma.activo()) {
@@ -986,7 +987,8 @@ TEST(EmisionTextoTest, NumberTexts) {
 }
 
 TEST(EmisionTextoTest, ByteOrderMarkOnlyWhereMissing) {
-  const fs::path dir = fs::temp_directory_path() / ("zorbel_bom_" + std::to_string(getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("zorbel_bom_" + std::to_string(util::IdDeEsteProceso()));
   fs::create_directories(dir);
   ASSERT_TRUE(util::WriteFileAtomic(dir / "a.xml", "<a/>"));
   ASSERT_TRUE(util::WriteFileAtomic(dir / "b.xml", "\xEF\xBB\xBF<b/>"));
@@ -1003,7 +1005,8 @@ TEST(EmisionTextoTest, ByteOrderMarkOnlyWhereMissing) {
 // A gone invoice's sealed file goes with it, but only when it holds what
 // was sealed: a file of that name with another document stays.
 TEST(QuitarSelladoTest, OnlyTheSealedDocumentItselfIsRemoved) {
-  const fs::path dir = fs::temp_directory_path() / ("zorbel_quitar_" + std::to_string(getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("zorbel_quitar_" + std::to_string(util::IdDeEsteProceso()));
   fs::create_directories(dir);
   struct Caso {
     const char* contenido;

@@ -14,11 +14,6 @@
 // review the difference in git:
 //   ZORBEL_REGENERAR_FIJA=1 build/ci/app/zorbel_app_tests --gtest_filter='FacturaDemoFija*'
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -45,10 +40,9 @@
 #include "printing/disenos.h"
 #include "rutas_compilacion.h"
 #include "util/file.h"
+#include "util/plataforma.h"
 #include "util/strings.h"
 #include "util/zona_horaria.h"
-
-extern char** environ;
 
 namespace zorbel::facturacion {
 namespace {
@@ -268,8 +262,9 @@ class FacturaDemoFija : public ::testing::Test {
         "http://127.0.0.1:" + std::to_string(simulador_->puerto()) + "/timbrado/soap";
 
     static int n = 0;
-    carpeta_ = fs::temp_directory_path() /
-               ("zorbel_fija_" + std::to_string(getpid()) + "_" + std::to_string(n++));
+    carpeta_ =
+        fs::temp_directory_path() /
+        ("zorbel_fija_" + std::to_string(util::IdDeEsteProceso()) + "_" + std::to_string(n++));
     fs::remove_all(carpeta_);
     fs::create_directories(carpeta_ / "Cert");
     // The test CSD installed as `zorbel-admin certificado instalar` leaves it.

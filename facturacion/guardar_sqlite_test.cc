@@ -3,7 +3,6 @@
 // inside the run's transaction, the seal fails, the transaction is rolled
 // back and the failure log is written.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,6 +16,7 @@
 #include "facturacion/dobles_prueba.h"
 #include "facturacion/etapas_bd.h"
 #include "facturacion/facturador.h"
+#include "util/plataforma.h"
 
 namespace zorbel::facturacion {
 namespace {
@@ -67,7 +67,8 @@ class GuardarSqliteTest : public ::testing::Test {
   void SetUp() override {
     static int n = 0;
     carpeta_ = fs::temp_directory_path() /
-               ("zorbel_app_guardar_" + std::to_string(getpid()) + "_" + std::to_string(n++));
+               ("zorbel_app_guardar_" + std::to_string(util::IdDeEsteProceso()) + "_" +
+                std::to_string(n++));
     fs::create_directories(carpeta_ / "Cert");
     std::ofstream(carpeta_ / "Cert" / "demo.cer") << "x";
     bd_ = CrearBdSqlite(ajustes_, carpeta_, kClaveCifrado);

@@ -3,12 +3,12 @@
 #include "facturacion/pdf_factura.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "cfdi/test_fixtures.h"
 #include "facturacion/bd_falsa.h"
 #include "facturacion/dobles_prueba.h"
 #include "util/file.h"
+#include "util/plataforma.h"
 
 namespace zorbel::facturacion {
 namespace {
@@ -20,7 +20,8 @@ class PdfFacturaTest : public ::testing::Test {
   void SetUp() override {
     static int n = 0;
     programa_ = fs::temp_directory_path() /
-                ("zorbel_pdf_factura_" + std::to_string(getpid()) + "_" + std::to_string(n++));
+                ("zorbel_pdf_factura_" + std::to_string(util::IdDeEsteProceso()) + "_" +
+                 std::to_string(n++));
     fs::remove_all(programa_);
     fs::create_directories(programa_ / "Facturas");
     auto& e = c_.estado;

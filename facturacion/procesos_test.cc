@@ -2,12 +2,11 @@
 #include "facturacion/procesos.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "util/file.h"
+#include "util/plataforma.h"
 
 namespace zorbel::facturacion {
 namespace {
@@ -17,7 +16,8 @@ namespace fs = std::filesystem;
 // Each argument reaches the program as given (no shell); the run waits for
 // it, and stops it at the limit.
 TEST(ArranqueRealTest, RunsTheProgramWithItsArgumentsAndWaitsWithALimit) {
-  const fs::path dir = fs::temp_directory_path() / ("zorbel_arranque_" + std::to_string(getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("zorbel_arranque_" + std::to_string(util::IdDeEsteProceso()));
   fs::create_directories(dir);
   const fs::path programa = dir / "timbrar";
   ASSERT_TRUE(util::WriteFileAtomic(

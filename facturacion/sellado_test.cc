@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "rutas_compilacion.h"
+#include "util/plataforma.h"
 
 namespace zorbel::facturacion {
 namespace {
@@ -35,9 +36,11 @@ class SelladoTest : public ::testing::Test {
     if (!fs::exists(csd_ / "EKU9003173C9_CSD.key", ec) || !fs::exists(samples_, ec)) {
       GTEST_SKIP() << "SAT test certificates or samples not present";
     }
-    std::string tmpl = (fs::temp_directory_path() / "zorbel-sellado-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    static int n = 0;
+    dir_ =
+        fs::temp_directory_path() /
+        ("zorbel-sellado-" + std::to_string(util::IdDeEsteProceso()) + "-" + std::to_string(n++));
+    fs::create_directories(dir_);
   }
   void TearDown() override {
     std::error_code ec;

@@ -4,7 +4,6 @@
 #include "facturacion/terminos.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -15,6 +14,7 @@
 #include "facturacion/consultas.h"
 #include "facturacion/dobles_prueba.h"
 #include "facturacion/etapas_bd.h"
+#include "util/plataforma.h"
 
 namespace zorbel::facturacion {
 namespace {
@@ -399,8 +399,9 @@ class TerminosBdTest : public ::testing::Test {
  protected:
   void SetUp() override {
     static int n = 0;
-    carpeta_ = fs::temp_directory_path() /
-               ("zorbel_terminos_" + std::to_string(getpid()) + "_" + std::to_string(n++));
+    carpeta_ =
+        fs::temp_directory_path() /
+        ("zorbel_terminos_" + std::to_string(util::IdDeEsteProceso()) + "_" + std::to_string(n++));
     fs::create_directories(carpeta_);
     ajustes_.set_use_environment(false);
     ajustes_.Set(util::setting::kBdMotor, "sqlite");

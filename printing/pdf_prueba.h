@@ -2,7 +2,6 @@
 // Test-only: running the PDF tools of poppler and zbar on rendered files.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "rutas_compilacion.h"
+#include "util/plataforma.h"
 
 namespace zorbel::printing::prueba {
 
@@ -90,7 +90,8 @@ inline std::string SinBlancos(const std::string& s) {
 inline std::filesystem::path CarpetaTemporal(const std::string& nombre) {
   static int n = 0;
   auto p = std::filesystem::temp_directory_path() /
-           ("zorbel_" + nombre + "_" + std::to_string(getpid()) + "_" + std::to_string(n++));
+           ("zorbel_" + nombre + "_" + std::to_string(util::IdDeEsteProceso()) + "_" +
+            std::to_string(n++));
   std::filesystem::remove_all(p);
   std::filesystem::create_directories(p);
   return p;

@@ -38,7 +38,9 @@ bool MaskCondition(int m, int i, int j) {
   }
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+// The clones are chosen at load time through an ELF indirect function; a
+// Windows program has no such thing and counts bits the portable way.
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__)
 #define POPCNT_CLONES [[gnu::target_clones("popcnt", "default")]]
 #else
 #define POPCNT_CLONES

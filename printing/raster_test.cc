@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
 #include "printing/qrcode.h"
+#include "util/plataforma.h"
 
 namespace zorbel::printing {
 namespace {
@@ -44,7 +44,8 @@ TEST(RasterTest, PngReadsBackPixelForPixel) {
   Raster r(37, 21);
   r.FillRect(3, 4, 10, 5, Color{200, 10, 30});
   r.FillRect(30, 0, 7, 21, kBlack);
-  auto dir = std::filesystem::temp_directory_path() / ("zorbel-raster-" + std::to_string(getpid()));
+  auto dir = std::filesystem::temp_directory_path() /
+             ("zorbel-raster-" + std::to_string(util::IdDeEsteProceso()));
   std::filesystem::create_directories(dir);
   auto path = dir / "imagen.png";
   std::string err;

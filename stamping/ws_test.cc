@@ -1,9 +1,9 @@
 #include "stamping/ws.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "cfdi/test_fixtures.h"
@@ -287,10 +287,11 @@ TEST_F(CfdiArchivoTest, RepeatedCartaPorte20DeclarationIsTakenOut) {
 }
 
 TEST_F(CfdiArchivoTest, UnreadableFileIsAnErrorNotSentAsText) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
   fs::path path = dir_ / "sellado_.xml";
   ASSERT_TRUE(util::WriteFileAtomic(path, "<a/>"));
   fs::permissions(path, fs::perms::none);
+  // root, and Windows (whose permission bits do not stop reads), still read it.
+  if (std::ifstream(path).good()) GTEST_SKIP() << "this user reads a file without permissions";
   FakeTransport t;
   ResultadoTimbrado r = TimbrarCFDI(path.string(), Ajustes(), t);
   EXPECT_EQ(r.respuesta.Valor("code"), kCodigoArchivoIlegible);

@@ -81,12 +81,12 @@ BloqueoArchivo::Estado BloqueoArchivo::Tomar(const std::filesystem::path& archiv
     return Estado::error;
   }
   if (!Bloquear(h.get())) {
-    const DWORD causa = ::GetLastError();
-    if (causa == ERROR_LOCK_VIOLATION || causa == ERROR_IO_PENDING) {
+    const DWORD negado = ::GetLastError();
+    if (negado == ERROR_LOCK_VIOLATION || negado == ERROR_IO_PENDING) {
       *dueno = LeerDueno(h.get());
       return Estado::ocupado;
     }
-    *error = "No se pudo bloquear " + Utf8DeRuta(archivo) + ": " + win32::MensajeDeError(causa);
+    *error = "No se pudo bloquear " + Utf8DeRuta(archivo) + ": " + win32::MensajeDeError(negado);
     return Estado::error;
   }
   EscribirDueno(h.get(), std::to_string(::GetCurrentProcessId()) + "\n");

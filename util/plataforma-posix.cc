@@ -1,4 +1,5 @@
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <system_error>
@@ -49,6 +50,10 @@ std::vector<std::string> ArgumentosDelPrograma(int argc, char** argv) {
 
 long IdDeEsteProceso() {
   return static_cast<long>(::getpid());
+}
+
+void BorrarSecreto(void* p, size_t n) {
+  ::explicit_bzero(p, n);
 }
 
 }  // namespace zorbel::util

@@ -80,4 +80,8 @@ long IdDeEsteProceso() {
   return static_cast<long>(::GetCurrentProcessId());
 }
 
+void BorrarSecreto(void* p, size_t n) {
+  ::SecureZeroMemory(p, n);
+}
+
 }  // namespace zorbel::util

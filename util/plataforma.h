@@ -2,6 +2,7 @@
 // The small calls whose names differ between POSIX and Windows, so that no
 // file above util/ asks which system it runs on.
 
+#include <cstddef>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -51,5 +52,9 @@ std::vector<std::string> ArgumentosDelPrograma(int argc, char** argv);
 
 // This process's id, as the system shows it (getpid / GetCurrentProcessId).
 long IdDeEsteProceso();
+
+// Overwrites `n` bytes at `p` with zeros in a way the compiler may not
+// drop (explicit_bzero / SecureZeroMemory): a secret no longer needed.
+void BorrarSecreto(void* p, size_t n);
 
 }  // namespace zorbel::util

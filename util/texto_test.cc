@@ -1,10 +1,11 @@
 #include "util/texto.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+
+#include "util/plataforma.h"
 
 namespace zorbel::util {
 namespace {
@@ -89,8 +90,8 @@ TEST(ParseAmountTest, RefusesWhatIsNoNumber) {
 }
 
 TEST(ReadTextFileTest, JoinsLinesWithCrLf) {
-  auto dir =
-      std::filesystem::temp_directory_path() / ("zorbel_texto_" + std::to_string(::getpid()));
+  auto dir = std::filesystem::temp_directory_path() /
+             ("zorbel_texto_" + std::to_string(util::IdDeEsteProceso()));
   std::filesystem::create_directories(dir);
   struct Case {
     std::string bytes;
