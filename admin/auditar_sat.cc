@@ -85,7 +85,8 @@ int CmdAuditarSat(const Args& args, Contexto& ctx) {
     return 2;
   }
   try {
-    std::unique_ptr<db::Database> bd = db::Open(ctx.settings, util::Utf8DeRuta(ctx.carpeta_programa));
+    std::unique_ptr<db::Database> bd =
+        db::Open(ctx.settings, util::Utf8DeRuta(ctx.carpeta_programa));
     const std::string url = facturacion::UrlConsultaEstado(*bd, ctx.settings);
     stamping::TransporteRed transporte(stamping::TiempoEsperaConsultaEstado(ctx.settings),
                                        stamping::kServicioConsultaEstado);

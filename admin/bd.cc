@@ -121,7 +121,8 @@ int CargarDemo(db::Database& bd, Contexto& ctx) {
                                                       kNumeroCertificadoDemo, clave_llave, 4 * 365);
     if (!util::WriteFileAtomic(cer, certificado.cer) ||
         !util::WriteFileAtomic(key, certificado.key)) {
-      ctx.err << "zorbel-admin: no se pudo escribir el certificado en " << util::Utf8DeRuta(carpeta) << '\n';
+      ctx.err << "zorbel-admin: no se pudo escribir el certificado en " << util::Utf8DeRuta(carpeta)
+              << '\n';
       return 1;
     }
     util::MakePrivate(key);
@@ -136,7 +137,8 @@ int CargarDemo(db::Database& bd, Contexto& ctx) {
     return 1;
   }
   ctx.out << "empresa: " << db::kRfcDemo << ' ' << db::kRazonSocialDemo << '\n'
-          << "certificado: " << util::Utf8DeRuta(cer) << (reutilizado ? " (el que ya estaba)" : "") << '\n'
+          << "certificado: " << util::Utf8DeRuta(cer) << (reutilizado ? " (el que ya estaba)" : "")
+          << '\n'
           << "numero de certificado: " << kNumeroCertificadoDemo << '\n'
           << "llave: " << util::Utf8DeRuta(key) << '\n'
           << "pac: Facturación Moderna " << datos.url_timbrado << '\n'

@@ -95,7 +95,8 @@ int CmdCertificadoInstalar(const Args& args, Contexto& ctx) {
     } catch (const crypto::ELlavePrivadaClaveIncorrectaException&) {
       return falla("la llave " + util::Utf8DeRuta(key) + " no abre con la clave dada");
     } catch (const crypto::Exception& e) {
-      return falla("no se pudo abrir la llave " + util::Utf8DeRuta(key) + ": " + SinPunto(e.what()));
+      return falla("no se pudo abrir la llave " + util::Utf8DeRuta(key) + ": " +
+                   SinPunto(e.what()));
     }
     if (clave->str() != util::Trim(clave->str())) {
       // The run trims the stored password before it opens the key.

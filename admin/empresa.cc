@@ -114,7 +114,8 @@ int Logo(const Args& args, Contexto& ctx) {
   const std::filesystem::path origen = util::RutaDeUtf8(args[1]);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(origen, ec)) {
-    ctx.err << "zorbel-admin: " << util::Utf8DeRuta(origen) << " no es un archivo; no se cambió el logo\n";
+    ctx.err << "zorbel-admin: " << util::Utf8DeRuta(origen)
+            << " no es un archivo; no se cambió el logo\n";
     return 1;
   }
   const std::uintmax_t tamano = std::filesystem::file_size(origen, ec);
@@ -126,7 +127,8 @@ int Logo(const Args& args, Contexto& ctx) {
   const std::optional<std::string> png = util::ReadInputFile(origen, nullptr, kTamanoMaximoLogo);
   const std::string motivo = png ? printing::RevisarLogoPng(*png) : "no se pudo leer";
   if (!motivo.empty()) {
-    ctx.err << "zorbel-admin: " << util::Utf8DeRuta(origen) << ' ' << motivo << "; no se cambió el logo\n";
+    ctx.err << "zorbel-admin: " << util::Utf8DeRuta(origen) << ' ' << motivo
+            << "; no se cambió el logo\n";
     return 1;
   }
   const auto destino = ctx.carpeta_programa / "logo.png";

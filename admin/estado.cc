@@ -42,7 +42,8 @@ int CmdEstado(const Args& args, Contexto& ctx) {
     return 2;
   }
   try {
-    std::unique_ptr<db::Database> bd = db::Open(ctx.settings, util::Utf8DeRuta(ctx.carpeta_programa));
+    std::unique_ptr<db::Database> bd =
+        db::Open(ctx.settings, util::Utf8DeRuta(ctx.carpeta_programa));
     std::string xml;
     std::string libros;  // where the books hold the invoice, when asked by folio
     std::string folio;
@@ -51,7 +52,8 @@ int CmdEstado(const Args& args, Contexto& ctx) {
     // A file is read when it is one; what else stands at that name (a
     // folder, a device) is said when no invoice has that folio.
     std::optional<facturacion::FacturaPendiente> f;
-    if (!std::filesystem::is_regular_file(util::RutaDeUtf8(pedido), ec)) f = facturacion::BuscarFactura(*bd, pedido);
+    if (!std::filesystem::is_regular_file(util::RutaDeUtf8(pedido), ec))
+      f = facturacion::BuscarFactura(*bd, pedido);
     if (!f && std::filesystem::exists(util::RutaDeUtf8(pedido), ec)) {
       std::string error;
       std::optional<std::string> texto = util::ReadInputFile(util::RutaDeUtf8(pedido), &error);

@@ -103,7 +103,8 @@ printing::DatosSinRegistro NombresDeCatalogo(db::Database& bd, printing::TPDFEng
 // file (a device, a folder, a link), which the written file would replace.
 std::string SalidaProhibida(const fs::path& xml, const fs::path& pdf) {
   if (util::ToLowerAscii(util::Utf8DeRuta(pdf.extension())) == ".xml") {
-    return "la salida " + util::Utf8DeRuta(pdf) + " termina en .xml; el PDF no se escribe sobre un XML";
+    return "la salida " + util::Utf8DeRuta(pdf) +
+           " termina en .xml; el PDF no se escribe sobre un XML";
   }
   std::error_code ec;
   const fs::file_status estado = fs::symlink_status(pdf, ec);
@@ -111,7 +112,8 @@ std::string SalidaProhibida(const fs::path& xml, const fs::path& pdf) {
     return "la salida " + util::Utf8DeRuta(pdf) + " existe y no es un archivo común";
   }
   if (fs::exists(estado) && fs::equivalent(xml, pdf, ec)) {
-    return "la salida " + util::Utf8DeRuta(pdf) + " es el mismo archivo que el CFDI " + util::Utf8DeRuta(xml);
+    return "la salida " + util::Utf8DeRuta(pdf) + " es el mismo archivo que el CFDI " +
+           util::Utf8DeRuta(xml);
   }
   return {};
 }
@@ -282,7 +284,8 @@ int CmdPdf(const Args& args, Contexto& ctx) {
     engine.CrearPDF(cfd, pdf, diseno, ctx.carpeta_programa, printing::kDestinoArchivo, {},
                     id_factura, 1, FechaDocumento(cfd.Root().GetAttribute("Fecha")), false,
                     sin_registro);
-    ctx.out << "archivo: " << util::Utf8DeRuta(pdf) << '\n' << "diseno: " << util::Utf8DeRuta(diseno) << '\n';
+    ctx.out << "archivo: " << util::Utf8DeRuta(pdf) << '\n'
+            << "diseno: " << util::Utf8DeRuta(diseno) << '\n';
     return 0;
   } catch (const std::exception& e) {
     ctx.err << "zorbel-admin pdf: " << e.what() << '\n';

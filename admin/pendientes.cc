@@ -33,7 +33,8 @@ int CmdPendientes(const Args& args, Contexto& ctx) {
     return 2;
   }
   try {
-    std::unique_ptr<db::Database> bd = db::Open(ctx.settings, util::Utf8DeRuta(ctx.carpeta_programa));
+    std::unique_ptr<db::Database> bd =
+        db::Open(ctx.settings, util::Utf8DeRuta(ctx.carpeta_programa));
     if (args.empty()) {
       for (const facturacion::FacturaPendiente& f : facturacion::ListarPendientes(*bd)) {
         ctx.out << f.Folio << ' ' << f.Estado;

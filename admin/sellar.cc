@@ -37,7 +37,8 @@ int CmdSellar(const Args& args, Contexto& ctx) {
     return 2;
   }
   std::string error;
-  if (!LeerXmlUtf8(*archivos[0], &error) || !util::ReadInputFile(util::RutaDeUtf8(*certificado), &error) ||
+  if (!LeerXmlUtf8(*archivos[0], &error) ||
+      !util::ReadInputFile(util::RutaDeUtf8(*certificado), &error) ||
       !util::ReadInputFile(util::RutaDeUtf8(*llave), &error)) {
     ctx.err << "zorbel-admin: " << error << '\n';
     return 1;

@@ -374,7 +374,8 @@ std::unique_ptr<Database> AbrirSqlite(const util::Settings& settings,
     } catch (const soci::soci_error&) {
     }
   }
-  return std::make_unique<SociDatabase>(std::move(session), Motor::kSqlite, ruta + ".bloqueos");
+  return std::make_unique<SociDatabase>(std::move(session), Motor::kSqlite,
+                                        util::RutaDeUtf8(ruta + ".bloqueos"));
 }
 
 }  // namespace

@@ -220,7 +220,8 @@ bool RegistrarCancelada(ServiciosCancelacion& s, const FacturaPendiente& f, std:
 // with 202 and its acuse. Kept like the first one; what went wrong, or
 // nothing.
 std::string ReponerAcuse(ServiciosCancelacion& s, const Registro& r) {
-  const fs::path archivo_solicitud = util::RutaDeUtf8(r.ruta) / util::RutaDeUtf8(r.nombre_base + "__Cancelacion.xml");
+  const fs::path archivo_solicitud =
+      util::RutaDeUtf8(r.ruta) / util::RutaDeUtf8(r.nombre_base + "__Cancelacion.xml");
   std::string error;
   const std::optional<std::string> solicitud = util::ReadInputFile(archivo_solicitud, &error);
   if (!solicitud) return "No se pudo leer la solicitud: " + error + ". ";
@@ -244,7 +245,8 @@ std::string ReponerAcuse(ServiciosCancelacion& s, const Registro& r) {
   if (acuse.folios.front().estatus != "201" && acuse.folios.front().estatus != "202") {
     return "El acuse de cancelación dice " + acuse.folios.front().estatus + ". ";
   }
-  util::WriteFileDurable(util::RutaDeUtf8(r.ruta) / util::RutaDeUtf8(r.nombre_base + "__Acuse.xml"), pac.acuse);
+  util::WriteFileDurable(util::RutaDeUtf8(r.ruta) / util::RutaDeUtf8(r.nombre_base + "__Acuse.xml"),
+                         pac.acuse);
   s.bd.Execute(db::sql::kGuardarAcuse,
                {{"idfactura", int64_t{r.factura.IDFactura}}, {"acuse", pac.acuse}});
   return {};
@@ -546,9 +548,11 @@ ResultadoCancelacion CancelarFactura(ServiciosCancelacion& s, const std::string&
     return Refusada(std::string("No se pudo firmar la solicitud de cancelación: ") + e.what() +
                     " ");
   }
-  const fs::path archivo_solicitud = util::RutaDeUtf8(r->ruta) / util::RutaDeUtf8(r->nombre_base + "__Cancelacion.xml");
+  const fs::path archivo_solicitud =
+      util::RutaDeUtf8(r->ruta) / util::RutaDeUtf8(r->nombre_base + "__Cancelacion.xml");
   if (!util::WriteFileDurable(archivo_solicitud, solicitud)) {
-    return Refusada("No se pudo escribir el archivo: " + util::Utf8DeRuta(archivo_solicitud) + ". ");
+    return Refusada("No se pudo escribir el archivo: " + util::Utf8DeRuta(archivo_solicitud) +
+                    ". ");
   }
   // Recorded "en proceso" before it leaves, in a transaction of its own, as
   // an invoice is sealed before it is sent: however this process ends from
@@ -624,7 +628,8 @@ ResultadoCancelacion CancelarFactura(ServiciosCancelacion& s, const std::string&
     return Refusada("El SAT no aceptó la cancelación de la factura " + f->Folio + ": " + estatus +
                     ", " + TextoEstatusUuid(estatus) + ". Nada cambió. ");
   }
-  const fs::path archivo_acuse = util::RutaDeUtf8(r->ruta) / util::RutaDeUtf8(r->nombre_base + "__Acuse.xml");
+  const fs::path archivo_acuse =
+      util::RutaDeUtf8(r->ruta) / util::RutaDeUtf8(r->nombre_base + "__Acuse.xml");
   std::string aviso;
   if (!util::WriteFileDurable(archivo_acuse, pac.acuse)) {
     aviso = "No se pudo escribir el archivo: " + util::Utf8DeRuta(archivo_acuse) +

@@ -71,7 +71,7 @@ Resultado AbrirLlave(Corrida& c, Criptografia& cripto, Prompt& prompt) {
   k.LlavePrivada.reset();
   crypto::Cleanse(k.ClaveLlave);
   const fs::path archivo = util::RutaDeUtf8(k.RutaCertificados) /
-                         util::RutaDeUtf8(util::Trim(s.empresa.NomArchivoLlave));
+                           util::RutaDeUtf8(util::Trim(s.empresa.NomArchivoLlave));
   if (!Existe(archivo)) {
     // Also in the result: without a window the failure log must say why.
     Resultado r{0, "No se localizó el archivo de la llave(.key), verifique. "};

@@ -129,7 +129,8 @@ std::string ElegirNombreTimbrado(RunState& e, const std::string& uuid) {
                                                             : " no es un archivo regular") +
       " y no se reemplazó: esta factura timbrada se "
       "guarda como " +
-      util::Utf8DeRuta(carpeta / util::RutaDeUtf8(otro + ".xml")) + " y " + util::Utf8DeRuta(carpeta / util::RutaDeUtf8(otro + ".pdf")) + ". ";
+      util::Utf8DeRuta(carpeta / util::RutaDeUtf8(otro + ".xml")) + " y " +
+      util::Utf8DeRuta(carpeta / util::RutaDeUtf8(otro + ".pdf")) + ". ";
   return otro;
 }
 
@@ -196,11 +197,13 @@ ResultadoEnvio TimbrarConPrograma(Corrida& c, ServiciosEmision& s) {
   std::vector<std::string> argumentos;
   for (std::string a : s.programa.argumentos) {
     a = util::ReplaceText(a, "{sellado}", e.emision.RutaXMLSellado);
-    a = util::ReplaceText(a, "{carpeta}", util::Utf8DeRuta(util::RutaDeUtf8(e.folio.RutaFacturas) / ""));
+    a = util::ReplaceText(a, "{carpeta}",
+                          util::Utf8DeRuta(util::RutaDeUtf8(e.folio.RutaFacturas) / ""));
     a = util::ReplaceText(a, "{nombre}", nombre);
     argumentos.push_back(a);
   }
-  const fs::path archivo = util::RutaDeUtf8(e.folio.RutaFacturas) / util::RutaDeUtf8(nombre + ".xml");
+  const fs::path archivo =
+      util::RutaDeUtf8(e.folio.RutaFacturas) / util::RutaDeUtf8(nombre + ".xml");
   std::error_code ec;
   // Only what this run's program writes counts, and it must not write over
   // another document: a name already taken is left alone and nothing is
@@ -214,18 +217,18 @@ ResultadoEnvio TimbrarConPrograma(Corrida& c, ServiciosEmision& s) {
   ResultadoEnvio envio{Envio::sin_respuesta, {}};
   std::string error;
   if (!s.arranque.Ejecutar(s.programa.ruta, argumentos, s.programa.limite_ms, &error)) {
-    envio.mensaje =
-        Cerrado("El programa de timbrado " + util::Utf8DeRuta(s.programa.ruta) + " falló: " + error);
+    envio.mensaje = Cerrado("El programa de timbrado " + util::Utf8DeRuta(s.programa.ruta) +
+                            " falló: " + error);
     // Started: it may have stamped before failing.
     if (!fs::exists(archivo, ec)) return envio;
   }
   std::string motivo;
   std::optional<std::string> timbrado = util::ReadInputFile(archivo, &motivo);
   if (!timbrado) {
-    envio.mensaje +=
-        fs::exists(fs::symlink_status(archivo, ec))
-            ? "No se pudo leer lo que dejó el programa de timbrado: " + motivo + ". "
-            : "El programa de timbrado no dejó el archivo timbrado " + util::Utf8DeRuta(archivo) + ". ";
+    envio.mensaje += fs::exists(fs::symlink_status(archivo, ec))
+                         ? "No se pudo leer lo que dejó el programa de timbrado: " + motivo + ". "
+                         : "El programa de timbrado no dejó el archivo timbrado " +
+                               util::Utf8DeRuta(archivo) + ". ";
     return envio;
   }
   // What the stamped file says is all there is to say.
@@ -238,7 +241,8 @@ ResultadoEnvio TimbrarConPrograma(Corrida& c, ServiciosEmision& s) {
 // exists at the SAT already. A file that cannot be written is left to
 // RegistrarTimbre, which tries again and says so.
 void GuardarRespuestaPac(RunState& e, const std::string& nombre, const std::string& timbrado) {
-  const fs::path archivo = util::RutaDeUtf8(e.folio.RutaFacturas) / util::RutaDeUtf8(nombre + ".xml");
+  const fs::path archivo =
+      util::RutaDeUtf8(e.folio.RutaFacturas) / util::RutaDeUtf8(nombre + ".xml");
   e.emision.RutaXMLTimbrado.clear();
   if (util::WriteFileDurable(archivo, timbrado + "\r\n")) {
     e.emision.RutaXMLTimbrado = util::Utf8DeRuta(archivo);
@@ -274,7 +278,8 @@ Resultado TimbreYaRegistrado(db::Database& bd, RunState& e) {
   const std::string propio = "_" + Trim(e.emision.UUID);
   std::string nombre = e.emision.NombreXML;
   if (!TerminaEn(nombre, propio)) nombre += propio;
-  const fs::path aparte = util::RutaDeUtf8(e.folio.RutaFacturas) / util::RutaDeUtf8(nombre + ".xml");
+  const fs::path aparte =
+      util::RutaDeUtf8(e.folio.RutaFacturas) / util::RutaDeUtf8(nombre + ".xml");
   if (util::WriteFileAtomic(aparte, e.emision.XMLTimbrado + "\r\n")) {
     r.mensaje += "El documento timbrado quedó en el archivo: " + util::Utf8DeRuta(aparte) + ". ";
   } else {
@@ -414,8 +419,8 @@ Resultado PrepararEmision(Corrida& c, ServiciosEmision& s) {
   if (!llave.ok() || !e.certificado.LlavePrivada) return {0, llave.mensaje};
   // The certificate read by CargarCertificado; read here only when it was not.
   if (!e.certificado.Certificado) {
-    const fs::path archivo =
-        util::RutaDeUtf8(e.certificado.RutaCertificados) / util::RutaDeUtf8(Trim(e.empresa.NomArchivoCSD));
+    const fs::path archivo = util::RutaDeUtf8(e.certificado.RutaCertificados) /
+                             util::RutaDeUtf8(Trim(e.empresa.NomArchivoCSD));
     try {
       e.certificado.Certificado = s.cripto.LeerCertificado(archivo).Certificado;
     } catch (const std::exception& ex) {
@@ -433,8 +438,8 @@ Resultado PrepararEmision(Corrida& c, ServiciosEmision& s) {
 Resultado SellarCFDI(Corrida& c, ServiciosEmision& s) {
   RunState& e = c.estado;
   if (e.constantes.Version != "4.0") return {};
-  const fs::path certificado =
-      util::RutaDeUtf8(e.certificado.RutaCertificados) / util::RutaDeUtf8(Trim(e.empresa.NomArchivoCSD));
+  const fs::path certificado = util::RutaDeUtf8(e.certificado.RutaCertificados) /
+                               util::RutaDeUtf8(Trim(e.empresa.NomArchivoCSD));
 
   cfdi::TCFD cfd(cfdi::kCfdi40);
   e.emision.SerieFolio = e.folio.Serie + std::to_string(e.factura.NumFactura);
@@ -457,8 +462,8 @@ Resultado SellarCFDI(Corrida& c, ServiciosEmision& s) {
   e.emision.Sello = cfd.Root().Element().FindAttribute("Sello").value_or("");
 
   e.emision.NombreXML = cfd.Root().Emisor().Rfc() + " - " + e.emision.SerieFolio;
-  e.emision.RutaXMLSellado =
-      util::Utf8DeRuta(util::RutaDeUtf8(e.folio.RutaFacturas) / util::RutaDeUtf8(e.emision.NombreXML + "_.xml"));
+  e.emision.RutaXMLSellado = util::Utf8DeRuta(util::RutaDeUtf8(e.folio.RutaFacturas) /
+                                              util::RutaDeUtf8(e.emision.NombreXML + "_.xml"));
   if (Resultado r = EscribirSellado(e, cfd.Root()); !r.ok()) return r;
 
   // The sealed document is kept with the invoice: a later run can send the
@@ -497,7 +502,8 @@ Resultado RegistrarTimbre(Corrida& c, ServiciosEmision& s) {
       0) {
     return TimbreYaRegistrado(s.bd, e);
   }
-  const fs::path archivo = util::RutaDeUtf8(e.folio.RutaFacturas) / util::RutaDeUtf8(e.emision.NombreXML + ".xml");
+  const fs::path archivo =
+      util::RutaDeUtf8(e.folio.RutaFacturas) / util::RutaDeUtf8(e.emision.NombreXML + ".xml");
   std::string avisos;
   if (e.emision.RutaXMLTimbrado != util::Utf8DeRuta(archivo) &&
       !util::WriteFileAtomic(archivo, e.emision.XMLTimbrado + "\r\n")) {

@@ -293,7 +293,8 @@ Resultado EtapasBD::CompletarPendiente(Corrida& c, bool* sin_pdf) {
     r.servicios.reloj = &reloj_;
     std::string mensaje;
     if (CompletarFactura(*f, r.servicios, *this,
-                         util::RutaDeUtf8(c.estado.constantes.CarpetaPrograma), &mensaje, sin_pdf)) {
+                         util::RutaDeUtf8(c.estado.constantes.CarpetaPrograma), &mensaje,
+                         sin_pdf)) {
       return {1, db::OcultarClaves(mensaje)};
     }
     bloqueo_ = bd_.TomarFactura(factura.IDFactura).bloqueo;

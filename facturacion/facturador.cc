@@ -469,8 +469,9 @@ bool EscribirBitacoraFallo(const fs::path& ruta_facturas, const std::string& fol
   const std::string contenido = LineasCRLF(db::OcultarClaves(texto));
   for (int vez = 1; vez <= kVecesPorSegundo; ++vez) {
     bool existe = false;
-    if (util::WriteNewFileAtomic(ruta_facturas / util::RutaDeUtf8(NombreBitacoraFallo(folio, hora, vez)), contenido,
-                                 &existe)) {
+    if (util::WriteNewFileAtomic(
+            ruta_facturas / util::RutaDeUtf8(NombreBitacoraFallo(folio, hora, vez)), contenido,
+            &existe)) {
       return true;
     }
     if (!existe) return false;
@@ -501,7 +502,8 @@ bool GuardarError(const Corrida& c, const fs::path& carpeta) {
       if (existe) continue;
       return false;
     }
-    if (util::WriteNewFileAtomic(carpeta / util::RutaDeUtf8(base + " Response" + n + ".txt"), respuesta, &existe)) {
+    if (util::WriteNewFileAtomic(carpeta / util::RutaDeUtf8(base + " Response" + n + ".txt"),
+                                 respuesta, &existe)) {
       return true;
     }
     std::error_code ec;

@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 fs::path PlantillaSerie(const RunState& e) {
   std::string nombre = util::ReplaceText(e.folio.NomArchivoRave, "2.rav", "3.rav");
   nombre = util::ReplaceText(nombre, "V32", "V33");
-  return printing::RutaDiseno(util::RutaDeUtf8(e.constantes.CarpetaPrograma) / util::RutaDeUtf8(nombre));
+  return printing::RutaDiseno(util::RutaDeUtf8(e.constantes.CarpetaPrograma) /
+                              util::RutaDeUtf8(nombre));
 }
 
 namespace {
@@ -67,7 +68,8 @@ Resultado GenerarPDFFactura(Corrida& c, db::Database& bd, const util::Settings& 
       engine.VersionCFDI = e.constantes.Version;
       const fs::path programa = util::RutaDeUtf8(e.constantes.CarpetaPrograma);
       engine.CrearPDF(cfd, pdf, PlantillaSerie(e), programa, printing::kDestinoArchivo,
-                      programa / util::RutaDeUtf8(e.folio.NomCedula), e.factura.IDFactura, 1, e.factura.FechaFactura);
+                      programa / util::RutaDeUtf8(e.folio.NomCedula), e.factura.IDFactura, 1,
+                      e.factura.FechaFactura);
     }
   } catch (const std::exception& ex) {
     motivo = ex.what();
@@ -76,8 +78,8 @@ Resultado GenerarPDFFactura(Corrida& c, db::Database& bd, const util::Settings& 
   std::string mensaje = "No se generó el PDF de la factura " + e.factura.Folio + ": " + motivo +
                         ". La factura quedó timbrada y guardada; el PDF se puede generar de nuevo "
                         "con: zorbel-admin pdf " +
-                        Comillas(util::Utf8DeRuta(xml)) + " " + Comillas(util::Utf8DeRuta(pdf)) + " --plantilla " +
-                        Comillas(util::Utf8DeRuta(PlantillaSerie(e)));
+                        Comillas(util::Utf8DeRuta(xml)) + " " + Comillas(util::Utf8DeRuta(pdf)) +
+                        " --plantilla " + Comillas(util::Utf8DeRuta(PlantillaSerie(e)));
   if (e.factura.IDFactura > 0) mensaje += " --factura " + std::to_string(e.factura.IDFactura);
   mensaje += ". ";
   SinPerderDicho(mensaje, [&] { prompt.Mostrar(mensaje); });

@@ -66,7 +66,8 @@ bool CargarCorrida(const FacturaPendiente& f, db::Database& bd, const fs::path& 
   t.URLTimbrado = serie->Text("urltimbrado");
   t.URLTimbradoResp = serie->Text("urltimbradoresp");
   t.RutaFacturas = serie->Text("ruta");
-  if (util::Trim(t.RutaFacturas).empty()) t.RutaFacturas = util::Utf8DeRuta(carpeta_programa / "FAC");
+  if (util::Trim(t.RutaFacturas).empty())
+    t.RutaFacturas = util::Utf8DeRuta(carpeta_programa / "FAC");
   t.Serie = serie->Text("serie");
   t.NomArchivoRave = serie->Text("nomarchivorave");
   t.NomCedula = serie->Text("nomcedula");
@@ -87,7 +88,8 @@ bool CargarCorrida(const FacturaPendiente& f, db::Database& bd, const fs::path& 
   const std::string nombre =
       timbrado == std::string::npos ? guardado : guardado.substr(0, timbrado);
   e.emision.NombreXML = nombre;
-  e.emision.RutaXMLSellado = util::Utf8DeRuta(util::RutaDeUtf8(t.RutaFacturas) / util::RutaDeUtf8(nombre + "_.xml"));
+  e.emision.RutaXMLSellado =
+      util::Utf8DeRuta(util::RutaDeUtf8(t.RutaFacturas) / util::RutaDeUtf8(nombre + "_.xml"));
   if (f.Estado == "sellada") {
     e.emision.XMLSellado = xml->Text("xml");
     cfdi::TCFD cfd(cfdi::kCfdi40);
@@ -159,7 +161,8 @@ std::vector<fs::path> TimbradosPrevios(const RunState& e) {
 // FIFO, a device, a file over that size) stands in its place, the document
 // goes to a name of its own. What was done goes to `*aviso`.
 void ReponerTimbrado(db::Database& bd, const RunState& e, std::string* aviso) {
-  const fs::path archivo = util::RutaDeUtf8(e.folio.RutaFacturas) / util::RutaDeUtf8(e.emision.NombreXML + ".xml");
+  const fs::path archivo =
+      util::RutaDeUtf8(e.folio.RutaFacturas) / util::RutaDeUtf8(e.emision.NombreXML + ".xml");
   std::error_code ec;
   if (util::ReadInputFile(archivo, nullptr)) return;
   const std::optional<db::Row> xml =
@@ -174,9 +177,8 @@ void ReponerTimbrado(db::Database& bd, const RunState& e, std::string* aviso) {
       (!fs::is_regular_file(archivo, ec) ||
        fs::file_size(archivo, ec) > util::kMaxInputFileBytes)) {
     for (int n = 1;; ++n) {
-      destino =
-          util::RutaDeUtf8(e.folio.RutaFacturas) /
-          util::RutaDeUtf8(e.emision.NombreXML + "_" + std::to_string(n) + ".xml");
+      destino = util::RutaDeUtf8(e.folio.RutaFacturas) /
+                util::RutaDeUtf8(e.emision.NombreXML + "_" + std::to_string(n) + ".xml");
       if (!fs::exists(fs::symlink_status(destino, ec))) break;
     }
   }

@@ -456,8 +456,8 @@ HPDF_Image Maquetador::ImagenPng(const std::filesystem::path& archivo, const Ele
   ImagenFlate png;
   std::string error;
   if (!LeerPngGuardado(archivo, &png, &error)) {
-    throw ReportError("No se pudo leer la imagen " + util::Utf8DeRuta(archivo) + " del componente " +
-                      e.nombre + ": " + error);
+    throw ReportError("No se pudo leer la imagen " + util::Utf8DeRuta(archivo) +
+                      " del componente " + e.nombre + ": " + error);
   }
   HPDF_Image img = ImagenComprimida(png.ancho, png.alto, HPDF_CS_DEVICE_RGB, png.rgb);
   if (!img) FallaHpdf("incluir la imagen " + util::Utf8DeRuta(archivo));
@@ -693,7 +693,8 @@ std::string TRvReport::Render(const Conexiones& conexiones, int copias) const {
         HPDF_UINT32 leido = tam;
         HPDF_STATUS st = HPDF_ReadFromStream(doc, reinterpret_cast<HPDF_BYTE*>(pdf.data()), &leido);
         if ((st != HPDF_OK && st != HPDF_STREAM_EOF) || leido != tam) {
-          throw ReportError("No se pudo leer el PDF compuesto de " + util::Utf8DeRuta(diseno_->archivo));
+          throw ReportError("No se pudo leer el PDF compuesto de " +
+                            util::Utf8DeRuta(diseno_->archivo));
         }
         pdf.resize(leido);
       });
