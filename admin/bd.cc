@@ -240,7 +240,7 @@ int Copiar(const Args& args, Contexto& ctx) {
   util::Settings ajustes = AjustesDestino(motor, conexion, ctx, origen_sqlite.has_value());
   std::optional<std::filesystem::path> archivo_destino;
   if (motor == "sqlite") {
-    archivo_destino = conexion;
+    archivo_destino = util::RutaDeUtf8(conexion);
     if (archivo_destino->is_relative()) archivo_destino = ctx.carpeta_programa / *archivo_destino;
     std::error_code ec;
     if (origen_sqlite && std::filesystem::weakly_canonical(*origen_sqlite, ec) ==

@@ -326,7 +326,7 @@ Resultado ReservarTimbre(db::Database& bd, RunState& e) {
 
 ProgramaTimbrado LeerProgramaTimbrado(const util::Settings& ajustes) {
   ProgramaTimbrado p;
-  p.ruta = Trim(ajustes.Get(util::setting::kTimbradoPrograma));
+  p.ruta = util::RutaDeUtf8(Trim(ajustes.Get(util::setting::kTimbradoPrograma)));
   const std::string args = ajustes.Get(util::setting::kTimbradoProgramaArgumentos);
   if (!Trim(args).empty()) {
     p.argumentos.clear();
