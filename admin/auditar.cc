@@ -9,6 +9,7 @@
 #include "admin/comandos.h"
 #include "db/auditoria.h"
 #include "db/database.h"
+#include "util/ruta.h"
 
 namespace zorbel::admin {
 
@@ -19,7 +20,7 @@ int CmdAuditar(const Args& args, Contexto& ctx) {
     return 2;
   }
   try {
-    auto bd = db::Open(ctx.settings, ctx.carpeta_programa.string());
+    auto bd = db::Open(ctx.settings, util::Utf8DeRuta(ctx.carpeta_programa));
     const auto violaciones = db::Auditar(*bd);
     for (const auto& v : violaciones) {
       ctx.out << v.revision << ": ";

@@ -18,6 +18,7 @@
 #include "facturacion/cancelacion.h"
 #include "facturacion/procedimiento.h"
 #include "stamping/transporte_red.h"
+#include "util/ruta.h"
 #include "util/zona_horaria.h"
 
 namespace zorbel::admin {
@@ -84,7 +85,8 @@ int CmdAuditarSat(const Args& args, Contexto& ctx) {
     return 2;
   }
   try {
-    std::unique_ptr<db::Database> bd = db::Open(ctx.settings, ctx.carpeta_programa.string());
+    std::unique_ptr<db::Database> bd =
+        db::Open(ctx.settings, util::Utf8DeRuta(ctx.carpeta_programa));
     const std::string url = facturacion::UrlConsultaEstado(*bd, ctx.settings);
     stamping::TransporteRed transporte(stamping::TiempoEsperaConsultaEstado(ctx.settings),
                                        stamping::kServicioConsultaEstado);
@@ -92,7 +94,7 @@ int CmdAuditarSat(const Args& args, Contexto& ctx) {
     facturacion::OpcionesAuditoriaSat o;
     o.desde = desde;
     o.consultas_por_segundo = por_segundo;
-    o.archivo_avance = ctx.carpeta_programa / kArchivoAvance;
+    o.archivo_avance = ctx.carpeta_programa / util::RutaDeUtf8(kArchivoAvance);
     const facturacion::ResultadoAuditoriaSat r = facturacion::AuditarConSat(
         *bd, url, transporte, espera, reloj, o, [&](const facturacion::AvanceAuditoriaSat& a) {
           ctx.err << "auditar --sat: " << a.numero << '/' << a.total << ' ' << a.folio << ' '

@@ -33,6 +33,7 @@
 #include "printing/disenos.h"
 #include "util/clock.h"
 #include "util/file.h"
+#include "util/ruta.h"
 #include "util/strings.h"
 
 namespace zorbel::admin {
@@ -112,7 +113,7 @@ int CargarDemo(db::Database& bd, Contexto& ctx) {
 
   const auto carpeta = ctx.carpeta_programa / "Cert";
   std::filesystem::create_directories(carpeta);
-  const auto cer = carpeta / datos.nomarchivocsd;
+  const auto cer = carpeta / util::RutaDeUtf8(datos.nomarchivocsd);
   const auto key = std::filesystem::path(cer).replace_extension(".key");
   const bool reutilizado = CertificadoDemoUtil(cer, key, clave_llave, datos.hoy);
   if (!reutilizado) {
@@ -120,7 +121,8 @@ int CargarDemo(db::Database& bd, Contexto& ctx) {
                                                       kNumeroCertificadoDemo, clave_llave, 4 * 365);
     if (!util::WriteFileAtomic(cer, certificado.cer) ||
         !util::WriteFileAtomic(key, certificado.key)) {
-      ctx.err << "zorbel-admin: no se pudo escribir el certificado en " << carpeta.string() << '\n';
+      ctx.err << "zorbel-admin: no se pudo escribir el certificado en " << util::Utf8DeRuta(carpeta)
+              << '\n';
       return 1;
     }
     util::MakePrivate(key);
@@ -135,11 +137,12 @@ int CargarDemo(db::Database& bd, Contexto& ctx) {
     return 1;
   }
   ctx.out << "empresa: " << db::kRfcDemo << ' ' << db::kRazonSocialDemo << '\n'
-          << "certificado: " << cer.string() << (reutilizado ? " (el que ya estaba)" : "") << '\n'
+          << "certificado: " << util::Utf8DeRuta(cer) << (reutilizado ? " (el que ya estaba)" : "")
+          << '\n'
           << "numero de certificado: " << kNumeroCertificadoDemo << '\n'
-          << "llave: " << key.string() << '\n'
+          << "llave: " << util::Utf8DeRuta(key) << '\n'
           << "pac: Facturación Moderna " << datos.url_timbrado << '\n'
-          << "disenos: " << ctx.carpeta_programa.string() << '\n';
+          << "disenos: " << util::Utf8DeRuta(ctx.carpeta_programa) << '\n';
   return 0;
 }
 
@@ -148,7 +151,8 @@ std::optional<std::filesystem::path> ArchivoSqlite(const Contexto& ctx) {
   const std::string motor =
       util::ToLowerAscii(util::Trim(ctx.settings.Get(util::setting::kBdMotor, "sqlite")));
   if (!motor.empty() && motor != "sqlite") return std::nullopt;
-  std::filesystem::path archivo = ctx.settings.Get(util::setting::kBdArchivo, "zorbel.db");
+  std::filesystem::path archivo =
+      util::RutaDeUtf8(ctx.settings.Get(util::setting::kBdArchivo, "zorbel.db"));
   if (archivo.is_relative()) archivo = ctx.carpeta_programa / archivo;
   return archivo;
 }
@@ -164,12 +168,12 @@ int Crear(bool demo, Contexto& ctx) {
     std::error_code ec;
     if (archivo && std::filesystem::exists(*archivo) &&
         std::filesystem::file_size(*archivo, ec) > 0) {
-      ctx.err << "zorbel-admin: ya existe la base de datos " << archivo->string()
+      ctx.err << "zorbel-admin: ya existe la base de datos " << util::Utf8DeRuta(*archivo)
               << "; no se sobrescribe\n";
       return 1;
     }
   }
-  auto bd = db::Open(ctx.settings, ctx.carpeta_programa.string(), db::Apertura::kCrear);
+  auto bd = db::Open(ctx.settings, util::Utf8DeRuta(ctx.carpeta_programa), db::Apertura::kCrear);
   // The database keeps the PAC password and the enciphered key password.
   if (auto archivo = ArchivoSqlite(ctx)) {
     util::MakePrivate(*archivo);
@@ -188,7 +192,7 @@ int Crear(bool demo, Contexto& ctx) {
     ctx.err << "zorbel-admin: " << error << '\n';
     return 1;
   }
-  ctx.out << "disenos: " << ctx.carpeta_programa.string() << '\n';
+  ctx.out << "disenos: " << util::Utf8DeRuta(ctx.carpeta_programa) << '\n';
   return 0;
 }
 
@@ -236,23 +240,23 @@ int Copiar(const Args& args, Contexto& ctx) {
   util::Settings ajustes = AjustesDestino(motor, conexion, ctx, origen_sqlite.has_value());
   std::optional<std::filesystem::path> archivo_destino;
   if (motor == "sqlite") {
-    archivo_destino = conexion;
+    archivo_destino = util::RutaDeUtf8(conexion);
     if (archivo_destino->is_relative()) archivo_destino = ctx.carpeta_programa / *archivo_destino;
     std::error_code ec;
     if (origen_sqlite && std::filesystem::weakly_canonical(*origen_sqlite, ec) ==
                              std::filesystem::weakly_canonical(*archivo_destino, ec)) {
       ctx.err << "zorbel-admin: la base de destino es la misma de origen ("
-              << archivo_destino->string() << "); no se copió nada\n";
+              << util::Utf8DeRuta(*archivo_destino) << "); no se copió nada\n";
       return 1;
     }
   }
   const std::string texto_destino =
-      archivo_destino ? archivo_destino->string() : db::OcultarClaves(conexion);
+      archivo_destino ? util::Utf8DeRuta(*archivo_destino) : db::OcultarClaves(conexion);
   bool archivo_nuevo = false;
   try {
-    auto origen = db::Open(ctx.settings, ctx.carpeta_programa.string());
+    auto origen = db::Open(ctx.settings, util::Utf8DeRuta(ctx.carpeta_programa));
     ctx.out << "origen: " << origen->Engine() << " ("
-            << (origen_sqlite ? origen_sqlite->string()
+            << (origen_sqlite ? util::Utf8DeRuta(*origen_sqlite)
                               : db::OcultarClaves(ctx.settings.Get(util::setting::kBdConexion)))
             << ")\n";
     if (archivo_destino) {
@@ -263,7 +267,7 @@ int Copiar(const Args& args, Contexto& ctx) {
     {
       std::unique_ptr<db::Database> destino;
       try {
-        destino = db::Open(ajustes, ctx.carpeta_programa.string(), db::Apertura::kCrear);
+        destino = db::Open(ajustes, util::Utf8DeRuta(ctx.carpeta_programa), db::Apertura::kCrear);
       } catch (const db::DbError& e) {
         throw db::DbError(std::string("la base de datos de destino: ") + e.what());
       }
@@ -356,7 +360,7 @@ int CmdBd(const Args& args, Contexto& ctx) {
   }
   try {
     if (demo || crear) return Crear(demo, ctx);
-    auto bd = db::Open(ctx.settings, ctx.carpeta_programa.string());
+    auto bd = db::Open(ctx.settings, util::Utf8DeRuta(ctx.carpeta_programa));
     if (version) {
       ctx.out << "motor: " << bd->Engine() << '\n'
               << "version: " << db::VersionEsquema(*bd) << '\n'

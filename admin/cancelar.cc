@@ -18,6 +18,7 @@
 #include "facturacion/cancelacion.h"
 #include "facturacion/criptografia_openssl.h"
 #include "stamping/transporte_red.h"
+#include "util/ruta.h"
 #include "util/zona_horaria.h"
 
 namespace zorbel::admin {
@@ -104,7 +105,8 @@ int CmdCancelar(const Args& args, Contexto& ctx) {
     return 2;
   }
   try {
-    std::unique_ptr<db::Database> bd = db::Open(ctx.settings, ctx.carpeta_programa.string());
+    std::unique_ptr<db::Database> bd =
+        db::Open(ctx.settings, util::Utf8DeRuta(ctx.carpeta_programa));
     const std::optional<facturacion::FacturaPendiente> f = facturacion::BuscarFactura(*bd, folio);
     if (!f) {
       ctx.err << "zorbel-admin: no existe la factura " << folio << '\n';

@@ -14,6 +14,7 @@
 #include "admin/comandos.h"
 #include "admin/opciones.h"
 #include "crypto/x509_certificate.h"
+#include "util/ruta.h"
 
 namespace zorbel::admin {
 
@@ -37,7 +38,7 @@ int CmdCertificado(const Args& args, Contexto& ctx) {
   }
   try {
     crypto::TX509Certificate cert;
-    cert.LoadFromFile(*archivo);
+    cert.LoadFromFile(util::RutaDeUtf8(*archivo));
     const std::string contenido = cert.ContentBase64();
     if (base64) {
       ctx.out << contenido << '\n';

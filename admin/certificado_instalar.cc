@@ -27,6 +27,7 @@
 #include "db/maestros.h"
 #include "facturacion/clave_guardada.h"
 #include "util/file.h"
+#include "util/ruta.h"
 #include "util/strings.h"
 
 namespace zorbel::admin {
@@ -54,8 +55,8 @@ int CmdCertificadoInstalar(const Args& args, Contexto& ctx) {
                "  (la clave de la llave en la entrada)\n";
     return 2;
   }
-  const fs::path cer = args[1];
-  const fs::path key = args[2];
+  const fs::path cer = util::RutaDeUtf8(args[1]);
+  const fs::path key = util::RutaDeUtf8(args[2]);
   auto falla = [&](const std::string& motivo) {
     ctx.err << "zorbel-admin: " << motivo << "; no se instaló nada\n";
     return 1;
@@ -92,9 +93,10 @@ int CmdCertificadoInstalar(const Args& args, Contexto& ctx) {
     try {
       llave = crypto::LlaveAbierta::Abrir(key, clave->str());
     } catch (const crypto::ELlavePrivadaClaveIncorrectaException&) {
-      return falla("la llave " + key.string() + " no abre con la clave dada");
+      return falla("la llave " + util::Utf8DeRuta(key) + " no abre con la clave dada");
     } catch (const crypto::Exception& e) {
-      return falla("no se pudo abrir la llave " + key.string() + ": " + SinPunto(e.what()));
+      return falla("no se pudo abrir la llave " + util::Utf8DeRuta(key) + ": " +
+                   SinPunto(e.what()));
     }
     if (clave->str() != util::Trim(clave->str())) {
       // The run trims the stored password before it opens the key.
@@ -132,21 +134,21 @@ int CmdCertificadoInstalar(const Args& args, Contexto& ctx) {
     const std::string numero = cert.SerialNumberText();
     const fs::path carpeta = ctx.carpeta_programa / "Cert";
     fs::create_directories(carpeta);
-    const fs::path cer_destino = carpeta / (numero + ".cer");
-    const fs::path key_destino = carpeta / (numero + ".key");
+    const fs::path cer_destino = carpeta / util::RutaDeUtf8(numero + ".cer");
+    const fs::path key_destino = carpeta / util::RutaDeUtf8(numero + ".key");
     // The certificate is stored as DER whatever form it came in; the key as
     // it was read (the run opens DER and PEM keys alike).
     if (!Escribir(cert.ContentDer(), cer_destino) || !Escribir(key_bytes, key_destino)) {
-      return falla("no se pudieron copiar los archivos a " + carpeta.string());
+      return falla("no se pudieron copiar los archivos a " + util::Utf8DeRuta(carpeta));
     }
-    db::GuardarCertificado(*bd, cer_destino.filename().string(),
+    db::GuardarCertificado(*bd, util::Utf8DeRuta(cer_destino.filename()),
                            facturacion::CifrarClave(clave->str(), clave_cifrado));
     ctx.out << "rfc: " << rfc << '\n'
             << "numero: " << numero << '\n'
             << "vigencia_desde: " << zona->Mostrar(cert.ValidFromUtc()) << '\n'
             << "vigencia_hasta: " << zona->Mostrar(cert.ValidToUtc()) << '\n'
-            << "certificado: " << cer_destino.string() << '\n'
-            << "llave: " << key_destino.string() << '\n'
+            << "certificado: " << util::Utf8DeRuta(cer_destino) << '\n'
+            << "llave: " << util::Utf8DeRuta(key_destino) << '\n'
             << "clave_llave: (guardada)\n";
     return 0;
   } catch (const std::exception& e) {

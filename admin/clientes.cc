@@ -32,6 +32,7 @@
 #include "cfdi/esquema.h"
 #include "db/catalogos_sat.h"
 #include "db/maestros.h"
+#include "util/ruta.h"
 #include "util/strings.h"
 
 namespace zorbel::admin {
@@ -180,7 +181,7 @@ std::string TipoPersonaDado(const std::string& t) {
 }
 
 int Importar(const std::string& archivo, Contexto& ctx) {
-  auto imp = ImportacionCsv::Abrir(archivo, kColumnas, ctx);
+  auto imp = ImportacionCsv::Abrir(util::RutaDeUtf8(archivo), kColumnas, ctx);
   if (!imp) return 1;
   auto bd = AbrirBdActual(ctx);
   std::vector<db::Cliente> buenos;

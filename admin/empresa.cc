@@ -15,6 +15,7 @@
 #include "printing/disenos.h"
 #include "printing/raster.h"
 #include "util/file.h"
+#include "util/ruta.h"
 #include "util/strings.h"
 
 namespace zorbel::admin {
@@ -110,34 +111,36 @@ int Logo(const Args& args, Contexto& ctx) {
     ctx.err << "uso: zorbel-admin empresa logo ARCHIVO.png\n";
     return 2;
   }
-  const std::filesystem::path origen = args[1];
+  const std::filesystem::path origen = util::RutaDeUtf8(args[1]);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(origen, ec)) {
-    ctx.err << "zorbel-admin: " << origen.string() << " no es un archivo; no se cambió el logo\n";
+    ctx.err << "zorbel-admin: " << util::Utf8DeRuta(origen)
+            << " no es un archivo; no se cambió el logo\n";
     return 1;
   }
   const std::uintmax_t tamano = std::filesystem::file_size(origen, ec);
   if (ec || tamano > kTamanoMaximoLogo) {
-    ctx.err << "zorbel-admin: " << origen.string()
+    ctx.err << "zorbel-admin: " << util::Utf8DeRuta(origen)
             << " pasa de 4 MB; use una imagen más chica. No se cambió el logo\n";
     return 1;
   }
   const std::optional<std::string> png = util::ReadInputFile(origen, nullptr, kTamanoMaximoLogo);
   const std::string motivo = png ? printing::RevisarLogoPng(*png) : "no se pudo leer";
   if (!motivo.empty()) {
-    ctx.err << "zorbel-admin: " << origen.string() << ' ' << motivo << "; no se cambió el logo\n";
+    ctx.err << "zorbel-admin: " << util::Utf8DeRuta(origen) << ' ' << motivo
+            << "; no se cambió el logo\n";
     return 1;
   }
   const auto destino = ctx.carpeta_programa / "logo.png";
   if (!util::WriteFileAtomic(destino, *png)) {
-    ctx.err << "zorbel-admin: no se pudo escribir " << destino.string() << '\n';
+    ctx.err << "zorbel-admin: no se pudo escribir " << util::Utf8DeRuta(destino) << '\n';
     return 1;
   }
   // The logo decoded and compressed now, kept beside it: the invoices' runs
   // read it as it is. Whatever fails here, the first run does it instead.
   printing::ImagenFlate decodificado;
   printing::LeerPngGuardado(destino, &decodificado, nullptr);
-  ctx.out << "logo: " << destino.string() << '\n';
+  ctx.out << "logo: " << util::Utf8DeRuta(destino) << '\n';
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "util/file.h"
+#include "util/ruta.h"
 #include "util/strings.h"
 #include "util/texto.h"
 
@@ -28,7 +29,7 @@ std::string Declarada(std::string_view texto) {
 }  // namespace
 
 std::optional<std::string> LeerXmlUtf8(const std::string& archivo, std::string* error) {
-  std::optional<std::string> texto = util::ReadInputFile(archivo, error);
+  std::optional<std::string> texto = util::ReadInputFile(util::RutaDeUtf8(archivo), error);
   if (!texto) return std::nullopt;
   const std::string debe = archivo + " debe ser XML en UTF-8 (la codificación del CFDI); ";
   if (std::string_view ancha = util::WideEncoding(*texto); !ancha.empty()) {

@@ -20,6 +20,7 @@
 #include "stamping/consulta_estado.h"
 #include "stamping/transporte_red.h"
 #include "util/file.h"
+#include "util/ruta.h"
 #include "util/strings.h"
 
 namespace zorbel::admin {
@@ -41,7 +42,8 @@ int CmdEstado(const Args& args, Contexto& ctx) {
     return 2;
   }
   try {
-    std::unique_ptr<db::Database> bd = db::Open(ctx.settings, ctx.carpeta_programa.string());
+    std::unique_ptr<db::Database> bd =
+        db::Open(ctx.settings, util::Utf8DeRuta(ctx.carpeta_programa));
     std::string xml;
     std::string libros;  // where the books hold the invoice, when asked by folio
     std::string folio;
@@ -50,10 +52,11 @@ int CmdEstado(const Args& args, Contexto& ctx) {
     // A file is read when it is one; what else stands at that name (a
     // folder, a device) is said when no invoice has that folio.
     std::optional<facturacion::FacturaPendiente> f;
-    if (!std::filesystem::is_regular_file(pedido, ec)) f = facturacion::BuscarFactura(*bd, pedido);
-    if (!f && std::filesystem::exists(pedido, ec)) {
+    if (!std::filesystem::is_regular_file(util::RutaDeUtf8(pedido), ec))
+      f = facturacion::BuscarFactura(*bd, pedido);
+    if (!f && std::filesystem::exists(util::RutaDeUtf8(pedido), ec)) {
       std::string error;
-      std::optional<std::string> texto = util::ReadInputFile(pedido, &error);
+      std::optional<std::string> texto = util::ReadInputFile(util::RutaDeUtf8(pedido), &error);
       if (!texto) {
         ctx.err << "zorbel-admin: " << error << '\n';
         return 1;

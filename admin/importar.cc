@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "util/file.h"
+#include "util/ruta.h"
 
 namespace zorbel::admin {
 
@@ -19,7 +20,7 @@ std::optional<ImportacionCsv> ImportacionCsv::Abrir(const std::filesystem::path&
   std::string error;
   auto csv = LeerCsv(*contenido, &error);
   if (!csv) {
-    ctx.err << "zorbel-admin: " << archivo.string() << ": " << error << '\n';
+    ctx.err << "zorbel-admin: " << util::Utf8DeRuta(archivo) << ": " << error << '\n';
     return std::nullopt;
   }
   ImportacionCsv imp;

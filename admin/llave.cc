@@ -14,6 +14,7 @@
 #include "crypto/llave_abierta.h"
 #include "crypto/pkcs8.h"
 #include "util/file.h"
+#include "util/ruta.h"
 
 namespace zorbel::admin {
 
@@ -36,8 +37,8 @@ int CmdLlave(const Args& args, Contexto& ctx) {
     return 2;
   }
   std::string error;
-  if (!util::ReadInputFile(*llave, &error) ||
-      (certificado != nullptr && !util::ReadInputFile(*certificado, &error))) {
+  if (!util::ReadInputFile(util::RutaDeUtf8(*llave), &error) ||
+      (certificado != nullptr && !util::ReadInputFile(util::RutaDeUtf8(*certificado), &error))) {
     ctx.err << "zorbel-admin: " << error << '\n';
     return 1;
   }
@@ -46,7 +47,7 @@ int CmdLlave(const Args& args, Contexto& ctx) {
 
   crypto::LlaveAbierta key;
   try {
-    key = crypto::LlaveAbierta::Abrir(*llave, clave->str());
+    key = crypto::LlaveAbierta::Abrir(util::RutaDeUtf8(*llave), clave->str());
   } catch (const std::exception& e) {
     ctx.out << "abre: no\n"
             << "motivo: " << e.what() << '\n';
@@ -55,7 +56,7 @@ int CmdLlave(const Args& args, Contexto& ctx) {
   ctx.out << "abre: si\n";
   if (certificado == nullptr) return 0;
   try {
-    auto cert = crypto::TOpenSSL().LoadCertificate(*certificado);
+    auto cert = crypto::TOpenSSL().LoadCertificate(util::RutaDeUtf8(*certificado));
     if (!cert) {
       ctx.err << "zorbel-admin: no se encontró el certificado " << *certificado << '\n';
       return 1;

@@ -9,6 +9,7 @@
 #include "db/migracion.h"
 #include "facturacion/importes.h"
 #include "util/clock.h"
+#include "util/ruta.h"
 #include "util/strings.h"
 
 namespace zorbel::admin {
@@ -37,7 +38,7 @@ std::optional<Opciones> LeerOpciones(const Args& args, size_t desde,
 }
 
 std::unique_ptr<db::Database> AbrirBdActual(Contexto& ctx) {
-  auto bd = db::Open(ctx.settings, ctx.carpeta_programa.string());
+  auto bd = db::Open(ctx.settings, util::Utf8DeRuta(ctx.carpeta_programa));
   const int version = db::VersionEsquema(*bd);
   if (version == 0) {
     throw db::DbError(

@@ -28,6 +28,7 @@
 #include "printing/cfdpdf.h"
 #include "printing/cfdqrcode.h"
 #include "printing/disenos.h"
+#include "util/ruta.h"
 #include "util/strings.h"
 
 namespace zorbel::admin {
@@ -101,16 +102,18 @@ printing::DatosSinRegistro NombresDeCatalogo(db::Database& bd, printing::TPDFEng
 // name), it is the document itself, or it is there and is not a regular
 // file (a device, a folder, a link), which the written file would replace.
 std::string SalidaProhibida(const fs::path& xml, const fs::path& pdf) {
-  if (util::ToLowerAscii(pdf.extension().string()) == ".xml") {
-    return "la salida " + pdf.string() + " termina en .xml; el PDF no se escribe sobre un XML";
+  if (util::ToLowerAscii(util::Utf8DeRuta(pdf.extension())) == ".xml") {
+    return "la salida " + util::Utf8DeRuta(pdf) +
+           " termina en .xml; el PDF no se escribe sobre un XML";
   }
   std::error_code ec;
   const fs::file_status estado = fs::symlink_status(pdf, ec);
   if (fs::exists(estado) && !fs::is_regular_file(estado)) {
-    return "la salida " + pdf.string() + " existe y no es un archivo común";
+    return "la salida " + util::Utf8DeRuta(pdf) + " existe y no es un archivo común";
   }
   if (fs::exists(estado) && fs::equivalent(xml, pdf, ec)) {
-    return "la salida " + pdf.string() + " es el mismo archivo que el CFDI " + xml.string();
+    return "la salida " + util::Utf8DeRuta(pdf) + " es el mismo archivo que el CFDI " +
+           util::Utf8DeRuta(xml);
   }
   return {};
 }
@@ -169,8 +172,8 @@ int64_t IdDe(db::Database& bd, const FacturaPedida& f) {
 
 fs::path Diseno(const std::optional<std::string>& plantilla, const cfdi::TCFD& cfd,
                 const fs::path& programa) {
-  if (!plantilla) return programa / printing::DisenoPara(cfd);
-  fs::path p = printing::RutaDiseno(*plantilla);
+  if (!plantilla) return programa / util::RutaDeUtf8(printing::DisenoPara(cfd));
+  fs::path p = printing::RutaDiseno(util::RutaDeUtf8(*plantilla));
   std::error_code ec;
   if (p.is_relative() && !fs::exists(p, ec) && fs::exists(programa / p, ec)) return programa / p;
   return p;
@@ -208,31 +211,31 @@ int CmdPdf(const Args& args, Contexto& ctx) {
     ctx.err << kUso;
     return 2;
   }
-  const fs::path xml = archivos[0], pdf = archivos[1];
+  const fs::path xml = util::RutaDeUtf8(archivos[0]), pdf = util::RutaDeUtf8(archivos[1]);
   if (const std::string motivo = SalidaProhibida(xml, pdf); !motivo.empty()) {
     ctx.err << "zorbel-admin pdf: " << motivo << '\n';
     return 2;
   }
   try {
     std::string error;
-    if (!LeerXmlUtf8(xml.string(), &error)) {
+    if (!LeerXmlUtf8(util::Utf8DeRuta(xml), &error)) {
       ctx.err << "zorbel-admin pdf: " << error << '\n';
       return 1;
     }
     cfdi::TCFD cfd(cfdi::kCfdi40);
     if (!cfd.LoadFile(xml)) {
-      ctx.err << "zorbel-admin pdf: no se pudo leer el CFDI " << xml.string() << ": "
+      ctx.err << "zorbel-admin pdf: no se pudo leer el CFDI " << util::Utf8DeRuta(xml) << ": "
               << cfd.LastError() << '\n';
       return 1;
     }
     if (VersionCfdiConocida(cfd.Root().Element()).empty() ||
         (cfd.VersionCode() != cfdi::kCfdi33 && cfd.VersionCode() != cfdi::kCfdi40)) {
-      ctx.err << VersionDesconocida("pdf", xml.string(), cfd.Root().Element());
+      ctx.err << VersionDesconocida("pdf", util::Utf8DeRuta(xml), cfd.Root().Element());
       return 1;
     }
     std::unique_ptr<db::Database> bd;
     try {
-      bd = db::Open(ctx.settings, ctx.carpeta_programa.string());
+      bd = db::Open(ctx.settings, util::Utf8DeRuta(ctx.carpeta_programa));
     } catch (const db::DbError& e) {
       if (pedida) throw;
       ctx.err << "zorbel-admin pdf: sin base de datos (" << e.what()
@@ -268,7 +271,7 @@ int CmdPdf(const Args& args, Contexto& ctx) {
       }
     }
     if (!cfd.IsStamped()) {
-      ctx.err << "zorbel-admin pdf: aviso: " << xml.string()
+      ctx.err << "zorbel-admin pdf: aviso: " << util::Utf8DeRuta(xml)
               << " no está timbrado; se imprime marcado \"" << printing::kMarcaSinTimbre << "\"\n";
     }
     engine.HostQR = printing::HostVerificacion(ctx.settings);
@@ -281,7 +284,8 @@ int CmdPdf(const Args& args, Contexto& ctx) {
     engine.CrearPDF(cfd, pdf, diseno, ctx.carpeta_programa, printing::kDestinoArchivo, {},
                     id_factura, 1, FechaDocumento(cfd.Root().GetAttribute("Fecha")), false,
                     sin_registro);
-    ctx.out << "archivo: " << pdf.string() << '\n' << "diseno: " << diseno.string() << '\n';
+    ctx.out << "archivo: " << util::Utf8DeRuta(pdf) << '\n'
+            << "diseno: " << util::Utf8DeRuta(diseno) << '\n';
     return 0;
   } catch (const std::exception& e) {
     ctx.err << "zorbel-admin pdf: " << e.what() << '\n';

@@ -20,6 +20,7 @@
 #include "facturacion/criptografia_openssl.h"
 #include "facturacion/etapas_bd.h"
 #include "stamping/transporte_red.h"
+#include "util/ruta.h"
 #include "util/zona_horaria.h"
 
 namespace zorbel::admin {
@@ -32,7 +33,8 @@ int CmdPendientes(const Args& args, Contexto& ctx) {
     return 2;
   }
   try {
-    std::unique_ptr<db::Database> bd = db::Open(ctx.settings, ctx.carpeta_programa.string());
+    std::unique_ptr<db::Database> bd =
+        db::Open(ctx.settings, util::Utf8DeRuta(ctx.carpeta_programa));
     if (args.empty()) {
       for (const facturacion::FacturaPendiente& f : facturacion::ListarPendientes(*bd)) {
         ctx.out << f.Folio << ' ' << f.Estado;

@@ -28,6 +28,7 @@
 #include "sat/catalogos.h"
 #include "util/clock.h"
 #include "util/decimal.h"
+#include "util/ruta.h"
 #include "util/strings.h"
 
 namespace zorbel::admin {
@@ -190,7 +191,7 @@ void AvisoIVA8(db::Database& bd, const std::vector<db::Producto>& productos, Con
 }
 
 int Importar(const std::string& archivo, Contexto& ctx) {
-  auto imp = ImportacionCsv::Abrir(archivo, kColumnas, ctx);
+  auto imp = ImportacionCsv::Abrir(util::RutaDeUtf8(archivo), kColumnas, ctx);
   if (!imp) return 1;
   auto bd = AbrirBdActual(ctx);
   std::vector<db::Producto> buenos;

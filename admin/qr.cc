@@ -13,6 +13,7 @@
 #include "printing/cfdqrcode.h"
 #include "printing/qrcode.h"
 #include "printing/raster.h"
+#include "util/ruta.h"
 #include "util/strings.h"
 
 namespace zorbel::admin {
@@ -35,7 +36,7 @@ int Pintar(printing::TQRCode& qr, const std::string& salida, Contexto& ctx) {
   qr.offsetX = qr.offsetY = 0;
   qr.Width = qr.Height = lado * kPixelesPorModulo;
   printing::Raster imagen(qr.Width, qr.Height);
-  if (!qr.paintBarcode(&imagen, &err) || !imagen.WritePng(salida, &err)) {
+  if (!qr.paintBarcode(&imagen, &err) || !imagen.WritePng(util::RutaDeUtf8(salida), &err)) {
     ctx.err << "zorbel-admin qr: " << err << '\n';
     return 1;
   }
@@ -52,7 +53,7 @@ int DesdeCfdi(const std::string& archivo, const std::string& salida, Contexto& c
     return 1;
   }
   cfdi::TCFD cfd(cfdi::kCfdi40);
-  if (!cfd.LoadFile(archivo)) {
+  if (!cfd.LoadFile(util::RutaDeUtf8(archivo))) {
     ctx.err << "zorbel-admin qr: no se pudo leer el CFDI " << archivo << ": " << cfd.LastError()
             << '\n';
     return 1;

@@ -11,6 +11,7 @@
 #include "cfdi/cfd.h"
 #include "facturacion/sellado.h"
 #include "util/file.h"
+#include "util/ruta.h"
 
 namespace zorbel::admin {
 
@@ -36,23 +37,25 @@ int CmdSellar(const Args& args, Contexto& ctx) {
     return 2;
   }
   std::string error;
-  if (!LeerXmlUtf8(*archivos[0], &error) || !util::ReadInputFile(*certificado, &error) ||
-      !util::ReadInputFile(*llave, &error)) {
+  if (!LeerXmlUtf8(*archivos[0], &error) ||
+      !util::ReadInputFile(util::RutaDeUtf8(*certificado), &error) ||
+      !util::ReadInputFile(util::RutaDeUtf8(*llave), &error)) {
     ctx.err << "zorbel-admin: " << error << '\n';
     return 1;
   }
   cfdi::TCFD cfd(cfdi::kCfdi40);
-  if (!cfd.LoadFile(*archivos[0])) {
+  if (!cfd.LoadFile(util::RutaDeUtf8(*archivos[0]))) {
     ctx.err << "zorbel-admin: no se pudo leer " << *archivos[0] << ": " << cfd.LastError() << '\n';
     return 1;
   }
   auto clave = LeerClave(ctx);
   if (!clave) return 1;
 
-  const std::string estado = facturacion::SealDocument(cfd, *certificado, *llave, clave->str());
+  const std::string estado = facturacion::SealDocument(cfd, util::RutaDeUtf8(*certificado),
+                                                       util::RutaDeUtf8(*llave), clave->str());
   ctx.out << "estado: " << estado << '\n';
   if (estado != "OK") return 1;
-  if (!cfd.Document().SaveFile(*archivos[1])) {
+  if (!cfd.Document().SaveFile(util::RutaDeUtf8(*archivos[1]))) {
     ctx.err << "zorbel-admin: no se pudo escribir " << *archivos[1] << '\n';
     return 1;
   }

@@ -29,6 +29,7 @@
 #include "db/maestros.h"
 #include "facturacion/emision.h"
 #include "util/clock.h"
+#include "util/ruta.h"
 #include "util/strings.h"
 
 namespace zorbel::admin {
@@ -165,10 +166,10 @@ int Agregar(const Args& dados, Contexto& ctx) {
                      : s.tipocomprobante == "Pago" ? "PagosV40.rav"
                                                    : "FacturaV40.rav";
   if (op->contains("carpeta")) {
-    std::filesystem::path ruta = op->at("carpeta");
+    std::filesystem::path ruta = util::RutaDeUtf8(op->at("carpeta"));
     // The run takes the folder as stored, from whatever folder it is started in.
     if (ruta.is_relative()) ruta = ctx.carpeta_programa / ruta;
-    s.ruta = ruta.lexically_normal().string();
+    s.ruta = util::Utf8DeRuta(ruta.lexically_normal());
   }
   std::string motivo;
   if (s.nompac != facturacion::kPacServicio && s.nompac != facturacion::kPacPrograma) {

@@ -12,6 +12,7 @@
 #include "facturacion/criptografia_openssl.h"
 #include "facturacion/etapas_bd.h"
 #include "facturacion/facturador.h"
+#include "util/ruta.h"
 #include "util/strings.h"
 #include "util/zona_horaria.h"
 
@@ -56,7 +57,7 @@ int Correr(const std::filesystem::path& carpeta, std::ostream& out, std::ostream
   }
   std::unique_ptr<db::Database> bd;
   try {
-    bd = db::Open(settings, carpeta.string());
+    bd = db::Open(settings, util::Utf8DeRuta(carpeta));
   } catch (const db::DbError& e) {
     err << programa << ": " << db::OcultarClaves(e.what()) << '\n';
     return kSalidaFallo;

@@ -14,7 +14,10 @@ std::filesystem::path CarpetaPrograma(const char* argv0) {
   // A path in argv0 is taken as given, so that a link to the executable in an
   // installation folder (demo/zorbel) finds that folder's settings.
   std::error_code ec;
-  const std::filesystem::path given = argv0 ? argv0 : "";
+  // argv0 is text: UTF-8 on POSIX, and on Windows the executable's manifest
+  // makes the ANSI code page UTF-8 (a path made from a char string would be
+  // read byte by byte there, "Facturación" becoming "FacturaciÃ³n").
+  const std::filesystem::path given = util::RutaDeUtf8(argv0 ? argv0 : "");
   if (given.has_parent_path()) {
     return std::filesystem::absolute(given, ec).lexically_normal().parent_path();
   }

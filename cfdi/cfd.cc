@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "util/ruta.h"
 #include "util/strings.h"
 #include "util/texto.h"
 
@@ -110,7 +111,7 @@ bool TCFD::LoadFile(const std::filesystem::path& path) {
   last_error_.clear();
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {
-    last_error_ = "No existe el archivo " + path.string();
+    last_error_ = "No existe el archivo " + util::Utf8DeRuta(path);
     return false;
   }
   std::string text;
@@ -123,7 +124,7 @@ bool TCFD::LoadFile(const std::filesystem::path& path) {
   std::optional<std::string> read = util::ReadTextFile(path);
   if (read) text = IsUtf8(*read) ? std::move(*read) : util::Cp1252ToUtf8(*read);
   if (!read || !document_.LoadXml(text, &last_error_)) {
-    if (!read) last_error_ = "No se pudo leer el archivo " + path.string();
+    if (!read) last_error_ = "No se pudo leer el archivo " + util::Utf8DeRuta(path);
     document_ = xml::Document();
   }
   if (!document_.Active()) return false;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "util/file.h"
+#include "util/ruta.h"
 #include "util/strings.h"
 
 namespace zorbel::cfdi::xml {
@@ -538,7 +539,7 @@ bool Document::LoadFile(const std::filesystem::path& path, std::string* error) {
       ec ? std::nullopt : util::ReadInputFile(path, &motivo, kMaxDocumentBytes);
   if (!text) {
     if (error != nullptr) {
-      *error = "No se pudo leer el archivo XML " + path.string();
+      *error = "No se pudo leer el archivo XML " + util::Utf8DeRuta(path);
       if (!motivo.empty()) *error += " (" + motivo + ")";
     }
     return false;

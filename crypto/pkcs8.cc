@@ -15,6 +15,7 @@
 
 #include "crypto/biblioteca.h"
 #include "crypto/excepciones.h"
+#include "util/ruta.h"
 #include "util/strings.h"
 
 namespace zorbel::crypto {
@@ -33,7 +34,9 @@ bool Exists(const std::filesystem::path& path) {
 
 BioPtr OpenForReading(const std::filesystem::path& path) {
   BioPtr bio(BIO_new(BIO_s_file()));
-  if (bio && BIO_read_filename(bio.get(), path.c_str()) <= 0) bio.reset();
+  // OpenSSL takes the name in UTF-8 (its UTF-16 form on Windows).
+  const std::string nombre = util::Utf8DeRuta(path);
+  if (bio && BIO_read_filename(bio.get(), nombre.c_str()) <= 0) bio.reset();
   return bio;
 }
 
@@ -313,7 +316,8 @@ Pkcs8InfoPtr TOpenSSL::DecryptKeyFile(const std::filesystem::path& path,
   ERR_clear_error();
   BioPtr bio(BIO_new(BIO_s_file()));
   if (!Exists(path)) throw ENoExisteArchivoException("El archivo de llave privada no existe.");
-  if (!bio || BIO_read_filename(bio.get(), path.c_str()) <= 0) {
+  const std::string nombre = util::Utf8DeRuta(path);
+  if (!bio || BIO_read_filename(bio.get(), nombre.c_str()) <= 0) {
     throw ReadError("No se pudo leer el archivo de la llave privada.");
   }
   if (util::Trim(password).empty()) {

@@ -14,6 +14,7 @@
 
 #include "crypto/biblioteca.h"
 #include "crypto/excepciones.h"
+#include "util/ruta.h"
 #include "util/texto.h"
 
 namespace zorbel::crypto {
@@ -53,12 +54,14 @@ void TX509Certificate::LoadFromFile(const std::filesystem::path& path,
   if (encoding == 3 || encoding > 5) throw EOpenSSL("Bad certificate encoding.");
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) {
-    throw EOpenSSL("No existe el archivo del certificado " + path.string() + ".");
+    throw EOpenSSL("No existe el archivo del certificado " + util::Utf8DeRuta(path) + ".");
   }
   BioPtr bio(BIO_new(BIO_s_file()));
   if (!bio) throw EOpenSSL("Error creating BIO.");
-  // A file that cannot be opened simply yields nothing below.
-  (void)BIO_read_filename(bio.get(), path.c_str());
+  // A file that cannot be opened simply yields nothing below. OpenSSL takes
+  // the name in UTF-8 (and opens it by its UTF-16 name on Windows).
+  const std::string nombre = util::Utf8DeRuta(path);
+  (void)BIO_read_filename(bio.get(), nombre.c_str());
 
   X509Ptr cert;
   if (encoding == kEncodingAny || encoding == kEncodingDer) {
@@ -89,7 +92,7 @@ void TX509Certificate::LoadFromFile(const std::filesystem::path& path,
   // belong to no later operation.
   ERR_clear_error();
   if (!cert) {
-    throw ECertificadoIlegible("El archivo " + path.string() +
+    throw ECertificadoIlegible("El archivo " + util::Utf8DeRuta(path) +
                                " no es un certificado legible (X.509 en DER o PEM).");
   }
   cert_ = std::move(cert);

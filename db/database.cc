@@ -341,7 +341,7 @@ std::unique_ptr<Database> AbrirSqlite(const util::Settings& settings,
   } catch (const soci::soci_error&) {
     // SQLite says only "unable to open database file".
     if (!std::filesystem::is_directory(archivo.parent_path(), ec)) {
-      throw DbError("No existe la carpeta " + archivo.parent_path().string() +
+      throw DbError("No existe la carpeta " + util::Utf8DeRuta(archivo.parent_path()) +
                     " de la base de datos " + ruta + ": revise bd.archivo.");
     }
     throw DbError(MensajeSqlite(SQLITE_CANTOPEN, ruta));
@@ -374,7 +374,8 @@ std::unique_ptr<Database> AbrirSqlite(const util::Settings& settings,
     } catch (const soci::soci_error&) {
     }
   }
-  return std::make_unique<SociDatabase>(std::move(session), Motor::kSqlite, ruta + ".bloqueos");
+  return std::make_unique<SociDatabase>(std::move(session), Motor::kSqlite,
+                                        util::RutaDeUtf8(ruta + ".bloqueos"));
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "stamping/cancelacion_pac.h"
 #include "stamping/ws.h"
 #include "util/file.h"
+#include "util/ruta.h"
 #include "util/strings.h"
 
 namespace zorbel::facturacion {
@@ -83,7 +84,7 @@ struct Csd {
 std::unique_ptr<Csd> AbrirCsd(ServiciosCancelacion& s, const std::string& serie,
                               std::string* error) {
   Corrida c;
-  std::string carpeta = s.carpeta_programa.string();
+  std::string carpeta = util::Utf8DeRuta(s.carpeta_programa);
   if (carpeta.empty() || carpeta.back() != '/') carpeta += '/';
   c.estado.constantes.CarpetaPrograma = carpeta;
   try {
@@ -93,15 +94,15 @@ std::unique_ptr<Csd> AbrirCsd(ServiciosCancelacion& s, const std::string& serie,
     return nullptr;
   }
   const std::string nombre = util::Trim(c.estado.empresa.NomArchivoCSD);
-  fs::path cer = fs::path(carpeta) / nombre;
-  if (!fs::exists(cer)) cer = fs::path(carpeta) / "Cert" / nombre;
-  c.estado.certificado.RutaCertificados = cer.parent_path().string() + "/";
+  fs::path cer = util::RutaDeUtf8(carpeta) / util::RutaDeUtf8(nombre);
+  if (!fs::exists(cer)) cer = util::RutaDeUtf8(carpeta) / "Cert" / util::RutaDeUtf8(nombre);
+  c.estado.certificado.RutaCertificados = util::Utf8DeRuta(cer.parent_path()) + "/";
   auto csd = std::make_unique<Csd>();
   try {
     csd->certificado.LoadFromFile(cer);
     csd->rfc = crypto::RfcTitular(csd->certificado);
   } catch (const std::exception& e) {
-    *error = "No se pudo leer el certificado " + cer.string() + ": " + e.what() + " ";
+    *error = "No se pudo leer el certificado " + util::Utf8DeRuta(cer) + ": " + e.what() + " ";
     return nullptr;
   }
   const Resultado abierta = AbrirLlave(c, s.cripto, s.prompt);
@@ -219,7 +220,8 @@ bool RegistrarCancelada(ServiciosCancelacion& s, const FacturaPendiente& f, std:
 // with 202 and its acuse. Kept like the first one; what went wrong, or
 // nothing.
 std::string ReponerAcuse(ServiciosCancelacion& s, const Registro& r) {
-  const fs::path archivo_solicitud = fs::path(r.ruta) / (r.nombre_base + "__Cancelacion.xml");
+  const fs::path archivo_solicitud =
+      util::RutaDeUtf8(r.ruta) / util::RutaDeUtf8(r.nombre_base + "__Cancelacion.xml");
   std::string error;
   const std::optional<std::string> solicitud = util::ReadInputFile(archivo_solicitud, &error);
   if (!solicitud) return "No se pudo leer la solicitud: " + error + ". ";
@@ -243,7 +245,8 @@ std::string ReponerAcuse(ServiciosCancelacion& s, const Registro& r) {
   if (acuse.folios.front().estatus != "201" && acuse.folios.front().estatus != "202") {
     return "El acuse de cancelación dice " + acuse.folios.front().estatus + ". ";
   }
-  util::WriteFileDurable(fs::path(r.ruta) / (r.nombre_base + "__Acuse.xml"), pac.acuse);
+  util::WriteFileDurable(util::RutaDeUtf8(r.ruta) / util::RutaDeUtf8(r.nombre_base + "__Acuse.xml"),
+                         pac.acuse);
   s.bd.Execute(db::sql::kGuardarAcuse,
                {{"idfactura", int64_t{r.factura.IDFactura}}, {"acuse", pac.acuse}});
   return {};
@@ -545,9 +548,11 @@ ResultadoCancelacion CancelarFactura(ServiciosCancelacion& s, const std::string&
     return Refusada(std::string("No se pudo firmar la solicitud de cancelación: ") + e.what() +
                     " ");
   }
-  const fs::path archivo_solicitud = fs::path(r->ruta) / (r->nombre_base + "__Cancelacion.xml");
+  const fs::path archivo_solicitud =
+      util::RutaDeUtf8(r->ruta) / util::RutaDeUtf8(r->nombre_base + "__Cancelacion.xml");
   if (!util::WriteFileDurable(archivo_solicitud, solicitud)) {
-    return Refusada("No se pudo escribir el archivo: " + archivo_solicitud.string() + ". ");
+    return Refusada("No se pudo escribir el archivo: " + util::Utf8DeRuta(archivo_solicitud) +
+                    ". ");
   }
   // Recorded "en proceso" before it leaves, in a transaction of its own, as
   // an invoice is sealed before it is sent: however this process ends from
@@ -623,10 +628,11 @@ ResultadoCancelacion CancelarFactura(ServiciosCancelacion& s, const std::string&
     return Refusada("El SAT no aceptó la cancelación de la factura " + f->Folio + ": " + estatus +
                     ", " + TextoEstatusUuid(estatus) + ". Nada cambió. ");
   }
-  const fs::path archivo_acuse = fs::path(r->ruta) / (r->nombre_base + "__Acuse.xml");
+  const fs::path archivo_acuse =
+      util::RutaDeUtf8(r->ruta) / util::RutaDeUtf8(r->nombre_base + "__Acuse.xml");
   std::string aviso;
   if (!util::WriteFileDurable(archivo_acuse, pac.acuse)) {
-    aviso = "No se pudo escribir el archivo: " + archivo_acuse.string() +
+    aviso = "No se pudo escribir el archivo: " + util::Utf8DeRuta(archivo_acuse) +
             " (el acuse queda en la base de datos). ";
   }
   s.bd.Execute(db::sql::kGuardarAcuse,

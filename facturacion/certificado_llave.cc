@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "crypto/biblioteca.h"
+#include "util/ruta.h"
 #include "util/strings.h"
 
 namespace zorbel::facturacion {
@@ -31,12 +32,12 @@ void CargarCertificado(Corrida& c, Criptografia& cripto, Prompt& prompt,
   if (nombre.empty()) return;
 
   const std::string& carpeta = s.constantes.CarpetaPrograma;
-  if (Existe(fs::path(carpeta) / nombre)) {
+  if (Existe(util::RutaDeUtf8(carpeta) / util::RutaDeUtf8(nombre))) {
     k.RutaCertificados = carpeta;
   } else {
-    k.RutaCertificados = (fs::path(carpeta) / "Cert").string() + "/";
+    k.RutaCertificados = util::Utf8DeRuta(util::RutaDeUtf8(carpeta) / "Cert") + "/";
   }
-  const fs::path archivo = fs::path(k.RutaCertificados) / nombre;
+  const fs::path archivo = util::RutaDeUtf8(k.RutaCertificados) / util::RutaDeUtf8(nombre);
   if (!Existe(archivo)) {
     prompt.Mostrar("No se localizó el certificado(.cer), verifique");
     return;
@@ -69,7 +70,8 @@ Resultado AbrirLlave(Corrida& c, Criptografia& cripto, Prompt& prompt) {
   auto& k = s.certificado;
   k.LlavePrivada.reset();
   crypto::Cleanse(k.ClaveLlave);
-  const fs::path archivo = fs::path(k.RutaCertificados) / util::Trim(s.empresa.NomArchivoLlave);
+  const fs::path archivo = util::RutaDeUtf8(k.RutaCertificados) /
+                           util::RutaDeUtf8(util::Trim(s.empresa.NomArchivoLlave));
   if (!Existe(archivo)) {
     // Also in the result: without a window the failure log must say why.
     Resultado r{0, "No se localizó el archivo de la llave(.key), verifique. "};

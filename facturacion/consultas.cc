@@ -10,6 +10,7 @@
 #include "facturacion/procedimiento.h"
 #include "facturacion/terminos.h"
 #include "util/decimal.h"
+#include "util/ruta.h"
 #include "util/strings.h"
 
 // The SQL below is the same on every engine: no first-row limit (QueryOne
@@ -56,9 +57,9 @@ std::string CincoCaracteres(const std::string& cp) {
 }
 
 std::string ConExtension(const std::string& nombre, const std::string& ext) {
-  std::filesystem::path p(nombre);
-  p.replace_extension(ext);
-  return p.string();
+  std::filesystem::path p = util::RutaDeUtf8(nombre);
+  p.replace_extension(util::RutaDeUtf8(ext));
+  return util::Utf8DeRuta(p);
 }
 
 db::Value Txt(const std::string& v) {
@@ -166,12 +167,12 @@ void CargarEmpresa(db::Database& bd, const std::string& clave_cifrado, RunState&
   f.URLTimbradoResp = fila.Text("urltimbradoresp");
   f.RutaFacturas = fila.Text("ruta");
   if (util::Trim(f.RutaFacturas).empty()) {
-    f.RutaFacturas = (std::filesystem::path(s.constantes.CarpetaPrograma) / "FAC").string();
+    f.RutaFacturas = util::Utf8DeRuta(util::RutaDeUtf8(s.constantes.CarpetaPrograma) / "FAC");
   }
   std::error_code ec;
-  if (!std::filesystem::is_directory(f.RutaFacturas, ec)) {
+  if (!std::filesystem::is_directory(util::RutaDeUtf8(f.RutaFacturas), ec)) {
     // A failure shows later as the "No existe el directorio" pre-check.
-    std::filesystem::create_directory(f.RutaFacturas, ec);
+    std::filesystem::create_directory(util::RutaDeUtf8(f.RutaFacturas), ec);
   }
   l.Exigir("nomarchivocbb");
   f.EstimuloFronterizo = fila.IntOr("estimulofrontera", 0) == 1;

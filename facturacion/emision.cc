@@ -19,6 +19,7 @@
 #include "facturacion/xml_comprobante.h"
 #include "stamping/ws.h"
 #include "util/file.h"
+#include "util/ruta.h"
 #include "util/strings.h"
 #include "util/texto.h"
 #include "util/zona_horaria.h"
@@ -65,7 +66,7 @@ Resultado EscribirSellado(RunState& e, const cfdi::IXMLComprobante& root) {
     return {0, Cerrado("No se pudo formar el XML sellado: " + error)};
   }
   e.emision.XMLSellado = doc.Xml();
-  if (!util::WriteFileAtomic(e.emision.RutaXMLSellado, e.emision.XMLSellado)) {
+  if (!util::WriteFileAtomic(util::RutaDeUtf8(e.emision.RutaXMLSellado), e.emision.XMLSellado)) {
     return {0, "No se pudo escribir el archivo: " + e.emision.RutaXMLSellado + ". "};
   }
   return {};
@@ -113,22 +114,23 @@ bool EsDocumentoConUUID(const fs::path& archivo, const std::string& uuid) {
 std::string ElegirNombreTimbrado(RunState& e, const std::string& uuid) {
   const std::string nombre = NombreTimbrado(e);
   if (TerminaEn(nombre, "_" + uuid)) return nombre;  // chosen before, for this stamp
-  const fs::path carpeta = e.folio.RutaFacturas;
-  const fs::path xml = carpeta / (nombre + ".xml");
+  const fs::path carpeta = util::RutaDeUtf8(e.folio.RutaFacturas);
+  const fs::path xml = carpeta / util::RutaDeUtf8(nombre + ".xml");
   std::error_code ec;
   const bool hay_xml = fs::exists(fs::symlink_status(xml, ec));
-  const fs::path pdf = carpeta / (nombre + ".pdf");
+  const fs::path pdf = carpeta / util::RutaDeUtf8(nombre + ".pdf");
   const bool hay_pdf = fs::exists(fs::symlink_status(pdf, ec));
   if (hay_xml ? EsDocumentoConUUID(xml, uuid) : !hay_pdf) return nombre;
   const std::string otro = nombre + "_" + uuid;
   const fs::path ocupado = hay_xml ? xml : pdf;
   e.emision.AvisoArchivo =
-      "El archivo " + ocupado.string() +
+      "El archivo " + util::Utf8DeRuta(ocupado) +
       (fs::is_regular_file(fs::symlink_status(ocupado, ec)) ? " es de otro documento"
                                                             : " no es un archivo regular") +
       " y no se reemplazó: esta factura timbrada se "
       "guarda como " +
-      (carpeta / (otro + ".xml")).string() + " y " + (carpeta / (otro + ".pdf")).string() + ". ";
+      util::Utf8DeRuta(carpeta / util::RutaDeUtf8(otro + ".xml")) + " y " +
+      util::Utf8DeRuta(carpeta / util::RutaDeUtf8(otro + ".pdf")) + ". ";
   return otro;
 }
 
@@ -188,43 +190,45 @@ ResultadoEnvio TimbrarConServicio(Corrida& c, ServiciosEmision& s) {
 // passes the checks.
 ResultadoEnvio TimbrarConPrograma(Corrida& c, ServiciosEmision& s) {
   RunState& e = c.estado;
-  if (!AgregarBOM(e.emision.RutaXMLSellado)) {
+  if (!AgregarBOM(util::RutaDeUtf8(e.emision.RutaXMLSellado))) {
     return {Envio::rechazado, "No se pudo escribir el archivo: " + e.emision.RutaXMLSellado + ". "};
   }
   const std::string nombre = NombreTimbrado(e);
   std::vector<std::string> argumentos;
   for (std::string a : s.programa.argumentos) {
     a = util::ReplaceText(a, "{sellado}", e.emision.RutaXMLSellado);
-    a = util::ReplaceText(a, "{carpeta}", (fs::path(e.folio.RutaFacturas) / "").string());
+    a = util::ReplaceText(a, "{carpeta}",
+                          util::Utf8DeRuta(util::RutaDeUtf8(e.folio.RutaFacturas) / ""));
     a = util::ReplaceText(a, "{nombre}", nombre);
     argumentos.push_back(a);
   }
-  const fs::path archivo = fs::path(e.folio.RutaFacturas) / (nombre + ".xml");
+  const fs::path archivo =
+      util::RutaDeUtf8(e.folio.RutaFacturas) / util::RutaDeUtf8(nombre + ".xml");
   std::error_code ec;
   // Only what this run's program writes counts, and it must not write over
   // another document: a name already taken is left alone and nothing is
   // started.
   if (fs::exists(fs::symlink_status(archivo, ec))) {
     return {Envio::no_enviado,
-            "El archivo " + archivo.string() +
+            "El archivo " + util::Utf8DeRuta(archivo) +
                 " ya existe y el programa de timbrado lo reemplazaría; no se envió nada. Muévalo "
                 "a otra carpeta y vuelva a intentar. "};
   }
   ResultadoEnvio envio{Envio::sin_respuesta, {}};
   std::string error;
   if (!s.arranque.Ejecutar(s.programa.ruta, argumentos, s.programa.limite_ms, &error)) {
-    envio.mensaje =
-        Cerrado("El programa de timbrado " + s.programa.ruta.string() + " falló: " + error);
+    envio.mensaje = Cerrado("El programa de timbrado " + util::Utf8DeRuta(s.programa.ruta) +
+                            " falló: " + error);
     // Started: it may have stamped before failing.
     if (!fs::exists(archivo, ec)) return envio;
   }
   std::string motivo;
   std::optional<std::string> timbrado = util::ReadInputFile(archivo, &motivo);
   if (!timbrado) {
-    envio.mensaje +=
-        fs::exists(fs::symlink_status(archivo, ec))
-            ? "No se pudo leer lo que dejó el programa de timbrado: " + motivo + ". "
-            : "El programa de timbrado no dejó el archivo timbrado " + archivo.string() + ". ";
+    envio.mensaje += fs::exists(fs::symlink_status(archivo, ec))
+                         ? "No se pudo leer lo que dejó el programa de timbrado: " + motivo + ". "
+                         : "El programa de timbrado no dejó el archivo timbrado " +
+                               util::Utf8DeRuta(archivo) + ". ";
     return envio;
   }
   // What the stamped file says is all there is to say.
@@ -237,10 +241,11 @@ ResultadoEnvio TimbrarConPrograma(Corrida& c, ServiciosEmision& s) {
 // exists at the SAT already. A file that cannot be written is left to
 // RegistrarTimbre, which tries again and says so.
 void GuardarRespuestaPac(RunState& e, const std::string& nombre, const std::string& timbrado) {
-  const fs::path archivo = fs::path(e.folio.RutaFacturas) / (nombre + ".xml");
+  const fs::path archivo =
+      util::RutaDeUtf8(e.folio.RutaFacturas) / util::RutaDeUtf8(nombre + ".xml");
   e.emision.RutaXMLTimbrado.clear();
   if (util::WriteFileDurable(archivo, timbrado + "\r\n")) {
-    e.emision.RutaXMLTimbrado = archivo.string();
+    e.emision.RutaXMLTimbrado = util::Utf8DeRuta(archivo);
   }
 }
 
@@ -273,11 +278,12 @@ Resultado TimbreYaRegistrado(db::Database& bd, RunState& e) {
   const std::string propio = "_" + Trim(e.emision.UUID);
   std::string nombre = e.emision.NombreXML;
   if (!TerminaEn(nombre, propio)) nombre += propio;
-  const fs::path aparte = fs::path(e.folio.RutaFacturas) / (nombre + ".xml");
+  const fs::path aparte =
+      util::RutaDeUtf8(e.folio.RutaFacturas) / util::RutaDeUtf8(nombre + ".xml");
   if (util::WriteFileAtomic(aparte, e.emision.XMLTimbrado + "\r\n")) {
-    r.mensaje += "El documento timbrado quedó en el archivo: " + aparte.string() + ". ";
+    r.mensaje += "El documento timbrado quedó en el archivo: " + util::Utf8DeRuta(aparte) + ". ";
   } else {
-    r.mensaje += "No se pudo escribir el archivo: " + aparte.string() + ". ";
+    r.mensaje += "No se pudo escribir el archivo: " + util::Utf8DeRuta(aparte) + ". ";
   }
   return r;
 }
@@ -320,7 +326,7 @@ Resultado ReservarTimbre(db::Database& bd, RunState& e) {
 
 ProgramaTimbrado LeerProgramaTimbrado(const util::Settings& ajustes) {
   ProgramaTimbrado p;
-  p.ruta = Trim(ajustes.Get(util::setting::kTimbradoPrograma));
+  p.ruta = util::RutaDeUtf8(Trim(ajustes.Get(util::setting::kTimbradoPrograma)));
   const std::string args = ajustes.Get(util::setting::kTimbradoProgramaArgumentos);
   if (!Trim(args).empty()) {
     p.argumentos.clear();
@@ -382,7 +388,7 @@ Resultado AceptarTimbrado(Corrida& c, ServiciosEmision& s, const std::string& ti
 }
 
 void QuitarSellado(const RunState& e) {
-  const fs::path archivo = e.emision.RutaXMLSellado;
+  const fs::path archivo = util::RutaDeUtf8(e.emision.RutaXMLSellado);
   if (archivo.empty() || e.emision.XMLSellado.empty()) return;
   const std::optional<std::string> texto = util::ReadInputFile(archivo, nullptr);
   if (!texto) return;
@@ -413,8 +419,8 @@ Resultado PrepararEmision(Corrida& c, ServiciosEmision& s) {
   if (!llave.ok() || !e.certificado.LlavePrivada) return {0, llave.mensaje};
   // The certificate read by CargarCertificado; read here only when it was not.
   if (!e.certificado.Certificado) {
-    const fs::path archivo =
-        fs::path(e.certificado.RutaCertificados) / Trim(e.empresa.NomArchivoCSD);
+    const fs::path archivo = util::RutaDeUtf8(e.certificado.RutaCertificados) /
+                             util::RutaDeUtf8(Trim(e.empresa.NomArchivoCSD));
     try {
       e.certificado.Certificado = s.cripto.LeerCertificado(archivo).Certificado;
     } catch (const std::exception& ex) {
@@ -432,8 +438,8 @@ Resultado PrepararEmision(Corrida& c, ServiciosEmision& s) {
 Resultado SellarCFDI(Corrida& c, ServiciosEmision& s) {
   RunState& e = c.estado;
   if (e.constantes.Version != "4.0") return {};
-  const fs::path certificado =
-      fs::path(e.certificado.RutaCertificados) / Trim(e.empresa.NomArchivoCSD);
+  const fs::path certificado = util::RutaDeUtf8(e.certificado.RutaCertificados) /
+                               util::RutaDeUtf8(Trim(e.empresa.NomArchivoCSD));
 
   cfdi::TCFD cfd(cfdi::kCfdi40);
   e.emision.SerieFolio = e.folio.Serie + std::to_string(e.factura.NumFactura);
@@ -456,8 +462,8 @@ Resultado SellarCFDI(Corrida& c, ServiciosEmision& s) {
   e.emision.Sello = cfd.Root().Element().FindAttribute("Sello").value_or("");
 
   e.emision.NombreXML = cfd.Root().Emisor().Rfc() + " - " + e.emision.SerieFolio;
-  e.emision.RutaXMLSellado =
-      (fs::path(e.folio.RutaFacturas) / (e.emision.NombreXML + "_.xml")).string();
+  e.emision.RutaXMLSellado = util::Utf8DeRuta(util::RutaDeUtf8(e.folio.RutaFacturas) /
+                                              util::RutaDeUtf8(e.emision.NombreXML + "_.xml"));
   if (Resultado r = EscribirSellado(e, cfd.Root()); !r.ok()) return r;
 
   // The sealed document is kept with the invoice: a later run can send the
@@ -496,12 +502,13 @@ Resultado RegistrarTimbre(Corrida& c, ServiciosEmision& s) {
       0) {
     return TimbreYaRegistrado(s.bd, e);
   }
-  const fs::path archivo = fs::path(e.folio.RutaFacturas) / (e.emision.NombreXML + ".xml");
+  const fs::path archivo =
+      util::RutaDeUtf8(e.folio.RutaFacturas) / util::RutaDeUtf8(e.emision.NombreXML + ".xml");
   std::string avisos;
-  if (e.emision.RutaXMLTimbrado != archivo.string() &&
+  if (e.emision.RutaXMLTimbrado != util::Utf8DeRuta(archivo) &&
       !util::WriteFileAtomic(archivo, e.emision.XMLTimbrado + "\r\n")) {
     // The database keeps the stamped document; the file can be written later.
-    avisos = "No se pudo escribir el archivo: " + archivo.string() + ". ";
+    avisos = "No se pudo escribir el archivo: " + util::Utf8DeRuta(archivo) + ". ";
   }
   // A record that fails speaks alone, but for the stamped XML's, which
   // follows the warnings.

@@ -331,6 +331,37 @@ TEST_F(EmisionTest, StampedByTheServiceStoresXmlAndStampAndConsumesOne) {
 // unreadable answer may hide a stamp, so the invoice stays sealed and the
 // document is not sent again. The second address is tried only when the
 // first could not be reached, and when none could, nothing was sent.
+// A folder named in Spanish ("C:\\Facturación\\Ñandú" on Windows), given as
+// the settings and the books hold it (UTF-8 text), is that folder on disk:
+// the key is read, the files are written there, and the texts stored name it
+// as it was given.
+TEST_F(EmisionTest, AFolderNamedInSpanishIsTheSameOnDiskAndInTheTexts) {
+  const fs::path carpeta = carpeta_ / fs::path(u8"Facturación") / fs::path(u8"Ñandú");
+  fs::create_directories(carpeta / "Cert");
+  fs::create_directories(carpeta / "Facturas");
+  for (const char* archivo : {"demo.cer", "demo.key"}) {
+    fs::copy_file(carpeta_ / "Cert" / archivo, carpeta / "Cert" / archivo);
+  }
+  fs::remove_all(carpeta_ / "Cert");
+  fs::remove_all(carpeta_ / "Facturas");
+  const std::string texto = carpeta_.string() + "/Facturación/Ñandú";
+  auto& e = c_.estado;
+  e.constantes.CarpetaPrograma = texto + "/";
+  e.certificado.RutaCertificados = texto + "/Cert/";
+  e.folio.RutaFacturas = texto + "/Facturas";
+
+  PacTimbra();
+  ASSERT_TRUE(Emitir()) << dicho_;
+  EXPECT_EQ(util::ReadFile(carpeta / "Facturas" / "EKU9003173C9 - A17__Timbrado.xml"),
+            timbrado_ + "\r\n");
+  EXPECT_TRUE(fs::is_regular_file(carpeta / "Facturas" / "EKU9003173C9 - A17_.xml"));
+  EXPECT_TRUE(util::StartsWith(e.emision.RutaXMLSellado, texto + "/Facturas"))
+      << e.emision.RutaXMLSellado;
+  EXPECT_TRUE(util::StartsWith(e.emision.RutaXMLTimbrado, texto + "/Facturas"))
+      << e.emision.RutaXMLTimbrado;
+  EXPECT_TRUE(e.emision.RutaXMLTimbrado.ends_with("EKU9003173C9 - A17__Timbrado.xml"));
+}
+
 TEST_F(EmisionTest, ServerErrorsAreNotRefusalsAndOnlyAnUnreachedAddressIsRetried) {
   using stamping::FalloHttp;
   const std::string soap11 =

@@ -16,6 +16,7 @@
 #include "facturacion/terminos.h"
 #include "facturacion/validacion.h"
 #include "stamping/transporte_red.h"
+#include "util/ruta.h"
 #include "util/strings.h"
 
 namespace zorbel::facturacion {
@@ -291,7 +292,8 @@ Resultado EtapasBD::CompletarPendiente(Corrida& c, bool* sin_pdf) {
     ServiciosReales r(bd_, ajustes_, cripto_, prompt_);
     r.servicios.reloj = &reloj_;
     std::string mensaje;
-    if (CompletarFactura(*f, r.servicios, *this, c.estado.constantes.CarpetaPrograma, &mensaje,
+    if (CompletarFactura(*f, r.servicios, *this,
+                         util::RutaDeUtf8(c.estado.constantes.CarpetaPrograma), &mensaje,
                          sin_pdf)) {
       return {1, db::OcultarClaves(mensaje)};
     }

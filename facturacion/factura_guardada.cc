@@ -4,6 +4,7 @@
 #include "db/cancelacion.h"
 #include "db/consultas.h"
 #include "facturacion/emision.h"
+#include "util/ruta.h"
 #include "util/strings.h"
 
 namespace zorbel::facturacion::guardada {
@@ -41,7 +42,7 @@ std::optional<Registro> Leer(db::Database& bd, const FacturaPendiente& f,
     r.usuario = util::Trim(serie->Text("userid"));
     r.clave = util::Trim(serie->Text("userpass"));
   }
-  if (r.ruta.empty()) r.ruta = (carpeta_programa / "FAC").string();
+  if (r.ruta.empty()) r.ruta = util::Utf8DeRuta(carpeta_programa / "FAC");
   return r;
 }
 

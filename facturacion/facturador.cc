@@ -12,6 +12,7 @@
 #include "facturacion/terminos.h"
 #include "facturacion/validacion.h"
 #include "util/file.h"
+#include "util/ruta.h"
 #include "util/strings.h"
 
 namespace zorbel::facturacion {
@@ -41,7 +42,7 @@ Facturador::Facturador(Etapas& etapas, Prompt& prompt, const util::Clock& clock)
 
 void Facturador::Preparar(Corrida& c, const fs::path& carpeta_programa) {
   c.estado.constantes = Constantes{};
-  std::string carpeta = carpeta_programa.string();
+  std::string carpeta = util::Utf8DeRuta(carpeta_programa);
   if (carpeta.empty() || carpeta.back() != '/') carpeta += '/';
   c.estado.constantes.CarpetaPrograma = carpeta;
 }
@@ -212,7 +213,7 @@ Desenlace Facturador::GuardarYEmitir(Corrida& c) {
     }
   }
   std::error_code ec;
-  if (!fs::is_directory(s.folio.RutaFacturas, ec)) {
+  if (!fs::is_directory(util::RutaDeUtf8(s.folio.RutaFacturas), ec)) {
     s.Fallo("No existe el directorio: " + s.folio.RutaFacturas + ". ");
   }
   // Without a balance there is no package either: one message says both.
@@ -419,15 +420,16 @@ void Facturador::Limpiar(Corrida& c) {
 }
 
 void Facturador::EscribirBitacora(Corrida& c) {
-  const auto& ruta = c.estado.folio.RutaFacturas;
+  const std::string& ruta = c.estado.folio.RutaFacturas;
+  const fs::path carpeta = util::RutaDeUtf8(ruta);
   std::error_code ec;
-  if (ruta.empty() || !fs::is_directory(ruta, ec)) return;
-  if (!EscribirBitacoraFallo(ruta, c.estado.factura.Folio, clock_.Now(), c.texto_final)) {
+  if (ruta.empty() || !fs::is_directory(carpeta, ec)) return;
+  if (!EscribirBitacoraFallo(carpeta, c.estado.factura.Folio, clock_.Now(), c.texto_final)) {
     prompt_.Mostrar("No se pudo escribir la bitácora de errores en " + ruta);
   }
   // Without a window no one can press "Guardar Error": the stamping request
   // and response it would save are kept beside the failure log.
-  if (c.estado.emision.GuardarPeticion && !GuardarError(c, ruta)) {
+  if (c.estado.emision.GuardarPeticion && !GuardarError(c, carpeta)) {
     prompt_.Mostrar("No se pudo guardar la petición de timbrado en " + ruta);
   }
 }
@@ -467,8 +469,9 @@ bool EscribirBitacoraFallo(const fs::path& ruta_facturas, const std::string& fol
   const std::string contenido = LineasCRLF(db::OcultarClaves(texto));
   for (int vez = 1; vez <= kVecesPorSegundo; ++vez) {
     bool existe = false;
-    if (util::WriteNewFileAtomic(ruta_facturas / NombreBitacoraFallo(folio, hora, vez), contenido,
-                                 &existe)) {
+    if (util::WriteNewFileAtomic(
+            ruta_facturas / util::RutaDeUtf8(NombreBitacoraFallo(folio, hora, vez)), contenido,
+            &existe)) {
       return true;
     }
     if (!existe) return false;
@@ -493,13 +496,14 @@ bool GuardarError(const Corrida& c, const fs::path& carpeta) {
   peticion = LineasCRLF(peticion);
   for (int vez = 1; vez <= kVeces; ++vez) {
     const std::string n = vez > 1 ? "-" + std::to_string(vez) : std::string();
-    const fs::path archivo_peticion = carpeta / (base + " Peticion" + n + ".txt");
+    const fs::path archivo_peticion = carpeta / util::RutaDeUtf8(base + " Peticion" + n + ".txt");
     bool existe = false;
     if (!util::WriteNewFileAtomic(archivo_peticion, peticion, &existe)) {
       if (existe) continue;
       return false;
     }
-    if (util::WriteNewFileAtomic(carpeta / (base + " Response" + n + ".txt"), respuesta, &existe)) {
+    if (util::WriteNewFileAtomic(carpeta / util::RutaDeUtf8(base + " Response" + n + ".txt"),
+                                 respuesta, &existe)) {
       return true;
     }
     std::error_code ec;

@@ -7,6 +7,7 @@
 #include "printing/cfdpdf.h"
 #include "printing/cfdqrcode.h"
 #include "printing/disenos.h"
+#include "util/ruta.h"
 #include "util/strings.h"
 
 namespace zorbel::facturacion {
@@ -16,7 +17,8 @@ namespace fs = std::filesystem;
 fs::path PlantillaSerie(const RunState& e) {
   std::string nombre = util::ReplaceText(e.folio.NomArchivoRave, "2.rav", "3.rav");
   nombre = util::ReplaceText(nombre, "V32", "V33");
-  return printing::RutaDiseno(fs::path(e.constantes.CarpetaPrograma) / nombre);
+  return printing::RutaDiseno(util::RutaDeUtf8(e.constantes.CarpetaPrograma) /
+                              util::RutaDeUtf8(nombre));
 }
 
 namespace {
@@ -34,9 +36,9 @@ Resultado GenerarPDFFactura(Corrida& c, db::Database& bd, const util::Settings& 
     prompt.Mostrar("No está seleccionado ningún Archivo XML");
     return {};
   }
-  const fs::path carpeta = e.folio.RutaFacturas;
-  const fs::path xml = carpeta / (e.emision.NombreXML + ".xml");
-  const fs::path pdf = carpeta / (e.emision.NombreXML + ".pdf");
+  const fs::path carpeta = util::RutaDeUtf8(e.folio.RutaFacturas);
+  const fs::path xml = carpeta / util::RutaDeUtf8(e.emision.NombreXML + ".xml");
+  const fs::path pdf = carpeta / util::RutaDeUtf8(e.emision.NombreXML + ".pdf");
   uint8_t codigo;
   if (e.constantes.Version == "4.0") {
     codigo = cfdi::kCfdi40;
@@ -48,7 +50,7 @@ Resultado GenerarPDFFactura(Corrida& c, db::Database& bd, const util::Settings& 
   // The sealed file before stamping is no longer needed once the stamped
   // one stands.
   std::error_code ec;
-  const fs::path sellado = e.emision.RutaXMLSellado;
+  const fs::path sellado = util::RutaDeUtf8(e.emision.RutaXMLSellado);
   if (!sellado.empty() && sellado != xml && fs::is_regular_file(xml, ec) &&
       fs::is_regular_file(sellado, ec)) {
     fs::remove(sellado, ec);
@@ -58,15 +60,16 @@ Resultado GenerarPDFFactura(Corrida& c, db::Database& bd, const util::Settings& 
   try {
     cfdi::TCFD cfd(codigo);
     if (!cfd.LoadFile(xml)) {
-      motivo = "no se pudo leer el XML timbrado " + xml.string() + ": " + cfd.LastError();
+      motivo = "no se pudo leer el XML timbrado " + util::Utf8DeRuta(xml) + ": " + cfd.LastError();
     } else if (cfd.VersionCode() >= cfdi::kCfdi30 && cfd.VersionCode() <= cfdi::kCfdi40) {
       printing::TPDFEngine engine;
       engine.cnnAdministrativo = &bd;
       engine.HostQR = printing::HostVerificacion(ajustes);
       engine.VersionCFDI = e.constantes.Version;
-      const fs::path programa = e.constantes.CarpetaPrograma;
+      const fs::path programa = util::RutaDeUtf8(e.constantes.CarpetaPrograma);
       engine.CrearPDF(cfd, pdf, PlantillaSerie(e), programa, printing::kDestinoArchivo,
-                      programa / e.folio.NomCedula, e.factura.IDFactura, 1, e.factura.FechaFactura);
+                      programa / util::RutaDeUtf8(e.folio.NomCedula), e.factura.IDFactura, 1,
+                      e.factura.FechaFactura);
     }
   } catch (const std::exception& ex) {
     motivo = ex.what();
@@ -75,8 +78,8 @@ Resultado GenerarPDFFactura(Corrida& c, db::Database& bd, const util::Settings& 
   std::string mensaje = "No se generó el PDF de la factura " + e.factura.Folio + ": " + motivo +
                         ". La factura quedó timbrada y guardada; el PDF se puede generar de nuevo "
                         "con: zorbel-admin pdf " +
-                        Comillas(xml.string()) + " " + Comillas(pdf.string()) + " --plantilla " +
-                        Comillas(PlantillaSerie(e).string());
+                        Comillas(util::Utf8DeRuta(xml)) + " " + Comillas(util::Utf8DeRuta(pdf)) +
+                        " --plantilla " + Comillas(util::Utf8DeRuta(PlantillaSerie(e)));
   if (e.factura.IDFactura > 0) mensaje += " --factura " + std::to_string(e.factura.IDFactura);
   mensaje += ". ";
   SinPerderDicho(mensaje, [&] { prompt.Mostrar(mensaje); });

@@ -12,6 +12,7 @@
 #include "db/consultas.h"
 #include "facturacion/registros.h"
 #include "util/file.h"
+#include "util/ruta.h"
 #include "util/strings.h"
 
 namespace zorbel::facturacion {
@@ -42,7 +43,7 @@ FacturaPendiente DeFila(const db::Row& r) {
 bool CargarCorrida(const FacturaPendiente& f, db::Database& bd, const fs::path& carpeta_programa,
                    Corrida& c, std::string* mensaje) {
   RunState& e = c.estado;
-  std::string carpeta = carpeta_programa.string();
+  std::string carpeta = util::Utf8DeRuta(carpeta_programa);
   if (carpeta.empty() || carpeta.back() != '/') carpeta += '/';
   e.constantes.CarpetaPrograma = carpeta;
   e.factura.IDFactura = f.IDFactura;
@@ -65,7 +66,8 @@ bool CargarCorrida(const FacturaPendiente& f, db::Database& bd, const fs::path& 
   t.URLTimbrado = serie->Text("urltimbrado");
   t.URLTimbradoResp = serie->Text("urltimbradoresp");
   t.RutaFacturas = serie->Text("ruta");
-  if (util::Trim(t.RutaFacturas).empty()) t.RutaFacturas = (carpeta_programa / "FAC").string();
+  if (util::Trim(t.RutaFacturas).empty())
+    t.RutaFacturas = util::Utf8DeRuta(carpeta_programa / "FAC");
   t.Serie = serie->Text("serie");
   t.NomArchivoRave = serie->Text("nomarchivorave");
   t.NomCedula = serie->Text("nomcedula");
@@ -86,7 +88,8 @@ bool CargarCorrida(const FacturaPendiente& f, db::Database& bd, const fs::path& 
   const std::string nombre =
       timbrado == std::string::npos ? guardado : guardado.substr(0, timbrado);
   e.emision.NombreXML = nombre;
-  e.emision.RutaXMLSellado = (fs::path(t.RutaFacturas) / (nombre + "_.xml")).string();
+  e.emision.RutaXMLSellado =
+      util::Utf8DeRuta(util::RutaDeUtf8(t.RutaFacturas) / util::RutaDeUtf8(nombre + "_.xml"));
   if (f.Estado == "sellada") {
     e.emision.XMLSellado = xml->Text("xml");
     cfdi::TCFD cfd(cfdi::kCfdi40);
@@ -135,13 +138,13 @@ std::unique_ptr<db::BloqueoFactura> Tomar(db::Database& bd, const FacturaPendien
 // The stamped files an earlier run may have left for the sealed invoice of
 // `e`: the usual name first, then those named with a UUID of their own.
 std::vector<fs::path> TimbradosPrevios(const RunState& e) {
-  const fs::path carpeta = e.folio.RutaFacturas;
+  const fs::path carpeta = util::RutaDeUtf8(e.folio.RutaFacturas);
   const std::string base = e.emision.NombreXML + kSufijoTimbrado;
-  std::vector<fs::path> archivos = {carpeta / (base + ".xml")};
+  std::vector<fs::path> archivos = {carpeta / util::RutaDeUtf8(base + ".xml")};
   std::vector<fs::path> propios;
   std::error_code ec;
   for (fs::directory_iterator it(carpeta, ec), fin; !ec && it != fin; it.increment(ec)) {
-    const std::string n = it->path().filename().string();
+    const std::string n = util::Utf8DeRuta(it->path().filename());
     if (n.size() > base.size() + 5 && n.compare(0, base.size() + 1, base + "_") == 0 &&
         n.compare(n.size() - 4, 4, ".xml") == 0) {
       propios.push_back(it->path());
@@ -158,13 +161,14 @@ std::vector<fs::path> TimbradosPrevios(const RunState& e) {
 // FIFO, a device, a file over that size) stands in its place, the document
 // goes to a name of its own. What was done goes to `*aviso`.
 void ReponerTimbrado(db::Database& bd, const RunState& e, std::string* aviso) {
-  const fs::path archivo = fs::path(e.folio.RutaFacturas) / (e.emision.NombreXML + ".xml");
+  const fs::path archivo =
+      util::RutaDeUtf8(e.folio.RutaFacturas) / util::RutaDeUtf8(e.emision.NombreXML + ".xml");
   std::error_code ec;
   if (util::ReadInputFile(archivo, nullptr)) return;
   const std::optional<db::Row> xml =
       bd.QueryOne(db::sql::kXMLFactura, {{"idfactura", int64_t{e.factura.IDFactura}}});
   if (!xml || util::Trim(xml->Text("xml")).empty()) {
-    *aviso += "Falta el archivo timbrado " + archivo.string() +
+    *aviso += "Falta el archivo timbrado " + util::Utf8DeRuta(archivo) +
               " y la base de datos no tiene el documento timbrado. ";
     return;
   }
@@ -173,19 +177,19 @@ void ReponerTimbrado(db::Database& bd, const RunState& e, std::string* aviso) {
       (!fs::is_regular_file(archivo, ec) ||
        fs::file_size(archivo, ec) > util::kMaxInputFileBytes)) {
     for (int n = 1;; ++n) {
-      destino =
-          fs::path(e.folio.RutaFacturas) / (e.emision.NombreXML + "_" + std::to_string(n) + ".xml");
+      destino = util::RutaDeUtf8(e.folio.RutaFacturas) /
+                util::RutaDeUtf8(e.emision.NombreXML + "_" + std::to_string(n) + ".xml");
       if (!fs::exists(fs::symlink_status(destino, ec))) break;
     }
   }
   if (!util::WriteFileDurable(destino, xml->Text("xml") + "\r\n")) {
-    *aviso += "No se pudo escribir el archivo: " + destino.string() + ". ";
+    *aviso += "No se pudo escribir el archivo: " + util::Utf8DeRuta(destino) + ". ";
   } else if (destino != archivo) {
-    *aviso += "En lugar del archivo timbrado " + archivo.string() +
+    *aviso += "En lugar del archivo timbrado " + util::Utf8DeRuta(archivo) +
               " hay otra cosa; el documento timbrado se escribió desde la base de datos en: " +
-              destino.string() + ". ";
+              util::Utf8DeRuta(destino) + ". ";
   } else {
-    *aviso += "El archivo timbrado " + archivo.string() +
+    *aviso += "El archivo timbrado " + util::Utf8DeRuta(archivo) +
               " faltaba o no se podía leer; se escribió de nuevo desde la base de datos. ";
   }
 }

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "util/file.h"
+#include "util/ruta.h"
 #include "util/strings.h"
 
 namespace zorbel::printing {
@@ -30,7 +31,7 @@ class Lector {
 
  private:
   [[noreturn]] void Falla(const std::string& motivo) const {
-    throw ReportError("Error en el diseño " + archivo_.string() + ", línea " +
+    throw ReportError("Error en el diseño " + util::Utf8DeRuta(archivo_) + ", línea " +
                       std::to_string(linea_.numero) + ": " + motivo);
   }
   double Numero(size_t i) const;
@@ -183,7 +184,7 @@ void Lector::LeeElemento(Elemento::Tipo tipo) {
     } else if (o == "sinborde" && tipo == Elemento::Tipo::caja) {
       e.trazo = false;
     } else if (o == "archivo" && tipo == Elemento::Tipo::imagen) {
-      std::filesystem::path f = p[valor()];
+      std::filesystem::path f = util::RutaDeUtf8(p[valor()]);
       e.imagen.archivo = f.is_absolute() ? f : archivo_.parent_path() / f;
     } else if (tipo == Elemento::Tipo::texto && o == "tam") {
       e.tam = Numero(valor());
@@ -393,7 +394,7 @@ Diseno LeerDiseno(std::string_view texto, const std::filesystem::path& archivo) 
 Diseno CargarDiseno(const std::filesystem::path& archivo) {
   std::error_code ec;
   if (!std::filesystem::exists(archivo, ec)) {
-    throw ReportError("No existe el diseño del informe: " + archivo.string());
+    throw ReportError("No existe el diseño del informe: " + util::Utf8DeRuta(archivo));
   }
   // What stands there and is no layout (a folder, a device, a file over
   // the limit) is named as what it is.

@@ -6,6 +6,7 @@
 
 #include "cfdi/cfd.h"
 #include "util/file.h"
+#include "util/ruta.h"
 #include "util/strings.h"
 
 namespace zorbel::printing {
@@ -26,7 +27,7 @@ const std::vector<DisenoIncluido>& DisenosIncluidos() {
 
 std::filesystem::path RutaDiseno(const std::filesystem::path& plantilla) {
   std::filesystem::path p = plantilla;
-  if (util::ToLowerAscii(p.extension().string()) == ".rav") p.replace_extension(".zrl");
+  if (util::ToLowerAscii(util::Utf8DeRuta(p.extension())) == ".rav") p.replace_extension(".zrl");
   return p;
 }
 
@@ -66,10 +67,10 @@ bool InstalarDisenos(const std::filesystem::path& carpeta, bool reemplazar, std:
   std::error_code ec;
   std::filesystem::create_directories(carpeta, ec);
   for (const DisenoIncluido& d : DisenosIncluidos()) {
-    const auto destino = carpeta / d.nombre;
+    const auto destino = carpeta / util::RutaDeUtf8(d.nombre);
     if (!reemplazar && std::filesystem::exists(destino, ec)) continue;
     if (!util::WriteFileAtomic(destino, std::string(d.texto))) {
-      if (err) *err = "no se pudo escribir el diseño " + destino.string();
+      if (err) *err = "no se pudo escribir el diseño " + util::Utf8DeRuta(destino);
       return false;
     }
   }

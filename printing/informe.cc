@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "printing/raster.h"
-#include "util/plataforma.h"
+#include "util/file.h"
+#include "util/ruta.h"
 #include "util/strings.h"
 
 namespace zorbel::printing {
@@ -114,7 +115,7 @@ class Maquetador {
 
  private:
   [[noreturn]] void FallaHpdf(const std::string& que) const {
-    throw ReportError("Error de la biblioteca PDF al " + que + " (" + archivo_.string() +
+    throw ReportError("Error de la biblioteca PDF al " + que + " (" + util::Utf8DeRuta(archivo_) +
                       "): código " + Hex(error_.codigo) + ", detalle " + Hex(error_.detalle));
   }
   const Fuente& ObtenFuente(const std::string& familia, bool negrita);
@@ -318,7 +319,7 @@ int Maquetador::Maqueta(const Diseno& diseno, const TRvReport::Conexiones& conex
     const double x = p.margen_izq;
     if (abajo - arriba < 36) {
       throw ReportError("El encabezado y el pie de la página " + p.nombre + " de " +
-                        archivo_.string() + " no dejan lugar al contenido");
+                        util::Utf8DeRuta(archivo_) + " no dejan lugar al contenido");
     }
     double cursor = 0;
     auto nueva_hoja = [&] {
@@ -331,7 +332,7 @@ int Maquetador::Maqueta(const Diseno& diseno, const TRvReport::Conexiones& conex
       cursor = arriba;
     };
     auto no_cabe = [&](const std::string& que) {
-      throw ReportError(que + " de la página " + p.nombre + " de " + archivo_.string() +
+      throw ReportError(que + " de la página " + p.nombre + " de " + util::Utf8DeRuta(archivo_) +
                         " es más alto que una hoja y no se puede imprimir completo");
     };
     nueva_hoja();
@@ -395,7 +396,7 @@ int Maquetador::Maqueta(const Diseno& diseno, const TRvReport::Conexiones& conex
     }
   }
   if (cuenta == 0) {
-    throw ReportError("El diseño " + archivo_.string() + " no tiene páginas que imprimir");
+    throw ReportError("El diseño " + util::Utf8DeRuta(archivo_) + " no tiene páginas que imprimir");
   }
   lista(hoja);
   return cuenta;
@@ -425,10 +426,16 @@ HPDF_Image Maquetador::Imagen(const Elemento& e) {
       imagenes_[&e] = nullptr;  // the component stays empty
       return nullptr;
     }
-    std::string ext = util::ToLowerAscii(c.archivo.extension().string());
-    std::string ruta = c.archivo.string();
+    std::string ext = util::ToLowerAscii(util::Utf8DeRuta(c.archivo.extension()));
+    std::string ruta = util::Utf8DeRuta(c.archivo);
     if (ext == ".jpg" || ext == ".jpeg") {
-      img = HPDF_LoadJpegImageFromFile(doc_, ruta.c_str());
+      // Read here and handed over in memory: libharu opens files by a narrow
+      // name, which Windows reads in the ANSI code page.
+      const std::optional<std::string> jpeg = util::ReadInputFile(c.archivo, nullptr);
+      if (jpeg) {
+        img = HPDF_LoadJpegImageFromMem(doc_, reinterpret_cast<const HPDF_BYTE*>(jpeg->data()),
+                                        static_cast<HPDF_UINT>(jpeg->size()));
+      }
     } else {
       img = ImagenPng(c.archivo, e);
     }
@@ -449,15 +456,15 @@ HPDF_Image Maquetador::ImagenPng(const std::filesystem::path& archivo, const Ele
   ImagenFlate png;
   std::string error;
   if (!LeerPngGuardado(archivo, &png, &error)) {
-    throw ReportError("No se pudo leer la imagen " + archivo.string() + " del componente " +
-                      e.nombre + ": " + error);
+    throw ReportError("No se pudo leer la imagen " + util::Utf8DeRuta(archivo) +
+                      " del componente " + e.nombre + ": " + error);
   }
   HPDF_Image img = ImagenComprimida(png.ancho, png.alto, HPDF_CS_DEVICE_RGB, png.rgb);
-  if (!img) FallaHpdf("incluir la imagen " + archivo.string());
+  if (!img) FallaHpdf("incluir la imagen " + util::Utf8DeRuta(archivo));
   if (!png.alfa.empty()) {
     HPDF_Image mascara = ImagenComprimida(png.ancho, png.alto, HPDF_CS_DEVICE_GRAY, png.alfa);
     if (!mascara || HPDF_Image_AddSMask(img, mascara) != HPDF_OK) {
-      FallaHpdf("incluir la transparencia de la imagen " + archivo.string());
+      FallaHpdf("incluir la transparencia de la imagen " + util::Utf8DeRuta(archivo));
     }
   }
   return img;
@@ -678,7 +685,7 @@ std::string TRvReport::Render(const Conexiones& conexiones, int copias) const {
   Componer(
       *diseno_, params_, marca_, conexiones, copias, [&](HPDF_Doc doc, const ErrorHpdf& error) {
         if (HPDF_SaveToStream(doc) != HPDF_OK || error.codigo != 0) {
-          throw ReportError("No se pudo componer el PDF de " + diseno_->archivo.string() +
+          throw ReportError("No se pudo componer el PDF de " + util::Utf8DeRuta(diseno_->archivo) +
                             ": código " + Hex(error.codigo));
         }
         HPDF_UINT32 tam = HPDF_GetStreamSize(doc);
@@ -686,7 +693,8 @@ std::string TRvReport::Render(const Conexiones& conexiones, int copias) const {
         HPDF_UINT32 leido = tam;
         HPDF_STATUS st = HPDF_ReadFromStream(doc, reinterpret_cast<HPDF_BYTE*>(pdf.data()), &leido);
         if ((st != HPDF_OK && st != HPDF_STREAM_EOF) || leido != tam) {
-          throw ReportError("No se pudo leer el PDF compuesto de " + diseno_->archivo.string());
+          throw ReportError("No se pudo leer el PDF compuesto de " +
+                            util::Utf8DeRuta(diseno_->archivo));
         }
         pdf.resize(leido);
       });
@@ -695,30 +703,13 @@ std::string TRvReport::Render(const Conexiones& conexiones, int copias) const {
 
 void TRvReport::RenderArchivo(const Conexiones& conexiones, const std::filesystem::path& destino,
                               int copias) const {
-  if (!diseno_) throw ReportError("No hay un diseño de informe abierto");
-  Componer(*diseno_, params_, marca_, conexiones, copias,
-           [&](HPDF_Doc doc, const ErrorHpdf& error) {
-             // Written by libharu straight to a temporary file beside `destino`,
-             // then renamed over it: no copy of the whole PDF is held in memory.
-             std::filesystem::path tmp = destino;
-             tmp += ".tmp" + std::to_string(util::IdDeEsteProceso());
-             std::error_code ec;
-             // libharu opens by a narrow name: the system's code page on
-             // Windows, where a name that page cannot spell fails here.
-             if (HPDF_SaveToFile(doc, tmp.string().c_str()) != HPDF_OK || error.codigo != 0) {
-               std::filesystem::remove(tmp, ec);
-               if (error.codigo == HPDF_FILE_OPEN_ERROR || error.codigo == HPDF_FILE_IO_ERROR) {
-                 throw ReportError("No se pudo escribir el PDF " + destino.string());
-               }
-               throw ReportError("No se pudo componer el PDF de " + diseno_->archivo.string() +
-                                 ": código " + Hex(error.codigo));
-             }
-             std::filesystem::rename(tmp, destino, ec);
-             if (ec) {
-               std::filesystem::remove(tmp, ec);
-               throw ReportError("No se pudo escribir el PDF " + destino.string());
-             }
-           });
+  // Composed in memory and written by util: libharu opens files by a narrow
+  // name, which Windows reads in the ANSI code page ("C:\\Facturación" would
+  // be another folder). Written beside `destino` and renamed over it.
+  const std::string pdf = Render(conexiones, copias);
+  if (!util::WriteFileAtomic(destino, pdf)) {
+    throw ReportError("No se pudo escribir el PDF " + util::Utf8DeRuta(destino));
+  }
 }
 
 }  // namespace zorbel::printing

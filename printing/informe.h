@@ -62,10 +62,10 @@ class TRvReport {
   // content that does not fit a sheet, an image file that cannot be read, a libharu failure);
   // exceptions of the connections pass through.
   std::string Render(const Conexiones& conexiones, int copias = 1) const;
-  // The same, written straight to `destino` through a temporary file beside
-  // it renamed over it (on any failure nothing new stands at `destino`),
-  // without holding a copy of the whole PDF in memory. Throws as Render,
-  // and ReportError when the file cannot be written.
+  // The same, written to `destino` through a temporary file beside it
+  // renamed over it (on any failure nothing new stands at `destino`); the
+  // file is written by util, by its UTF-16 name on Windows. Throws as
+  // Render, and ReportError when the file cannot be written.
   void RenderArchivo(const Conexiones& conexiones, const std::filesystem::path& destino,
                      int copias = 1) const;
 

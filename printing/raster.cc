@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "util/file.h"
+#include "util/ruta.h"
 
 namespace zorbel::printing {
 
@@ -106,7 +107,7 @@ bool Raster::WritePng(const std::filesystem::path& path, std::string* err) const
     return false;
   }
   if (!util::WriteFileAtomic(path, png)) {
-    if (err) *err = "no se pudo escribir " + path.string();
+    if (err) *err = "no se pudo escribir " + util::Utf8DeRuta(path);
     return false;
   }
   return true;

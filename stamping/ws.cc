@@ -8,6 +8,7 @@
 #include "cfdi/timbre_intf.h"
 #include "cfdi/xml.h"
 #include "util/file.h"
+#include "util/ruta.h"
 #include "util/strings.h"
 #include "util/texto.h"
 
@@ -250,7 +251,7 @@ ResultadoTimbrado TimbrarCFDI(std::string_view cfdi, const ListaValores& ajustes
 
   std::string documento;
   std::error_code ec;
-  const std::filesystem::path path(cfdi);
+  const std::filesystem::path path = util::RutaDeUtf8(cfdi);
   if (!cfdi.empty() && std::filesystem::is_regular_file(path, ec)) {
     std::string motivo;
     std::optional<std::string> bytes = util::ReadInputFile(path, &motivo);

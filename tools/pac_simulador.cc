@@ -49,6 +49,7 @@
 #include "util/clock.h"
 #include "util/locale_numerico.h"
 #include "util/plataforma.h"
+#include "util/ruta.h"
 #include "util/socket_local.h"
 #include "util/strings.h"
 #include "util/zona_horaria.h"
@@ -220,7 +221,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--segundos") {
       if (!Entero(next, 86400, &segundos)) return Uso();
     } else if (arg == "--memoria") {
-      servidor.memoria = zorbel::tools::MemoriaTimbres(next);
+      servidor.memoria = zorbel::tools::MemoriaTimbres(zorbel::util::RutaDeUtf8(next));
     } else if (arg == "--retraso") {
       if (!Entero(next, 600000, &servidor.retraso_ms)) return Uso();
     } else if (arg == "--falla") {
