@@ -47,7 +47,10 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
 # The Windows libraries the static OpenSSL, SQLite, SOCI's ODBC backend and
 # cpp-httplib call, at the end of every link line, before CMake's usual ones.
 # (A cache entry: CMake's Windows platform file would replace an _INIT value.)
-set(ZORBEL_WINDOWS_LIBRARIES "-lws2_32 -lcrypt32 -lbcrypt -lodbc32 -lkernel32 -luser32 -lgdi32 -lwinspool -lshell32 -lole32 -loleaut32 -luuid -lcomdlg32 -ladvapi32")
+# It ends with -Bstatic: CMake may switch the linker back to -Bdynamic after
+# an archive it names with -l (odbc32's), and the C++ runtime the compiler
+# adds last would then be its DLL.
+set(ZORBEL_WINDOWS_LIBRARIES "-lws2_32 -lcrypt32 -lbcrypt -lodbc32 -lkernel32 -luser32 -lgdi32 -lwinspool -lshell32 -lole32 -loleaut32 -luuid -lcomdlg32 -ladvapi32 -Wl,-Bstatic")
 set(CMAKE_C_STANDARD_LIBRARIES "${ZORBEL_WINDOWS_LIBRARIES}" CACHE STRING "Libraries every C program links")
 set(CMAKE_CXX_STANDARD_LIBRARIES "${ZORBEL_WINDOWS_LIBRARIES}" CACHE STRING "Libraries every C++ program links")
 

@@ -932,7 +932,7 @@ TEST_F(EmisionTest, ExternalProgramStampsOnlyThroughItsStampedFile) {
     EXPECT_EQ(arranque_.llamadas[0].programa, "/opt/fel/timbrar");
     EXPECT_EQ(arranque_.llamadas[0].argumentos,
               (std::vector<std::string>{"--entrada=" + Sellado().string(),
-                                        (carpeta_ / "Facturas").string() + "/",
+                                        (carpeta_ / "Facturas" / "").string(),
                                         "EKU9003173C9 - A17__Timbrado", "fijo; $(x)"}));
     EXPECT_EQ(arranque_.llamadas[0].limite_ms, 30000);
     if (caso.envio == Envio::timbrado) {

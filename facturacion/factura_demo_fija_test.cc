@@ -24,6 +24,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cfdi/cfd.h"
@@ -41,6 +42,7 @@
 #include "rutas_compilacion.h"
 #include "util/file.h"
 #include "util/plataforma.h"
+#include "util/ruta.h"
 #include "util/strings.h"
 #include "util/zona_horaria.h"
 
@@ -332,7 +334,17 @@ class FacturaDemoFija : public ::testing::Test {
       Reemplazar(texto, fecha.Iso(), "(FechaTimbrado del PAC)");
       Reemplazar(texto, con_espacio, "(FechaTimbrado del PAC)");
       Reemplazar(texto, fecha.Display(), "(FechaTimbrado del PAC)");
-      Reemplazar(texto, carpeta_.string(), "(carpeta)");
+      Reemplazar(texto, util::Utf8DeRuta(carpeta_), "(carpeta)");
+      // A name under the folder is written with the system's separator
+      // (Windows': "\\"): the same name in the files kept here.
+      for (size_t i = texto.find("(carpeta)"); i != std::string::npos;
+           i = texto.find("(carpeta)", i + 1)) {
+        for (size_t j = i + 9; j < texto.size() && std::string_view("\n\"'|\t").find(texto[j]) ==
+                                                       std::string_view::npos;
+             ++j) {
+          if (texto[j] == '\\') texto[j] = '/';
+        }
+      }
       return texto;
     };
 
