@@ -58,10 +58,17 @@ void TX509Certificate::LoadFromFile(const std::filesystem::path& path,
   }
   BioPtr bio(BIO_new(BIO_s_file()));
   if (!bio) throw EOpenSSL("Error creating BIO.");
-  // A file that cannot be opened simply yields nothing below. OpenSSL takes
-  // the name in UTF-8 (and opens it by its UTF-16 name on Windows).
+  // OpenSSL takes the name in UTF-8 (and opens it by its UTF-16 name on
+  // Windows). A file that exists but cannot be opened (no permission, held
+  // by another program, a folder on Windows) is said so: the reads below on
+  // a file never opened would reach the C library with no file at all.
   const std::string nombre = util::Utf8DeRuta(path);
-  (void)BIO_read_filename(bio.get(), nombre.c_str());
+  if (BIO_read_filename(bio.get(), nombre.c_str()) <= 0) {
+    ERR_clear_error();
+    throw ECertificadoIlegible("No se pudo abrir el archivo del certificado " + nombre +
+                               " (revise que se pueda leer y que ningún programa lo tenga "
+                               "abierto).");
+  }
 
   X509Ptr cert;
   if (encoding == kEncodingAny || encoding == kEncodingDer) {

@@ -59,6 +59,10 @@ TEST(X509CertificateTest, WrongSelectorOrMissingFileFailsWithItsMessage) {
   }
   EXPECT_EQ(LoadError("/no/such/file.cer", 0),
             "No existe el archivo del certificado /no/such/file.cer.");
+  // A folder: refused naming it (opened and unreadable on Linux, not even
+  // opened on Windows), never a read on a file that was not opened.
+  const std::string carpeta = LoadError(f.dir, 0);
+  EXPECT_NE(carpeta.find(f.dir.string()), std::string::npos) << carpeta;
 }
 
 TEST(X509CertificateTest, FailedLoadKeepsTheCertificateHeldBefore) {
