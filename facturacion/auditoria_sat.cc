@@ -213,7 +213,7 @@ ResultadoAuditoriaSat AuditarConSat(db::Database& bd, const std::string& url,
         return res;
       }
       ++res.consultados;
-      if (!registro.is_open()) registro.open(o.archivo_avance, std::ios::app);
+      if (!registro.is_open()) registro.open(o.archivo_avance, std::ios::app | std::ios::binary);
       registro << Campo(d.UUID) << '\t' << ahora.Iso() << '\t' << Campo(sat.codigo_estatus) << '\t'
                << Campo(sat.estado) << '\t' << Campo(sat.es_cancelable) << '\t'
                << Campo(sat.estatus_cancelacion) << '\t' << Campo(d.EstadoCancelacion) << "\t.\n"

@@ -288,7 +288,7 @@ void MemoriaTimbres::Recordar(const std::string& sello, const std::string& timbr
   timbrados_[sello] = timbrado;
   Indexar(timbrado);
   if (archivo_.empty()) return;
-  std::ofstream out(archivo_, std::ios::app);
+  std::ofstream out(archivo_, std::ios::app | std::ios::binary);
   out << sello << '\t' << util::EncodeBase64(timbrado) << '\n';
 }
 
@@ -300,7 +300,7 @@ const CancelacionSimulada* MemoriaTimbres::Cancelacion(const std::string& uuid) 
 void MemoriaTimbres::GuardarCancelacion(const std::string& uuid, const CancelacionSimulada& c) {
   cancelaciones_[util::ToUpperAscii(uuid)] = c;
   if (archivo_.empty()) return;
-  std::ofstream out(archivo_, std::ios::app);
+  std::ofstream out(archivo_, std::ios::app | std::ios::binary);
   out << kLineaCancelacion << util::ToUpperAscii(uuid) << '\t' << c.estatus << '\t' << c.desenlace
       << '\t' << (c.vista ? "1" : "0") << '\n';
 }
