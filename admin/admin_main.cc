@@ -38,8 +38,9 @@ constexpr Comando kComandos[] = {
      "empresa | empresa fijar --rfc RFC --razon-social NOMBRE --regimen CLAVE "
      "--lugar-expedicion CP [...] | empresa logo ARCHIVO.png"},
     {"serie", zorbel::admin::CmdSerie,
-     "serie | serie agregar SERIE --pac NOMBRE --url URL --usuario U [...]  (la clave del PAC "
-     "en la entrada) | serie modificar SERIE --estimulo-frontera si|no"},
+     "serie | serie agregar SERIE --url URL --usuario U [--tipo Ingreso|Pago|Egreso] [...]  "
+     "(la clave del PAC en la entrada) | serie modificar SERIE --estimulo-frontera si|no | "
+     "serie activar SERIE | serie desactivar SERIE"},
     {"timbres", zorbel::admin::CmdTimbres, "timbres agregar N | timbres saldo"},
     {"clientes", zorbel::admin::CmdClientes,
      "clientes | clientes ver RFC | clientes importar ARCHIVO.csv"},
