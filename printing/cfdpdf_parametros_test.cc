@@ -47,7 +47,7 @@ std::string Documento(std::map<std::string, std::string> a, int conceptos = 1,
          R"(" Exportacion="01" MetodoPago="PUE" LugarExpedicion="42501">)" + v("Relacionados", "") +
          R"(<cfdi:Emisor Rfc="EKU9003173C9" Nombre=")" + v("Emisor", "ESCUELA KEMPER URGATE") +
          R"(" RegimenFiscal="601"/>
-<cfdi:Receptor Rfc="XOJI740919U48" Nombre="INGRID XODAR JIMENEZ" DomicilioFiscalReceptor="88965" RegimenFiscalReceptor="605" UsoCFDI="G03"/>
+)" + v("Receptor", R"(<cfdi:Receptor Rfc="XOJI740919U48" Nombre="INGRID XODAR JIMENEZ" DomicilioFiscalReceptor="88965" RegimenFiscalReceptor="605" UsoCFDI="G03"/>)") + R"(
 <cfdi:Conceptos>)" +
          c + R"(</cfdi:Conceptos>
 <cfdi:Impuestos TotalImpuestosTrasladados="16.00"><cfdi:Traslados>)" +
@@ -113,11 +113,13 @@ TEST_F(ParametrosTest, CurrencyLegendsAndDate) {
   EXPECT_EQ(P("LeyendaDOF"), "");
   EXPECT_EQ(P("LeyendaDlls"), std::nullopt);
   EXPECT_EQ(P("TotalTxt"), "(CIENTO DIECISEIS PESOS 00/100 M.N.)");
-  EXPECT_EQ(P("Fecha"), "2024-01-15  10:20:30");
+  // Every date of the document in one form.
+  EXPECT_EQ(P("Fecha"), "2024-01-15 10:20:30");
+  EXPECT_EQ(P("FechaTimbrado"), "2024-01-15 10:21:00");
   EXPECT_EQ(P("Total"), "116.00");
 
   Crea(Documento({{"Moneda", "USD"}, {"Total", "1234.5"}}));
-  EXPECT_EQ(P("LeyendaDlls"), kLeyendaDlls);
+  EXPECT_EQ(P("LeyendaDlls"), std::nullopt);  // one legend, not two
   EXPECT_EQ(P("LeyendaDOF"), kLeyendaDOF);
   EXPECT_EQ(P("TotalTxt"), "(UN MIL DOSCIENTOS TREINTA Y CUATRO DÓLARES 50/100 USD)");
   EXPECT_EQ(P("Total"), "1,234.50");
@@ -247,7 +249,7 @@ TEST_F(ParametrosTest, CancelledAtTheSatCarriesTheMarkAndItsDate) {
       " fechacancelacion = '2024-03-06 09:15:02' WHERE idfactura = 7");
   Crea(Documento({}), id);
   EXPECT_EQ(P("Cancelado"), "CANCELADA");
-  EXPECT_EQ(P("FechaCancelacion"), "06/03/2024 09:15:02");
+  EXPECT_EQ(P("FechaCancelacion"), "2024-03-06 09:15:02");
 }
 
 TEST_F(ParametrosTest, InvoiceIdWithoutRowReadsEmpty) {
