@@ -172,7 +172,7 @@ std::string ImporteEnLetras(double importe, const std::string& moneda, int decim
   if (decimales == 0) {
     // "... YENES 00/100 M.N.)": a currency without cents has no fraction.
     const size_t barra = letras.find("/100 ");
-    if (barra != std::string::npos && barra >= 3) letras.erase(barra - 3, 8);
+    if (barra != std::string::npos && barra >= 3) letras.erase(barra - 3, 7);
   }
   return util::ReplaceText(letras, "M.N.", moneda);
 }
@@ -536,14 +536,14 @@ void TPDFEngine::ParametrosSustitucion(int64_t id_factura) {
   const std::optional<db::Row> r =
       cnnAdministrativo->QueryOne(db::sql::kCancelacionFactura, {{"idfactura", id_factura}});
   if (!r || util::Trim(Texto(r, "motivocancelacion")) != "01") return;
-  const std::string uuid = util::Trim(Texto(r, "uuidsustitucion"));
+  const std::string uuid = util::ToUpperAscii(util::Trim(Texto(r, "uuidsustitucion")));
   if (uuid.empty()) return;
   const std::string folio = FolioDeUuid(cnnAdministrativo, uuid);
   PonerParametro("SustituidaPor", folio.empty() ? uuid : uuid + " (folio " + folio + ")");
 }
 
 // The line under the street: colonia, locality, municipality, state and,
-// abroad, postal code and country; what is empty is left out, so a foreign
+// abroad, country; what is empty is left out, so a foreign
 // address without colonia keeps its city and state.
 void TPDFEngine::ParametrosDomicilios() {
   auto p = [&](const std::string& n) {
@@ -566,7 +566,8 @@ void TPDFEngine::ParametrosDomicilios() {
     if (quien == "Emisor") {
       agrega(pais);
     } else if (!EsMexico(pais)) {
-      if (const std::string cp = p(quien + "CodigoPostal"); !cp.empty()) agrega("C.P. " + cp);
+      // A customer abroad: its country (the postal code its record holds
+      // is the place of issue, as the SAT asks, not one of its address).
       agrega(pais);
     }
     std::string lugar;
