@@ -18,9 +18,9 @@ constexpr std::array<std::string_view, 11> kColumnas33 = {
     "ClaveProdServ", "NoIdentificacion", "Cantidad",  "ClaveUnidad", "Unidad",  "Descripcion",
     "ValorUnitario", "Importe",          "Descuento", "Tasa",        "Impuesto"};
 constexpr std::array<std::string_view, 13> kColumnas40 = {
-    "ObjetoImp",  "numpedimento", "numcuentapredial", "nomimpuesto", "tipoimpuesto",
-    "Base",       "tipofactor",   "tasaocuota",       "importeimp",  "unimpuesto",
-    "impuestos",  "baseimp",      "DescuentoLinea"};
+    "ObjetoImp", "numpedimento", "numcuentapredial", "nomimpuesto", "tipoimpuesto",
+    "Base",      "tipofactor",   "tasaocuota",       "importeimp",  "unimpuesto",
+    "impuestos", "baseimp",      "DescuentoLinea"};
 
 // What the tax columns of one concept read. Each starts from the concept's
 // own attribute of the column's name (a concept carries none of them), then
@@ -28,7 +28,7 @@ constexpr std::array<std::string_view, 13> kColumnas40 = {
 // document order, so "last" means the last withheld tax when there is one.
 struct ImpuestosConcepto {
   std::function<std::string(Decimal)> monto_;  // an amount as the document's currency writes it
-  Decimal importe;  // `Impuesto`
+  Decimal importe;                             // `Impuesto`
   Decimal importeimp;
   Decimal base;
   std::string nomimpuesto;

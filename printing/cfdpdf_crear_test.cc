@@ -113,9 +113,9 @@ TEST(CrearPdfMuestras, AReceiptPrintsTheTaxesOfThePayment) {
   const fs::path carpeta = CarpetaTemporal("recibo_impuestos_pdf");
   TPDFEngine engine;
   cfdi::TCFD cfd(cfdi::kCfdi40);
-  const fs::path pdf = Imprime(
-      engine, cfdi::testing::SamplesDir() / "cfdi40/pago_he951128469_ingreso_iva16.xml", carpeta,
-      cfd);
+  const fs::path pdf =
+      Imprime(engine, cfdi::testing::SamplesDir() / "cfdi40/pago_he951128469_ingreso_iva16.xml",
+              carpeta, cfd);
   const std::string texto = TextoPdf(pdf);
   for (const char* visto :
        {"IMPUESTOS DEL PAGO", "IVA Tasa 16% · base 15,390.30 · 2,462.45", "Impuestos pagados",

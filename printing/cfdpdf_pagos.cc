@@ -18,8 +18,10 @@ constexpr std::array<std::string_view, 9> kColumnas33 = {
     "Folio",          "Serie",          "ImpPagado", "ImpSaldoAnt", "ImpSaldoInsoluto",
     "NumParcialidad", "MetodoDePagoDR", "MonedaDR",  "IdDocumento"};
 constexpr std::array<std::string_view, 11> kColumnas40 = {
-    "Folio",          "Serie",          "ObjetoImpDR", "ImpPagado",   "ImpSaldoAnt", "ImpSaldoInsoluto",
-    "NumParcialidad", "EquivalenciaDR", "MonedaDR",    "IdDocumento", "ImpuestosDR"};
+    "Folio",          "Serie",          "ObjetoImpDR",
+    "ImpPagado",      "ImpSaldoAnt",    "ImpSaldoInsoluto",
+    "NumParcialidad", "EquivalenciaDR", "MonedaDR",
+    "IdDocumento",    "ImpuestosDR"};
 
 // The payment's own data, on the row of its first related document (empty
 // on the others): "Pago" says which ("1 de 2").

@@ -104,7 +104,6 @@ std::string NombreMeses(const std::string& clave) {
   return n >= 1 && n <= 18 ? kNombres[n - 1] : "";
 }
 
-
 // Decimals of a currency in the SAT's catalogue (c_Moneda); 2 for pesos, for
 // no currency and for one the catalogue lacks.
 int DecimalesMoneda(const std::string& moneda) {
@@ -138,7 +137,8 @@ std::string FolioDeUuid(db::Database* bd, const std::string& uuid) {
   const std::optional<db::Row> r =
       bd->QueryOne(db::sql::kFacturaClientePorUuid, {{"uuid", util::Trim(uuid)}});
   if (!r) return {};
-  const std::string numero = r->IsNull("numfactura") ? "" : std::to_string(r->IntOr("numfactura", 0));
+  const std::string numero =
+      r->IsNull("numfactura") ? "" : std::to_string(r->IntOr("numfactura", 0));
   return util::Trim(r->Text("serie")) + numero;
 }
 
@@ -160,9 +160,12 @@ std::string FechaImpresa(std::string_view fecha) {
 std::string ImporteEnLetras(double importe, const std::string& moneda, int decimales) {
   std::string letras = util::CantidadEnLetras(importe);
   if (moneda.empty() || moneda == "MXN") return letras;
-  static const std::map<std::string, std::string> kNombres = {
-      {"USD", "DÓLARES"},           {"EUR", "EUROS"},           {"JPY", "YENES"},
-      {"CAD", "DÓLARES CANADIENSES"}, {"GBP", "LIBRAS ESTERLINAS"}, {"CHF", "FRANCOS SUIZOS"}};
+  static const std::map<std::string, std::string> kNombres = {{"USD", "DÓLARES"},
+                                                              {"EUR", "EUROS"},
+                                                              {"JPY", "YENES"},
+                                                              {"CAD", "DÓLARES CANADIENSES"},
+                                                              {"GBP", "LIBRAS ESTERLINAS"},
+                                                              {"CHF", "FRANCOS SUIZOS"}};
   const auto it = kNombres.find(moneda);
   const std::string nombre =
       it != kNombres.end() ? it->second : Mayusculas(NombreCatalogo("monedas", moneda));
@@ -232,8 +235,7 @@ void TPDFEngine::ParametrosComprobante(bool v40) {
   const Element cliente = c.FirstChildSameNs("Receptor");
   const bool extranjero =
       cliente && (!util::Trim(cliente.GetAttribute("ResidenciaFiscal")).empty() ||
-                    util::ToUpperAscii(util::Trim(cliente.GetAttribute("Rfc"))) ==
-                        "XEXX010101000");
+                  util::ToUpperAscii(util::Trim(cliente.GetAttribute("Rfc"))) == "XEXX010101000");
   const std::string tipo = util::ToUpperAscii(util::Trim(atributo("TipoDeComprobante")));
   const std::string m = util::Trim(moneda);
   PonerParametro("LeyendaDOF", !m.empty() && m != "MXN" && m != "XXX" && tipo == "I" && !extranjero

@@ -49,7 +49,10 @@ std::string Documento(std::map<std::string, std::string> a, int conceptos = 1,
          R"(" Exportacion="01" MetodoPago="PUE" LugarExpedicion="42501">)" + v("Relacionados", "") +
          R"(<cfdi:Emisor Rfc="EKU9003173C9" Nombre=")" + v("Emisor", "ESCUELA KEMPER URGATE") +
          R"(" RegimenFiscal="601"/>
-)" + v("Receptor", R"(<cfdi:Receptor Rfc="XOJI740919U48" Nombre="INGRID XODAR JIMENEZ" DomicilioFiscalReceptor="88965" RegimenFiscalReceptor="605" UsoCFDI="G03"/>)") + R"(
+)" +
+         v("Receptor",
+           R"(<cfdi:Receptor Rfc="XOJI740919U48" Nombre="INGRID XODAR JIMENEZ" DomicilioFiscalReceptor="88965" RegimenFiscalReceptor="605" UsoCFDI="G03"/>)") +
+         R"(
 <cfdi:Conceptos>)" +
          c + R"(</cfdi:Conceptos>
 <cfdi:Impuestos TotalImpuestosTrasladados="16.00"><cfdi:Traslados>)" +
@@ -370,9 +373,8 @@ TEST_F(ParametrosTest, OneCurrencyLegendByKindAndCustomer) {
     bool leyenda;
   };
   const Caso casos[] = {
-      {"I", "MXN", "", false},        {"I", "USD", "", true},
-      {"I", "EUR", "", true},         {"E", "USD", "", false},
-      {"I", "USD", extranjero, false}, {"I", "USD", generico, false},
+      {"I", "MXN", "", false}, {"I", "USD", "", true},          {"I", "EUR", "", true},
+      {"E", "USD", "", false}, {"I", "USD", extranjero, false}, {"I", "USD", generico, false},
   };
   for (const Caso& k : casos) {
     SCOPED_TRACE(std::string(k.tipo) + " " + k.moneda + " " + k.receptor);
@@ -412,7 +414,7 @@ TEST_F(ParametrosTest, YenAmountsWithoutDecimalsAndExemptLineWithoutAmount) {
   for (const char* con_centavos : {"700.00", "3,300.00", "4,000.00", "0.00 "}) {
     EXPECT_EQ(texto.find(con_centavos), std::string::npos) << con_centavos << "\n" << texto;
   }
-  EXPECT_EQ(texto.find("700 ·"), std::string::npos) << texto;      // exempt: no amount
+  EXPECT_EQ(texto.find("700 ·"), std::string::npos) << texto;  // exempt: no amount
   EXPECT_NE(texto.find("IVA Exento"), std::string::npos) << texto;
   Crea(Documento({{"Moneda", "EUR"}, {"Total", "1000.5"}}));
   EXPECT_EQ(P("TotalTxt"), "(UN MIL EUROS 50/100 EUR)");
@@ -481,9 +483,9 @@ TEST_F(ParametrosTest, CancelledByReplacementNamesTheReplacingDocument) {
   EXPECT_EQ(P("CFDIRel"), sustituta + " (folio A18)");
   if (!HayHerramientas()) GTEST_SKIP() << "poppler-utils or zbar-tools missing";
   const std::string texto = SinBlancos(Impreso(Documento({}), id));
-  EXPECT_NE(texto.find(SinBlancos("CANCELADA Y SUSTITUIDA POR EL CFDI " + sustituta +
-                                  " (folio A18)")),
-            std::string::npos)
+  EXPECT_NE(
+      texto.find(SinBlancos("CANCELADA Y SUSTITUIDA POR EL CFDI " + sustituta + " (folio A18)")),
+      std::string::npos)
       << texto;
 }
 
@@ -497,8 +499,8 @@ TEST_F(ParametrosTest, StampStaysTogetherAndTenLinesFitOneSheet) {
     SCOPED_TRACE(lineas);
     Impreso(Documento({}, lineas));
     const int hojas = Paginas(carpeta_ / "f.pdf");
-    const std::string ultima = TextoPdf(carpeta_ / "f.pdf", "-f " + std::to_string(hojas) +
-                                                                " -l " + std::to_string(hojas));
+    const std::string ultima = TextoPdf(
+        carpeta_ / "f.pdf", "-f " + std::to_string(hojas) + " -l " + std::to_string(hojas));
     ASSERT_NE(ultima.find("CADENA ORIGINAL"), std::string::npos);
     EXPECT_NE(ultima.find("TIMBRE FISCAL DIGITAL"), std::string::npos) << ultima;
   }
