@@ -109,8 +109,9 @@ class TPDFEngine {
   // Renders the printed representation of the stamped document (version
   // code 4 or 5) into `pdf` with the layout file `reporte`. `imagen1` and
   // `imagen2` replace the layout's "Bitmap1" and "Bitmap2" when they name
-  // existing files; `id_factura` > 0 reads the invoice record (never for a
-  // credit note). The company's record, the invoice record and those two
+  // existing files; `id_factura` > 0 reads the document's record (an
+  // invoice's, a credit note's or a receipt's alike). A code's name that no
+  // record gives comes from the SAT's catalogues. The company's record, the invoice record and those two
   // pictures (the company's logo and papers) print only on a document of
   // ours: one whose issuer RFC is the company record's. Another issuer's
   // document prints its issuer from the document alone (without a
