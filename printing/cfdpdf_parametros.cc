@@ -142,9 +142,10 @@ std::string FolioDeUuid(db::Database* bd, const std::string& uuid) {
   return util::Trim(r->Text("serie")) + numero;
 }
 
+// No country, or Mexico in any of the ways a record writes it.
 bool EsMexico(const std::string& pais) {
-  const std::string p = util::ToUpperAscii(util::Trim(pais));
-  return p.empty() || p == "MEX" || p == "MEXICO" || p == "MéXICO" || p == "MÉXICO";
+  const std::string p = Mayusculas(util::Trim(pais));
+  return p.empty() || p == "MEX" || p == "MEXICO" || p == "MÉXICO";
 }
 
 }  // namespace
