@@ -26,6 +26,7 @@
 #include "db/database.h"
 #include "printing/cfdqrcode.h"
 #include "printing/conexiones.h"
+#include "printing/formatos.h"
 #include "printing/informe.h"
 #include "util/clock.h"
 
@@ -54,13 +55,34 @@ struct DatosSinRegistro {
   std::string NomRegimenCte, NomExportacion, NomTipoComprobante;
 };
 
-// The legends of an invoice in another currency than pesos.
+// The legend of an invoice in another currency than pesos to a customer in
+// Mexico: it is paid in pesos at the official rate of the day of payment. A
+// credit note, a payment receipt and an invoice to a customer abroad carry
+// none.
 inline constexpr const char kLeyendaDOF[] =
     "Esta factura se liquidará en moneda nacional de acuerdo con el tipo de cambio vigente "
     "publicado en el Diario Oficial de la Federación el día de su pago";
-inline constexpr const char kLeyendaDlls[] =
-    "ESTA FACTURA ESTA EN DOLARES (EUA) Y DEBERA PAGARSE AL TIPO DE CAMBIO DEL DIA PUBLICADO EN "
-    "EL DOF";
+
+// The dates of the printed document, all in one form: "2024-01-15T10:20:30"
+// (as the CFDI writes them) or "2024-01-15 10:20:30" (as stored) give
+// "2024-01-15 10:20:30"; any other text is returned trimmed.
+std::string FechaImpresa(std::string_view fecha);
+
+// The amount in words of `importe` in `moneda` with `decimales` decimals:
+// "(MIL PESOS 00/100 M.N.)", "(MIL DÓLARES 50/100 USD)", "(CUATRO MIL YENES
+// JPY)" (no cents for a currency without decimals); a currency without a
+// name of its own here is named by the SAT's catalogue.
+std::string ImporteEnLetras(double importe, const std::string& moneda, int decimales);
+
+// The taxes of a payment (its `ImpuestosP`) and of a paid document (its
+// `ImpuestosDR`), one line each: "IVA Tasa 16% · base 1,000.00 · 160.00",
+// "Ret. ISR · 100.00", "IVA Exento · base 50.00"; empty without them.
+std::string ImpuestosPago(const cfdi::xml::Element& pago);
+std::string ImpuestosDocumento(const cfdi::xml::Element& documento);
+// The totals of the payments complement (`Totales`) that are taxes, one
+// line each ("IVA 16%: base 1,000.00 · impuesto 160.00", "Retenciones
+// ISR: 100.00"); empty without them. `pago`: any `Pago` of it.
+std::string TotalesImpuestosPago(const cfdi::xml::Element& pago);
 
 // Across every sheet of a document without a stamp.
 inline constexpr const char kMarcaSinTimbre[] = "SIN VALIDEZ FISCAL: NO TIMBRADO";
@@ -87,8 +109,9 @@ class TPDFEngine {
   // Renders the printed representation of the stamped document (version
   // code 4 or 5) into `pdf` with the layout file `reporte`. `imagen1` and
   // `imagen2` replace the layout's "Bitmap1" and "Bitmap2" when they name
-  // existing files; `id_factura` > 0 reads the invoice record (never for a
-  // credit note). The company's record, the invoice record and those two
+  // existing files; `id_factura` > 0 reads the document's record (an
+  // invoice's, a credit note's or a receipt's alike). A code's name that no
+  // record gives comes from the SAT's catalogues. The company's record, the invoice record and those two
   // pictures (the company's logo and papers) print only on a document of
   // ours: one whose issuer RFC is the company record's. Another issuer's
   // document prints its issuer from the document alone (without a
@@ -154,6 +177,11 @@ class TPDFEngine {
 
  private:
   bool Version40() const { return VersionCFDI == "4.0"; }
+  // An amount in the document's currency: its decimals (two for pesos, none
+  // for yen), more only when the text carries them (up to two).
+  std::string Monto(Decimal d) const;
+  // Decimals of the document's currency (c_Moneda); 2 when unknown.
+  int decimales_ = 2;
   // The company record (kEmpresasPorID) when `cfd` is ours (see EsPropio).
   std::optional<db::Row> EmpresaEmisora(const cfdi::TCFD& cfd);
   // The steps of CrearPDF (cfdpdf_crear.cc, cfdpdf_parametros.cc).
@@ -166,6 +194,13 @@ class TPDFEngine {
   void ParametrosRegistros(int64_t id_factura, const util::DateTime& fecha, bool ocultar_receptor,
                            const DatosSinRegistro& sin, const std::optional<db::Row>& empresa);
   void ParametrosTimbre(const cfdi::TCFD& cfd);
+  // The names of the document's codes that no record gave, from the SAT's
+  // catalogues; the related documents' folios; the replacing document of a
+  // cancelled one; the address lines.
+  void ParametrosNombres();
+  void ParametrosRelacionados();
+  void ParametrosSustitucion(int64_t id_factura);
+  void ParametrosDomicilios();
   void ParametrosComplementos(const cfdi::TCFD& cfd);
   // The children of `Complemento` in document order (none without it).
   std::vector<cfdi::xml::Element> Complementos() const;

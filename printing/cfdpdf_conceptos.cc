@@ -1,7 +1,9 @@
 // Concept lines of the invoice: connection RvDatasetConn.
 
 #include <array>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "printing/cfdpdf.h"
 #include "printing/formatos.h"
@@ -15,16 +17,18 @@ using cfdi::xml::Element;
 constexpr std::array<std::string_view, 11> kColumnas33 = {
     "ClaveProdServ", "NoIdentificacion", "Cantidad",  "ClaveUnidad", "Unidad",  "Descripcion",
     "ValorUnitario", "Importe",          "Descuento", "Tasa",        "Impuesto"};
-constexpr std::array<std::string_view, 11> kColumnas40 = {
-    "ObjetoImp",  "numpedimento", "numcuentapredial", "nomimpuesto", "tipoimpuesto", "Base",
-    "tipofactor", "tasaocuota",   "importeimp",       "unimpuesto",  "impuestos"};
+constexpr std::array<std::string_view, 13> kColumnas40 = {
+    "ObjetoImp", "numpedimento", "numcuentapredial", "nomimpuesto", "tipoimpuesto",
+    "Base",      "tipofactor",   "tasaocuota",       "importeimp",  "unimpuesto",
+    "impuestos", "baseimp",      "DescuentoLinea"};
 
 // What the tax columns of one concept read. Each starts from the concept's
 // own attribute of the column's name (a concept carries none of them), then
 // every transferred tax and after them every withheld tax is visited in
 // document order, so "last" means the last withheld tax when there is one.
 struct ImpuestosConcepto {
-  Decimal importe;  // `Impuesto`
+  std::function<std::string(Decimal)> monto_;  // an amount as the document's currency writes it
+  Decimal importe;                             // `Impuesto`
   Decimal importeimp;
   Decimal base;
   std::string nomimpuesto;
@@ -36,8 +40,9 @@ struct ImpuestosConcepto {
   // "Ret. ISR Tasa 10.00% 100.00", "IVA Exento".
   std::string lineas;
 
-  explicit ImpuestosConcepto(const Element& concepto)
-      : importe(LeerNumero(concepto.GetAttribute("Impuesto"))),
+  ImpuestosConcepto(const Element& concepto, std::function<std::string(Decimal)> monto)
+      : monto_(std::move(monto)),
+        importe(LeerNumero(concepto.GetAttribute("Impuesto"))),
         importeimp(LeerNumero(concepto.GetAttribute("importeimp"))),
         base(LeerNumero(concepto.GetAttribute("Base"))),
         nomimpuesto(concepto.GetAttribute("nomimpuesto")),
@@ -74,7 +79,7 @@ struct ImpuestosConcepto {
       const Decimal tasa = LeerNumero(tasaocuota);
       lineas += " " + (tipofactor == "Cuota" ? FormatoImporte(tasa)
                                              : FormatoImporte(Decimal{tasa.micros * 100}) + "%");
-      lineas += " " + FormatoImporte(monto);
+      lineas += " " + monto_(monto);
     }
   }
 };
@@ -103,7 +108,7 @@ void TPDFEngine::RvDatasetConnGetCols(TDataConnection& c) {
 void TPDFEngine::RvDatasetConnGetRow(TDataConnection& c) {
   if (c.DataIndex() >= static_cast<int>(conceptos_.size())) return;
   const Element& concepto = conceptos_[static_cast<size_t>(c.DataIndex())];
-  ImpuestosConcepto impuestos(concepto);
+  ImpuestosConcepto impuestos(concepto, [this](Decimal d) { return Monto(d); });
   auto atributo = [&](const char* name) {
     return ImporteImprimible(concepto.GetAttribute(name), std::string(name) + " del concepto");
   };
@@ -114,28 +119,39 @@ void TPDFEngine::RvDatasetConnGetRow(TDataConnection& c) {
   c.WriteStrData(concepto.GetAttribute("ClaveUnidad"));
   c.WriteStrData(concepto.GetAttribute("Unidad"));
   c.WriteStrData(concepto.GetAttribute("Descripcion"));
-  c.WriteStrData(FormatoPrecio(concepto.GetAttribute("ValorUnitario")));
-  c.WriteStrData(FormatoImporte(atributo("Importe")));
-  c.WriteStrData(FormatoImporte(atributo("Descuento")));
+  // A price in a currency without cents shows none it does not carry.
+  const std::string valor = concepto.GetAttribute("ValorUnitario");
+  c.WriteStrData(decimales_ == 0 ? FormatoCantidad(valor) : FormatoPrecio(valor));
+  c.WriteStrData(Monto(atributo("Importe")));
+  const Decimal descuento = atributo("Descuento");
+  c.WriteStrData(Monto(descuento));
   c.WriteStrData(concepto.GetAttribute("TasaOCuota"));  // never on a Concepto: empty
-  c.WriteStrData(FormatoImporte(impuestos.importe));
+  c.WriteStrData(Monto(impuestos.importe));
   if (!Version40()) return;
   c.WriteStrData(concepto.GetAttribute("ObjetoImp"));
   c.WriteStrData(concepto.GetAttribute("numpedimento"));
   c.WriteStrData(concepto.GetAttribute("numcuentapredial"));
   c.WriteStrData(impuestos.nomimpuesto);
   c.WriteStrData(impuestos.tipoimpuesto);
-  c.WriteStrData(FormatoImporte(impuestos.base));
+  c.WriteStrData(Monto(impuestos.base));
   c.WriteStrData(impuestos.tipofactor);
   Decimal tasa = LeerNumero(impuestos.tasaocuota);
   c.WriteStrData(impuestos.tipofactor == "Exento"
                      ? std::string()
                      : FormatoImporte(Decimal{tasa.micros * 100}) + "%");
-  c.WriteStrData(FormatoImporte(impuestos.importeimp));
+  // An exempt transfer has no amount, unlike one at 0 %.
+  const bool exento = impuestos.tipofactor == "Exento";
+  c.WriteStrData(exento ? std::string() : Monto(impuestos.importeimp));
   // A concept of one tax prints it in the columns above; one of several
   // lists them all.
   c.WriteStrData(impuestos.cuantos == 1 ? "1" : "");
   c.WriteStrData(impuestos.cuantos > 1 ? impuestos.lineas : "");
+  // The single tax's base and amount ("700.00 · 112.00"), the base alone
+  // when exempt.
+  c.WriteStrData(exento ? Monto(impuestos.base)
+                        : Monto(impuestos.base) + " · " + Monto(impuestos.importeimp));
+  // The line's own discount, empty without one.
+  c.WriteStrData(descuento.micros == 0 ? std::string() : Monto(descuento));
 }
 
 }  // namespace zorbel::printing

@@ -107,25 +107,19 @@ void TPDFEngine::ParametrosComplementos(const cfdi::TCFD& cfd) {
       for (const char* a : {"FechaPago", "FormaDePagoP", "MonedaP", "TipoCambioP", "NumOperacion",
                             "RfcEmisorCtaOrd", "NomBancoOrdExt", "CtaOrdenante", "RfcEmisorCtaBen",
                             "CtaBeneficiario"}) {
-        PonerParametro(a, pago ? pago.GetAttribute(a) : "");
+        const std::string valor = pago ? pago.GetAttribute(a) : "";
+        PonerParametro(a, std::string_view(a) == "FechaPago" ? FechaImpresa(valor) : valor);
       }
       const std::string forma = pago ? pago.GetAttribute("FormaDePagoP") : "";
       PonerParametro("NomFormaPagoP", NombreFormaPago(forma));
       const std::string monto = pago ? pago.GetAttribute("Monto") : "";
       PonerParametro("Monto", FormatoImporte(ImporteImprimible(monto, "Monto")));
       const std::string moneda = pago ? pago.GetAttribute("MonedaP") : "";
-      std::string letras = util::CantidadEnLetras(ComoDouble(LeerNumero(monto)));
-      if (moneda != "MXN" && !moneda.empty()) {
-        letras = util::ReplaceText(letras, "PESOS", "");
-        letras = util::ReplaceText(letras, "M.N.", moneda);
-      }
-      PonerParametro("TotalTxtPago", letras);
-      // Any payment in another currency than pesos.
-      bool extranjera = false;
-      for (Element p = pago; p; p = p.NextSiblingElement()) {
-        if (p.LocalName() == "Pago" && p.GetAttribute("MonedaP") != "MXN") extranjera = true;
-      }
-      PonerParametro("LeyendaDOF", extranjera ? kLeyendaDOF : "");
+      PonerParametro("TotalTxtPago", ImporteEnLetras(ComoDouble(LeerNumero(monto)), moneda, 2));
+      // A payment is made: nothing is left to settle in pesos, whatever its
+      // currency (its exchange rate prints with it).
+      PonerParametro("LeyendaDOF", "");
+      PonerParametro("TotalesImpuestosP", TotalesImpuestosPago(pago));
       const Element totales = pago ? pago.Parent().FirstChildSameNs("Totales") : Element();
       const std::string total = totales ? totales.GetAttribute("MontoTotalPagos") : "";
       PonerParametro(
@@ -188,11 +182,7 @@ void TPDFEngine::CrearPDF(const cfdi::TCFD& cfd, const std::filesystem::path& pd
   if (!propio) id_factura = 0;
   // 5. Images and the verification code.
   PonerImagenes(cfd, imagen1, imagen2, propio);
-  // 6. A credit note never reads the invoice record.
-  if (util::ToUpperAscii(util::Trim(ComprobanteCopia.GetAttribute("TipoDeComprobante"))) == "E") {
-    id_factura = 0;
-  }
-  // 7. Tables A to H.
+  // 6. Tables A to H.
   const bool v40 = cfd.VersionCode() == cfdi::kCfdi40;
   ParametrosComprobante(v40);
   ParametrosImpuestos();
@@ -206,12 +196,16 @@ void TPDFEngine::CrearPDF(const cfdi::TCFD& cfd, const std::filesystem::path& pd
       PonerParametro(p, "");
     }
   }
+  ParametrosDomicilios();
+  ParametrosNombres();
+  ParametrosRelacionados();
+  ParametrosSustitucion(id_factura);
   ParametrosTimbre(cfd);
-  // 8. Payments and Carta Porte.
+  // 7. Payments and Carta Porte.
   ParametrosComplementos(cfd);
-  // 9. The stamp's cadena original.
+  // 8. The stamp's cadena original.
   PonerParametro("CadOriginal", cfd.CadenaOriginalTimbre());
-  // 10. The report, written whole or not at all.
+  // 9. The report, written whole or not at all.
   RvReport.RenderArchivo([this](std::string_view n) { return Conexion(n); }, pdf,
                          copias < 1 ? 1 : copias);
   RvReport.Close();

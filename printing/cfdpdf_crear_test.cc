@@ -100,12 +100,34 @@ TEST(CrearPdfMuestras, AReceiptPrintsEveryPaymentAndEveryDocument) {
        {"PAGO 1 de 3", "PAGO 2 de 3", "PAGO 3 de 3", "$6,066.66 MXN", "$5,055.55 MXN",
         "$4,044.44 MXN", "C1DF8D01-8436-4E7D-BECF-20F31624280D",
         "CB675288-97C8-45C2-9618-27FEF433AD59", "CB36554D-AF7B-4EBC-97CB-8C40FDFD9E20",
-        "2021-12-05T12:39:43", "TOTAL DE PAGOS (MXN)"}) {
+        "2021-12-05 12:39:43", "TOTAL DE PAGOS (MXN)"}) {
     EXPECT_NE(texto.find(visto), std::string::npos) << visto << "\n" << texto;
   }
 }
 
-// A credit note prints the invoices it relates to, every group of them.
+// A receipt prints the taxes of its payment, of each paid document and the
+// complement's tax totals.
+TEST(CrearPdfMuestras, AReceiptPrintsTheTaxesOfThePayment) {
+  if (!cfdi::testing::HaveSamples()) GTEST_SKIP() << "no SAT samples";
+  if (!HayHerramientas()) GTEST_SKIP() << "poppler-utils or zbar-tools missing";
+  const fs::path carpeta = CarpetaTemporal("recibo_impuestos_pdf");
+  TPDFEngine engine;
+  cfdi::TCFD cfd(cfdi::kCfdi40);
+  const fs::path pdf =
+      Imprime(engine, cfdi::testing::SamplesDir() / "cfdi40/pago_he951128469_ingreso_iva16.xml",
+              carpeta, cfd);
+  const std::string texto = TextoPdf(pdf);
+  for (const char* visto :
+       {"IMPUESTOS DEL PAGO", "IVA Tasa 16% · base 15,390.30 · 2,462.45", "Impuestos pagados",
+        "TOTALES DE IMPUESTOS (MXN)", "IVA 16%: base 15,390.30 · impuesto 2,462.45"}) {
+    EXPECT_NE(texto.find(visto), std::string::npos) << visto << "\n" << texto;
+  }
+  SinEncimarse(Cajas(pdf));
+}
+
+// A credit note prints the invoices it relates to, every group of them,
+// and its codes with their names, as an invoice does, even without any
+// record to take them from.
 TEST(CrearPdfMuestras, ACreditNotePrintsItsRelatedDocuments) {
   if (!cfdi::testing::HaveSamples()) GTEST_SKIP() << "no SAT samples";
   if (!HayHerramientas()) GTEST_SKIP() << "poppler-utils or zbar-tools missing";
@@ -129,11 +151,18 @@ TEST(CrearPdfMuestras, ACreditNotePrintsItsRelatedDocuments) {
   TPDFEngine engine;
   cfdi::TCFD cfd(cfdi::kCfdi40);
   const std::string texto = TextoPdf(Imprime(engine, archivo, carpeta, cfd));
+  const std::string compacto = SinBlancos(texto);
   for (const char* visto :
-       {"NOTA DE CRÉDITO", "Tipo de relación: 01", "11111111-2222-3333-4444-555555555555",
-        "Tipo de relación 03: 66666666-7777-8888-9999-000000000000",
-        "AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE"}) {
+       {"NOTA DE CRÉDITO", "Tipo de relación: 01 Nota de crédito de los documentos relacionados",
+        "11111111-2222-3333-4444-555555555555",
+        "Régimen fiscal: 601 General de Ley Personas Morales", "Uso CFDI: G03 Gastos en general",
+        "04 Tarjeta de crédito", "PUE Pago en una sola exhibición", "01 No aplica"}) {
     EXPECT_NE(texto.find(visto), std::string::npos) << visto << "\n" << texto;
+  }
+  for (const char* visto :
+       {"Tipo de relación 03 Devolución de mercancía sobre facturas o traslados previos: "
+        "66666666-7777-8888-9999-000000000000, AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE"}) {
+    EXPECT_NE(compacto.find(SinBlancos(visto)), std::string::npos) << visto << "\n" << texto;
   }
 }
 

@@ -17,18 +17,18 @@ using cfdi::xml::Element;
 constexpr std::array<std::string_view, 9> kColumnas33 = {
     "Folio",          "Serie",          "ImpPagado", "ImpSaldoAnt", "ImpSaldoInsoluto",
     "NumParcialidad", "MetodoDePagoDR", "MonedaDR",  "IdDocumento"};
-constexpr std::array<std::string_view, 10> kColumnas40 = {"Folio",          "Serie",
-                                                          "ObjetoImpDR",    "ImpPagado",
-                                                          "ImpSaldoAnt",    "ImpSaldoInsoluto",
-                                                          "NumParcialidad", "EquivalenciaDR",
-                                                          "MonedaDR",       "IdDocumento"};
+constexpr std::array<std::string_view, 11> kColumnas40 = {
+    "Folio",          "Serie",          "ObjetoImpDR",
+    "ImpPagado",      "ImpSaldoAnt",    "ImpSaldoInsoluto",
+    "NumParcialidad", "EquivalenciaDR", "MonedaDR",
+    "IdDocumento",    "ImpuestosDR"};
 
 // The payment's own data, on the row of its first related document (empty
 // on the others): "Pago" says which ("1 de 2").
-constexpr std::array<std::string_view, 14> kColumnasPago = {
-    "Pago",           "FechaPago",    "FormaDePagoP",    "NomFormaPagoP",  "MonedaP",
-    "TipoCambioP",    "Monto",        "MontoTxt",        "NumOperacion",   "RfcEmisorCtaOrd",
-    "NomBancoOrdExt", "CtaOrdenante", "RfcEmisorCtaBen", "CtaBeneficiario"};
+constexpr std::array<std::string_view, 15> kColumnasPago = {
+    "Pago",           "FechaPago",    "FormaDePagoP",    "NomFormaPagoP",   "MonedaP",
+    "TipoCambioP",    "Monto",        "MontoTxt",        "NumOperacion",    "RfcEmisorCtaOrd",
+    "NomBancoOrdExt", "CtaOrdenante", "RfcEmisorCtaBen", "CtaBeneficiario", "ImpuestosP"};
 
 bool EsImporte(std::string_view column) {
   return column == "ImpPagado" || column == "ImpSaldoAnt" || column == "ImpSaldoInsoluto";
@@ -36,15 +36,83 @@ bool EsImporte(std::string_view column) {
 
 // The amount in words, in the payment's currency.
 std::string MontoEnLetras(const std::string& monto, const std::string& moneda) {
-  std::string letras = util::CantidadEnLetras(ComoDouble(LeerNumero(monto)));
-  if (moneda != "MXN" && !moneda.empty()) {
-    letras = util::ReplaceText(letras, "PESOS", "");
-    letras = util::ReplaceText(letras, "M.N.", moneda);
+  return ImporteEnLetras(ComoDouble(LeerNumero(monto)), moneda, 2);
+}
+
+std::string NombreImpuesto(const std::string& clave) {
+  if (clave == "001") return "ISR";
+  if (clave == "002") return "IVA";
+  if (clave == "003") return "IEPS";
+  return clave;
+}
+
+std::string Importe(const Element& e, const std::string& atributo) {
+  return FormatoImporte(ImporteImprimible(e.GetAttribute(atributo), atributo));
+}
+
+// The lines of one `ImpuestosP` or `ImpuestosDR` (sufijo "P" or "DR").
+std::string Impuestos(const Element& padre, const std::string& sufijo) {
+  const Element impuestos = padre ? padre.FirstChildSameNs("Impuestos" + sufijo) : Element();
+  if (!impuestos) return {};
+  std::string lineas;
+  auto agrega = [&](const std::string& linea) { lineas += (lineas.empty() ? "" : "\n") + linea; };
+  const Element traslados = impuestos.FirstChildSameNs("Traslados" + sufijo);
+  for (const Element& t :
+       traslados ? traslados.ChildrenSameNs("Traslado" + sufijo) : std::vector<Element>()) {
+    const std::string factor = t.GetAttribute("TipoFactor" + sufijo);
+    std::string linea = NombreImpuesto(t.GetAttribute("Impuesto" + sufijo)) + " " + factor;
+    if (factor == "Exento") {
+      agrega(linea + " · base " + Importe(t, "Base" + sufijo));
+      continue;
+    }
+    const Decimal tasa = LeerNumero(t.GetAttribute("TasaOCuota" + sufijo));
+    linea += " " + (factor == "Cuota" ? FormatoDecimal(tasa, 2, 6)
+                                      : FormatoDecimal(Decimal{tasa.micros * 100}, 0, 4) + "%");
+    agrega(linea + " · base " + Importe(t, "Base" + sufijo) + " · " +
+           Importe(t, "Importe" + sufijo));
   }
-  return letras;
+  const Element retenciones = impuestos.FirstChildSameNs("Retenciones" + sufijo);
+  for (const Element& r :
+       retenciones ? retenciones.ChildrenSameNs("Retencion" + sufijo) : std::vector<Element>()) {
+    agrega("Ret. " + NombreImpuesto(r.GetAttribute("Impuesto" + sufijo)) + " · " +
+           Importe(r, "Importe" + sufijo));
+  }
+  return lineas;
 }
 
 }  // namespace
+
+std::string ImpuestosPago(const Element& pago) {
+  return Impuestos(pago, "P");
+}
+
+std::string ImpuestosDocumento(const Element& documento) {
+  return Impuestos(documento, "DR");
+}
+
+std::string TotalesImpuestosPago(const Element& pago) {
+  const Element totales = pago ? pago.Parent().FirstChildSameNs("Totales") : Element();
+  if (!totales) return {};
+  std::string lineas;
+  auto agrega = [&](const std::string& linea) { lineas += (lineas.empty() ? "" : "\n") + linea; };
+  for (const char* ret : {"ISR", "IVA", "IEPS"}) {
+    const std::string a = std::string("TotalRetenciones") + ret;
+    if (!totales.GetAttribute(a).empty()) {
+      agrega(std::string("Retenciones ") + ret + ": " + Importe(totales, a));
+    }
+  }
+  for (const char* tasa : {"16", "8", "0"}) {
+    const std::string base = std::string("TotalTrasladosBaseIVA") + tasa;
+    const std::string impuesto = std::string("TotalTrasladosImpuestoIVA") + tasa;
+    if (totales.GetAttribute(base).empty()) continue;
+    agrega(std::string("IVA ") + tasa + "%: base " + Importe(totales, base) + " · impuesto " +
+           Importe(totales, impuesto));
+  }
+  if (!totales.GetAttribute("TotalTrasladosBaseIVAExento").empty()) {
+    agrega("IVA exento: base " + Importe(totales, "TotalTrasladosBaseIVAExento"));
+  }
+  return lineas;
+}
 
 Element TPDFEngine::PagoImpreso() const {
   Element pagos;
@@ -103,6 +171,7 @@ void TPDFEngine::cxnComplPagosGetRow(TDataConnection& c) {
   }
   auto write = [&](std::string_view column) {
     std::string value = documento ? documento.GetAttribute(column) : std::string();
+    if (column == "ImpuestosDR") value = ImpuestosDocumento(documento);
     c.WriteStrData(EsImporte(column) ? FormatoImporte(ImporteImprimible(value, column)) : value);
   };
   if (Version40()) {
@@ -129,6 +198,10 @@ void TPDFEngine::cxnComplPagosGetRow(TDataConnection& c) {
       value = NombreFormaPago(pago.GetAttribute("FormaDePagoP"));
     } else if (column == "Monto") {
       value = FormatoImporte(ImporteImprimible(pago.GetAttribute("Monto"), "Monto"));
+    } else if (column == "ImpuestosP") {
+      value = ImpuestosPago(pago);
+    } else if (column == "FechaPago") {
+      value = FechaImpresa(pago.GetAttribute(column));
     } else if (column == "MontoTxt") {
       value = MontoEnLetras(pago.GetAttribute("Monto"), pago.GetAttribute("MonedaP"));
     } else {

@@ -2,10 +2,13 @@
 // in words and legends, issuer and receiver, taxes, the invoice and company
 // records, the payment method and the stamp.
 #include <cstdlib>
+#include <map>
 #include <optional>
+#include <vector>
 
 #include "cfdi/cfd.h"
 #include "cfdi/holders.h"
+#include "db/cancelacion.h"
 #include "db/catalogos_sat.h"
 #include "db/consultas_impresion.h"
 #include "db/database.h"
@@ -101,56 +104,117 @@ std::string NombreMeses(const std::string& clave) {
   return n >= 1 && n <= 18 ? kNombres[n - 1] : "";
 }
 
+// Decimals of a currency in the SAT's catalogue (c_Moneda); 2 for pesos, for
+// no currency and for one the catalogue lacks.
+int DecimalesMoneda(const std::string& moneda) {
+  if (moneda.empty() || moneda == "MXN") return 2;
+  const db::sat::Fila* f = db::sat::Buscar("monedas", moneda);
+  if (!f || f->size() < 3 || (*f)[2].empty()) return 2;
+  const int n = std::atoi((*f)[2].c_str());
+  return n >= 0 && n <= 6 ? n : 2;
+}
+
+// Upper case of a catalogue name, its Spanish accented letters included.
+std::string Mayusculas(const std::string& s) {
+  std::string out = util::ToUpperAscii(s);
+  for (const auto& [min, may] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"á", "Á"}, {"é", "É"}, {"í", "Í"}, {"ó", "Ó"}, {"ú", "Ú"}, {"ñ", "Ñ"}, {"ü", "Ü"}}) {
+    out = util::ReplaceText(out, min, may);
+  }
+  return out;
+}
+
+// The name of a code in a SAT catalogue; empty when it is not there.
+std::string NombreCatalogo(std::string_view catalogo, const std::string& clave) {
+  if (util::Trim(clave).empty()) return {};
+  const db::sat::Fila* f = db::sat::Buscar(catalogo, util::Trim(clave));
+  return f && f->size() > 1 ? (*f)[1] : std::string();
+}
+
+// The folio ("A12") of our customer document of `uuid`; empty when none.
+std::string FolioDeUuid(db::Database* bd, const std::string& uuid) {
+  if (!bd || util::Trim(uuid).empty()) return {};
+  const std::optional<db::Row> r =
+      bd->QueryOne(db::sql::kFacturaClientePorUuid, {{"uuid", util::Trim(uuid)}});
+  if (!r) return {};
+  const std::string numero =
+      r->IsNull("numfactura") ? "" : std::to_string(r->IntOr("numfactura", 0));
+  return util::Trim(r->Text("serie")) + numero;
+}
+
+// No country, or Mexico in any of the ways a record writes it.
+bool EsMexico(const std::string& pais) {
+  const std::string p = Mayusculas(util::Trim(pais));
+  return p.empty() || p == "MEX" || p == "MEXICO" || p == "MÉXICO";
+}
+
 }  // namespace
+
+std::string FechaImpresa(std::string_view fecha) {
+  std::string f = util::Trim(std::string(fecha));
+  if (f.size() >= 19 && f[4] == '-' && f[7] == '-' && (f[10] == 'T' || f[10] == ' ')) {
+    return f.substr(0, 10) + " " + f.substr(11, 8);
+  }
+  return f;
+}
+
+std::string ImporteEnLetras(double importe, const std::string& moneda, int decimales) {
+  std::string letras = util::CantidadEnLetras(importe);
+  if (moneda.empty() || moneda == "MXN") return letras;
+  static const std::map<std::string, std::string> kNombres = {{"USD", "DÓLARES"},
+                                                              {"EUR", "EUROS"},
+                                                              {"JPY", "YENES"},
+                                                              {"CAD", "DÓLARES CANADIENSES"},
+                                                              {"GBP", "LIBRAS ESTERLINAS"},
+                                                              {"CHF", "FRANCOS SUIZOS"}};
+  const auto it = kNombres.find(moneda);
+  const std::string nombre =
+      it != kNombres.end() ? it->second : Mayusculas(NombreCatalogo("monedas", moneda));
+  letras = util::ReplaceText(letras, "PESOS", nombre);
+  letras = util::ReplaceText(letras, "  ", " ");
+  letras = util::ReplaceText(letras, "( ", "(");
+  if (decimales == 0) {
+    // "... YENES 00/100 M.N.)": a currency without cents has no fraction.
+    const size_t barra = letras.find("/100 ");
+    if (barra != std::string::npos && barra >= 3) letras.erase(barra - 3, 7);
+  }
+  return util::ReplaceText(letras, "M.N.", moneda);
+}
+
+std::string TPDFEngine::Monto(Decimal d) const {
+  return FormatoDecimal(d, decimales_, decimales_ > 2 ? decimales_ : 2);
+}
 
 void TPDFEngine::ParametrosComprobante(bool v40) {
   const Element c = ComprobanteCopia.Element();
   auto atributo = [&](const char* a) { return c.GetAttribute(a); };
+  decimales_ = DecimalesMoneda(util::Trim(atributo("Moneda")));
   // Table A.
   for (const char* a :
        {"Version", "Serie", "Folio", "Sello", "NoCertificado", "Certificado", "CondicionesDePago",
         "TipoCambio", "Moneda", "Confirmacion", "TipoDeComprobante", "LugarExpedicion"}) {
     PonerParametro(a, atributo(a));
   }
-  PonerParametro("Fecha", util::ReplaceAll("  ", "T", atributo("Fecha")));
+  PonerParametro("Fecha", FechaImpresa(atributo("Fecha")));
   if (v40) {
     PonerParametro("FormaPago", atributo("FormaPago"));
   } else {
     PonerParametro("FormaDePago", atributo("formaDePago"));
     PonerParametro("MotivoDescuento", atributo("motivoDescuento"));
   }
-  PonerParametro("Subtotal", FormatoImporte(Importe(atributo("SubTotal"), "SubTotal")));
-  PonerParametro("Descuento", FormatoImporte(Importe(atributo("Descuento"), "Descuento")));
-  PonerParametro("Total", FormatoImporte(Importe(atributo("Total"), "Total")));
+  PonerParametro("Subtotal", Monto(Importe(atributo("SubTotal"), "SubTotal")));
+  const Decimal descuento = Importe(atributo("Descuento"), "Descuento");
+  PonerParametro("Descuento", Monto(descuento));
+  // The discount's line of the totals, empty when there is none.
+  PonerParametro("DescuentoTotal", descuento.micros == 0 ? "" : Monto(descuento));
+  PonerParametro("Total", Monto(Importe(atributo("Total"), "Total")));
   PonerParametro("CveMetodoPago", atributo("MetodoPago"));
   PonerParametro("CveFormaPago", atributo("FormaPago"));
   PonerParametro("CveMetodoDePago", atributo("metodoDePago"));
   if (v40) PonerParametro("CveExportacion", atributo("Exportacion"));
   Element relacionados = c.FirstChildSameNs("CfdiRelacionados");
   PonerParametro("TipoRelacion", relacionados ? relacionados.GetAttribute("TipoRelacion") : "");
-  std::string uuids;
-  if (relacionados) {
-    for (const Element& r : relacionados.ChildrenSameNs("CfdiRelacionado")) {
-      uuids += r.GetAttribute("UUID");
-    }
-  }
-  PonerParametro("CFDIRel", uuids);
-  // Further groups of related documents (4.0 allows one per relation
-  // type), one line each.
-  std::string mas;
-  bool primero = true;
-  for (const Element& grupo : c.ChildrenSameNs("CfdiRelacionados")) {
-    if (primero) {
-      primero = false;
-      continue;
-    }
-    std::string linea = "Tipo de relación " + grupo.GetAttribute("TipoRelacion") + ":";
-    for (const Element& r : grupo.ChildrenSameNs("CfdiRelacionado")) {
-      linea += " " + r.GetAttribute("UUID");
-    }
-    mas += (mas.empty() ? "" : "\n") + linea;
-  }
-  PonerParametro("CFDIRelMas", mas);
+  // CFDIRel and CFDIRelMas: ParametrosRelacionados.
   if (v40) {
     // A global invoice's period, with the catalogues' names.
     const Element global = c.FirstChildSameNs("InformacionGlobal");
@@ -164,16 +228,20 @@ void TPDFEngine::ParametrosComprobante(bool v40) {
 
   // Table B.
   const std::string moneda = atributo("Moneda");
-  std::string letras = util::CantidadEnLetras(ComoDouble(LeerNumero(atributo("Total"))));
-  if (moneda != "MXN" && !moneda.empty()) {
-    // Dollars are named, as the invoice's stored words name them; other
-    // currencies go by their code alone.
-    letras = util::ReplaceText(letras, "PESOS ", moneda == "USD" ? "DÓLARES " : "");
-    letras = util::ReplaceText(letras, "M.N.", moneda);
-  }
-  PonerParametro("TotalTxt", letras);
-  PonerParametro("LeyendaDOF", moneda == "MXN" ? "" : kLeyendaDOF);
-  if (moneda == "USD") PonerParametro("LeyendaDlls", kLeyendaDlls);
+  PonerParametro("TotalTxt", ImporteEnLetras(ComoDouble(LeerNumero(atributo("Total"))),
+                                             util::Trim(moneda), decimales_));
+  // One legend, only where it is right: an invoice in another currency to a
+  // customer in Mexico, who settles it in pesos. A credit note is not paid,
+  // and a customer abroad pays in the invoice's currency.
+  const Element cliente = c.FirstChildSameNs("Receptor");
+  const bool extranjero =
+      cliente && (!util::Trim(cliente.GetAttribute("ResidenciaFiscal")).empty() ||
+                  util::ToUpperAscii(util::Trim(cliente.GetAttribute("Rfc"))) == "XEXX010101000");
+  const std::string tipo = util::ToUpperAscii(util::Trim(atributo("TipoDeComprobante")));
+  const std::string m = util::Trim(moneda);
+  PonerParametro("LeyendaDOF", !m.empty() && m != "MXN" && m != "XXX" && tipo == "I" && !extranjero
+                                   ? kLeyendaDOF
+                                   : "");
 
   // Table C.
   const Element emisor = c.FirstChildSameNs("Emisor");
@@ -216,7 +284,7 @@ void TPDFEngine::ParametrosImpuestos() {
     const std::string k = std::to_string(n++);
     PonerParametro("RImpuesto" + k, r.GetAttribute("Impuesto"));
     PonerParametro("RTasa" + k, "(retencion)");
-    PonerParametro("RImporte" + k, FormatoImporte(importe(r)));
+    PonerParametro("RImporte" + k, Monto(importe(r)));
     if (r.GetAttribute("Impuesto") == "001") ret_isr = importe(r);
     if (r.GetAttribute("Impuesto") == "002") ret_iva = importe(r);
   }
@@ -233,7 +301,7 @@ void TPDFEngine::ParametrosImpuestos() {
     const bool exento = t.GetAttribute("TipoFactor") == "Exento";
     const std::string por_ciento = Entero(tasa);  // empty for 0
     PonerParametro("TTasa" + k, exento ? "exento" : (por_ciento.empty() ? "0" : por_ciento) + "%");
-    PonerParametro("TImporte" + k, exento ? "" : FormatoImporte(importe(t)));
+    PonerParametro("TImporte" + k, exento ? "" : Monto(importe(t)));
     const Decimal termino = Redondea4(importe(t));
     if (clave == "003") ieps += termino;
     if (clave == "002") {
@@ -293,15 +361,10 @@ void TPDFEngine::ParametrosRegistros(int64_t id_factura, const util::DateTime& f
     PonerParametro("ReceptorCodigoPostal", t("cpclientestr"));
     const std::string estado = util::ToUpperAscii(util::Trim(t("estadofactura")));
     if (estado == "CANCELADO" || estado == "CANCELADA") PonerParametro("Cancelado", "CANCELADA");
-    // When the SAT cancelled it ("aaaa-mm-dd hh:mm:ss" as stored), shown
-    // "dd/mm/aaaa hh:mm:ss" under the mark.
+    // When the SAT cancelled it, under the mark, in the form of every date
+    // of the document.
     const std::string cancelada = util::Trim(t("fechacancelacion"));
-    if (!cancelada.empty() && cancelada.size() >= 10) {
-      PonerParametro("FechaCancelacion",
-                     cancelada.substr(8, 2) + "/" + cancelada.substr(5, 2) + "/" +
-                         cancelada.substr(0, 4) +
-                         (cancelada.size() >= 19 ? " " + cancelada.substr(11, 8) : std::string()));
-    }
+    if (!cancelada.empty()) PonerParametro("FechaCancelacion", FechaImpresa(cancelada));
     PonerParametro("Ejercicio", entero("ejercicio"));
     PonerParametro("Mes", DosDigitos(static_cast<int>(EnteroDe(t("mes")))));
     PonerParametro("Dia", DosDigitos(static_cast<int>(EnteroDe(t("dia")))));
@@ -404,12 +467,116 @@ void TPDFEngine::ParametrosTimbre(const cfdi::TCFD& cfd) {
   const std::optional<cfdi::DatosTimbre> tfd = cfd.LeerTimbre();
   if (!tfd) return;
   PonerParametro("UUID", tfd->UUID);
-  PonerParametro("FechaTimbrado", tfd->FechaTimbrado);
+  PonerParametro("FechaTimbrado", FechaImpresa(tfd->FechaTimbrado));
   PonerParametro("RfcProvCertif", tfd->RfcProvCertif);
   PonerParametro("Leyenda", tfd->Leyenda);
   PonerParametro("selloSAT", tfd->SelloSAT);
   PonerParametro("noCertificadoSAT", tfd->NoCertificadoSAT);
   PonerParametro("selloCFD", tfd->SelloCFD);
+}
+
+void TPDFEngine::ParametrosNombres() {
+  struct Nombre {
+    const char* parametro;
+    const char* clave;
+    const char* catalogo;
+  };
+  for (const Nombre& n : {Nombre{"NomRegimen", "CveRegimen", "regimenes_fiscales"},
+                          Nombre{"NomRegimenCte", "RegimenFiscalReceptor", "regimenes_fiscales"},
+                          Nombre{"NomUsoCFDI", "CveUsoCFDI", "usos_cfdi"},
+                          Nombre{"NomFormaPago", "CveFormaPago", "formas_pago"},
+                          Nombre{"NomMetodoPago", "CveMetodoPago", "metodos_pago"},
+                          Nombre{"NomExportacion", "CveExportacion", "exportaciones"},
+                          Nombre{"NomTipoRelacion", "TipoRelacion", "tipos_relaciones"}}) {
+    if (RvReport.HasParam(n.parametro) && !util::Trim(RvReport.Param(n.parametro)).empty()) {
+      continue;
+    }
+    if (!RvReport.HasParam(n.clave)) continue;
+    PonerParametro(n.parametro, NombreCatalogo(n.catalogo, RvReport.Param(n.clave)));
+  }
+}
+
+// Each related document on its own line, with our folio beside its UUID:
+// "11111111-... (folio A12)".
+void TPDFEngine::ParametrosRelacionados() {
+  const Element c = ComprobanteCopia.Element();
+  auto uuid_folio = [&](const Element& r) {
+    const std::string uuid = r.GetAttribute("UUID");
+    const std::string folio = FolioDeUuid(cnnAdministrativo, uuid);
+    return folio.empty() ? uuid : uuid + " (folio " + folio + ")";
+  };
+  std::string rel, mas;
+  bool primero = true;
+  for (const Element& grupo : c.ChildrenSameNs("CfdiRelacionados")) {
+    if (primero) {
+      for (const Element& r : grupo.ChildrenSameNs("CfdiRelacionado")) {
+        rel += (rel.empty() ? "" : "\n") + uuid_folio(r);
+      }
+      primero = false;
+      continue;
+    }
+    const std::string tipo = grupo.GetAttribute("TipoRelacion");
+    std::string linea = "Tipo de relación " + tipo;
+    if (const std::string nombre = NombreCatalogo("tipos_relaciones", tipo); !nombre.empty()) {
+      linea += " " + nombre;
+    }
+    linea += ":";
+    bool primero_del_grupo = true;
+    for (const Element& r : grupo.ChildrenSameNs("CfdiRelacionado")) {
+      linea += (primero_del_grupo ? " " : ", ") + uuid_folio(r);
+      primero_del_grupo = false;
+    }
+    mas += (mas.empty() ? "" : "\n") + linea;
+  }
+  PonerParametro("CFDIRel", rel);
+  PonerParametro("CFDIRelMas", mas);
+}
+
+// A document cancelled because another replaced it (reason 01) names that
+// one: its UUID and, when it is ours, its folio.
+void TPDFEngine::ParametrosSustitucion(int64_t id_factura) {
+  if (!cnnAdministrativo || id_factura <= 0 || !RvReport.HasParam("Cancelado")) return;
+  const std::optional<db::Row> r =
+      cnnAdministrativo->QueryOne(db::sql::kCancelacionFactura, {{"idfactura", id_factura}});
+  if (!r || util::Trim(Texto(r, "motivocancelacion")) != "01") return;
+  const std::string uuid = util::ToUpperAscii(util::Trim(Texto(r, "uuidsustitucion")));
+  if (uuid.empty()) return;
+  const std::string folio = FolioDeUuid(cnnAdministrativo, uuid);
+  PonerParametro("SustituidaPor", folio.empty() ? uuid : uuid + " (folio " + folio + ")");
+}
+
+// The line under the street: colonia, locality, municipality, state and,
+// abroad, country; what is empty is left out, so a foreign
+// address without colonia keeps its city and state.
+void TPDFEngine::ParametrosDomicilios() {
+  auto p = [&](const std::string& n) {
+    return RvReport.HasParam(n) ? util::Trim(RvReport.Param(n)) : std::string();
+  };
+  for (const std::string quien : {"Receptor", "Emisor"}) {
+    std::vector<std::string> partes;
+    auto agrega = [&](const std::string& parte) {
+      if (parte.empty()) return;
+      for (const std::string& ya : partes) {
+        if (util::ToUpperAscii(ya) == util::ToUpperAscii(parte)) return;
+      }
+      partes.push_back(parte);
+    };
+    if (const std::string col = p(quien + "Colonia"); !col.empty()) agrega("Col. " + col);
+    agrega(p(quien + "Localidad"));
+    agrega(p(quien + "Municipio"));
+    agrega(p(quien + "Estado"));
+    const std::string pais = p(quien + "Pais");
+    if (quien == "Emisor") {
+      agrega(pais);
+    } else if (!EsMexico(pais)) {
+      // A customer abroad: its country (the postal code its record holds
+      // is the place of issue, as the SAT asks, not one of its address).
+      agrega(pais);
+    }
+    std::string lugar;
+    for (const std::string& parte : partes) lugar += (lugar.empty() ? "" : ", ") + parte;
+    PonerParametro(quien + "Lugar", lugar);
+  }
 }
 
 }  // namespace zorbel::printing

@@ -15,6 +15,7 @@
 #include "printing/pdf_prueba.h"
 #include "util/file.h"
 #include "util/settings.h"
+#include "util/strings.h"
 
 namespace zorbel::printing {
 namespace {
@@ -37,6 +38,7 @@ std::string Documento(std::map<std::string, std::string> a, int conceptos = 1,
         R"(<cfdi:Traslado Base="100.00" Impuesto="002" TipoFactor="Tasa" TasaOCuota="0.160000" Importe="16.00"/>)"
         R"(</cfdi:Traslados></cfdi:Impuestos></cfdi:Concepto>)";
   }
+  if (a.count("Conceptos")) c = a["Conceptos"];
   return R"(<?xml version="1.0" encoding="UTF-8"?>
 <cfdi:Comprobante xmlns:cfdi="http://www.sat.gob.mx/cfd/4" xmlns:tfd="http://www.sat.gob.mx/TimbreFiscalDigital" Version="4.0" Serie="A" Folio="17" Fecha=")" +
          v("Fecha", "2024-01-15T10:20:30") +
@@ -47,7 +49,10 @@ std::string Documento(std::map<std::string, std::string> a, int conceptos = 1,
          R"(" Exportacion="01" MetodoPago="PUE" LugarExpedicion="42501">)" + v("Relacionados", "") +
          R"(<cfdi:Emisor Rfc="EKU9003173C9" Nombre=")" + v("Emisor", "ESCUELA KEMPER URGATE") +
          R"(" RegimenFiscal="601"/>
-<cfdi:Receptor Rfc="XOJI740919U48" Nombre="INGRID XODAR JIMENEZ" DomicilioFiscalReceptor="88965" RegimenFiscalReceptor="605" UsoCFDI="G03"/>
+)" +
+         v("Receptor",
+           R"(<cfdi:Receptor Rfc="XOJI740919U48" Nombre="INGRID XODAR JIMENEZ" DomicilioFiscalReceptor="88965" RegimenFiscalReceptor="605" UsoCFDI="G03"/>)") +
+         R"(
 <cfdi:Conceptos>)" +
          c + R"(</cfdi:Conceptos>
 <cfdi:Impuestos TotalImpuestosTrasladados="16.00"><cfdi:Traslados>)" +
@@ -91,12 +96,17 @@ class ParametrosTest : public ::testing::Test {
     return 7;
   }
   void Crea(const std::string& xml, int64_t id = 0, bool ocultar = false,
-            util::DateTime fecha = {2024, 3, 5}) {
+            util::DateTime fecha = {2024, 3, 5}, const fs::path& diseno = {}) {
     cfdi::TCFD cfd(cfdi::kCfdi40);
     ASSERT_TRUE(cfd.LoadXML(xml)) << cfd.LastError();
     engine_.VersionCFDI = "4.0";
-    engine_.CrearPDF(cfd, carpeta_ / "f.pdf", carpeta_ / "min.zrl", carpeta_, kDestinoArchivo, {},
-                     id, 1, fecha, ocultar);
+    engine_.CrearPDF(cfd, carpeta_ / "f.pdf", diseno.empty() ? carpeta_ / "min.zrl" : diseno,
+                     carpeta_, kDestinoArchivo, {}, id, 1, fecha, ocultar);
+  }
+  // The text of the document printed with the shipped invoice layout.
+  std::string Impreso(const std::string& xml, int64_t id = 0) {
+    Crea(xml, id, false, {2024, 3, 5}, DisenosFuente() / "FacturaV40.zrl");
+    return TextoPdf(carpeta_ / "f.pdf");
   }
   std::optional<std::string> P(const char* n) const {
     if (!engine_.RvReport.HasParam(n)) return std::nullopt;
@@ -113,11 +123,13 @@ TEST_F(ParametrosTest, CurrencyLegendsAndDate) {
   EXPECT_EQ(P("LeyendaDOF"), "");
   EXPECT_EQ(P("LeyendaDlls"), std::nullopt);
   EXPECT_EQ(P("TotalTxt"), "(CIENTO DIECISEIS PESOS 00/100 M.N.)");
-  EXPECT_EQ(P("Fecha"), "2024-01-15  10:20:30");
+  // Every date of the document in one form.
+  EXPECT_EQ(P("Fecha"), "2024-01-15 10:20:30");
+  EXPECT_EQ(P("FechaTimbrado"), "2024-01-15 10:21:00");
   EXPECT_EQ(P("Total"), "116.00");
 
   Crea(Documento({{"Moneda", "USD"}, {"Total", "1234.5"}}));
-  EXPECT_EQ(P("LeyendaDlls"), kLeyendaDlls);
+  EXPECT_EQ(P("LeyendaDlls"), std::nullopt);  // one legend, not two
   EXPECT_EQ(P("LeyendaDOF"), kLeyendaDOF);
   EXPECT_EQ(P("TotalTxt"), "(UN MIL DOSCIENTOS TREINTA Y CUATRO DÓLARES 50/100 USD)");
   EXPECT_EQ(P("Total"), "1,234.50");
@@ -135,7 +147,8 @@ TEST_F(ParametrosTest, TaxesEntitiesAndRelatedDocuments) {
         R"(<cfdi:Traslado Base="25" Impuesto="002" TipoFactor="Exento"/>)"}}));
   EXPECT_EQ(P("EmisorNombre"), "ACME & HIJOS");
   EXPECT_EQ(P("TipoRelacion"), "01");
-  EXPECT_EQ(P("CFDIRel"), "AAABBB");
+  EXPECT_EQ(P("CFDIRel"), "AAA\nBBB");  // one per line
+  EXPECT_EQ(P("NomTipoRelacion"), "Nota de crédito de los documentos relacionados");
   EXPECT_EQ(P("TImpuesto0"), "002");
   EXPECT_EQ(P("TTasa0"), "16%");
   EXPECT_EQ(P("TTasa1"), "8%");
@@ -247,7 +260,7 @@ TEST_F(ParametrosTest, CancelledAtTheSatCarriesTheMarkAndItsDate) {
       " fechacancelacion = '2024-03-06 09:15:02' WHERE idfactura = 7");
   Crea(Documento({}), id);
   EXPECT_EQ(P("Cancelado"), "CANCELADA");
-  EXPECT_EQ(P("FechaCancelacion"), "06/03/2024 09:15:02");
+  EXPECT_EQ(P("FechaCancelacion"), "2024-03-06 09:15:02");
 }
 
 TEST_F(ParametrosTest, InvoiceIdWithoutRowReadsEmpty) {
@@ -261,17 +274,20 @@ TEST_F(ParametrosTest, InvoiceIdWithoutRowReadsEmpty) {
   EXPECT_EQ(P("PorcInt"), "0");
 }
 
-TEST_F(ParametrosTest, CreditNoteNeverReadsTheRecord) {
+// A credit note reads its own record as an invoice does: the receiver's
+// address, the names of its codes, whether it was cancelled.
+TEST_F(ParametrosTest, CreditNoteReadsItsRecordAsAnInvoiceDoes) {
   AbreBase();
   const int64_t id = Factura("Cancelada");
-  Crea(Documento({{"TipoDeComprobante", " e "}}), id, true, util::DateTime{2023, 11, 2});
-  EXPECT_EQ(P("DiasPago"), std::nullopt);
-  EXPECT_EQ(P("NomTipoRelacion"), std::nullopt);
-  EXPECT_EQ(P("Cancelado"), std::nullopt);
-  EXPECT_EQ(P("Ejercicio"), "2023");
-  EXPECT_EQ(P("Mes"), "11");
-  EXPECT_EQ(P("Dia"), "02");
-  EXPECT_EQ(P("EmisorCodigoPostal"), "42501");  // the company record is still read
+  Crea(Documento({{"TipoDeComprobante", " e "}}), id, false, util::DateTime{2023, 11, 2});
+  EXPECT_EQ(P("DiasPago"), "1,500");
+  EXPECT_EQ(P("Cancelado"), "CANCELADA");
+  EXPECT_EQ(P("ReceptorCalle"), "Calle 1");
+  EXPECT_EQ(P("Ejercicio"), "2024");
+  EXPECT_EQ(P("NomRegimen"), "General de Ley Personas Morales");
+  EXPECT_EQ(P("NomFormaPago"), "Transferencia electrónica de fondos");
+  EXPECT_EQ(P("NomMetodoPago"), "Pago en una sola exhibición");
+  EXPECT_EQ(P("EmisorCodigoPostal"), "42501");
 }
 
 TEST_F(ParametrosTest, SecondCallCarriesOnlyTheSecondDocument) {
@@ -340,6 +356,154 @@ TEST_F(ParametrosTest, SixtyLongConceptsFlowOverSheetsOfTheInvoiceLayout) {
   }
   EXPECT_NE(todo.find("(SEISMILNOVECIENTOSSESENTAPESOS00/100M.N.)"), std::string::npos);
   SinEncimarse(Cajas(pdf));
+}
+
+// One legend at most, right for the kind of document and its customer: an
+// invoice in another currency to a customer in Mexico is settled in pesos;
+// a credit note is not paid, and a customer abroad pays in that currency.
+TEST_F(ParametrosTest, OneCurrencyLegendByKindAndCustomer) {
+  const std::string extranjero =
+      R"(<cfdi:Receptor Rfc="XEXX010101000" Nombre="ACME TRADING INC" DomicilioFiscalReceptor="42501" ResidenciaFiscal="USA" NumRegIdTrib="123456789" RegimenFiscalReceptor="616" UsoCFDI="S01"/>)";
+  const std::string generico =
+      R"(<cfdi:Receptor Rfc="XEXX010101000" Nombre="MAPLE LTD" DomicilioFiscalReceptor="42501" RegimenFiscalReceptor="616" UsoCFDI="S01"/>)";
+  struct Caso {
+    const char* tipo;
+    const char* moneda;
+    std::string receptor;
+    bool leyenda;
+  };
+  const Caso casos[] = {
+      {"I", "MXN", "", false}, {"I", "USD", "", true},          {"I", "EUR", "", true},
+      {"E", "USD", "", false}, {"I", "USD", extranjero, false}, {"I", "USD", generico, false},
+  };
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(std::string(k.tipo) + " " + k.moneda + " " + k.receptor);
+    std::map<std::string, std::string> a = {{"TipoDeComprobante", k.tipo}, {"Moneda", k.moneda}};
+    if (!k.receptor.empty()) a["Receptor"] = k.receptor;
+    Crea(Documento(a));
+    EXPECT_EQ(P("LeyendaDOF"), k.leyenda ? kLeyendaDOF : "");
+    EXPECT_EQ(P("LeyendaDlls"), std::nullopt);
+  }
+  if (!HayHerramientas()) GTEST_SKIP() << "poppler-utils or zbar-tools missing";
+  const std::string texto = SinBlancos(Impreso(Documento({{"Moneda", "USD"}})));
+  EXPECT_NE(texto.find(SinBlancos(kLeyendaDOF)), std::string::npos) << texto;
+  EXPECT_EQ(texto.find("DOLARES"), std::string::npos) << texto;
+}
+
+// A currency without cents: amounts without decimals and the amount in
+// words naming the currency; an exempt line shows its base and no amount,
+// unlike a line at 0 %.
+TEST_F(ParametrosTest, YenAmountsWithoutDecimalsAndExemptLineWithoutAmount) {
+  if (!HayHerramientas()) GTEST_SKIP() << "poppler-utils or zbar-tools missing";
+  const std::string conceptos =
+      R"(<cfdi:Concepto ClaveProdServ="55101500" Cantidad="1" ClaveUnidad="H87" Descripcion="Libro" ValorUnitario="700" Importe="700" ObjetoImp="02"><cfdi:Impuestos><cfdi:Traslados>)"
+      R"(<cfdi:Traslado Base="700" Impuesto="002" TipoFactor="Exento"/></cfdi:Traslados></cfdi:Impuestos></cfdi:Concepto>)"
+      R"(<cfdi:Concepto ClaveProdServ="81111500" Cantidad="1" ClaveUnidad="E48" Descripcion="Servicio" ValorUnitario="3300" Importe="3300" ObjetoImp="02"><cfdi:Impuestos><cfdi:Traslados>)"
+      R"(<cfdi:Traslado Base="3300" Impuesto="002" TipoFactor="Tasa" TasaOCuota="0.000000" Importe="0"/></cfdi:Traslados></cfdi:Impuestos></cfdi:Concepto>)";
+  const std::string texto = Impreso(Documento(
+      {{"Moneda", "JPY"},
+       {"SubTotal", "4000"},
+       {"Total", "4000"},
+       {"Conceptos", conceptos},
+       {"Traslados",
+        R"(<cfdi:Traslado Base="3300" Impuesto="002" TipoFactor="Tasa" TasaOCuota="0.000000" Importe="0"/>)"}}));
+  EXPECT_EQ(P("TotalTxt"), "(CUATRO MIL YENES JPY)");
+  EXPECT_EQ(P("Total"), "4,000");
+  EXPECT_NE(texto.find("$4,000 JPY"), std::string::npos) << texto;
+  EXPECT_NE(texto.find("3,300 · 0"), std::string::npos) << texto;  // 0 %: base and amount
+  for (const char* con_centavos : {"700.00", "3,300.00", "4,000.00", "0.00 "}) {
+    EXPECT_EQ(texto.find(con_centavos), std::string::npos) << con_centavos << "\n" << texto;
+  }
+  EXPECT_EQ(texto.find("700 ·"), std::string::npos) << texto;  // exempt: no amount
+  EXPECT_NE(texto.find("IVA Exento"), std::string::npos) << texto;
+  Crea(Documento({{"Moneda", "EUR"}, {"Total", "1000.5"}}));
+  EXPECT_EQ(P("TotalTxt"), "(UN MIL EUROS 50/100 EUR)");
+}
+
+// A line's discount prints on its line, besides the totals.
+TEST_F(ParametrosTest, LineDiscountOnItsLine) {
+  if (!HayHerramientas()) GTEST_SKIP() << "poppler-utils or zbar-tools missing";
+  const std::string texto = Impreso(Documento(
+      {{"Descuento", "30.00"},
+       {"Conceptos",
+        R"(<cfdi:Concepto ClaveProdServ="80111600" Cantidad="2" ClaveUnidad="E48" Descripcion="Consultoría" ValorUnitario="65" Importe="130.00" Descuento="30.00" ObjetoImp="02"><cfdi:Impuestos><cfdi:Traslados>)"
+        R"(<cfdi:Traslado Base="100.00" Impuesto="002" TipoFactor="Tasa" TasaOCuota="0.160000" Importe="16.00"/></cfdi:Traslados></cfdi:Impuestos></cfdi:Concepto>)"}}));
+  EXPECT_NE(texto.find("Desc. -30.00"), std::string::npos) << texto;
+}
+
+// The address line keeps what it has: a foreign customer without colonia
+// keeps city, state and country; the issuer's line is built the same way.
+TEST_F(ParametrosTest, AddressWithoutColoniaKeepsCityStateAndCountry) {
+  AbreBase();
+  const int64_t id = Factura("Pendiente de pago");
+  bd_->Execute(
+      "UPDATE facturas SET coloniacliente = NULL, localidadcliente = 'HOUSTON',"
+      " delcliente = 'HARRIS', estadocliente = 'TEXAS' WHERE idfactura = 7");
+  bd_->Execute("UPDATE clientes SET pais = 'ESTADOS UNIDOS' WHERE idcliente = 1");
+  Crea(Documento({}), id);
+  EXPECT_EQ(P("ReceptorLugar"), "HOUSTON, HARRIS, TEXAS, ESTADOS UNIDOS");
+  bd_->Execute(
+      "UPDATE facturas SET coloniacliente = 'DEL VALLE', localidadcliente = NULL,"
+      " delcliente = 'REYNOSA', estadocliente = 'TAMAULIPAS' WHERE idfactura = 7");
+  bd_->Execute("UPDATE clientes SET pais = 'México' WHERE idcliente = 1");
+  Crea(Documento({}), id);
+  EXPECT_EQ(P("ReceptorLugar"), "Col. DEL VALLE, REYNOSA, TAMAULIPAS");
+  EXPECT_FALSE(P("EmisorLugar")->empty());
+}
+
+// A document cancelled because another replaced it (reason 01) names the
+// replacing CFDI with our folio; one cancelled for another reason does not.
+// A related document of ours prints its folio beside its UUID.
+TEST_F(ParametrosTest, CancelledByReplacementNamesTheReplacingDocument) {
+  const std::string sustituta = "ABCDEF01-2345-4678-9ABC-DEF012345678";
+  AbreBase();
+  const int64_t id = Factura("Pendiente de pago");
+  bd_->Execute(
+      "UPDATE facturas SET tipofactura = 'Cliente', serie = 'A', numfactura = 17 WHERE idfactura "
+      "= 7");
+  bd_->Execute(
+      "INSERT INTO facturas (idfactura, idempresa, idcliente, fechafactura, tipofactura, serie,"
+      " numfactura, uuid) VALUES (8, 1, 1, '2024-03-06 10:00:00', 'Cliente', 'A', 18, :uuid)",
+      {{"uuid", sustituta}});
+  bd_->Execute(
+      "INSERT INTO facturas_cancelacion (idfactura, estado, motivo, uuidsustitucion,"
+      " fechacancelacion) VALUES (7, 'cancelada', '01', :uuid, '2024-03-06 09:15:02')",
+      {{"uuid", util::ToLowerAscii(sustituta)}});
+  Crea(Documento({}), id);
+  EXPECT_EQ(P("SustituidaPor"), sustituta + " (folio A18)");  // as the SAT writes it
+  bd_->Execute("UPDATE facturas_cancelacion SET motivo = '02', uuidsustitucion = NULL");
+  Crea(Documento({}), id);
+  EXPECT_EQ(P("SustituidaPor"), std::nullopt);
+  bd_->Execute("UPDATE facturas_cancelacion SET motivo = '01', uuidsustitucion = :uuid",
+               {{"uuid", sustituta}});
+  Crea(Documento({{"Relacionados",
+                   R"(<cfdi:CfdiRelacionados TipoRelacion="04"><cfdi:CfdiRelacionado UUID=")" +
+                       sustituta + R"("/></cfdi:CfdiRelacionados>)"}}),
+       id);
+  EXPECT_EQ(P("CFDIRel"), sustituta + " (folio A18)");
+  if (!HayHerramientas()) GTEST_SKIP() << "poppler-utils or zbar-tools missing";
+  const std::string texto = SinBlancos(Impreso(Documento({}), id));
+  EXPECT_NE(
+      texto.find(SinBlancos("CANCELADA Y SUSTITUIDA POR EL CFDI " + sustituta + " (folio A18)")),
+      std::string::npos)
+      << texto;
+}
+
+// Ten lines print on one sheet; with more, the stamp moves to the next
+// sheet whole: its cadena never starts a sheet alone.
+TEST_F(ParametrosTest, StampStaysTogetherAndTenLinesFitOneSheet) {
+  if (!HayHerramientas()) GTEST_SKIP() << "poppler-utils or zbar-tools missing";
+  Impreso(Documento({{"Total", "1160.00"}, {"SubTotal", "1000.00"}}, 10));
+  EXPECT_EQ(Paginas(carpeta_ / "f.pdf"), 1);
+  for (int lineas = 11; lineas <= 24; ++lineas) {
+    SCOPED_TRACE(lineas);
+    Impreso(Documento({}, lineas));
+    const int hojas = Paginas(carpeta_ / "f.pdf");
+    const std::string ultima = TextoPdf(
+        carpeta_ / "f.pdf", "-f " + std::to_string(hojas) + " -l " + std::to_string(hojas));
+    ASSERT_NE(ultima.find("CADENA ORIGINAL"), std::string::npos);
+    EXPECT_NE(ultima.find("TIMBRE FISCAL DIGITAL"), std::string::npos) << ultima;
+  }
 }
 
 }  // namespace

@@ -88,17 +88,17 @@ TEST_F(CfdPdfTest, ColumnSetsByVersionText) {
   EXPECT_EQ(nombres, columnas33);
 
   engine_.VersionCFDI = "4.0";
-  EXPECT_EQ(engine_.RvDatasetConn.GetCols().size(), 22u);
+  EXPECT_EQ(engine_.RvDatasetConn.GetCols().size(), 24u);
   EXPECT_EQ(engine_.RvDatasetConn.GetCols()[11].Nombre, "ObjetoImp");
   EXPECT_EQ(engine_.RvDatasetConn.GetCols()[19].Nombre, "importeimp");
   EXPECT_EQ(engine_.RvDatasetConn.GetCols()[21].Nombre, "impuestos");
 
   // The related document's columns, then the payment's own.
-  EXPECT_EQ(engine_.cxnComplPagos.GetCols().size(), 24u);
+  EXPECT_EQ(engine_.cxnComplPagos.GetCols().size(), 26u);
   EXPECT_EQ(engine_.cxnComplPagos.GetCols()[2].Nombre, "ObjetoImpDR");
-  EXPECT_EQ(engine_.cxnComplPagos.GetCols()[10].Nombre, "Pago");
+  EXPECT_EQ(engine_.cxnComplPagos.GetCols()[11].Nombre, "Pago");
   engine_.VersionCFDI = "3.3";
-  EXPECT_EQ(engine_.cxnComplPagos.GetCols().size(), 23u);
+  EXPECT_EQ(engine_.cxnComplPagos.GetCols().size(), 24u);
   EXPECT_EQ(engine_.cxnComplPagos.GetCols()[6].Nombre, "MetodoDePagoDR");
 
   const std::vector<TColumna>& notarios = engine_.cxnFacNotarios.GetCols();
@@ -150,7 +150,9 @@ TEST_F(CfdPdfTest, ConceptLinesOfSamples) {
         {"importeimp", "366.67"},
         {"unimpuesto", ""},
         {"impuestos",
-         "IVA Tasa 16.00% 160.00\nRet. ISR Tasa 10.00% 100.00\nRet. IVA Tasa 10.67% 106.67"}}},
+         "IVA Tasa 16.00% 160.00\nRet. ISR Tasa 10.00% 100.00\nRet. IVA Tasa 10.67% 106.67"},
+        {"baseimp", "3,000.00 · 366.67"},
+        {"DescuentoLinea", ""}}},
       // A 3.3 document: eleven columns, exempt IVA carries no amount.
       {"cfdi33/cfdv33-multiples-tasas.xml",
        "3.3",
@@ -418,7 +420,7 @@ TEST_F(CfdPdfTest, ConnectionsWithoutTheirComplement) {
   Tabla pagos = Extrae(engine_.cxnComplPagos);
   ASSERT_EQ(pagos.filas.size(), 1u);
   for (const auto& [columna, valor] : pagos.filas[0]) {
-    bool importe = columna.rfind("Imp", 0) == 0;
+    bool importe = columna.rfind("Imp", 0) == 0 && columna.rfind("Impuestos", 0) != 0;
     EXPECT_EQ(valor, importe ? "0.00" : "") << columna;
   }
   for (TDataConnection* c : {&engine_.cxnFacNotarios, &engine_.cxnInmuebles,

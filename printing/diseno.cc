@@ -307,6 +307,10 @@ Diseno Lector::Leer() {
       banda_ = nullptr;
     } else if (clave == "seccion") {
       pagina_->cuerpo.emplace_back();
+      if (linea_.palabras.size() > 1 && linea_.palabras.back() == "junto") {
+        pagina_->cuerpo.back().junto = true;
+        linea_.palabras.pop_back();
+      }
       bloque_ = &pagina_->cuerpo.back().bloque;
       CabeceraBloque(*bloque_);
       banda_ = nullptr;

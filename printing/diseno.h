@@ -95,6 +95,10 @@ struct Parte {
   std::vector<Bloque> mas_filas;
   bool con_fila = false;          // band: its first `fila` was read
   std::optional<ColorRGB> cebra;  // band: shading of every second row
+  // section: stays on the sheet of the section before it (`junto`): a
+  // section and the `junto` sections right after it start a new sheet
+  // together when they fit on one but not on what is left of this one.
+  bool junto = false;
 };
 
 struct PaginaDiseno {

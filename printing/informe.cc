@@ -336,12 +336,25 @@ int Maquetador::Maqueta(const Diseno& diseno, const TRvReport::Conexiones& conex
                         " es más alto que una hoja y no se puede imprimir completo");
     };
     nueva_hoja();
-    for (const Parte& parte : p.cuerpo) {
+    for (size_t n = 0; n < p.cuerpo.size(); ++n) {
+      const Parte& parte = p.cuerpo[n];
       if (!parte.banda) {
         if (!Cumple(parte.bloque.si, nullptr)) continue;
         Disposicion d = Dispone(parte.bloque, nullptr);
         if (d.alto > abajo - arriba) no_cabe("Una sección");
-        if (cursor + d.alto > abajo + 0.01) nueva_hoja();
+        // The sections kept with this one go to the next sheet with it
+        // when together they fit on a sheet.
+        double grupo = d.alto;
+        for (size_t k = n + 1; k < p.cuerpo.size() && !p.cuerpo[k].banda && p.cuerpo[k].junto;
+             ++k) {
+          if (Cumple(p.cuerpo[k].bloque.si, nullptr)) {
+            grupo += Dispone(p.cuerpo[k].bloque, nullptr).alto;
+          }
+        }
+        if (cursor + d.alto > abajo + 0.01 ||
+            (cursor + grupo > abajo + 0.01 && grupo <= abajo - arriba && cursor > arriba + 0.01)) {
+          nueva_hoja();
+        }
         Coloca(hoja.trazos, d, x, cursor);
         cursor += d.alto;
         continue;

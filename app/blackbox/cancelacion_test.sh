@@ -88,7 +88,7 @@ admin pdf "$(base A1)__Timbrado.xml" "$dir/a1.pdf" --factura "$id" >/dev/null 2>
   fail "pdf of A1"
 pdftotext -layout "$dir/a1.pdf" "$dir/a1.txt"
 grep -qF "CANCELADA" "$dir/a1.txt" || fail "the PDF of A1 does not say CANCELADA"
-grep -qE "Cancelada el [0-9]{2}/[0-9]{2}/[0-9]{4} [0-9:]{8}" "$dir/a1.txt" ||
+grep -qE "Cancelada el [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8}" "$dir/a1.txt" ||
   fail "the PDF of A1 does not say when it was cancelled"
 
 # Motive 01: the replacement is issued first, related to the invoice it
@@ -125,6 +125,16 @@ grep -qF "Motivo=\"01\" FolioSustitucion=\"$uuid3\"" "$(base A2)__Cancelacion.xm
        JOIN facturas f ON f.idfactura = c.idfactura WHERE serie = 'A' AND numfactura = 2")" = \
   "$uuid3" ] ||
   fail "the record of A2 does not name its replacement"
+# Printed again, A2 names the CFDI that replaced it, with its folio; A3
+# names the one it replaces with its folio too.
+id2=$(q "SELECT idfactura FROM facturas WHERE serie = 'A' AND numfactura = 2")
+admin pdf "$(base A2)__Timbrado.xml" "$dir/a2.pdf" --factura "$id2" >/dev/null 2>&1 ||
+  fail "pdf of A2"
+grep -qF "CANCELADA Y SUSTITUIDA POR EL CFDI $uuid3 (folio A3)" \
+  <<<"$(pdftotext -layout "$dir/a2.pdf" -)" || fail "the PDF of A2 does not name its replacement"
+admin pdf "$(base A3)__Timbrado.xml" "$dir/a3.pdf" >/dev/null 2>&1 || fail "pdf of A3"
+grep -qF "$uuid2 (folio A2)" <<<"$(pdftotext -layout "$dir/a3.pdf" -)" ||
+  fail "the PDF of A3 does not show the folio of the CFDI it replaces"
 
 # The receiver's answer, each way: in process, then finished by
 # `pendientes --completar`.

@@ -92,6 +92,19 @@ for t in "SubTotal 1000 Total 993.88" "Retenidos 164.41 Trasladados 158.29" \
   grep -qxF "$t" "$dir/nota1.imp" || fail "the note lacks \"$t\": $(cat "$dir/nota1.imp")"
 done
 tiene nota1 'Descripcion="Bonificación de la factura A1" ValorUnitario="751.88"'
+# Printed as an invoice is, and the same printed again with --factura NC1:
+# its codes with their names, the related invoice's folio beside its UUID.
+admin pdf "$prog/Facturas/EKU9003173C9 - NC1__Timbrado.xml" "$dir/nc1.pdf" --factura NC1 \
+  >"$dir/out" 2>&1 || fail "pdf --factura NC1: $(cat "$dir/out")"
+pdftotext -layout "$dir/nc1.pdf" "$dir/nc1-reimpresa.txt"
+uuid_a1=$(q "SELECT uuid FROM facturas WHERE serie = 'A' AND numfactura = 1")
+for t in "Régimen fiscal: 601 General de Ley Personas Morales" \
+  "Uso CFDI: G02 Devoluciones, descuentos o bonificaciones" \
+  "Tipo de relación: 01 Nota de crédito de los documentos relacionados" "$uuid_a1 (folio A1)"; do
+  for impreso in nota1 nc1-reimpresa; do
+    grep -qF -- "$t" "$dir/$impreso.txt" || fail "the PDF $impreso does not show $t"
+  done
+done
 # The postings follow the shares: the same in both orders, balanced.
 [ "$(asientos NC1)" = "$(asientos NC2)" ] ||
   fail "the notes' postings differ: $(diff <(asientos NC1) <(asientos NC2))"
