@@ -21,6 +21,7 @@
 #include "admin/comandos.h"
 #include "crypto/demo_certificado.h"
 #include "crypto/llave_abierta.h"
+#include "crypto/resumen.h"
 #include "crypto/x509_certificate.h"
 #include "db/cancelacion.h"
 #include "db/copia.h"
@@ -346,6 +347,42 @@ int Sql(const Args& args, Contexto& ctx) {
   return 0;
 }
 
+namespace {
+
+// The shipped layouts a newer program brings into the program folder: a
+// layout missing or left untouched since an older program installed it is
+// written anew; an edited one is kept, the new one written beside it as
+// NAME.nuevo for the company to carry its changes over. False when a file
+// could not be written.
+bool ActualizarDisenos(Contexto& ctx) {
+  for (const printing::DisenoIncluido& d : printing::DisenosIncluidos()) {
+    const auto destino = ctx.carpeta_programa / util::RutaDeUtf8(d.nombre);
+    const std::optional<std::string> actual = util::ReadFile(destino);
+    if (actual && *actual == d.texto) continue;
+    const bool editado = actual && !printing::EsDisenoAnterior(d.nombre, crypto::Sha256Hex(*actual));
+    auto escrito = destino;
+    if (editado) escrito += util::RutaDeUtf8(".nuevo");
+    if (!util::WriteFileAtomic(escrito, std::string(d.texto))) {
+      ctx.err << "zorbel-admin: no se pudo escribir el diseño " << util::Utf8DeRuta(escrito)
+              << ": revise los permisos de la carpeta del programa.\n";
+      return false;
+    }
+    if (editado) {
+      ctx.out << "diseno: " << d.nombre << " editado, se conserva\n";
+      ctx.err << "zorbel-admin: aviso: el diseño " << d.nombre
+              << " de la carpeta del programa fue editado y se conserva; el de esta versión "
+                 "del programa se escribió como "
+              << d.nombre << ".nuevo: compare los dos y lleve sus cambios al nuevo para "
+              << "imprimir lo que esta versión agrega.\n";
+    } else {
+      ctx.out << "diseno: " << d.nombre << (actual ? " actualizado" : " instalado") << '\n';
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 int CmdBd(const Args& args, Contexto& ctx) {
   if (!args.empty() && args[0] == "sql") return Sql(args, ctx);
   if (!args.empty() && args[0] == "copiar") return Copiar(args, ctx);
@@ -373,7 +410,7 @@ int CmdBd(const Args& args, Contexto& ctx) {
       ctx.out << "paso: " << paso->version << ' ' << paso->descripcion << '\n';
     }
     ctx.out << "version: " << r.hasta << '\n';
-    return 0;
+    return ActualizarDisenos(ctx) ? 0 : 1;
   } catch (const db::DbError& e) {
     ctx.err << "zorbel-admin: " << db::OcultarClaves(e.what()) << '\n';
   } catch (const facturacion::ClaveGuardadaError& e) {

@@ -19,6 +19,7 @@
 #include "db/migracion.h"
 #include "db/soci_database.h"
 #include "facturacion/clave_guardada.h"
+#include "printing/disenos.h"
 #include "printing/raster.h"
 #include "rutas_compilacion.h"
 #include "util/file.h"
@@ -1024,6 +1025,45 @@ TEST_F(CarpetaPrograma, DemoCertificateIsMadeOncePerFolder) {
   ASSERT_EQ(tres.codigo, 0) << tres.err;
   EXPECT_EQ(tres.out.find("(el que ya estaba)"), std::string::npos) << tres.out;
   EXPECT_NE(util::ReadFile(cer).value_or(""), antes);
+}
+
+// A newer program's layouts reach a folder through bd migrar: one an older
+// program installed and nobody touched is replaced, a missing one installed,
+// an edited one kept with the new one beside it.
+TEST_F(CarpetaPrograma, MigrarBringsTheNewLayoutsAndKeepsEditedOnes) {
+  ajustes_.Set(util::setting::kBdArchivo, "propia.db");
+  ASSERT_EQ(Correr(CmdBd, {"crear"}).codigo, 0);
+  auto nuevo = [](std::string_view nombre) {
+    for (const auto& d : printing::DisenosIncluidos()) {
+      if (d.nombre == nombre) return std::string(d.texto);
+    }
+    return std::string();
+  };
+  const auto anterior =
+      util::ReadFile(fs::path(ZORBEL_FIXTURES_DIR) / "disenos" / "PagosV40-anterior.zrl");
+  ASSERT_TRUE(anterior.has_value());
+  ASSERT_NE(*anterior, nuevo("PagosV40.zrl"));
+  ASSERT_TRUE(util::WriteFileAtomic(carpeta_ / "PagosV40.zrl", *anterior));
+  const std::string editado = nuevo("FacturaV40.zrl") + "\n# el logotipo más grande\n";
+  ASSERT_TRUE(util::WriteFileAtomic(carpeta_ / "FacturaV40.zrl", editado));
+  fs::remove(carpeta_ / "FacturaV33.zrl");
+
+  auto m = Correr(CmdBd, {"migrar"});
+  ASSERT_EQ(m.codigo, 0) << m.err;
+  EXPECT_NE(m.out.find("diseno: PagosV40.zrl actualizado\n"), std::string::npos) << m.out;
+  EXPECT_NE(m.out.find("diseno: FacturaV33.zrl instalado\n"), std::string::npos) << m.out;
+  EXPECT_NE(m.out.find("diseno: FacturaV40.zrl editado, se conserva\n"), std::string::npos);
+  EXPECT_NE(m.err.find("FacturaV40.zrl.nuevo"), std::string::npos) << m.err;
+  EXPECT_EQ(util::ReadFile(carpeta_ / "PagosV40.zrl"), nuevo("PagosV40.zrl"));
+  EXPECT_EQ(util::ReadFile(carpeta_ / "FacturaV33.zrl"), nuevo("FacturaV33.zrl"));
+  EXPECT_EQ(util::ReadFile(carpeta_ / "FacturaV40.zrl"), editado);
+  EXPECT_EQ(util::ReadFile(carpeta_ / "FacturaV40.zrl.nuevo"), nuevo("FacturaV40.zrl"));
+
+  // Once up to date, only the edited layout is mentioned again.
+  auto otra = Correr(CmdBd, {"migrar"});
+  ASSERT_EQ(otra.codigo, 0) << otra.err;
+  EXPECT_EQ(otra.out.find("PagosV40"), std::string::npos) << otra.out;
+  EXPECT_EQ(util::ReadFile(carpeta_ / "FacturaV40.zrl"), editado);
 }
 
 // A company's own installation prints its own logo or none, never the

@@ -15,6 +15,7 @@ namespace zorbel::printing {
 extern const char* const kDisenoFacturaV40;
 extern const char* const kDisenoFacturaV33;
 extern const char* const kDisenoPagosV40;
+extern const char* const kDisenosAnteriores;
 
 const std::vector<DisenoIncluido>& DisenosIncluidos() {
   static const std::vector<DisenoIncluido> kDisenos = {
@@ -23,6 +24,21 @@ const std::vector<DisenoIncluido>& DisenosIncluidos() {
       {"PagosV40.zrl", kDisenoPagosV40},
   };
   return kDisenos;
+}
+
+bool EsDisenoAnterior(std::string_view nombre, std::string_view sha256) {
+  // Lines "<64 hex digits>  <name>"; '#' starts a comment.
+  std::string_view resto = kDisenosAnteriores;
+  while (!resto.empty()) {
+    const size_t fin = std::min(resto.find('\n'), resto.size());
+    const std::string_view linea = resto.substr(0, fin);
+    resto.remove_prefix(std::min(fin + 1, resto.size()));
+    if (linea.size() < 66 || linea[0] == '#') continue;
+    if (linea.substr(0, 64) == sha256 && util::Trim(std::string(linea.substr(64))) == nombre) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::filesystem::path RutaDiseno(const std::filesystem::path& plantilla) {

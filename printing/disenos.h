@@ -50,6 +50,11 @@ enum class LogoDemo { instalar, no_instalar };
 bool InstalarDisenos(const std::filesystem::path& carpeta, bool reemplazar, std::string* err,
                      LogoDemo logo = LogoDemo::no_instalar);
 
+// Whether `sha256` (lower-case hex) is the digest of an earlier version of
+// the shipped layout `nombre` ("FacturaV40.zrl"): a file a program folder
+// holds untouched since an older program installed it.
+bool EsDisenoAnterior(std::string_view nombre, std::string_view sha256);
+
 // Checks that `png` looks like a PNG image the layouts can print (the PNG
 // signature and an image header of sensible size). Empty when it does; the
 // reason, in Spanish, otherwise.
