@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -21,18 +22,23 @@
 #include <QVBoxLayout>
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "db/maestros.h"
 #include "facturacion/argumento.h"
+#include "facturacion/consultas.h"
 #include "facturacion/grid.h"
 #include "facturacion/importes.h"
 #include "facturacion/pagos.h"
 #include "facturacion/terminos.h"
+#include "facturacion/totales_documento.h"
 #include "facturacion/validacion.h"
 #include "sat/catalogos.h"
 #include "util/currency.h"
 #include "util/strings.h"
 #include "ventana/dialogo_pago.h"
+#include "ventana/dialogo_productos.h"
 
 namespace zorbel::ventana {
 
@@ -154,7 +160,14 @@ void VentanaFactura::Construir() {
   encabezado->addWidget(new QLabel(QStringLiteral("Fecha:")));
   encabezado->addWidget(dtpFecha_);
   encabezado->addSpacing(20);
-  encabezado->addWidget(new QLabel(QStringLiteral("Factura número:")));
+  // The number a save takes is known only then: another program may issue
+  // one first. What is shown is the next one, read again as the window is
+  // shown or activated.
+  edtNumFactura_->setToolTip(
+      QStringLiteral("Número que tomará la factura al guardarla, si antes no se emite otra "
+                     "(desde la línea de comandos u otra ventana): el número se asigna al "
+                     "guardar."));
+  encabezado->addWidget(new QLabel(QStringLiteral("Siguiente número:")));
   encabezado->addWidget(edtNumFactura_);
   encabezado->addStretch();
   raiz->addLayout(encabezado);
@@ -217,15 +230,17 @@ void VentanaFactura::Construir() {
   terminos->setObjectName("pnlTerminos");
   pnlTerminos_ = terminos;
   auto* lt0 = new QGridLayout(terminos);
-  cmbUsoCFDI_ = Lista("cmbUsoCFDI", "cfdi_40_usos_cfdi", "Habitual (si no, G03)");
+  cmbUsoCFDI_ = Lista("cmbUsoCFDI", "cfdi_40_usos_cfdi", "Habitual del cliente (si no, G03)");
   // The uses of payment receipts and payroll are never an invoice's.
   for (int i = cmbUsoCFDI_->count() - 1; i >= 0; --i) {
     if (!facturacion::UsoDeFactura(S(cmbUsoCFDI_->itemData(i).toString()))) {
       cmbUsoCFDI_->removeItem(i);
     }
   }
-  cmbMetodoPago_ = Lista("cmbMetodoPago", "cfdi_40_metodos_pago", "Habitual (si no, PUE)");
-  cmbFormaPago_ = Lista("cmbFormaPago", "cfdi_40_formas_pago", "Habitual (si no, 03; con PPD, 99)");
+  cmbMetodoPago_ =
+      Lista("cmbMetodoPago", "cfdi_40_metodos_pago", "Habitual del cliente (si no, PUE)");
+  cmbFormaPago_ = Lista("cmbFormaPago", "cfdi_40_formas_pago",
+                        "Habitual del cliente (si no, 03; con PPD, 99)");
   cmbMoneda_ = Lista("cmbMoneda", "cfdi_40_monedas", nullptr);
   for (QComboBox* c : {cmbUsoCFDI_, cmbMetodoPago_, cmbFormaPago_, cmbMoneda_}) {
     c->setMinimumWidth(180);
@@ -277,10 +292,18 @@ void VentanaFactura::Construir() {
   mmoDescripcion_->setFocusPolicy(Qt::ClickFocus);
   mmoDescripcion_->setMaximumHeight(48);
   btnAgregar_ = Boton("btnAgregar", "Agregar");
+  btnBuscarProducto_ = Boton("btnBuscarProducto", "Buscar…");
+  btnBuscarProducto_->setToolTip(
+      QStringLiteral("Busca el producto por su clave o por palabras de su descripción (F4)."));
+  btnBuscarProducto_->setShortcut(QKeySequence(Qt::Key_F4));
   lblClave_ = new QLabel(QStringLiteral("Clave:"));
   lblPrecio_ = new QLabel(QStringLiteral("Precio:"));
   lp->addWidget(lblClave_, 0, 0);
-  lp->addWidget(edtProducto_, 0, 1);
+  auto* clave = new QHBoxLayout;
+  clave->setSpacing(2);
+  clave->addWidget(edtProducto_);
+  clave->addWidget(btnBuscarProducto_);
+  lp->addLayout(clave, 0, 1);
   lp->addWidget(new QLabel(QStringLiteral("Cantidad:")), 0, 2);
   lp->addWidget(edtCantidad_, 0, 3);
   // Room for the longer words of a sales note ("Importe:").
@@ -376,17 +399,21 @@ void VentanaFactura::Construir() {
   pnlTotalFactura->setObjectName("pnlTotalFactura");
   auto* lt = new QGridLayout(pnlTotalFactura);
   edtSubtotalFac_ = Importe("edtSubtotalFac");
-  edtIVAFactura_ = Importe("edtIVAFactura");
+  edtSubtotalFac_->setToolTip(QStringLiteral("Suma de los importes antes de descuentos."));
+  pnlImpuestos_ = new QWidget;
+  pnlImpuestos_->setObjectName("pnlImpuestos");
+  auto* li = new QGridLayout(pnlImpuestos_);
+  li->setContentsMargins(0, 0, 0, 0);
   edtTotalPagar_ = Importe("edtTotalPagar");
   QFont negrita = edtTotalPagar_->font();
   negrita.setBold(true);
   edtTotalPagar_->setFont(negrita);
   lt->addWidget(new QLabel(QStringLiteral("Subtotal:")), 0, 0, Qt::AlignRight);
   lt->addWidget(edtSubtotalFac_, 0, 1);
-  lt->addWidget(new QLabel(QStringLiteral("IVA:")), 1, 0, Qt::AlignRight);
-  lt->addWidget(edtIVAFactura_, 1, 1);
+  lt->addWidget(pnlImpuestos_, 1, 0, 1, 2);
   lt->addWidget(new QLabel(QStringLiteral("Total a pagar:")), 2, 0, Qt::AlignRight);
   lt->addWidget(edtTotalPagar_, 2, 1);
+  pnlTotalFactura->setMinimumWidth(300);
   pie->addWidget(pnlTotalFactura);
   raiz->addLayout(pie);
 
@@ -448,8 +475,10 @@ void VentanaFactura::Construir() {
   for (size_t i = 1; i < std::size(orden); ++i) setTabOrder(orden[i - 1], orden[i]);
   btnMostrarDatos_->setFocusPolicy(Qt::ClickFocus);
   btnReciboPago_->setFocusPolicy(Qt::ClickFocus);
+  btnBuscarProducto_->setFocusPolicy(Qt::ClickFocus);
   for (QPushButton* b : {btnGuardar_, btnAgregar_, btnEliminar_, btnLimpiar_, btnSalir_,
-                         btnMostrarDatos_, btnGuardarError_, btnCompletar_, btnReciboPago_}) {
+                         btnMostrarDatos_, btnGuardarError_, btnCompletar_, btnReciboPago_,
+                         btnBuscarProducto_}) {
     b->installEventFilter(this);
   }
 
@@ -472,6 +501,11 @@ void VentanaFactura::Construir() {
   connect(btnLimpiar_, &QPushButton::clicked, this, [this] { btnLimpiarClick(); });
   connect(btnMostrarDatos_, &QPushButton::clicked, this, [this] { btnMostrarDatosClick(); });
   connect(btnReciboPago_, &QPushButton::clicked, this, [this] { btnReciboPagoClick(); });
+  connect(btnBuscarProducto_, &QPushButton::clicked, this, [this] { btnBuscarProductoClick(); });
+  // The usual terms shown are those of the customer looked up for the RFC
+  // on screen; the form an empty choice stands for follows the method.
+  connect(edtRFCCliente_, &QLineEdit::textChanged, this, [this] { MostrarHabituales(); });
+  connect(cmbMetodoPago_, &QComboBox::currentIndexChanged, this, [this] { MostrarHabituales(); });
   connect(btnSalir_, &QPushButton::clicked, this, [this] { btnSalirClick(); });
   connect(btnGuardar_, &QPushButton::clicked, this, [this] { btnGuardarClick(); });
   connect(btnGuardarError_, &QPushButton::clicked, this, [this] { btnGuardarErrorClick(); });
@@ -559,6 +593,7 @@ void VentanaFactura::MostrarPantalla() {
   // The folio as the invoice carries it: the series with the number.
   edtNumFactura_->setText(Q(
       pendiente_.empty() ? util::Trim(s.folio.Serie) + util::Trim(c_.numero_factura) : pendiente_));
+  RefrescarNumero();
   edtRFCCliente_->setText(Q(p.edtRFCCliente));
   edtNomCliente_->setText(Q(p.edtNomCliente));
   edtProducto_->setText(Q(p.edtProducto));
@@ -615,8 +650,6 @@ void VentanaFactura::MostrarPantalla() {
                      static_cast<QWidget*>(edtCondiciones_), static_cast<QWidget*>(edtCantidad_)}) {
     w->setEnabled(!global);
   }
-  cmbFormaPago_->setItemText(0, global ? QStringLiteral("Habitual (si no, 01)")
-                                       : QStringLiteral("Habitual (si no, 03; con PPD, 99)"));
   pnlProducto_->setTitle(global ? QStringLiteral("Nota de venta") : QStringLiteral("Producto"));
   lblClave_->setText(global ? QStringLiteral("Nota:") : QStringLiteral("Clave:"));
   lblPrecio_->setText(global ? QStringLiteral("Importe:") : QStringLiteral("Precio:"));
@@ -628,9 +661,9 @@ void VentanaFactura::MostrarPantalla() {
                                   : QString());
   edtPrecio_->setToolTip(global ? QStringLiteral("Importe de la nota antes de impuestos.")
                                 : QString());
-  edtSubtotalFac_->setText(Q(util::FormatAmount(s.importes.Subtotal)));
-  edtIVAFactura_->setText(Q(util::FormatAmount(s.importes.IVA)));
-  edtTotalPagar_->setText(Q(util::FormatAmount(s.importes.Total)));
+  btnBuscarProducto_->setEnabled(!global);
+  MostrarTotales();
+  MostrarHabituales();
   pnlTotalaPagarLetra_->setText(Q(s.importes.TotalLetra).simplified());
   edtNumCertificado_->setText(Q(s.certificado.NoCertificado));
   edtIniciaVigencia_->setText(Q(s.certificado.VigenciaDesde));
@@ -640,6 +673,118 @@ void VentanaFactura::MostrarPantalla() {
   btnGuardarError_->setVisible(s.emision.GuardarPeticion);
   MostrarGrid();
   MostrarPendiente();
+}
+
+void VentanaFactura::MostrarTotales() {
+  const facturacion::TotalesDocumento t = facturacion::TotalesDelDocumento(c_.estado);
+  std::vector<std::pair<std::string, std::string>> filas;
+  if (t.Descuento != util::Currency{}) filas.emplace_back("Descuento", util::FormatAmount(t.Descuento));
+  for (const facturacion::ImpuestoCfdi& i : t.impuestos) {
+    // An exempt transfer has no amount: the word says so.
+    filas.emplace_back(facturacion::NombreImpuesto(i),
+                       i.Importe ? util::FormatAmount(*i.Importe) : std::string("—"));
+  }
+  std::vector<std::string> nombres;
+  for (const auto& f : filas) nombres.push_back(f.first);
+  auto* li = static_cast<QGridLayout*>(pnlImpuestos_->layout());
+  if (nombres != filas_impuestos_) {
+    // Other rows: built again.
+    while (QLayoutItem* item = li->takeAt(0)) {
+      delete item->widget();
+      delete item;
+    }
+    for (size_t i = 0; i < filas.size(); ++i) {
+      auto* etiqueta = new QLabel(Q(filas[i].first + ":"));
+      etiqueta->setObjectName(Q("lblTotales" + std::to_string(i)));
+      QLineEdit* importe = Importe(("edtTotales" + std::to_string(i)).c_str());
+      li->addWidget(etiqueta, static_cast<int>(i), 0, Qt::AlignRight);
+      li->addWidget(importe, static_cast<int>(i), 1);
+    }
+    li->setColumnStretch(1, 1);
+    filas_impuestos_ = nombres;
+  }
+  for (size_t i = 0; i < filas.size(); ++i) {
+    auto* importe = qobject_cast<QLineEdit*>(li->itemAtPosition(static_cast<int>(i), 1)->widget());
+    importe->setText(Q(filas[i].second));
+  }
+  pnlImpuestos_->setVisible(!filas.empty());
+  edtSubtotalFac_->setText(Q(util::FormatAmount(t.SubTotal)));
+  edtTotalPagar_->setText(Q(util::FormatAmount(t.Total)));
+}
+
+void VentanaFactura::MostrarHabituales() {
+  const facturacion::Cliente& k = c_.estado.cliente;
+  const bool global = chkGlobal_->isChecked();
+  // The customer on screen, as last looked up; a global invoice's is the
+  // general public's.
+  const bool con_cliente =
+      k.IDCliente > 0 &&
+      util::Trim(k.RFCCliente) == facturacion::RFCEnMayusculas(S(edtRFCCliente_->text()));
+  if (!con_cliente && !global) {
+    cmbUsoCFDI_->setItemText(0, QStringLiteral("Habitual del cliente (si no, G03)"));
+    cmbMetodoPago_->setItemText(0, QStringLiteral("Habitual del cliente (si no, PUE)"));
+    cmbFormaPago_->setItemText(0, QStringLiteral("Habitual del cliente (si no, 03; con PPD, 99)"));
+    return;
+  }
+  facturacion::Terminos pedidos;
+  pedidos.metodo = S(cmbMetodoPago_->currentData().toString());
+  if (global) pedidos.global = "01";  // any periodicity: a global invoice
+  const facturacion::Cliente cliente = con_cliente ? k : facturacion::Cliente{};
+  const facturacion::TerminosElegidos t = facturacion::ElegirTerminos(pedidos, cliente);
+  // The customer's usual value when it is the one taken, else why another.
+  auto texto = [](const std::string& habitual, const std::string& elegido, const char* otro) {
+    return Q((util::Trim(habitual) == elegido ? std::string("Habitual: ") : std::string(otro)) +
+             elegido);
+  };
+  cmbUsoCFDI_->setItemText(0, texto(cliente.UsoCFDIHabitual, t.uso, "Sin habitual: "));
+  cmbMetodoPago_->setItemText(0, texto(cliente.MetodoPagoHabitual, t.metodo, "Sin habitual: "));
+  cmbFormaPago_->setItemText(
+      0, texto(cliente.FormaPagoHabitual, t.forma,
+               t.metodo == "PPD" && t.forma == facturacion::kFormaPorDefinir ? "Con PPD: "
+                                                                             : "Sin habitual: "));
+}
+
+void VentanaFactura::RefrescarNumero() {
+  if (bd_ == nullptr || !pendiente_.empty() || c_.estado.folio.Serie.empty()) return;
+  try {
+    c_.numero_factura = std::to_string(facturacion::SiguienteNumeroFactura(*bd_, c_.estado));
+  } catch (const std::exception&) {
+    // The number shown stays; the save takes the right one anyway.
+    return;
+  }
+  edtNumFactura_->setText(Q(util::Trim(c_.estado.folio.Serie) + util::Trim(c_.numero_factura)));
+}
+
+void VentanaFactura::changeEvent(QEvent* evento) {
+  if (evento->type() == QEvent::ActivationChange && isActiveWindow()) RefrescarNumero();
+  QWidget::changeEvent(evento);
+}
+
+void VentanaFactura::btnBuscarProductoClick() {
+  if (bd_ == nullptr || Global()) return;
+  db::Database& bd = *bd_;
+  auto buscar = [&bd](const std::string& texto, size_t limite, bool* mas) {
+    return db::BuscarProductosPorTexto(bd, texto, limite, mas);
+  };
+  auto elegir = [this](const db::Producto& p) {
+    LeerPantalla();
+    pantalla_.edtProducto = util::Trim(p.claveproducto);
+    c_.estado.producto = facturacion::ProductoActual{};
+    etapas_.BuscarProducto(c_, pantalla_.edtProducto);
+    pantalla_.mmoDescripcion = c_.estado.producto.Descripcion;
+    if (util::Trim(pantalla_.edtPrecio).empty()) {
+      pantalla_.edtPrecio = FormatoCaptura(util::FormatAmount(p.precio));
+    }
+    edtProducto_->setText(Q(pantalla_.edtProducto));
+    mmoDescripcion_->setPlainText(Q(pantalla_.mmoDescripcion));
+    edtPrecio_->setText(Q(pantalla_.edtPrecio));
+    edtCantidad_->setFocus();
+  };
+  auto* dialogo =
+      new DialogoProductos(buscar, elegir, util::Trim(S(edtProducto_->text())), this);
+  dialogo->setAttribute(Qt::WA_DeleteOnClose);
+  dialogo->setWindowModality(Qt::WindowModal);
+  dialogo->open();
 }
 
 void VentanaFactura::MostrarPendiente() {
@@ -684,7 +829,11 @@ void VentanaFactura::MostrarGrid() {
       celdas[facturacion::kColCantidad] = l.Cantidad;
       celdas[facturacion::kColPrecio] = l.Precio;
       celdas[facturacion::kColSubtotal] = facturacion::TextoCelda(l.importes.Subtotal);
-      celdas[facturacion::kColIVA] = facturacion::TextoCelda(l.importes.IVA);
+      // A line at 0 % carries its IVA of 0.00; an exempt one carries none.
+      celdas[facturacion::kColIVA] =
+          l.importes.EsExenta     ? "Exento"
+          : l.importes.EsTasaCero ? util::FormatAmount(l.importes.IVA)
+                                  : facturacion::TextoCelda(l.importes.IVA);
       celdas[facturacion::kColTotal] = facturacion::TextoCelda(l.importes.Total);
       celdas[facturacion::kColIDProducto] = std::to_string(l.IDProducto);
       celdas[facturacion::kColIDCuentaContable] = std::to_string(l.IDCuentaVentas);
@@ -893,8 +1042,12 @@ void VentanaFactura::btnAgregarClick() {
     return;
   }
   if (prod.IDProducto <= 0) {
-    prompt_.Mostrar("No se localizó el producto en el catálogo");
+    prompt_.Advertir("No hay un producto con la clave \"" + clave +
+                     "\" en el catálogo. Búsquelo con el botón Buscar… (o la tecla F4) por su "
+                     "clave o por palabras de su descripción; si es nuevo, dé de alta el "
+                     "producto con zorbel-admin productos importar.");
     edtProducto_->setFocus();
+    edtProducto_->selectAll();
     return;
   }
   facturacion::LineaFactura linea;
