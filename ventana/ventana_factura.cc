@@ -20,6 +20,7 @@
 #include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 #include <string>
 #include <utility>
@@ -413,6 +414,8 @@ void VentanaFactura::Construir() {
   lt->addWidget(pnlImpuestos_, 1, 0, 1, 2);
   lt->addWidget(new QLabel(QStringLiteral("Total a pagar:")), 2, 0, Qt::AlignRight);
   lt->addWidget(edtTotalPagar_, 2, 1);
+  // The total right under the taxes, however many there are.
+  lt->setRowStretch(3, 1);
   pnlTotalFactura->setMinimumWidth(300);
   pie->addWidget(pnlTotalFactura);
   raiz->addLayout(pie);
@@ -699,9 +702,20 @@ void VentanaFactura::MostrarTotales() {
       QLineEdit* importe = Importe(("edtTotales" + std::to_string(i)).c_str());
       li->addWidget(etiqueta, static_cast<int>(i), 0, Qt::AlignRight);
       li->addWidget(importe, static_cast<int>(i), 1);
+      // Shown now, not when the event loop next runs.
+      etiqueta->show();
+      importe->show();
     }
     li->setColumnStretch(1, 1);
     filas_impuestos_ = nombres;
+    // The labels of the panel's rows and of these in one column.
+    int ancho = fontMetrics().horizontalAdvance(QStringLiteral("Total a pagar:"));
+    for (const std::string& n : nombres) {
+      ancho = std::max(ancho, fontMetrics().horizontalAdvance(Q(n + ":")));
+    }
+    li->setColumnMinimumWidth(0, ancho);
+    static_cast<QGridLayout*>(pnlImpuestos_->parentWidget()->layout())
+        ->setColumnMinimumWidth(0, ancho);
   }
   for (size_t i = 0; i < filas.size(); ++i) {
     auto* importe = qobject_cast<QLineEdit*>(li->itemAtPosition(static_cast<int>(i), 1)->widget());
