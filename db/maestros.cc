@@ -622,6 +622,11 @@ std::string SinAcentos(const std::string& texto) {
 
 std::vector<Producto> BuscarProductosPorTexto(Database& db, const std::string& texto,
                                               size_t limite, bool* mas) {
+  return FiltrarProductos(Productos(db), texto, limite, mas);
+}
+
+std::vector<Producto> FiltrarProductos(std::vector<Producto> todos, const std::string& texto,
+                                       size_t limite, bool* mas) {
   std::vector<std::string> palabras;
   {
     const std::string buscado = SinAcentos(texto);
@@ -636,7 +641,6 @@ std::vector<Producto> BuscarProductosPorTexto(Database& db, const std::string& t
   }
   std::vector<Producto> out;
   if (mas) *mas = false;
-  std::vector<Producto> todos = Productos(db);
   std::sort(todos.begin(), todos.end(), [](const Producto& a, const Producto& b) {
     return util::Trim(a.claveproducto) < util::Trim(b.claveproducto);
   });

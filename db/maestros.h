@@ -150,5 +150,9 @@ std::optional<Producto> BuscarProducto(Database& db, const std::string& clave);
 // whether others matched beyond it.
 std::vector<Producto> BuscarProductosPorTexto(Database& db, const std::string& texto,
                                               size_t limite, bool* mas = nullptr);
+// The same over `productos` as read (Productos), for a search typed a letter
+// at a time over a catalogue read once.
+std::vector<Producto> FiltrarProductos(std::vector<Producto> productos, const std::string& texto,
+                                       size_t limite, bool* mas = nullptr);
 
 }  // namespace zorbel::db

@@ -22,6 +22,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -759,7 +761,9 @@ void VentanaFactura::MostrarHabituales() {
 }
 
 void VentanaFactura::RefrescarNumero() {
-  if (bd_ == nullptr || !pendiente_.empty() || c_.estado.folio.Serie.empty()) return;
+  // Never while a save runs: its questions' dialogs activate the window
+  // again, and the save's number is its own.
+  if (bd_ == nullptr || ocupada_ || !pendiente_.empty() || c_.estado.folio.Serie.empty()) return;
   try {
     c_.numero_factura = std::to_string(facturacion::SiguienteNumeroFactura(*bd_, c_.estado));
   } catch (const std::exception&) {
@@ -776,9 +780,12 @@ void VentanaFactura::changeEvent(QEvent* evento) {
 
 void VentanaFactura::btnBuscarProductoClick() {
   if (bd_ == nullptr || Global()) return;
+  // The catalogue is read once per dialog, each letter typed filters it.
   db::Database& bd = *bd_;
-  auto buscar = [&bd](const std::string& texto, size_t limite, bool* mas) {
-    return db::BuscarProductosPorTexto(bd, texto, limite, mas);
+  auto catalogo = std::make_shared<std::optional<std::vector<db::Producto>>>();
+  auto buscar = [&bd, catalogo](const std::string& texto, size_t limite, bool* mas) {
+    if (!*catalogo) *catalogo = db::Productos(bd);
+    return db::FiltrarProductos(**catalogo, texto, limite, mas);
   };
   auto elegir = [this](const db::Producto& p) {
     LeerPantalla();
@@ -956,9 +963,21 @@ void VentanaFactura::edtProductoKeyPress() {
     return;
   }
   c_.estado.producto = facturacion::ProductoActual{};
-  etapas_.BuscarProducto(c_, util::Trim(pantalla_.edtProducto));
+  const std::string clave = util::Trim(pantalla_.edtProducto);
+  etapas_.BuscarProducto(c_, clave);
   pantalla_.mmoDescripcion = c_.estado.producto.Descripcion;
   mmoDescripcion_->setPlainText(Q(pantalla_.mmoDescripcion));
+  // A key no product has is said where its description would be.
+  const bool hallado = c_.estado.producto.IDProducto > 0 || clave.empty();
+  mmoDescripcion_->setPlaceholderText(
+      hallado ? QString()
+              : Q("No hay un producto con la clave \"" + clave +
+                  "\": búsquelo con Buscar… (F4) por su clave o por palabras de su descripción."));
+  if (!hallado) {
+    edtProducto_->setFocus();
+    edtProducto_->selectAll();
+    return;
+  }
   edtCantidad_->setFocus();
 }
 
@@ -1085,6 +1104,7 @@ void VentanaFactura::Listo() {
   p.edtPrecio.clear();
   p.edtDescuento.clear();
   p.cmbIVANota.clear();
+  mmoDescripcion_->setPlaceholderText(QString());
   MostrarPantalla();
   edtProducto_->setFocus();
 }
@@ -1167,7 +1187,9 @@ void VentanaFactura::btnGuardarClick() {
   s.factura = facturacion::Factura{};
   s.emision = facturacion::ResultadosEmision{};
   s.contabilidad = facturacion::Contabilidad{};
+  ocupada_ = true;
   ultimo_ = form_.Guardar(c_);
+  ocupada_ = false;
   const std::string mensaje = c_.texto_final;
   // The save looked the customer up again: its name as found.
   pantalla_.edtNomCliente = s.cliente.NomCliente;
@@ -1185,7 +1207,9 @@ void VentanaFactura::btnGuardarClick() {
 
 void VentanaFactura::btnCompletarClick() {
   if (pendiente_.empty()) return;
+  ocupada_ = true;
   ultimo_ = form_.Completar(c_);
+  ocupada_ = false;
   const std::string mensaje = c_.texto_final;
   if (ultimo_ != facturacion::Desenlace::pendiente) {
     pendiente_.clear();
@@ -1226,7 +1250,9 @@ void VentanaFactura::btnReciboPagoClick() {
     facturacion::Corrida recibo;
     form_.Preparar(recibo, c_.estado.constantes.CarpetaPrograma);
     recibo.pago = pedido;
+    ocupada_ = true;
     ultimo_ = form_.CorrerDocumento(recibo);
+    ocupada_ = false;
     if (ultimo_ == facturacion::Desenlace::fallo) return util::Trim(recibo.texto_final);
     prompt_.Mostrar(recibo.texto_final);
     return std::nullopt;

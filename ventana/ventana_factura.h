@@ -147,6 +147,8 @@ class VentanaFactura final : public QWidget {
   Pantalla pantalla_;
   facturacion::Desenlace ultimo_ = facturacion::Desenlace::manual;
   bool mostrando_ = false;
+  // A save, completion or receipt is running (RefrescarNumero waits).
+  bool ocupada_ = false;
   std::string pendiente_;
   // The check boxes of the grid, one per invoice line.
   std::vector<bool> marcadas_;

@@ -942,10 +942,20 @@ void VentanaTest::terminosHabitualesDelClienteSeVen() {
 void VentanaTest::productoSeBuscaPorClaveOPalabras() {
   QTest::mouseClick(Boton("btnLimpiar"), Qt::LeftButton);
   Cliente();
+  // Enter on a key no product has says so and stays on the key.
   Escribir("edtProducto", QString::fromUtf8("cafe"));
-  QTest::mouseClick(Boton("btnBuscarProducto"), Qt::LeftButton);
+  QTest::keyClick(Edit("edtProducto"), Qt::Key_Return);
+  QCOMPARE(ventana_->focusWidget(), Edit("edtProducto"));
+  QVERIFY(ventana_->findChild<QPlainTextEdit*>("mmoDescripcion")
+              ->placeholderText()
+              .startsWith(QString::fromUtf8("No hay un producto con la clave \"cafe\"")));
+  ventana_->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(ventana_.get()));
+  // F4 presses "Buscar…" (a shortcut's click is animated: it comes later).
+  QTest::keyClick(Edit("edtProducto"), Qt::Key_F4);
+  QTRY_VERIFY(ventana_->findChild<QDialog*>("dlgProductos"));
   auto* dialogo = ventana_->findChild<QDialog*>("dlgProductos");
-  QVERIFY(dialogo && dialogo->isVisible());
+  QVERIFY(dialogo->isVisible());
   auto* lista = dialogo->findChild<QTableWidget*>("grdBusqueda");
   auto* buscar = dialogo->findChild<QLineEdit*>("edtBuscar");
   QCOMPARE(buscar->text(), QString("cafe"));
