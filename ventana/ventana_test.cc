@@ -412,11 +412,14 @@ void VentanaTest::lineaDeComandosYVentanaGuardanLoMismo() {
 void VentanaTest::dialogosPreguntanYMuestran() {
   PromptQt dialogos(ventana_.get());
   QString texto, predeterminado;
+  QMessageBox::Icon icono = QMessageBox::NoIcon;
   auto responder = [&](QMessageBox::StandardButton boton) {
     QTimer::singleShot(0, [&, boton] {
       auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (!caja) return;
       texto = caja->text();
+      icono = caja->icon();
+      if (icono == QMessageBox::Warning) Capturar(caja, "ventana_advertencia.png");
       if (caja->defaultButton()) predeterminado = caja->defaultButton()->text();
       if (caja->button(boton))
         caja->button(boton)->click();
@@ -437,6 +440,11 @@ void VentanaTest::dialogosPreguntanYMuestran() {
   responder(QMessageBox::Ok);
   dialogos.Mostrar("La factura: A1 se guardó correctamente. ");
   QCOMPARE(texto, QString::fromUtf8("La factura: A1 se guardó correctamente. "));
+  QCOMPARE(icono, QMessageBox::Information);
+  // What cannot be used as typed warns.
+  responder(QMessageBox::Ok);
+  dialogos.Advertir("No hay un producto con la clave \"X\" en el catálogo.");
+  QCOMPARE(icono, QMessageBox::Warning);
 }
 
 // "Guardar Error" asks where and writes the request and the answer there.
