@@ -498,6 +498,12 @@ void VentanaFactura::Construir() {
     const bool extranjera = cmbMoneda_->currentData().toString() != "MXN";
     if (!extranjera) edtTipoCambio_->clear();
     edtTipoCambio_->setEnabled(extranjera);
+    // The figures in the currency's decimals, as the document rounds them.
+    if (mostrando_pantalla_) return;
+    LeerPantalla();
+    Recalcular();
+    MostrarGrid();
+    MostrarTotales();
   });
   connect(chkGlobal_, &QCheckBox::clicked, this, [this](bool marcada) { chkGlobalClick(marcada); });
   connect(cmbPeriodicidad_, &QComboBox::currentIndexChanged, this, [this] { LlenarMeses(""); });
@@ -590,6 +596,8 @@ void VentanaFactura::LlenarMeses(const std::string& mes) {
 }
 
 void VentanaFactura::MostrarPantalla() {
+  // The lists' signals while they are set are not the clerk's choices.
+  mostrando_pantalla_ = true;
   const auto& p = pantalla_;
   const auto& s = c_.estado;
   const auto& f = c_.fecha;
@@ -669,7 +677,6 @@ void VentanaFactura::MostrarPantalla() {
   btnBuscarProducto_->setEnabled(!global);
   MostrarTotales();
   MostrarHabituales();
-  pnlTotalaPagarLetra_->setText(Q(s.importes.TotalLetra).simplified());
   edtNumCertificado_->setText(Q(s.certificado.NoCertificado));
   edtIniciaVigencia_->setText(Q(s.certificado.VigenciaDesde));
   edtIniciaVigencia_->setCursorPosition(0);
@@ -678,16 +685,17 @@ void VentanaFactura::MostrarPantalla() {
   btnGuardarError_->setVisible(s.emision.GuardarPeticion);
   MostrarGrid();
   MostrarPendiente();
+  mostrando_pantalla_ = false;
 }
 
 void VentanaFactura::MostrarTotales() {
   const facturacion::TotalesDocumento t = facturacion::TotalesDelDocumento(c_.estado);
   std::vector<std::pair<std::string, std::string>> filas;
-  if (t.Descuento != util::Currency{}) filas.emplace_back("Descuento", util::FormatAmount(t.Descuento));
+  if (t.Descuento != util::Currency{}) filas.emplace_back("Descuento", Cifra(t.Descuento));
   for (const facturacion::ImpuestoCfdi& i : t.impuestos) {
     // An exempt transfer has no amount: the word says so.
     filas.emplace_back(facturacion::NombreImpuesto(i),
-                       i.Importe ? util::FormatAmount(*i.Importe) : std::string("—"));
+                       i.Importe ? Cifra(*i.Importe) : std::string("—"));
   }
   std::vector<std::string> nombres;
   for (const auto& f : filas) nombres.push_back(f.first);
@@ -724,8 +732,9 @@ void VentanaFactura::MostrarTotales() {
     importe->setText(Q(filas[i].second));
   }
   pnlImpuestos_->setVisible(!filas.empty());
-  edtSubtotalFac_->setText(Q(util::FormatAmount(t.SubTotal)));
-  edtTotalPagar_->setText(Q(util::FormatAmount(t.Total)));
+  edtSubtotalFac_->setText(Q(Cifra(t.SubTotal)));
+  edtTotalPagar_->setText(Q(Cifra(t.Total)));
+  pnlTotalaPagarLetra_->setText(Q(c_.estado.importes.TotalLetra).simplified());
 }
 
 void VentanaFactura::MostrarHabituales() {
@@ -849,13 +858,13 @@ void VentanaFactura::MostrarGrid() {
       celdas[facturacion::kColDescripcion] = l.Descripcion;
       celdas[facturacion::kColCantidad] = l.Cantidad;
       celdas[facturacion::kColPrecio] = l.Precio;
-      celdas[facturacion::kColSubtotal] = facturacion::TextoCelda(l.importes.Subtotal);
+      celdas[facturacion::kColSubtotal] = Celda(l.importes.Subtotal);
       // A line at 0 % carries its IVA of 0.00; an exempt one carries none.
       celdas[facturacion::kColIVA] =
           l.importes.EsExenta     ? "Exento"
-          : l.importes.EsTasaCero ? util::FormatAmount(l.importes.IVA)
-                                  : facturacion::TextoCelda(l.importes.IVA);
-      celdas[facturacion::kColTotal] = facturacion::TextoCelda(l.importes.Total);
+          : l.importes.EsTasaCero ? Cifra(l.importes.IVA)
+                                  : Celda(l.importes.IVA);
+      celdas[facturacion::kColTotal] = Celda(l.importes.Total);
       celdas[facturacion::kColIDProducto] = std::to_string(l.IDProducto);
       celdas[facturacion::kColIDCuentaContable] = std::to_string(l.IDCuentaVentas);
       celdas[facturacion::kColIDClaveProdServ] = std::to_string(l.IDCatProdServ);
@@ -867,8 +876,7 @@ void VentanaFactura::MostrarGrid() {
     std::array<std::string, kColumnasVentana - kColDescuento> impuestos;
     if (!lineas.empty()) {
       const facturacion::ImportesLinea& i = lineas[static_cast<size_t>(row)].importes;
-      impuestos = {facturacion::TextoCelda(i.Descuento), facturacion::TextoCelda(i.IEPS),
-                   facturacion::TextoCelda(i.RetIVA), facturacion::TextoCelda(i.RetISR)};
+      impuestos = {Celda(i.Descuento), Celda(i.IEPS), Celda(i.RetIVA), Celda(i.RetISR)};
     }
     for (int col = 0; col < kColumnasVentana; ++col) {
       const std::string& texto = col < kColDescuento
@@ -892,9 +900,39 @@ void VentanaFactura::MostrarGrid() {
 }
 
 void VentanaFactura::Recalcular() {
+  // The currency chosen, with its decimals: the figures are rounded as the
+  // document's will be (the save sets them again from the same list).
+  const std::string& moneda = pantalla_.cmbMoneda;
+  if (!moneda.empty()) {
+    c_.estado.catalogos.CveMoneda = moneda;
+    c_.estado.catalogos.DecimalesMoneda = facturacion::DecimalesDeMoneda(moneda);
+  }
   // The figures are shown as they are; what is wrong in them is said by
   // "Guardar", which computes them again.
   (void)etapas_.CalcularTotales(c_);
+}
+
+std::string VentanaFactura::Cifra(util::Currency valor) const {
+  // Amounts are rounded to the currency's decimals already (at most four).
+  const int decimales = std::clamp(c_.estado.catalogos.DecimalesMoneda, 0, 4);
+  const int64_t raw = valor.raw();
+  const int64_t absoluto = raw < 0 ? -raw : raw;
+  const std::string entera = std::to_string(absoluto / 10000);
+  std::string texto = raw < 0 ? "-" : "";
+  for (size_t i = 0; i < entera.size(); ++i) {
+    if (i > 0 && (entera.size() - i) % 3 == 0) texto.push_back(',');
+    texto.push_back(entera[i]);
+  }
+  if (decimales > 0) {
+    std::string fraccion = std::to_string(absoluto % 10000);
+    fraccion.insert(0, 4 - fraccion.size(), '0');
+    texto += "." + fraccion.substr(0, static_cast<size_t>(decimales));
+  }
+  return texto;
+}
+
+std::string VentanaFactura::Celda(util::Currency valor) const {
+  return valor == util::Currency{} ? std::string() : Cifra(valor);
 }
 
 bool VentanaFactura::LeerTerminos() {

@@ -124,6 +124,10 @@ class VentanaFactura final : public QWidget {
   // What an empty choice of use, method and form stands for: the
   // customer's usual ("Habitual: PPD") or the seed's.
   void MostrarHabituales();
+  // An amount in the currency's decimals, grouped ("1,234.50"; JPY
+  // "1,235"); Celda leaves zero empty.
+  std::string Cifra(util::Currency valor) const;
+  std::string Celda(util::Currency valor) const;
   // The terms chosen on the screen into the run (c.terminos); false, with
   // the reason shown, when the exchange rate cannot be read.
   bool LeerTerminos();
@@ -149,6 +153,7 @@ class VentanaFactura final : public QWidget {
   bool mostrando_ = false;
   // A save, completion or receipt is running (RefrescarNumero waits).
   bool ocupada_ = false;
+  bool mostrando_pantalla_ = false;  // MostrarPantalla is setting the widgets
   std::string pendiente_;
   // The check boxes of the grid, one per invoice line.
   std::vector<bool> marcadas_;

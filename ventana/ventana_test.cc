@@ -989,6 +989,18 @@ void VentanaTest::productoSeBuscaPorClaveOPalabras() {
   QTest::mouseClick(Boton("btnAgregar"), Qt::LeftButton);
   QCOMPARE(Grid()->item(0, facturacion::kColClave)->text(), QString("P009"));
   QCOMPARE(Edit("edtTotalPagar")->text(), QString("742.40"));
+  // In a currency without decimals the figures are rounded as the document
+  // rounds them, and the total in words names it.
+  auto* moneda = ventana_->findChild<QComboBox*>("cmbMoneda");
+  moneda->setCurrentIndex(moneda->findData(QString("JPY")));
+  QCOMPARE(Edit("edtSubtotalFac")->text(), QString("640"));
+  QCOMPARE(Totales(), QStringList({"IVA 16 %: 102"}));
+  QCOMPARE(Edit("edtTotalPagar")->text(), QString("742"));
+  QCOMPARE(Grid()->item(0, facturacion::kColTotal)->text(), QString("742"));
+  QVERIFY2(ventana_->findChild<QLabel*>("pnlTotalaPagarLetra")->text().endsWith("JPY"),
+           qPrintable(ventana_->findChild<QLabel*>("pnlTotalaPagarLetra")->text()));
+  moneda->setCurrentIndex(moneda->findData(QString("MXN")));
+  QCOMPARE(Edit("edtTotalPagar")->text(), QString("742.40"));
 }
 
 }  // namespace zorbel::ventana
