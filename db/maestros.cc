@@ -620,8 +620,8 @@ std::string SinAcentos(const std::string& texto) {
 
 }  // namespace
 
-std::vector<Producto> BuscarProductosPorTexto(Database& db, const std::string& texto,
-                                              size_t limite, bool* mas) {
+std::vector<Producto> BuscarProductosPorTexto(Database& db, const std::string& texto, size_t limite,
+                                              bool* mas) {
   return FiltrarProductos(Productos(db), texto, limite, mas);
 }
 

@@ -146,10 +146,9 @@ TEST_P(MaestrosBd, BuscarProductosPorClaveOPalabras) {
   struct Caso {
     const char *texto, *claves;
   };
-  for (const Caso& k : {Caso{"cafe", "CAF1 CAF2"}, Caso{"CAFÉ  grano", "CAF1"},
-                        Caso{"organico cafe", "CAF2"}, Caso{"te", "T10"},
-                        Caso{"x-9", "X-9"}, Caso{"  ", "CAF1 CAF2 T10 X-9"},
-                        Caso{"pan", ""}}) {
+  for (const Caso& k :
+       {Caso{"cafe", "CAF1 CAF2"}, Caso{"CAFÉ  grano", "CAF1"}, Caso{"organico cafe", "CAF2"},
+        Caso{"te", "T10"}, Caso{"x-9", "X-9"}, Caso{"  ", "CAF1 CAF2 T10 X-9"}, Caso{"pan", ""}}) {
     EXPECT_EQ(claves(k.texto), k.claves) << k.texto;
   }
   bool mas = false;

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "facturacion/comprobante_corrida.h"
 #include "facturacion/argumento.h"
+#include "facturacion/comprobante_corrida.h"
 
 namespace zorbel::facturacion {
 

@@ -43,9 +43,8 @@ DialogoProductos::DialogoProductos(Buscador buscar, Eleccion elegir, const std::
 
   grdProductos_ = new QTableWidget(0, kColumnas);
   grdProductos_->setObjectName("grdBusqueda");
-  grdProductos_->setHorizontalHeaderLabels(
-      {QStringLiteral("Clave"), QStringLiteral("Descripción"), QStringLiteral("Unidad"),
-       QStringLiteral("Precio")});
+  grdProductos_->setHorizontalHeaderLabels({QStringLiteral("Clave"), QStringLiteral("Descripción"),
+                                            QStringLiteral("Unidad"), QStringLiteral("Precio")});
   grdProductos_->verticalHeader()->setVisible(false);
   grdProductos_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grdProductos_->setSelectionBehavior(QAbstractItemView::SelectRows);

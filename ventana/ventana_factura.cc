@@ -242,8 +242,8 @@ void VentanaFactura::Construir() {
   }
   cmbMetodoPago_ =
       Lista("cmbMetodoPago", "cfdi_40_metodos_pago", "Habitual del cliente (si no, PUE)");
-  cmbFormaPago_ = Lista("cmbFormaPago", "cfdi_40_formas_pago",
-                        "Habitual del cliente (si no, 03; con PPD, 99)");
+  cmbFormaPago_ =
+      Lista("cmbFormaPago", "cfdi_40_formas_pago", "Habitual del cliente (si no, 03; con PPD, 99)");
   cmbMoneda_ = Lista("cmbMoneda", "cfdi_40_monedas", nullptr);
   for (QComboBox* c : {cmbUsoCFDI_, cmbMetodoPago_, cmbFormaPago_, cmbMoneda_}) {
     c->setMinimumWidth(180);
@@ -481,9 +481,9 @@ void VentanaFactura::Construir() {
   btnMostrarDatos_->setFocusPolicy(Qt::ClickFocus);
   btnReciboPago_->setFocusPolicy(Qt::ClickFocus);
   btnBuscarProducto_->setFocusPolicy(Qt::ClickFocus);
-  for (QPushButton* b : {btnGuardar_, btnAgregar_, btnEliminar_, btnLimpiar_, btnSalir_,
-                         btnMostrarDatos_, btnGuardarError_, btnCompletar_, btnReciboPago_,
-                         btnBuscarProducto_}) {
+  for (QPushButton* b :
+       {btnGuardar_, btnAgregar_, btnEliminar_, btnLimpiar_, btnSalir_, btnMostrarDatos_,
+        btnGuardarError_, btnCompletar_, btnReciboPago_, btnBuscarProducto_}) {
     b->installEventFilter(this);
   }
 
@@ -810,8 +810,7 @@ void VentanaFactura::btnBuscarProductoClick() {
     edtPrecio_->setText(Q(pantalla_.edtPrecio));
     edtCantidad_->setFocus();
   };
-  auto* dialogo =
-      new DialogoProductos(buscar, elegir, util::Trim(S(edtProducto_->text())), this);
+  auto* dialogo = new DialogoProductos(buscar, elegir, util::Trim(S(edtProducto_->text())), this);
   dialogo->setAttribute(Qt::WA_DeleteOnClose);
   dialogo->setWindowModality(Qt::WindowModal);
   dialogo->open();
@@ -860,10 +859,9 @@ void VentanaFactura::MostrarGrid() {
       celdas[facturacion::kColPrecio] = l.Precio;
       celdas[facturacion::kColSubtotal] = Celda(l.importes.Subtotal);
       // A line at 0 % carries its IVA of 0.00; an exempt one carries none.
-      celdas[facturacion::kColIVA] =
-          l.importes.EsExenta     ? "Exento"
-          : l.importes.EsTasaCero ? Cifra(l.importes.IVA)
-                                  : Celda(l.importes.IVA);
+      celdas[facturacion::kColIVA] = l.importes.EsExenta     ? "Exento"
+                                     : l.importes.EsTasaCero ? Cifra(l.importes.IVA)
+                                                             : Celda(l.importes.IVA);
       celdas[facturacion::kColTotal] = Celda(l.importes.Total);
       celdas[facturacion::kColIDProducto] = std::to_string(l.IDProducto);
       celdas[facturacion::kColIDCuentaContable] = std::to_string(l.IDCuentaVentas);

@@ -866,13 +866,13 @@ void VentanaTest::reciboDePagoComoElDelComando() {
 // withholding, the Total; a line at 0 % shows its IVA of 0.00, an exempt one
 // says so.
 void VentanaTest::totalesComoLosLlevaraElDocumento() {
-  Importar("productos", QString::fromUtf8(
-                            "clave,descripcion,clave_prodserv,clave_unidad,precio,iva,ieps,"
-                            "ret_iva,ret_isr\n"
-                            "I01,BOTANA,50192100,H87,1000,16,8,,\n"
-                            "R01,ASESORIA,80101500,E48,500,16,,10.6667,10\n"
-                            "Z01,TORTILLA,50221300,KGM,100,0,,,\n"
-                            "E01,CONSULTA MEDICA,85121600,E48,700,exento,,,\n"));
+  Importar("productos",
+           QString::fromUtf8("clave,descripcion,clave_prodserv,clave_unidad,precio,iva,ieps,"
+                             "ret_iva,ret_isr\n"
+                             "I01,BOTANA,50192100,H87,1000,16,8,,\n"
+                             "R01,ASESORIA,80101500,E48,500,16,,10.6667,10\n"
+                             "Z01,TORTILLA,50221300,KGM,100,0,,,\n"
+                             "E01,CONSULTA MEDICA,85121600,E48,700,exento,,,\n"));
   QTest::mouseClick(Boton("btnLimpiar"), Qt::LeftButton);
   Escribir("edtRFCCliente", "EWE1709045U0");
   QTest::keyClick(Edit("edtRFCCliente"), Qt::Key_Return);
@@ -886,9 +886,9 @@ void VentanaTest::totalesComoLosLlevaraElDocumento() {
   QCOMPARE(Grid()->item(2, facturacion::kColIVA)->text(), QString("0.00"));
   QCOMPARE(Grid()->item(3, facturacion::kColIVA)->text(), QString("Exento"));
   QCOMPARE(Edit("edtSubtotalFac")->text(), QString("2,400.00"));
-  QCOMPARE(Totales(), QStringList({"Descuento: 100.00", "IEPS 8 %: 72.00", "IVA 16 %: 235.52",
-                                   "IVA 0 %: 0.00", "IVA exento: —", "ISR retenido: 50.00",
-                                   "IVA retenido: 53.33"}));
+  QCOMPARE(Totales(),
+           QStringList({"Descuento: 100.00", "IEPS 8 %: 72.00", "IVA 16 %: 235.52", "IVA 0 %: 0.00",
+                        "IVA exento: —", "ISR retenido: 50.00", "IVA retenido: 53.33"}));
   QCOMPARE(Edit("edtTotalPagar")->text(), QString("2,504.19"));
   Capturar(ventana_.get(), "ventana_totales.png");
 
@@ -972,8 +972,9 @@ void VentanaTest::productoSeBuscaPorClaveOPalabras() {
   // Words of no product: said, nothing to pick.
   buscar->setText(QString::fromUtf8("pan dulce"));
   QCOMPARE(lista->rowCount(), 0);
-  QVERIFY(dialogo->findChild<QLabel*>("lblAviso")->text().startsWith(
-      QString::fromUtf8("Ningún producto tiene \"pan dulce\"")));
+  QVERIFY(dialogo->findChild<QLabel*>("lblAviso")
+              ->text()
+              .startsWith(QString::fromUtf8("Ningún producto tiene \"pan dulce\"")));
   buscar->setText(QString::fromUtf8("SOPORTE mensual"));
   QCOMPARE(lista->rowCount(), 1);
   buscar->setText(QString::fromUtf8("café"));
