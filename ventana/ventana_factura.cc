@@ -400,7 +400,11 @@ void VentanaFactura::Construir() {
 
   auto* pnlTotalFactura = new QGroupBox(QStringLiteral("Totales"));
   pnlTotalFactura->setObjectName("pnlTotalFactura");
-  auto* lt = new QGridLayout(pnlTotalFactura);
+  // The rows at the top, however many taxes there are.
+  auto* columna = new QVBoxLayout(pnlTotalFactura);
+  auto* lt = new QGridLayout;
+  columna->addLayout(lt);
+  columna->addStretch(1);
   edtSubtotalFac_ = Importe("edtSubtotalFac");
   edtSubtotalFac_->setToolTip(QStringLiteral("Suma de los importes antes de descuentos."));
   pnlImpuestos_ = new QWidget;
@@ -416,8 +420,6 @@ void VentanaFactura::Construir() {
   lt->addWidget(pnlImpuestos_, 1, 0, 1, 2);
   lt->addWidget(new QLabel(QStringLiteral("Total a pagar:")), 2, 0, Qt::AlignRight);
   lt->addWidget(edtTotalPagar_, 2, 1);
-  // The total right under the taxes, however many there are.
-  lt->setRowStretch(3, 1);
   pnlTotalFactura->setMinimumWidth(300);
   pie->addWidget(pnlTotalFactura);
   raiz->addLayout(pie);
@@ -724,7 +726,7 @@ void VentanaFactura::MostrarTotales() {
       ancho = std::max(ancho, fontMetrics().horizontalAdvance(Q(n + ":")));
     }
     li->setColumnMinimumWidth(0, ancho);
-    static_cast<QGridLayout*>(pnlImpuestos_->parentWidget()->layout())
+    static_cast<QGridLayout*>(pnlImpuestos_->parentWidget()->layout()->itemAt(0)->layout())
         ->setColumnMinimumWidth(0, ancho);
   }
   for (size_t i = 0; i < filas.size(); ++i) {

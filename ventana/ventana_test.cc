@@ -123,6 +123,8 @@ class VentanaTest : public QObject {
     const QString carpeta = qEnvironmentVariable("ZORBEL_CAPTURAS", QDir::currentPath());
     QDir().mkpath(carpeta);
     const QString captura = QDir(carpeta).filePath(nombre);
+    // Laid out as the event loop would have by the time a person looks.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QVERIFY(w->grab().save(captura));
     qInfo("captura: %s", qPrintable(captura));
   }
