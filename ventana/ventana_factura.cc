@@ -353,6 +353,12 @@ void VentanaFactura::Construir() {
     }
     grdProductos_->setColumnHidden(col, col >= 8);
   }
+  // A line's subtotal is after its discount (the base of its taxes); the
+  // document's SubTotal, in the totals, is before the discounts.
+  grdProductos_->horizontalHeaderItem(facturacion::kColSubtotal)
+      ->setToolTip(QStringLiteral("Importe menos descuento del renglón: la base de sus "
+                                  "impuestos. El Subtotal de los totales es antes de "
+                                  "descuentos, como en el comprobante."));
   // The discount before the subtotal, the other taxes after the IVA.
   QHeaderView* cabecera = grdProductos_->horizontalHeader();
   cabecera->moveSection(cabecera->visualIndex(kColDescuento),
