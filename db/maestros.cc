@@ -606,4 +606,56 @@ std::optional<Producto> BuscarProducto(Database& db, const std::string& clave) {
   return LeerProducto(*r);
 }
 
+namespace {
+
+// Lower case without the Spanish accents, for a search that ignores both.
+std::string SinAcentos(const std::string& texto) {
+  static constexpr const char* kLetras[][2] = {
+      {"á", "a"}, {"é", "e"}, {"í", "i"}, {"ó", "o"}, {"ú", "u"}, {"ü", "u"}, {"ñ", "n"},
+      {"Á", "a"}, {"É", "e"}, {"Í", "i"}, {"Ó", "o"}, {"Ú", "u"}, {"Ü", "u"}, {"Ñ", "n"}};
+  std::string out = texto;
+  for (const auto& par : kLetras) out = util::ReplaceText(out, par[0], par[1]);
+  return util::ToLowerAscii(out);
+}
+
+}  // namespace
+
+std::vector<Producto> BuscarProductosPorTexto(Database& db, const std::string& texto, size_t limite,
+                                              bool* mas) {
+  return FiltrarProductos(Productos(db), texto, limite, mas);
+}
+
+std::vector<Producto> FiltrarProductos(std::vector<Producto> todos, const std::string& texto,
+                                       size_t limite, bool* mas) {
+  std::vector<std::string> palabras;
+  {
+    const std::string buscado = SinAcentos(texto);
+    size_t i = 0;
+    while (i < buscado.size()) {
+      const size_t fin = buscado.find_first_of(" \t", i);
+      const std::string palabra = buscado.substr(i, fin == std::string::npos ? fin : fin - i);
+      if (!palabra.empty()) palabras.push_back(palabra);
+      if (fin == std::string::npos) break;
+      i = fin + 1;
+    }
+  }
+  std::vector<Producto> out;
+  if (mas) *mas = false;
+  std::sort(todos.begin(), todos.end(), [](const Producto& a, const Producto& b) {
+    return util::Trim(a.claveproducto) < util::Trim(b.claveproducto);
+  });
+  for (Producto& p : todos) {
+    const std::string donde = SinAcentos(p.claveproducto + " " + p.descripcion);
+    bool todas = true;
+    for (const std::string& w : palabras) todas = todas && donde.find(w) != std::string::npos;
+    if (!todas) continue;
+    if (out.size() == limite) {
+      if (mas) *mas = true;
+      break;
+    }
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
 }  // namespace zorbel::db

@@ -144,5 +144,15 @@ std::vector<Cliente> Clientes(Database& db);
 std::optional<Cliente> BuscarCliente(Database& db, const std::string& rfc);
 std::vector<Producto> Productos(Database& db);
 std::optional<Producto> BuscarProducto(Database& db, const std::string& clave);
+// The products whose key or description holds every word of `texto`, case
+// and Spanish accents aside ("cafe" finds "CAFÉ EN GRANO"), by key; an
+// empty text finds them all. At most `limite`; `*mas`, when given, says
+// whether others matched beyond it.
+std::vector<Producto> BuscarProductosPorTexto(Database& db, const std::string& texto, size_t limite,
+                                              bool* mas = nullptr);
+// The same over `productos` as read (Productos), for a search typed a letter
+// at a time over a catalogue read once.
+std::vector<Producto> FiltrarProductos(std::vector<Producto> productos, const std::string& texto,
+                                       size_t limite, bool* mas = nullptr);
 
 }  // namespace zorbel::db

@@ -118,6 +118,46 @@ TEST_P(MaestrosBd, ImportarEsLinealYSinBarrerLaTabla) {
   EXPECT_EQ(Contar("rfc"), kN);
 }
 
+// The window's product search: every word typed, in the key or the
+// description, whatever the case and accents; by key, cut at the limit.
+TEST_P(MaestrosBd, BuscarProductosPorClaveOPalabras) {
+  const char* filas[][2] = {{"CAF1", "CAFÉ EN GRANO (KILOGRAMO)"},
+                            {"CAF2", "Café molido orgánico"},
+                            {"T10", "TÉ VERDE"},
+                            {"X-9", "GALLETAS DE AVENA"}};
+  std::vector<Producto> productos;
+  for (const auto& f : filas) {
+    Producto p;
+    p.claveproducto = f[0];
+    p.descripcion = f[1];
+    p.claveprodserv = "50201706";
+    p.claveunidad = "H87";
+    p.precio = util::Currency::FromDouble(10);
+    productos.push_back(p);
+  }
+  GuardarProductos(*db_, productos);
+  const auto claves = [&](const std::string& texto, size_t limite = 50, bool* mas = nullptr) {
+    std::string out;
+    for (const Producto& p : BuscarProductosPorTexto(*db_, texto, limite, mas)) {
+      out += (out.empty() ? "" : " ") + p.claveproducto;
+    }
+    return out;
+  };
+  struct Caso {
+    const char *texto, *claves;
+  };
+  for (const Caso& k :
+       {Caso{"cafe", "CAF1 CAF2"}, Caso{"CAFÉ  grano", "CAF1"}, Caso{"organico cafe", "CAF2"},
+        Caso{"te", "T10"}, Caso{"x-9", "X-9"}, Caso{"  ", "CAF1 CAF2 T10 X-9"}, Caso{"pan", ""}}) {
+    EXPECT_EQ(claves(k.texto), k.claves) << k.texto;
+  }
+  bool mas = false;
+  EXPECT_EQ(claves("", 2, &mas), "CAF1 CAF2");
+  EXPECT_TRUE(mas);
+  EXPECT_EQ(claves("", 4, &mas), "CAF1 CAF2 T10 X-9");
+  EXPECT_FALSE(mas);
+}
+
 INSTANTIATE_TEST_SUITE_P(Motores, MaestrosBd, ::testing::Values("sqlite", "postgresql", "odbc"),
                          [](const auto& caso) { return caso.param; });
 

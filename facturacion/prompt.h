@@ -16,6 +16,8 @@ class Prompt {
   virtual ~Prompt() = default;
   // A message box: shown and acknowledged.
   virtual void Mostrar(const std::string& mensaje) = 0;
+  // A message box that warns: something typed cannot be used as it is.
+  virtual void Advertir(const std::string& mensaje) { Mostrar(mensaje); }
   // A yes/no question. `clave_ajuste` names the setting that answers it when
   // no one is there to ask; `por_omision` is the answer when that setting is
   // absent.

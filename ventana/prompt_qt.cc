@@ -18,6 +18,10 @@ void PromptQt::Mostrar(const std::string& mensaje) {
   QMessageBox::information(padre_, QStringLiteral("Facturación"), Q(mensaje));
 }
 
+void PromptQt::Advertir(const std::string& mensaje) {
+  QMessageBox::warning(padre_, QStringLiteral("Facturación"), Q(mensaje));
+}
+
 facturacion::Respuesta PromptQt::Preguntar(const std::string& pregunta, const std::string& titulo,
                                            const std::string& /*clave_ajuste*/,
                                            facturacion::Respuesta por_omision) {

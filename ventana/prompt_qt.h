@@ -17,6 +17,7 @@ class PromptQt final : public facturacion::Prompt {
   void set_padre(QWidget* padre) { padre_ = padre; }
 
   void Mostrar(const std::string& mensaje) override;
+  void Advertir(const std::string& mensaje) override;
   facturacion::Respuesta Preguntar(const std::string& pregunta, const std::string& titulo,
                                    const std::string& clave_ajuste,
                                    facturacion::Respuesta por_omision) override;

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -19,20 +20,28 @@
 #include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "db/maestros.h"
 #include "facturacion/argumento.h"
+#include "facturacion/consultas.h"
 #include "facturacion/grid.h"
 #include "facturacion/importes.h"
 #include "facturacion/pagos.h"
 #include "facturacion/terminos.h"
+#include "facturacion/totales_documento.h"
 #include "facturacion/validacion.h"
 #include "sat/catalogos.h"
 #include "util/currency.h"
 #include "util/strings.h"
 #include "ventana/dialogo_pago.h"
+#include "ventana/dialogo_productos.h"
 
 namespace zorbel::ventana {
 
@@ -154,7 +163,14 @@ void VentanaFactura::Construir() {
   encabezado->addWidget(new QLabel(QStringLiteral("Fecha:")));
   encabezado->addWidget(dtpFecha_);
   encabezado->addSpacing(20);
-  encabezado->addWidget(new QLabel(QStringLiteral("Factura número:")));
+  // The number a save takes is known only then: another program may issue
+  // one first. What is shown is the next one, read again as the window is
+  // shown or activated.
+  edtNumFactura_->setToolTip(
+      QStringLiteral("Número que tomará la factura al guardarla, si antes no se emite otra "
+                     "(desde la línea de comandos u otra ventana): el número se asigna al "
+                     "guardar."));
+  encabezado->addWidget(new QLabel(QStringLiteral("Siguiente número:")));
   encabezado->addWidget(edtNumFactura_);
   encabezado->addStretch();
   raiz->addLayout(encabezado);
@@ -217,15 +233,17 @@ void VentanaFactura::Construir() {
   terminos->setObjectName("pnlTerminos");
   pnlTerminos_ = terminos;
   auto* lt0 = new QGridLayout(terminos);
-  cmbUsoCFDI_ = Lista("cmbUsoCFDI", "cfdi_40_usos_cfdi", "Habitual (si no, G03)");
+  cmbUsoCFDI_ = Lista("cmbUsoCFDI", "cfdi_40_usos_cfdi", "Habitual del cliente (si no, G03)");
   // The uses of payment receipts and payroll are never an invoice's.
   for (int i = cmbUsoCFDI_->count() - 1; i >= 0; --i) {
     if (!facturacion::UsoDeFactura(S(cmbUsoCFDI_->itemData(i).toString()))) {
       cmbUsoCFDI_->removeItem(i);
     }
   }
-  cmbMetodoPago_ = Lista("cmbMetodoPago", "cfdi_40_metodos_pago", "Habitual (si no, PUE)");
-  cmbFormaPago_ = Lista("cmbFormaPago", "cfdi_40_formas_pago", "Habitual (si no, 03; con PPD, 99)");
+  cmbMetodoPago_ =
+      Lista("cmbMetodoPago", "cfdi_40_metodos_pago", "Habitual del cliente (si no, PUE)");
+  cmbFormaPago_ =
+      Lista("cmbFormaPago", "cfdi_40_formas_pago", "Habitual del cliente (si no, 03; con PPD, 99)");
   cmbMoneda_ = Lista("cmbMoneda", "cfdi_40_monedas", nullptr);
   for (QComboBox* c : {cmbUsoCFDI_, cmbMetodoPago_, cmbFormaPago_, cmbMoneda_}) {
     c->setMinimumWidth(180);
@@ -277,10 +295,18 @@ void VentanaFactura::Construir() {
   mmoDescripcion_->setFocusPolicy(Qt::ClickFocus);
   mmoDescripcion_->setMaximumHeight(48);
   btnAgregar_ = Boton("btnAgregar", "Agregar");
+  btnBuscarProducto_ = Boton("btnBuscarProducto", "Buscar…");
+  btnBuscarProducto_->setToolTip(
+      QStringLiteral("Busca el producto por su clave o por palabras de su descripción (F4)."));
+  btnBuscarProducto_->setShortcut(QKeySequence(Qt::Key_F4));
   lblClave_ = new QLabel(QStringLiteral("Clave:"));
   lblPrecio_ = new QLabel(QStringLiteral("Precio:"));
   lp->addWidget(lblClave_, 0, 0);
-  lp->addWidget(edtProducto_, 0, 1);
+  auto* clave = new QHBoxLayout;
+  clave->setSpacing(2);
+  clave->addWidget(edtProducto_);
+  clave->addWidget(btnBuscarProducto_);
+  lp->addLayout(clave, 0, 1);
   lp->addWidget(new QLabel(QStringLiteral("Cantidad:")), 0, 2);
   lp->addWidget(edtCantidad_, 0, 3);
   // Room for the longer words of a sales note ("Importe:").
@@ -327,6 +353,12 @@ void VentanaFactura::Construir() {
     }
     grdProductos_->setColumnHidden(col, col >= 8);
   }
+  // A line's subtotal is after its discount (the base of its taxes); the
+  // document's SubTotal, in the totals, is before the discounts.
+  grdProductos_->horizontalHeaderItem(facturacion::kColSubtotal)
+      ->setToolTip(QStringLiteral("Importe menos descuento del renglón: la base de sus "
+                                  "impuestos. El Subtotal de los totales es antes de "
+                                  "descuentos, como en el comprobante."));
   // The discount before the subtotal, the other taxes after the IVA.
   QHeaderView* cabecera = grdProductos_->horizontalHeader();
   cabecera->moveSection(cabecera->visualIndex(kColDescuento),
@@ -374,19 +406,27 @@ void VentanaFactura::Construir() {
 
   auto* pnlTotalFactura = new QGroupBox(QStringLiteral("Totales"));
   pnlTotalFactura->setObjectName("pnlTotalFactura");
-  auto* lt = new QGridLayout(pnlTotalFactura);
+  // The rows at the top, however many taxes there are.
+  auto* columna = new QVBoxLayout(pnlTotalFactura);
+  auto* lt = new QGridLayout;
+  columna->addLayout(lt);
+  columna->addStretch(1);
   edtSubtotalFac_ = Importe("edtSubtotalFac");
-  edtIVAFactura_ = Importe("edtIVAFactura");
+  edtSubtotalFac_->setToolTip(QStringLiteral("Suma de los importes antes de descuentos."));
+  pnlImpuestos_ = new QWidget;
+  pnlImpuestos_->setObjectName("pnlImpuestos");
+  auto* li = new QGridLayout(pnlImpuestos_);
+  li->setContentsMargins(0, 0, 0, 0);
   edtTotalPagar_ = Importe("edtTotalPagar");
   QFont negrita = edtTotalPagar_->font();
   negrita.setBold(true);
   edtTotalPagar_->setFont(negrita);
   lt->addWidget(new QLabel(QStringLiteral("Subtotal:")), 0, 0, Qt::AlignRight);
   lt->addWidget(edtSubtotalFac_, 0, 1);
-  lt->addWidget(new QLabel(QStringLiteral("IVA:")), 1, 0, Qt::AlignRight);
-  lt->addWidget(edtIVAFactura_, 1, 1);
+  lt->addWidget(pnlImpuestos_, 1, 0, 1, 2);
   lt->addWidget(new QLabel(QStringLiteral("Total a pagar:")), 2, 0, Qt::AlignRight);
   lt->addWidget(edtTotalPagar_, 2, 1);
+  pnlTotalFactura->setMinimumWidth(300);
   pie->addWidget(pnlTotalFactura);
   raiz->addLayout(pie);
 
@@ -448,8 +488,10 @@ void VentanaFactura::Construir() {
   for (size_t i = 1; i < std::size(orden); ++i) setTabOrder(orden[i - 1], orden[i]);
   btnMostrarDatos_->setFocusPolicy(Qt::ClickFocus);
   btnReciboPago_->setFocusPolicy(Qt::ClickFocus);
-  for (QPushButton* b : {btnGuardar_, btnAgregar_, btnEliminar_, btnLimpiar_, btnSalir_,
-                         btnMostrarDatos_, btnGuardarError_, btnCompletar_, btnReciboPago_}) {
+  btnBuscarProducto_->setFocusPolicy(Qt::ClickFocus);
+  for (QPushButton* b :
+       {btnGuardar_, btnAgregar_, btnEliminar_, btnLimpiar_, btnSalir_, btnMostrarDatos_,
+        btnGuardarError_, btnCompletar_, btnReciboPago_, btnBuscarProducto_}) {
     b->installEventFilter(this);
   }
 
@@ -464,6 +506,12 @@ void VentanaFactura::Construir() {
     const bool extranjera = cmbMoneda_->currentData().toString() != "MXN";
     if (!extranjera) edtTipoCambio_->clear();
     edtTipoCambio_->setEnabled(extranjera);
+    // The figures in the currency's decimals, as the document rounds them.
+    if (mostrando_pantalla_) return;
+    LeerPantalla();
+    Recalcular();
+    MostrarGrid();
+    MostrarTotales();
   });
   connect(chkGlobal_, &QCheckBox::clicked, this, [this](bool marcada) { chkGlobalClick(marcada); });
   connect(cmbPeriodicidad_, &QComboBox::currentIndexChanged, this, [this] { LlenarMeses(""); });
@@ -472,6 +520,11 @@ void VentanaFactura::Construir() {
   connect(btnLimpiar_, &QPushButton::clicked, this, [this] { btnLimpiarClick(); });
   connect(btnMostrarDatos_, &QPushButton::clicked, this, [this] { btnMostrarDatosClick(); });
   connect(btnReciboPago_, &QPushButton::clicked, this, [this] { btnReciboPagoClick(); });
+  connect(btnBuscarProducto_, &QPushButton::clicked, this, [this] { btnBuscarProductoClick(); });
+  // The usual terms shown are those of the customer looked up for the RFC
+  // on screen; the form an empty choice stands for follows the method.
+  connect(edtRFCCliente_, &QLineEdit::textChanged, this, [this] { MostrarHabituales(); });
+  connect(cmbMetodoPago_, &QComboBox::currentIndexChanged, this, [this] { MostrarHabituales(); });
   connect(btnSalir_, &QPushButton::clicked, this, [this] { btnSalirClick(); });
   connect(btnGuardar_, &QPushButton::clicked, this, [this] { btnGuardarClick(); });
   connect(btnGuardarError_, &QPushButton::clicked, this, [this] { btnGuardarErrorClick(); });
@@ -551,6 +604,8 @@ void VentanaFactura::LlenarMeses(const std::string& mes) {
 }
 
 void VentanaFactura::MostrarPantalla() {
+  // The lists' signals while they are set are not the clerk's choices.
+  mostrando_pantalla_ = true;
   const auto& p = pantalla_;
   const auto& s = c_.estado;
   const auto& f = c_.fecha;
@@ -559,6 +614,7 @@ void VentanaFactura::MostrarPantalla() {
   // The folio as the invoice carries it: the series with the number.
   edtNumFactura_->setText(Q(
       pendiente_.empty() ? util::Trim(s.folio.Serie) + util::Trim(c_.numero_factura) : pendiente_));
+  RefrescarNumero();
   edtRFCCliente_->setText(Q(p.edtRFCCliente));
   edtNomCliente_->setText(Q(p.edtNomCliente));
   edtProducto_->setText(Q(p.edtProducto));
@@ -615,8 +671,6 @@ void VentanaFactura::MostrarPantalla() {
                      static_cast<QWidget*>(edtCondiciones_), static_cast<QWidget*>(edtCantidad_)}) {
     w->setEnabled(!global);
   }
-  cmbFormaPago_->setItemText(0, global ? QStringLiteral("Habitual (si no, 01)")
-                                       : QStringLiteral("Habitual (si no, 03; con PPD, 99)"));
   pnlProducto_->setTitle(global ? QStringLiteral("Nota de venta") : QStringLiteral("Producto"));
   lblClave_->setText(global ? QStringLiteral("Nota:") : QStringLiteral("Clave:"));
   lblPrecio_->setText(global ? QStringLiteral("Importe:") : QStringLiteral("Precio:"));
@@ -628,10 +682,9 @@ void VentanaFactura::MostrarPantalla() {
                                   : QString());
   edtPrecio_->setToolTip(global ? QStringLiteral("Importe de la nota antes de impuestos.")
                                 : QString());
-  edtSubtotalFac_->setText(Q(util::FormatAmount(s.importes.Subtotal)));
-  edtIVAFactura_->setText(Q(util::FormatAmount(s.importes.IVA)));
-  edtTotalPagar_->setText(Q(util::FormatAmount(s.importes.Total)));
-  pnlTotalaPagarLetra_->setText(Q(s.importes.TotalLetra).simplified());
+  btnBuscarProducto_->setEnabled(!global);
+  MostrarTotales();
+  MostrarHabituales();
   edtNumCertificado_->setText(Q(s.certificado.NoCertificado));
   edtIniciaVigencia_->setText(Q(s.certificado.VigenciaDesde));
   edtIniciaVigencia_->setCursorPosition(0);
@@ -640,6 +693,135 @@ void VentanaFactura::MostrarPantalla() {
   btnGuardarError_->setVisible(s.emision.GuardarPeticion);
   MostrarGrid();
   MostrarPendiente();
+  mostrando_pantalla_ = false;
+}
+
+void VentanaFactura::MostrarTotales() {
+  const facturacion::TotalesDocumento t = facturacion::TotalesDelDocumento(c_.estado);
+  std::vector<std::pair<std::string, std::string>> filas;
+  if (t.Descuento != util::Currency{}) filas.emplace_back("Descuento", Cifra(t.Descuento));
+  for (const facturacion::ImpuestoCfdi& i : t.impuestos) {
+    // An exempt transfer has no amount: the word says so.
+    filas.emplace_back(facturacion::NombreImpuesto(i),
+                       i.Importe ? Cifra(*i.Importe) : std::string("—"));
+  }
+  std::vector<std::string> nombres;
+  for (const auto& f : filas) nombres.push_back(f.first);
+  auto* li = static_cast<QGridLayout*>(pnlImpuestos_->layout());
+  if (nombres != filas_impuestos_) {
+    // Other rows: built again.
+    while (QLayoutItem* item = li->takeAt(0)) {
+      delete item->widget();
+      delete item;
+    }
+    for (size_t i = 0; i < filas.size(); ++i) {
+      auto* etiqueta = new QLabel(Q(filas[i].first + ":"));
+      etiqueta->setObjectName(Q("lblTotales" + std::to_string(i)));
+      QLineEdit* importe = Importe(("edtTotales" + std::to_string(i)).c_str());
+      li->addWidget(etiqueta, static_cast<int>(i), 0, Qt::AlignRight);
+      li->addWidget(importe, static_cast<int>(i), 1);
+      // Shown now, not when the event loop next runs.
+      etiqueta->show();
+      importe->show();
+    }
+    li->setColumnStretch(1, 1);
+    filas_impuestos_ = nombres;
+    // The labels of the panel's rows and of these in one column.
+    int ancho = fontMetrics().horizontalAdvance(QStringLiteral("Total a pagar:"));
+    for (const std::string& n : nombres) {
+      ancho = std::max(ancho, fontMetrics().horizontalAdvance(Q(n + ":")));
+    }
+    li->setColumnMinimumWidth(0, ancho);
+    static_cast<QGridLayout*>(pnlImpuestos_->parentWidget()->layout()->itemAt(0)->layout())
+        ->setColumnMinimumWidth(0, ancho);
+  }
+  for (size_t i = 0; i < filas.size(); ++i) {
+    auto* importe = qobject_cast<QLineEdit*>(li->itemAtPosition(static_cast<int>(i), 1)->widget());
+    importe->setText(Q(filas[i].second));
+  }
+  pnlImpuestos_->setVisible(!filas.empty());
+  edtSubtotalFac_->setText(Q(Cifra(t.SubTotal)));
+  edtTotalPagar_->setText(Q(Cifra(t.Total)));
+  pnlTotalaPagarLetra_->setText(Q(c_.estado.importes.TotalLetra).simplified());
+}
+
+void VentanaFactura::MostrarHabituales() {
+  const facturacion::Cliente& k = c_.estado.cliente;
+  const bool global = chkGlobal_->isChecked();
+  // The customer on screen, as last looked up; a global invoice's is the
+  // general public's.
+  const bool con_cliente =
+      k.IDCliente > 0 &&
+      util::Trim(k.RFCCliente) == facturacion::RFCEnMayusculas(S(edtRFCCliente_->text()));
+  if (!con_cliente && !global) {
+    cmbUsoCFDI_->setItemText(0, QStringLiteral("Habitual del cliente (si no, G03)"));
+    cmbMetodoPago_->setItemText(0, QStringLiteral("Habitual del cliente (si no, PUE)"));
+    cmbFormaPago_->setItemText(0, QStringLiteral("Habitual del cliente (si no, 03; con PPD, 99)"));
+    return;
+  }
+  facturacion::Terminos pedidos;
+  pedidos.metodo = S(cmbMetodoPago_->currentData().toString());
+  if (global) pedidos.global = "01";  // any periodicity: a global invoice
+  const facturacion::Cliente cliente = con_cliente ? k : facturacion::Cliente{};
+  const facturacion::TerminosElegidos t = facturacion::ElegirTerminos(pedidos, cliente);
+  // The customer's usual value when it is the one taken, else why another.
+  auto texto = [](const std::string& habitual, const std::string& elegido, const char* otro) {
+    return Q((util::Trim(habitual) == elegido ? std::string("Habitual: ") : std::string(otro)) +
+             elegido);
+  };
+  cmbUsoCFDI_->setItemText(0, texto(cliente.UsoCFDIHabitual, t.uso, "Sin habitual: "));
+  cmbMetodoPago_->setItemText(0, texto(cliente.MetodoPagoHabitual, t.metodo, "Sin habitual: "));
+  cmbFormaPago_->setItemText(
+      0, texto(cliente.FormaPagoHabitual, t.forma,
+               t.metodo == "PPD" && t.forma == facturacion::kFormaPorDefinir ? "Con PPD: "
+                                                                             : "Sin habitual: "));
+}
+
+void VentanaFactura::RefrescarNumero() {
+  // Never while a save runs: its questions' dialogs activate the window
+  // again, and the save's number is its own.
+  if (bd_ == nullptr || ocupada_ || !pendiente_.empty() || c_.estado.folio.Serie.empty()) return;
+  try {
+    c_.numero_factura = std::to_string(facturacion::SiguienteNumeroFactura(*bd_, c_.estado));
+  } catch (const std::exception&) {
+    // The number shown stays; the save takes the right one anyway.
+    return;
+  }
+  edtNumFactura_->setText(Q(util::Trim(c_.estado.folio.Serie) + util::Trim(c_.numero_factura)));
+}
+
+void VentanaFactura::changeEvent(QEvent* evento) {
+  if (evento->type() == QEvent::ActivationChange && isActiveWindow()) RefrescarNumero();
+  QWidget::changeEvent(evento);
+}
+
+void VentanaFactura::btnBuscarProductoClick() {
+  if (bd_ == nullptr || Global()) return;
+  // The catalogue is read once per dialog, each letter typed filters it.
+  db::Database& bd = *bd_;
+  auto catalogo = std::make_shared<std::optional<std::vector<db::Producto>>>();
+  auto buscar = [&bd, catalogo](const std::string& texto, size_t limite, bool* mas) {
+    if (!*catalogo) *catalogo = db::Productos(bd);
+    return db::FiltrarProductos(**catalogo, texto, limite, mas);
+  };
+  auto elegir = [this](const db::Producto& p) {
+    LeerPantalla();
+    pantalla_.edtProducto = util::Trim(p.claveproducto);
+    c_.estado.producto = facturacion::ProductoActual{};
+    etapas_.BuscarProducto(c_, pantalla_.edtProducto);
+    pantalla_.mmoDescripcion = c_.estado.producto.Descripcion;
+    if (util::Trim(pantalla_.edtPrecio).empty()) {
+      pantalla_.edtPrecio = FormatoCaptura(util::FormatAmount(p.precio));
+    }
+    edtProducto_->setText(Q(pantalla_.edtProducto));
+    mmoDescripcion_->setPlainText(Q(pantalla_.mmoDescripcion));
+    edtPrecio_->setText(Q(pantalla_.edtPrecio));
+    edtCantidad_->setFocus();
+  };
+  auto* dialogo = new DialogoProductos(buscar, elegir, util::Trim(S(edtProducto_->text())), this);
+  dialogo->setAttribute(Qt::WA_DeleteOnClose);
+  dialogo->setWindowModality(Qt::WindowModal);
+  dialogo->open();
 }
 
 void VentanaFactura::MostrarPendiente() {
@@ -683,9 +865,12 @@ void VentanaFactura::MostrarGrid() {
       celdas[facturacion::kColDescripcion] = l.Descripcion;
       celdas[facturacion::kColCantidad] = l.Cantidad;
       celdas[facturacion::kColPrecio] = l.Precio;
-      celdas[facturacion::kColSubtotal] = facturacion::TextoCelda(l.importes.Subtotal);
-      celdas[facturacion::kColIVA] = facturacion::TextoCelda(l.importes.IVA);
-      celdas[facturacion::kColTotal] = facturacion::TextoCelda(l.importes.Total);
+      celdas[facturacion::kColSubtotal] = Celda(l.importes.Subtotal);
+      // A line at 0 % carries its IVA of 0.00; an exempt one carries none.
+      celdas[facturacion::kColIVA] = l.importes.EsExenta     ? "Exento"
+                                     : l.importes.EsTasaCero ? Cifra(l.importes.IVA)
+                                                             : Celda(l.importes.IVA);
+      celdas[facturacion::kColTotal] = Celda(l.importes.Total);
       celdas[facturacion::kColIDProducto] = std::to_string(l.IDProducto);
       celdas[facturacion::kColIDCuentaContable] = std::to_string(l.IDCuentaVentas);
       celdas[facturacion::kColIDClaveProdServ] = std::to_string(l.IDCatProdServ);
@@ -697,8 +882,7 @@ void VentanaFactura::MostrarGrid() {
     std::array<std::string, kColumnasVentana - kColDescuento> impuestos;
     if (!lineas.empty()) {
       const facturacion::ImportesLinea& i = lineas[static_cast<size_t>(row)].importes;
-      impuestos = {facturacion::TextoCelda(i.Descuento), facturacion::TextoCelda(i.IEPS),
-                   facturacion::TextoCelda(i.RetIVA), facturacion::TextoCelda(i.RetISR)};
+      impuestos = {Celda(i.Descuento), Celda(i.IEPS), Celda(i.RetIVA), Celda(i.RetISR)};
     }
     for (int col = 0; col < kColumnasVentana; ++col) {
       const std::string& texto = col < kColDescuento
@@ -722,9 +906,39 @@ void VentanaFactura::MostrarGrid() {
 }
 
 void VentanaFactura::Recalcular() {
+  // The currency chosen, with its decimals: the figures are rounded as the
+  // document's will be (the save sets them again from the same list).
+  const std::string& moneda = pantalla_.cmbMoneda;
+  if (!moneda.empty()) {
+    c_.estado.catalogos.CveMoneda = moneda;
+    c_.estado.catalogos.DecimalesMoneda = facturacion::DecimalesDeMoneda(moneda);
+  }
   // The figures are shown as they are; what is wrong in them is said by
   // "Guardar", which computes them again.
   (void)etapas_.CalcularTotales(c_);
+}
+
+std::string VentanaFactura::Cifra(util::Currency valor) const {
+  // Amounts are rounded to the currency's decimals already (at most four).
+  const int decimales = std::clamp(c_.estado.catalogos.DecimalesMoneda, 0, 4);
+  const int64_t raw = valor.raw();
+  const int64_t absoluto = raw < 0 ? -raw : raw;
+  const std::string entera = std::to_string(absoluto / 10000);
+  std::string texto = raw < 0 ? "-" : "";
+  for (size_t i = 0; i < entera.size(); ++i) {
+    if (i > 0 && (entera.size() - i) % 3 == 0) texto.push_back(',');
+    texto.push_back(entera[i]);
+  }
+  if (decimales > 0) {
+    std::string fraccion = std::to_string(absoluto % 10000);
+    fraccion.insert(0, 4 - fraccion.size(), '0');
+    texto += "." + fraccion.substr(0, static_cast<size_t>(decimales));
+  }
+  return texto;
+}
+
+std::string VentanaFactura::Celda(util::Currency valor) const {
+  return valor == util::Currency{} ? std::string() : Cifra(valor);
 }
 
 bool VentanaFactura::LeerTerminos() {
@@ -793,9 +1007,21 @@ void VentanaFactura::edtProductoKeyPress() {
     return;
   }
   c_.estado.producto = facturacion::ProductoActual{};
-  etapas_.BuscarProducto(c_, util::Trim(pantalla_.edtProducto));
+  const std::string clave = util::Trim(pantalla_.edtProducto);
+  etapas_.BuscarProducto(c_, clave);
   pantalla_.mmoDescripcion = c_.estado.producto.Descripcion;
   mmoDescripcion_->setPlainText(Q(pantalla_.mmoDescripcion));
+  // A key no product has is said where its description would be.
+  const bool hallado = c_.estado.producto.IDProducto > 0 || clave.empty();
+  mmoDescripcion_->setPlaceholderText(
+      hallado ? QString()
+              : Q("No hay un producto con la clave \"" + clave +
+                  "\": búsquelo con Buscar… (F4) por su clave o por palabras de su descripción."));
+  if (!hallado) {
+    edtProducto_->setFocus();
+    edtProducto_->selectAll();
+    return;
+  }
   edtCantidad_->setFocus();
 }
 
@@ -893,8 +1119,12 @@ void VentanaFactura::btnAgregarClick() {
     return;
   }
   if (prod.IDProducto <= 0) {
-    prompt_.Mostrar("No se localizó el producto en el catálogo");
+    prompt_.Advertir("No hay un producto con la clave \"" + clave +
+                     "\" en el catálogo. Búsquelo con el botón Buscar… (o la tecla F4) por su "
+                     "clave o por palabras de su descripción; si es nuevo, dé de alta el "
+                     "producto con zorbel-admin productos importar.");
     edtProducto_->setFocus();
+    edtProducto_->selectAll();
     return;
   }
   facturacion::LineaFactura linea;
@@ -918,6 +1148,7 @@ void VentanaFactura::Listo() {
   p.edtPrecio.clear();
   p.edtDescuento.clear();
   p.cmbIVANota.clear();
+  mmoDescripcion_->setPlaceholderText(QString());
   MostrarPantalla();
   edtProducto_->setFocus();
 }
@@ -1000,7 +1231,9 @@ void VentanaFactura::btnGuardarClick() {
   s.factura = facturacion::Factura{};
   s.emision = facturacion::ResultadosEmision{};
   s.contabilidad = facturacion::Contabilidad{};
+  ocupada_ = true;
   ultimo_ = form_.Guardar(c_);
+  ocupada_ = false;
   const std::string mensaje = c_.texto_final;
   // The save looked the customer up again: its name as found.
   pantalla_.edtNomCliente = s.cliente.NomCliente;
@@ -1018,7 +1251,9 @@ void VentanaFactura::btnGuardarClick() {
 
 void VentanaFactura::btnCompletarClick() {
   if (pendiente_.empty()) return;
+  ocupada_ = true;
   ultimo_ = form_.Completar(c_);
+  ocupada_ = false;
   const std::string mensaje = c_.texto_final;
   if (ultimo_ != facturacion::Desenlace::pendiente) {
     pendiente_.clear();
@@ -1059,7 +1294,9 @@ void VentanaFactura::btnReciboPagoClick() {
     facturacion::Corrida recibo;
     form_.Preparar(recibo, c_.estado.constantes.CarpetaPrograma);
     recibo.pago = pedido;
+    ocupada_ = true;
     ultimo_ = form_.CorrerDocumento(recibo);
+    ocupada_ = false;
     if (ultimo_ == facturacion::Desenlace::fallo) return util::Trim(recibo.texto_final);
     prompt_.Mostrar(recibo.texto_final);
     return std::nullopt;

@@ -87,6 +87,15 @@ class VentanaFactura final : public QWidget {
   // "Recibo de pago…": the dialog of the open invoices of the customer on
   // screen (left open, window-modal; its object name is "dlgReciboPago").
   void btnReciboPagoClick();
+  // "Buscar…" beside the key: the dialog of the catalogue (left open,
+  // window-modal; its object name is "dlgProductos"), what is typed in the
+  // key as its first search. The product picked fills the line's key,
+  // description and, when none was typed, its price.
+  void btnBuscarProductoClick();
+  // The next number of the series read again from the database (another
+  // program may have issued one meanwhile); also when the window is
+  // activated.
+  void RefrescarNumero();
   // The "Factura global" check box: the customer becomes the general public
   // and each line a sales note (number, amount, discount), no product.
   void chkGlobalClick(bool marcada);
@@ -98,6 +107,7 @@ class VentanaFactura final : public QWidget {
 
  protected:
   bool eventFilter(QObject* objeto, QEvent* evento) override;
+  void changeEvent(QEvent* evento) override;
 
  private:
   void Construir();
@@ -108,6 +118,16 @@ class VentanaFactura final : public QWidget {
   void MostrarGrid();
   // The pending invoice's line and buttons; the capture closed while one is.
   void MostrarPendiente();
+  // The totals as the document will carry them: SubTotal, Descuento, each
+  // tax, Total.
+  void MostrarTotales();
+  // What an empty choice of use, method and form stands for: the
+  // customer's usual ("Habitual: PPD") or the seed's.
+  void MostrarHabituales();
+  // An amount in the currency's decimals, grouped ("1,234.50"; JPY
+  // "1,235"); Celda leaves zero empty.
+  std::string Cifra(util::Currency valor) const;
+  std::string Celda(util::Currency valor) const;
   // The terms chosen on the screen into the run (c.terminos); false, with
   // the reason shown, when the exchange rate cannot be read.
   bool LeerTerminos();
@@ -131,6 +151,9 @@ class VentanaFactura final : public QWidget {
   Pantalla pantalla_;
   facturacion::Desenlace ultimo_ = facturacion::Desenlace::manual;
   bool mostrando_ = false;
+  // A save, completion or receipt is running (RefrescarNumero waits).
+  bool ocupada_ = false;
+  bool mostrando_pantalla_ = false;  // MostrarPantalla is setting the widgets
   std::string pendiente_;
   // The check boxes of the grid, one per invoice line.
   std::vector<bool> marcadas_;
@@ -145,7 +168,11 @@ class VentanaFactura final : public QWidget {
   QLineEdit *edtTipoCambio_ = nullptr, *edtCondiciones_ = nullptr;
   QPlainTextEdit* mmoDescripcion_ = nullptr;
   QTableWidget* grdProductos_ = nullptr;
-  QLineEdit *edtSubtotalFac_ = nullptr, *edtIVAFactura_ = nullptr, *edtTotalPagar_ = nullptr;
+  QLineEdit *edtSubtotalFac_ = nullptr, *edtTotalPagar_ = nullptr;
+  // The rows between the subtotal and the total: the discount and the
+  // taxes, as many as the document carries.
+  QWidget* pnlImpuestos_ = nullptr;
+  std::vector<std::string> filas_impuestos_;
   QLabel* pnlTotalaPagarLetra_ = nullptr;
   QLabel* lblPendiente_ = nullptr;
   QWidget *pnlCliente_ = nullptr, *pnlTerminos_ = nullptr;
@@ -158,7 +185,8 @@ class VentanaFactura final : public QWidget {
             *edtFinVigencia_ = nullptr;
   QPushButton *btnGuardar_ = nullptr, *btnAgregar_ = nullptr, *btnEliminar_ = nullptr,
               *btnLimpiar_ = nullptr, *btnSalir_ = nullptr, *btnMostrarDatos_ = nullptr,
-              *btnGuardarError_ = nullptr, *btnCompletar_ = nullptr, *btnReciboPago_ = nullptr;
+              *btnGuardarError_ = nullptr, *btnCompletar_ = nullptr, *btnReciboPago_ = nullptr,
+              *btnBuscarProducto_ = nullptr;
 };
 
 }  // namespace zorbel::ventana

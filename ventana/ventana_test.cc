@@ -36,6 +36,10 @@ namespace {
 class PromptGrabado final : public facturacion::Prompt {
  public:
   void Mostrar(const std::string& mensaje) override { mostrados.push_back(mensaje); }
+  void Advertir(const std::string& mensaje) override {
+    mostrados.push_back(mensaje);
+    advertencias.push_back(mensaje);
+  }
   facturacion::Respuesta Preguntar(const std::string& pregunta, const std::string&,
                                    const std::string&, facturacion::Respuesta) override {
     mostrados.push_back(pregunta);
@@ -43,7 +47,7 @@ class PromptGrabado final : public facturacion::Prompt {
   }
   std::optional<std::string> PedirTexto(const std::string&, bool) override { return std::nullopt; }
   std::string Ultimo() const { return mostrados.empty() ? "" : mostrados.back(); }
-  std::vector<std::string> mostrados;
+  std::vector<std::string> mostrados, advertencias;
 };
 
 }  // namespace
@@ -68,6 +72,9 @@ class VentanaTest : public QObject {
   void guardarConPpdDaFormaPorDefinir();
   void facturaGlobalComoLaDelComando();
   void reciboDePagoComoElDelComando();
+  void totalesComoLosLlevaraElDocumento();
+  void terminosHabitualesDelClienteSeVen();
+  void productoSeBuscaPorClaveOPalabras();
 
  private:
   QLineEdit* Edit(const char* nombre) { return ventana_->findChild<QLineEdit*>(nombre); }
@@ -97,6 +104,42 @@ class VentanaTest : public QObject {
   // zorbel-admin over the window's program folder: its standard output,
   // with the exit code in `*salida`.
   QString Admin(const QStringList& args, int* salida = nullptr);
+  // The rows of the totals between the subtotal and the total, "IVA 16 %:
+  // 64.00".
+  QStringList Totales() {
+    QStringList filas;
+    auto* panel = ventana_->findChild<QWidget*>("pnlImpuestos");
+    if (!panel->isVisible()) return filas;
+    for (int i = 0;; ++i) {
+      auto* etiqueta = panel->findChild<QLabel*>(QString("lblTotales%1").arg(i));
+      auto* importe = panel->findChild<QLineEdit*>(QString("edtTotales%1").arg(i));
+      if (!etiqueta || !importe) return filas;
+      filas << etiqueta->text() + " " + importe->text();
+    }
+  }
+  // A capture for people to look at, in ZORBEL_CAPTURAS (else the working
+  // folder).
+  void Capturar(QWidget* w, const QString& nombre) {
+    const QString carpeta = qEnvironmentVariable("ZORBEL_CAPTURAS", QDir::currentPath());
+    QDir().mkpath(carpeta);
+    const QString captura = QDir(carpeta).filePath(nombre);
+    // Laid out as the event loop would have by the time a person looks.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QVERIFY(w->grab().save(captura));
+    qInfo("captura: %s", qPrintable(captura));
+  }
+  // Writes `texto` to a file of the temporary folder and imports it with
+  // "zorbel-admin `que` importar".
+  void Importar(const QString& que, const QString& texto) {
+    const QString archivo = dir_.filePath(que + ".csv");
+    QFile f(archivo);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(texto.toUtf8());
+    f.close();
+    int salida = -1;
+    const QString dicho = Admin({que, "importar", archivo}, &salida);
+    QVERIFY2(salida == 0, qPrintable(dicho));
+  }
   void Cliente() {
     Escribir("edtRFCCliente", "XOJI740919U48");
     QTest::keyClick(Edit("edtRFCCliente"), Qt::Key_Return);
@@ -229,7 +272,7 @@ void VentanaTest::dosLineasDanTotalesYLetra() {
   QCOMPARE(Grid()->rowCount(), 2);
   QCOMPARE(Grid()->item(1, facturacion::kColTotal)->text(), QString("114.84"));
   QCOMPARE(Edit("edtSubtotalFac")->text(), QString("400.00"));
-  QCOMPARE(Edit("edtIVAFactura")->text(), QString("64.00"));
+  QCOMPARE(Totales(), QStringList({"IVA 16 %: 64.00"}));
   QCOMPARE(Edit("edtTotalPagar")->text(), QString("464.00"));
   QCOMPARE(ventana_->findChild<QLabel*>("pnlTotalaPagarLetra")->text(),
            QString("CUATROCIENTOS SESENTA Y CUATRO PESOS 00/100 M.N."));
@@ -250,7 +293,9 @@ void VentanaTest::capturasMalEscritasSeNombran() {
       {"P001", "-2", "10", "Capture la cantidad del producto"},
       {"P001", "2", "", "Capture el precio del producto"},
       {"", "2", "10", "Capture la clave del producto"},
-      {"NOEXISTE", "2", "10", "No se localizó el producto en el catálogo"},
+      {"NOEXISTE", "2", "10",
+       "No hay un producto con la clave \"NOEXISTE\" en el catálogo. Búsquelo con el botón "
+       "Buscar…"},
   };
   for (const Caso& k : casos) {
     prompt_.mostrados.clear();
@@ -259,6 +304,8 @@ void VentanaTest::capturasMalEscritasSeNombran() {
              (k.mensaje + (" / " + prompt_.Ultimo())).c_str());
     QCOMPARE(Grid()->rowCount(), 2);
   }
+  // The unknown key warns; the others ask for what is missing.
+  QCOMPARE(prompt_.advertencias.size(), size_t{1});
   prompt_.mostrados.clear();
   Edit("edtProducto")->clear();
   Edit("edtCantidad")->clear();
@@ -343,6 +390,10 @@ void VentanaTest::lineaDeComandosYVentanaGuardanLoMismo() {
       otra->form().Correr(otra->corrida(), "XOJI740919U48/P001;2;150.50/P002;1;99");
   QVERIFY2(d == facturacion::Desenlace::emitida, otra->corrida().texto_final.c_str());
   QCOMPARE(otra->corrida().texto_final, std::string("La factura: A2 se guardó correctamente. "));
+  // The window said A2 was next; shown again, it reads the number anew.
+  QEvent activada(QEvent::ActivationChange);
+  QApplication::sendEvent(ventana_.get(), &activada);
+  QCOMPARE(Edit("edtNumFactura")->text(), QString("A3"));
   auto leer = [this](const char* folio) {
     QFile f(dir_.filePath(QString("prog/Facturas/EKU9003173C9 - %1__Timbrado.xml").arg(folio)));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -363,11 +414,14 @@ void VentanaTest::lineaDeComandosYVentanaGuardanLoMismo() {
 void VentanaTest::dialogosPreguntanYMuestran() {
   PromptQt dialogos(ventana_.get());
   QString texto, predeterminado;
+  QMessageBox::Icon icono = QMessageBox::NoIcon;
   auto responder = [&](QMessageBox::StandardButton boton) {
     QTimer::singleShot(0, [&, boton] {
       auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (!caja) return;
       texto = caja->text();
+      icono = caja->icon();
+      if (icono == QMessageBox::Warning) Capturar(caja, "ventana_advertencia.png");
       if (caja->defaultButton()) predeterminado = caja->defaultButton()->text();
       if (caja->button(boton))
         caja->button(boton)->click();
@@ -388,6 +442,11 @@ void VentanaTest::dialogosPreguntanYMuestran() {
   responder(QMessageBox::Ok);
   dialogos.Mostrar("La factura: A1 se guardó correctamente. ");
   QCOMPARE(texto, QString::fromUtf8("La factura: A1 se guardó correctamente. "));
+  QCOMPARE(icono, QMessageBox::Information);
+  // What cannot be used as typed warns.
+  responder(QMessageBox::Ok);
+  dialogos.Advertir("No hay un producto con la clave \"X\" en el catálogo.");
+  QCOMPARE(icono, QMessageBox::Warning);
 }
 
 // "Guardar Error" asks where and writes the request and the answer there.
@@ -802,6 +861,149 @@ void VentanaTest::reciboDePagoComoElDelComando() {
            Trozo(recibos[1], "<cfdi:Conceptos>", "</cfdi:Conceptos>"));
   const QString auditoria = Admin({"auditar"}, &salida);
   QVERIFY2(salida == 0, qPrintable(auditoria));
+}
+
+// The totals read as the document carries them: SubTotal before the
+// discount, the discount, each transfer by tax and rate (IEPS too), each
+// withholding, the Total; a line at 0 % shows its IVA of 0.00, an exempt one
+// says so.
+void VentanaTest::totalesComoLosLlevaraElDocumento() {
+  Importar("productos",
+           QString::fromUtf8("clave,descripcion,clave_prodserv,clave_unidad,precio,iva,ieps,"
+                             "ret_iva,ret_isr\n"
+                             "I01,BOTANA,50192100,H87,1000,16,8,,\n"
+                             "R01,ASESORIA,80101500,E48,500,16,,10.6667,10\n"
+                             "Z01,TORTILLA,50221300,KGM,100,0,,,\n"
+                             "E01,CONSULTA MEDICA,85121600,E48,700,exento,,,\n"));
+  QTest::mouseClick(Boton("btnLimpiar"), Qt::LeftButton);
+  Escribir("edtRFCCliente", "EWE1709045U0");
+  QTest::keyClick(Edit("edtRFCCliente"), Qt::Key_Return);
+  Escribir("edtDescuento", "100");
+  Agregar("I01", "1", "1000");
+  Agregar("R01", "1", "500");
+  Agregar("Z01", "2", "100");
+  Agregar("E01", "1", "700");
+  QVERIFY2(prompt_.advertencias.size() == 1, prompt_.Ultimo().c_str());
+  QCOMPARE(Grid()->rowCount(), 4);
+  QCOMPARE(Grid()->item(2, facturacion::kColIVA)->text(), QString("0.00"));
+  QCOMPARE(Grid()->item(3, facturacion::kColIVA)->text(), QString("Exento"));
+  QCOMPARE(Edit("edtSubtotalFac")->text(), QString("2,400.00"));
+  QCOMPARE(Totales(),
+           QStringList({"Descuento: 100.00", "IEPS 8 %: 72.00", "IVA 16 %: 235.52", "IVA 0 %: 0.00",
+                        "IVA exento: —", "ISR retenido: 50.00", "IVA retenido: 53.33"}));
+  QCOMPARE(Edit("edtTotalPagar")->text(), QString("2,504.19"));
+  Capturar(ventana_.get(), "ventana_totales.png");
+
+  // The document says the same.
+  prompt_.mostrados.clear();
+  QTest::mouseClick(Boton("btnGuardar"), Qt::LeftButton);
+  QVERIFY2(ventana_->ultimo() == facturacion::Desenlace::emitida, prompt_.Ultimo().c_str());
+  QDir facturas(dir_.filePath("prog/Facturas"));
+  QByteArray xml;
+  for (const QString& f : facturas.entryList({"*__Timbrado.xml"}, QDir::Files, QDir::Time)) {
+    QFile x(facturas.filePath(f));
+    QVERIFY(x.open(QIODevice::ReadOnly));
+    xml = x.readAll();
+    break;
+  }
+  QVERIFY(xml.contains("NoIdentificacion=\"E01\""));
+  QCOMPARE(Atributo(xml, "SubTotal").toDouble(), 2400.00);
+  QCOMPARE(Atributo(xml, "Descuento").toDouble(), 100.00);
+  QCOMPARE(Atributo(xml, "Total").toDouble(), 2504.19);
+  const QByteArray impuestos = Trozo(xml, "</cfdi:Conceptos>", "</cfdi:Impuestos>");
+  QCOMPARE(Atributo(impuestos, "TotalImpuestosTrasladados").toDouble(), 307.52);
+  QCOMPARE(Atributo(impuestos, "TotalImpuestosRetenidos").toDouble(), 103.33);
+}
+
+// The customer's usual terms are named in the lists as soon as it is
+// found: a customer on credit reads "Habitual: PPD", never a seed's PUE.
+void VentanaTest::terminosHabitualesDelClienteSeVen() {
+  Importar("clientes", QString::fromUtf8("rfc,nombre,regimen,codigo_postal,uso_cfdi,forma_pago,"
+                                         "metodo_pago\n"
+                                         "EWE1709045U0,ESCUELA WILSON ESQUIVEL,601,65000,G01,99,"
+                                         "PPD\n"));
+  auto primero = [this](const char* lista) {
+    return ventana_->findChild<QComboBox*>(lista)->itemText(0);
+  };
+  QTest::mouseClick(Boton("btnLimpiar"), Qt::LeftButton);
+  QCOMPARE(primero("cmbMetodoPago"), QString("Habitual del cliente (si no, PUE)"));
+  Escribir("edtRFCCliente", "EWE1709045U0");
+  QTest::keyClick(Edit("edtRFCCliente"), Qt::Key_Return);
+  QCOMPARE(primero("cmbUsoCFDI"), QString("Habitual: G01"));
+  QCOMPARE(primero("cmbMetodoPago"), QString("Habitual: PPD"));
+  QCOMPARE(primero("cmbFormaPago"), QString("Habitual: 99"));
+  Capturar(ventana_.get(), "ventana_habitual.png");
+  // A customer without usual terms: the seed's, and 99 once PPD is chosen.
+  Escribir("edtRFCCliente", "MASO451221PM4");
+  QTest::keyClick(Edit("edtRFCCliente"), Qt::Key_Return);
+  QCOMPARE(primero("cmbMetodoPago"), QString("Sin habitual: PUE"));
+  QCOMPARE(primero("cmbFormaPago"), QString("Sin habitual: 03"));
+  auto* metodo = ventana_->findChild<QComboBox*>("cmbMetodoPago");
+  metodo->setCurrentIndex(metodo->findData(QString("PPD")));
+  QCOMPARE(primero("cmbFormaPago"), QString("Con PPD: 99"));
+  metodo->setCurrentIndex(0);
+  // Another RFC typed but not looked up yet: no customer's terms are claimed.
+  Escribir("edtRFCCliente", "XOJI740919U48");
+  QCOMPARE(primero("cmbMetodoPago"), QString("Habitual del cliente (si no, PUE)"));
+}
+
+// "Buscar…" finds a product by words of its description, whatever the
+// accents, and picking it fills the line.
+void VentanaTest::productoSeBuscaPorClaveOPalabras() {
+  QTest::mouseClick(Boton("btnLimpiar"), Qt::LeftButton);
+  Cliente();
+  // Enter on a key no product has says so and stays on the key.
+  Escribir("edtProducto", QString::fromUtf8("cafe"));
+  QTest::keyClick(Edit("edtProducto"), Qt::Key_Return);
+  QCOMPARE(ventana_->focusWidget(), Edit("edtProducto"));
+  QVERIFY(ventana_->findChild<QPlainTextEdit*>("mmoDescripcion")
+              ->placeholderText()
+              .startsWith(QString::fromUtf8("No hay un producto con la clave \"cafe\"")));
+  ventana_->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(ventana_.get()));
+  // F4 presses "Buscar…" (a shortcut's click is animated: it comes later).
+  QTest::keyClick(Edit("edtProducto"), Qt::Key_F4);
+  QTRY_VERIFY(ventana_->findChild<QDialog*>("dlgProductos"));
+  auto* dialogo = ventana_->findChild<QDialog*>("dlgProductos");
+  QVERIFY(dialogo->isVisible());
+  auto* lista = dialogo->findChild<QTableWidget*>("grdBusqueda");
+  auto* buscar = dialogo->findChild<QLineEdit*>("edtBuscar");
+  QCOMPARE(buscar->text(), QString("cafe"));
+  QCOMPARE(lista->rowCount(), 1);
+  QCOMPARE(lista->item(0, 0)->text(), QString("P009"));
+  // Words of no product: said, nothing to pick.
+  buscar->setText(QString::fromUtf8("pan dulce"));
+  QCOMPARE(lista->rowCount(), 0);
+  QVERIFY(dialogo->findChild<QLabel*>("lblAviso")
+              ->text()
+              .startsWith(QString::fromUtf8("Ningún producto tiene \"pan dulce\"")));
+  buscar->setText(QString::fromUtf8("SOPORTE mensual"));
+  QCOMPARE(lista->rowCount(), 1);
+  buscar->setText(QString::fromUtf8("café"));
+  Capturar(dialogo, "ventana_buscar_producto.png");
+  QTest::keyClick(buscar, Qt::Key_Return);
+  QVERIFY(!dialogo->isVisible());
+  QCOMPARE(Edit("edtProducto")->text(), QString("P009"));
+  QCOMPARE(ventana_->findChild<QPlainTextEdit*>("mmoDescripcion")->toPlainText(),
+           QString::fromUtf8("CAFÉ EN GRANO (KILOGRAMO)"));
+  QCOMPARE(Edit("edtPrecio")->text(), QString("320.00"));
+  QCOMPARE(ventana_->focusWidget(), Edit("edtCantidad"));
+  Escribir("edtCantidad", "2");
+  QTest::mouseClick(Boton("btnAgregar"), Qt::LeftButton);
+  QCOMPARE(Grid()->item(0, facturacion::kColClave)->text(), QString("P009"));
+  QCOMPARE(Edit("edtTotalPagar")->text(), QString("742.40"));
+  // In a currency without decimals the figures are rounded as the document
+  // rounds them, and the total in words names it.
+  auto* moneda = ventana_->findChild<QComboBox*>("cmbMoneda");
+  moneda->setCurrentIndex(moneda->findData(QString("JPY")));
+  QCOMPARE(Edit("edtSubtotalFac")->text(), QString("640"));
+  QCOMPARE(Totales(), QStringList({"IVA 16 %: 102"}));
+  QCOMPARE(Edit("edtTotalPagar")->text(), QString("742"));
+  QCOMPARE(Grid()->item(0, facturacion::kColTotal)->text(), QString("742"));
+  QVERIFY2(ventana_->findChild<QLabel*>("pnlTotalaPagarLetra")->text().endsWith("JPY"),
+           qPrintable(ventana_->findChild<QLabel*>("pnlTotalaPagarLetra")->text()));
+  moneda->setCurrentIndex(moneda->findData(QString("MXN")));
+  QCOMPARE(Edit("edtTotalPagar")->text(), QString("742.40"));
 }
 
 }  // namespace zorbel::ventana
