@@ -492,8 +492,21 @@ TEST_P(AdminInstalacion, SerieActivaExplicitaYFolioInicial) {
             "predeterminada_ingreso: A\n");
   EXPECT_EQ(des.err, "");
   des = Correr(CmdSerie, {"desactivar", "A"});
-  EXPECT_NE(des.err.find("no queda ninguna serie activa de Ingreso"), std::string::npos) << des.err;
+  EXPECT_NE(des.err.find("no queda ninguna serie activa de Ingreso; las facturas se rechazan"),
+            std::string::npos)
+      << des.err;
   EXPECT_EQ(db::SeriesActivas(*db_, "Ingreso"), V{});
+  // The warning names the documents of the series' kind.
+  for (const auto& [serie, tipo, documentos] :
+       {std::tuple{"P", "Pago", "los recibos de pago"},
+        std::tuple{"NC", "Egreso", "las notas de crédito"}}) {
+    ASSERT_EQ(agregar(serie, {"--tipo", tipo}).codigo, 0);
+    des = Correr(CmdSerie, {"desactivar", serie});
+    EXPECT_NE(des.err.find(std::string("no queda ninguna serie activa de ") + tipo + "; " +
+                           documentos + " se rechazan"),
+              std::string::npos)
+        << des.err;
+  }
   EXPECT_EQ(agregar("C", {"--activa"}).codigo, 0);
   EXPECT_EQ(db::SeriesActivas(*db_, "Ingreso"), V{"C"});
   auto falta = Correr(CmdSerie, {"activar", "Z"});

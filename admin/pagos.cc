@@ -229,7 +229,7 @@ int CmdNotaCredito(const Args& args, Contexto& ctx) {
     // The lines as the run's argument has them, for a customer to come.
     const std::string p =
         facturacion::ProblemaArgumento(facturacion::LeerArgumento("XAXX010101000/" + n.renglones));
-    if (n.renglones.empty()) {
+    if (n.renglones.find_first_not_of("/ \t") == std::string::npos) {
       problema =
           "--renglones: faltan los renglones que se acreditan, como \"CLAVE;CANTIDAD;PRECIO\" "
           "separados por \"/\" (por ejemplo \"P002;1;44\").";

@@ -100,7 +100,8 @@ int Correr(const std::filesystem::path& carpeta, std::ostream& out, std::ostream
 int CorrerPrograma(const char* argv0, const std::string& argumento, std::ostream& out,
                    std::ostream& err, const facturacion::Terminos& terminos) {
   // A malformed argument is a bad call: said before anything is opened.
-  if (std::string problema = facturacion::ProblemaArgumento(facturacion::LeerArgumento(argumento));
+  if (std::string problema = facturacion::ProblemaArgumento(
+          facturacion::LeerArgumento(argumento), !util::Trim(terminos.global).empty());
       !problema.empty()) {
     err << "zorbel: " << problema << '\n';
     return kSalidaUso;

@@ -35,6 +35,18 @@ void DichoAntes(RunState& s, const std::exception& e) {
   if (const auto* t = dynamic_cast<const TrabajoInterrumpido*>(&e)) s.Agregar(t->dicho());
 }
 
+// The document as the run's final text names it, and the ending of the
+// words that agree with it ("timbrada", "timbrado").
+struct Nombrado {
+  std::string nombre;
+  std::string o;
+};
+Nombrado Documento(const RunState& s) {
+  if (s.constantes.TipoComprobante == "Pago") return {"El recibo de pago", "o"};
+  if (s.constantes.TipoComprobante == "Egreso") return {"La nota de crédito", "a"};
+  return {"La factura", "a"};
+}
+
 }  // namespace
 
 Facturador::Facturador(Etapas& etapas, Prompt& prompt, const util::Clock& clock)
@@ -208,8 +220,10 @@ Desenlace Facturador::GuardarYEmitir(Corrida& c) {
   for (size_t i = 0; i < s.lineas.size(); ++i) {
     const std::string clave = util::Trim(s.lineas[i].Clave);
     if (!global && !clave.empty() && s.lineas[i].IDProducto <= 0) {
-      s.Fallo("No existe el producto con la clave \"" + clave +
-              "\". Fila: " + std::to_string(i + 1) + ". ");
+      s.Fallo("No existe el producto con la clave \"" + util::Citar(clave) + "\" (renglón " +
+              std::to_string(i + 1) +
+              "): corrija la clave (las claves están en zorbel-admin productos) o dé de alta el "
+              "producto con zorbel-admin productos importar. ");
     }
   }
   std::error_code ec;
@@ -261,8 +275,9 @@ Desenlace Facturador::GuardarYEmitir(Corrida& c) {
     // The stamp stands and is recorded: a PDF that cannot be made never
     // leaves the invoice unfinished; the run says why and how to print it.
     etapas_.TerminarEmision(c);
+    const std::string documento = Documento(s).nombre + ": " + s.factura.Folio;
     if (s.control.HayError) {
-      c.texto_final = "La factura: " + s.factura.Folio + " se guardó y timbró (UUID " +
+      c.texto_final = documento + " se guardó y timbró (UUID " +
                       s.emision.UUID + "), pero sin PDF. " + s.emision.AvisoArchivo + avisos +
                       s.control.Mensajes;
       EscribirBitacora(c);
@@ -270,8 +285,7 @@ Desenlace Facturador::GuardarYEmitir(Corrida& c) {
       return Desenlace::emitida_sin_pdf;
     }
     // The usual text alone, unless the stamped file has a name of its own.
-    c.texto_final =
-        "La factura: " + s.factura.Folio + " se guardó correctamente. " + s.emision.AvisoArchivo;
+    c.texto_final = documento + " se guardó correctamente. " + s.emision.AvisoArchivo;
     if (!util::Trim(avisos).empty()) prompt_.Mostrar(avisos);
     Limpiar(c);
     return Desenlace::emitida;
@@ -353,22 +367,24 @@ bool Facturador::GuardarEnTransaccion(Corrida& c, bool* numero_ocupado) {
 void Facturador::TextoPendiente(Corrida& c) {
   const auto& s = c.estado;
   const std::string& folio = s.factura.Folio;
-  std::string texto = "La factura: " + folio;
+  const Nombrado d = Documento(s);
+  std::string texto = d.nombre + ": " + folio;
   switch (s.emision.Estado) {
     case EstadoEmision::enviada:
       // The answer passed its checks and was written before the database
       // failed: it is stamped, only not recorded.
-      texto +=
-          s.emision.RutaXMLTimbrado.empty()
-              ? " quedó sellada y enviada al PAC sin una respuesta válida; puede estar timbrada. "
-              : " quedó timbrada por el PAC pero el timbre no se registró en la base de datos. ";
+      texto += s.emision.RutaXMLTimbrado.empty()
+                   ? " quedó sellad" + d.o + " y enviad" + d.o +
+                         " al PAC sin una respuesta válida; puede estar timbrad" + d.o + ". "
+                   : " quedó timbrad" + d.o +
+                         " por el PAC pero el timbre no se registró en la base de datos. ";
       break;
     case EstadoEmision::timbrada:
-      texto += " quedó timbrada (UUID " + s.emision.UUID +
+      texto += " quedó timbrad" + d.o + " (UUID " + s.emision.UUID +
                ") pero el timbre no se registró en la base de datos. ";
       break;
     default:
-      texto += " quedó timbrada (UUID " + s.emision.UUID + ") pero falta el PDF. ";
+      texto += " quedó timbrad" + d.o + " (UUID " + s.emision.UUID + ") pero falta el PDF. ";
       break;
   }
   if (!s.emision.RutaXMLTimbrado.empty() && s.emision.Estado != EstadoEmision::registrada) {
@@ -377,7 +393,7 @@ void Facturador::TextoPendiente(Corrida& c) {
   texto += s.emision.AvisoArchivo;
   texto += s.control.Mensajes;
   if (!texto.empty() && texto.back() != ' ') texto += ' ';
-  texto += "Para terminarla: zorbel-admin pendientes --completar " + folio + " ";
+  texto += "Para terminarl" + d.o + ": zorbel-admin pendientes --completar " + folio + " ";
   c.texto_final = texto;
 }
 

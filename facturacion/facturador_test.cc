@@ -299,6 +299,61 @@ TEST_F(FacturadorTest, ANumberTakenMeanwhileIsRetriedWithTheNext) {
   EXPECT_EQ(c.texto_final, "La factura: A7 se guardó correctamente. ");
 }
 
+// A payment receipt and a credit note are named by their kind wherever the
+// run's final text names the document; an invoice keeps its sentence.
+TEST_F(FacturadorTest, DocumentsAreNamedByTheirKind) {
+  struct Caso {
+    const char* nombre;
+    std::set<std::string> falla;
+    Envio envio;
+    std::string recibo, nota;
+  };
+  const Caso casos[] = {
+      {"issued", {}, Envio::timbrado, "El recibo de pago: A7 se guardó correctamente. ",
+       "La nota de crédito: A7 se guardó correctamente. "},
+      {"without its PDF",
+       {"GenerarPDF"},
+       Envio::timbrado,
+       "El recibo de pago: A7 se guardó y timbró (UUID 6F1A1F0E-1D2C-4B3A-9E8F-0123456789AB), "
+       "pero sin PDF. No se pudo escribir el PDF. ",
+       "La nota de crédito: A7 se guardó y timbró (UUID 6F1A1F0E-1D2C-4B3A-9E8F-0123456789AB), "
+       "pero sin PDF. No se pudo escribir el PDF. "},
+      {"no answer", {}, Envio::sin_respuesta,
+       "El recibo de pago: A7 quedó sellado y enviado al PAC sin una respuesta válida; puede "
+       "estar timbrado. E-003 Sin respuesta. Para terminarlo: zorbel-admin pendientes "
+       "--completar A7 ",
+       "La nota de crédito: A7 quedó sellada y enviada al PAC sin una respuesta válida; puede "
+       "estar timbrada. E-003 Sin respuesta. Para terminarla: zorbel-admin pendientes "
+       "--completar A7 "},
+      {"stamp not recorded",
+       {"RegistrarTimbre"},
+       Envio::timbrado,
+       "El recibo de pago: A7 quedó timbrado (UUID 6F1A1F0E-1D2C-4B3A-9E8F-0123456789AB) pero el "
+       "timbre no se registró en la base de datos. Error de la base de datos: database is "
+       "locked. Para terminarlo: zorbel-admin pendientes --completar A7 ",
+       "La nota de crédito: A7 quedó timbrada (UUID 6F1A1F0E-1D2C-4B3A-9E8F-0123456789AB) pero "
+       "el timbre no se registró en la base de datos. Error de la base de datos: database is "
+       "locked. Para terminarla: zorbel-admin pendientes --completar A7 "},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    for (const bool recibo : {true, false}) {
+      etapas.falla = caso.falla;
+      etapas.envio = caso.envio;
+      c = Corrida{};
+      if (recibo) {
+        c.pago = PedidoPago{};
+      } else {
+        c.nota = PedidoNota{};
+      }
+      Facturador form(etapas, prompt, clock);
+      form.Preparar(c, "/opt/zorbel");
+      form.CorrerDocumento(c);
+      EXPECT_EQ(c.texto_final, recibo ? caso.recibo : caso.nota);
+    }
+  }
+}
+
 // From the moment the document is sent nothing removes the invoice: each
 // failure after it ends the run with exit "pendiente" and says how to
 // finish it.

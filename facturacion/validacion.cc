@@ -82,12 +82,12 @@ std::string MensajeTotalEnCeros(const std::vector<LineaFactura>& lineas) {
     if (lineas[i].importes.Total > Currency{}) continue;
     std::string fila = std::to_string(i + 1);
     const std::string clave = util::Trim(lineas[i].Clave);
-    if (!clave.empty()) fila += " (" + clave + ")";
+    if (!clave.empty()) fila += " (" + util::Citar(clave) + ")";
     filas.push_back(std::move(fila));
   }
   std::string texto = "La factura no se generó porque su total es cero: revise la cantidad y el ";
-  if (filas.empty()) return texto + "precio de sus filas. ";
-  texto += filas.size() == 1 ? "precio de la fila " : "precio de las filas ";
+  if (filas.empty()) return texto + "precio de sus renglones. ";
+  texto += filas.size() == 1 ? "precio del renglón " : "precio de los renglones ";
   for (size_t i = 0; i < filas.size(); ++i) {
     if (i > 0) texto += i + 1 == filas.size() ? " y " : ", ";
     texto += filas[i];

@@ -338,7 +338,7 @@ TEST_F(ValidarEncabezadoTest, ZeroTotalAsksAndNoEndsTheSave) {
   EXPECT_FALSE(r.ok());
   EXPECT_EQ(r.mensaje,
             "La factura no se generó porque su total es cero: revise la cantidad y el precio de "
-            "sus filas. ");
+            "sus renglones. ");
   EXPECT_EQ(no.preguntas,
             std::vector<std::string>{
                 "Confirmación|El Total de la factura está en ceros, ¿Desea continuar?|" +
@@ -357,9 +357,9 @@ TEST_F(ValidarEncabezadoTest, ZeroTotalAsksAndNoEndsTheSave) {
     std::vector<std::pair<std::string, int>> lineas;  // key, total
     std::string filas;
   } casos[] = {
-      {{{"P001", 0}}, "de la fila 1 (P001). "},
-      {{{"P001", 0}, {" ", 0}, {"P003 ", 0}}, "de las filas 1 (P001), 2 y 3 (P003). "},
-      {{{"P001", 5}, {"P002", 0}}, "de la fila 2 (P002). "},
+      {{{"P001", 0}}, "del renglón 1 (P001). "},
+      {{{"P001", 0}, {" ", 0}, {"P003 ", 0}}, "de los renglones 1 (P001), 2 y 3 (P003). "},
+      {{{"P001", 5}, {"P002", 0}}, "del renglón 2 (P002). "},
   };
   for (const auto& k : casos) {
     c = en_ceros();
