@@ -233,6 +233,40 @@ std::string ProblemaExtranjero(const RunState& s) {
   return m;
 }
 
+namespace {
+
+// A sale to a foreign customer carries no `impuesto` (IVA, withholdings):
+// names the lines that carry it, by row, key and description, and the way
+// out.
+template <typename Lleva>
+std::string MensajeImpuestoExtranjero(const RunState& s, const std::string& impuesto,
+                                      const std::string& lo, Lleva lleva,
+                                      const std::string& salida) {
+  std::vector<std::string> renglones;
+  for (size_t i = 0; i < s.lineas.size(); ++i) {
+    const LineaFactura& l = s.lineas[i];
+    if (!lleva(l.importes)) continue;
+    std::string dicho = std::to_string(i + 1);
+    const std::string clave = util::Citar(util::Trim(l.Clave));
+    const std::string descripcion = util::Citar(util::Trim(l.Descripcion));
+    const std::string nombre = clave + (clave.empty() || descripcion.empty() ? "" : " ") +
+                               descripcion;
+    if (!nombre.empty()) dicho += " (" + nombre + ")";
+    renglones.push_back(std::move(dicho));
+  }
+  std::string quien = renglones.size() == 1 ? "el renglón " : "los renglones ";
+  for (size_t i = 0; i < renglones.size(); ++i) {
+    if (i > 0) quien += i + 1 == renglones.size() ? " y " : ", ";
+    quien += renglones[i];
+  }
+  if (renglones.empty()) quien = "la factura";
+  return "Una venta a un cliente extranjero (RFC " + s.constantes.RFCExtranjero + ") no lleva " +
+         impuesto + ", y " + quien + " " + lo + (renglones.size() > 1 ? " llevan" : " lleva") +
+         ": para esa venta use " + salida + ". ";
+}
+
+}  // namespace
+
 Resultado ValidarEncabezado(Corrida& c, Prompt& prompt) {
   auto& s = c.estado;
   const auto& imp = s.importes;
@@ -287,14 +321,21 @@ Resultado ValidarEncabezado(Corrida& c, Prompt& prompt) {
   fac.EstadoRegistro = "Pendiente de pago";
   fac.CantidadPagada = cero;
 
+  // What the customer lacks comes first: no line can mend it.
+  if (std::string m = ProblemaExtranjero(s); !m.empty()) return falla(m);
   const bool extranjero = s.cliente.RFCCliente == s.constantes.RFCExtranjero;
   if (extranjero && imp.IVA > cero) {
-    return falla("No debe tener IVA la factura cuando el Cliente es extranjero. ");
+    return falla(MensajeImpuestoExtranjero(
+        s, "IVA", "lo", [](const ImportesLinea& l) { return l.IVA > Currency{}; },
+        "un producto con iva 0 o exento (columna iva de zorbel-admin productos importar)"));
   }
   if (extranjero && (imp.RetIVA > cero || imp.RetISR > cero)) {
-    return falla("No debe haber retenciones en la factura cuando el Cliente es extranjero. ");
+    return falla(MensajeImpuestoExtranjero(
+        s, "retenciones", "las",
+        [](const ImportesLinea& l) { return l.RetIVA > Currency{} || l.RetISR > Currency{}; },
+        "un producto sin retenciones (columnas ret_iva y ret_isr de zorbel-admin productos "
+        "importar)"));
   }
-  if (std::string m = ProblemaExtranjero(s); !m.empty()) return falla(m);
   if (imp.Subtotal != imp.Importe - imp.Descuento ||
       imp.SubtotalAntRet != imp.Subtotal + imp.IEPS + imp.IVA ||
       imp.Total != imp.Subtotal + imp.IVA + imp.IEPS - imp.RetIVA - imp.RetISR) {
