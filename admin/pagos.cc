@@ -172,7 +172,9 @@ int CmdPago(const Args& args, Contexto& ctx) {
     ctx.err << "zorbel-admin: " << problema << '\n' << kUsoPago;
     return 2;
   }
-  return app::CorrerDocumento(ctx.carpeta_programa, p, std::nullopt, ctx.out, ctx.err);
+  // No option of the receipt holds a secret: the failure log shows them all.
+  return app::CorrerDocumento(ctx.carpeta_programa, p, std::nullopt, ctx.out, ctx.err,
+                              facturacion::OrdenParaBitacora("zorbel-admin pago", args));
 }
 
 int CmdNotaCredito(const Args& args, Contexto& ctx) {
@@ -254,7 +256,8 @@ int CmdNotaCredito(const Args& args, Contexto& ctx) {
     ctx.err << "zorbel-admin: " << problema << '\n' << kUso;
     return 2;
   }
-  return app::CorrerDocumento(ctx.carpeta_programa, std::nullopt, n, ctx.out, ctx.err);
+  return app::CorrerDocumento(ctx.carpeta_programa, std::nullopt, n, ctx.out, ctx.err,
+                              facturacion::OrdenParaBitacora("zorbel-admin nota-credito", args));
 }
 
 }  // namespace zorbel::admin

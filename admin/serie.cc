@@ -107,8 +107,8 @@ void Predeterminada(db::Database& bd, const std::string& tipo, Contexto& ctx) {
           << "predeterminada_" << util::ToLowerAscii(tipo) << ": "
           << (activas.empty() ? "ninguna" : activas.front()) << '\n';
   if (activas.empty()) {
-    ctx.err << "zorbel-admin: aviso: no queda ninguna serie activa de " << tipo
-            << "; " << Documentos(tipo)
+    ctx.err << "zorbel-admin: aviso: no queda ninguna serie activa de " << tipo << "; "
+            << Documentos(tipo)
             << " se rechazan hasta que active una con: zorbel-admin serie activar SERIE\n";
   } else if (activas.size() > 1) {
     ctx.err << "zorbel-admin: aviso: hay " << activas.size() << " series activas de " << tipo

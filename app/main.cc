@@ -150,7 +150,8 @@ int ConOpciones(const char* argv0, const std::vector<std::string>& args) {
     Uso(std::cerr);
     return kSalidaUso;
   }
-  return zorbel::app::CorrerPrograma(argv0, l.argumento, std::cout, std::cerr, l.terminos);
+  return zorbel::app::CorrerPrograma(argv0, l.argumento, std::cout, std::cerr, l.terminos,
+                                     zorbel::facturacion::OrdenParaBitacora("zorbel", args));
 }
 
 // Ends the process with `codigo` once the run is over. Everything the run
@@ -201,7 +202,8 @@ int Principal(int argc, char** argv) {
     Uso(std::cerr);
     return kSalidaUso;
   }
-  return zorbel::app::CorrerPrograma(argv[0], argumento, std::cout, std::cerr);
+  return zorbel::app::CorrerPrograma(argv[0], argumento, std::cout, std::cerr, {},
+                                     zorbel::facturacion::OrdenParaBitacora("zorbel", args));
 }
 
 }  // namespace

@@ -59,9 +59,10 @@ Argumento LeerArgumento(std::string_view argumento) {
 
 std::string ProblemaArgumento(const Argumento& a, bool global) {
   const std::string forma =
-      global ? "se escribe XAXX010101000/NOTA;1;IMPORTE/... (por ejemplo "
-               "XAXX010101000/5001;1;431.03)."
-             : "se escribe RFC/CLAVE;CANTIDAD;PRECIO/... (por ejemplo XOJI740919U48/P001;2;150.50).";
+      global
+          ? "se escribe XAXX010101000/NOTA;1;IMPORTE/... (por ejemplo "
+            "XAXX010101000/5001;1;431.03)."
+          : "se escribe RFC/CLAVE;CANTIDAD;PRECIO/... (por ejemplo XOJI740919U48/P001;2;150.50).";
   if (a.manual) return {};
   if (!a.tiene_rfc) {
     return "Al argumento le falta la \"/\" entre el RFC del cliente y los productos: " + forma;
@@ -77,8 +78,8 @@ std::string ProblemaArgumento(const Argumento& a, bool global) {
   for (size_t i = 0; i < a.segmentos.size(); ++i) {
     const Segmento& seg = a.segmentos[i];
     const std::string clave = util::Trim(seg.clave);
-    const std::string dicho = producto + std::to_string(i + 1) +
-                              (clave.empty() ? "" : " (" + util::Citar(clave) + ")");
+    const std::string dicho =
+        producto + std::to_string(i + 1) + (clave.empty() ? "" : " (" + util::Citar(clave) + ")");
     if (seg.descuento.find(';') != std::string::npos) {
       return dicho +
              " tiene más de cuatro partes separadas por \";\": se escribe "

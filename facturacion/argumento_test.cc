@@ -102,8 +102,10 @@ TEST(ArgumentoTest, MissingSlashOrRfcIsRefusedWithTheForm) {
       // What is echoed of the argument is cut and shows its control
       // characters escaped.
       {"XOJI740919U48/" + std::string(100000, 'P') + ";1;1;0;",
-       "El producto 1 (" + std::string(60, 'P') + "…) tiene más de cuatro partes separadas por "
-       "\";\": " + kForma4},
+       "El producto 1 (" + std::string(60, 'P') +
+           "…) tiene más de cuatro partes separadas por "
+           "\";\": " +
+           kForma4},
       {"X\x1B[2J/", "Faltan los productos después del RFC del cliente X\\x1B[2J: " + forma},
   };
   for (const auto& c : casos) {

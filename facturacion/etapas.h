@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "facturacion/comprobante.h"
 #include "facturacion/pedidos.h"
@@ -79,7 +80,18 @@ struct Corrida {
   // The text the run ends with: the success text, the reasons of a failure,
   // or what is missing of an unfinished invoice and how to finish it.
   std::string texto_final;
+  // Where the run came from, for its failure log: the program and its
+  // version ("zorbel 1.4.0") and the command as called, each argument cut
+  // (OrdenParaBitacora; no secret is ever among them). Empty: the log
+  // holds the final text alone.
+  std::string programa, orden;
 };
+
+// The command `programa` called with `argumentos` as a failure log shows
+// it: each argument escaped and cut (util::Citar, 200 characters), quoted
+// when it holds a blank, a quote or is empty.
+std::string OrdenParaBitacora(const std::string& programa,
+                              const std::vector<std::string>& argumentos);
 
 class Etapas {
  public:

@@ -277,9 +277,8 @@ Desenlace Facturador::GuardarYEmitir(Corrida& c) {
     etapas_.TerminarEmision(c);
     const std::string documento = Documento(s).nombre + ": " + s.factura.Folio;
     if (s.control.HayError) {
-      c.texto_final = documento + " se guardó y timbró (UUID " +
-                      s.emision.UUID + "), pero sin PDF. " + s.emision.AvisoArchivo + avisos +
-                      s.control.Mensajes;
+      c.texto_final = documento + " se guardó y timbró (UUID " + s.emision.UUID +
+                      "), pero sin PDF. " + s.emision.AvisoArchivo + avisos + s.control.Mensajes;
       EscribirBitacora(c);
       Limpiar(c);
       return Desenlace::emitida_sin_pdf;
@@ -435,12 +434,50 @@ void Facturador::Limpiar(Corrida& c) {
   Decir(c.estado, etapas_.CalcularTotales(c));
 }
 
+std::string OrdenParaBitacora(const std::string& programa,
+                              const std::vector<std::string>& argumentos) {
+  constexpr size_t kMaximoArgumento = 200;
+  std::string orden = programa;
+  for (const std::string& a : argumentos) {
+    const std::string citado = util::Citar(a, kMaximoArgumento);
+    orden += ' ';
+    if (citado.empty() || citado.find_first_of(" \"'") != std::string::npos) {
+      orden += '"' + util::ReplaceText(citado, "\"", "\\\"") + '"';
+    } else {
+      orden += citado;
+    }
+  }
+  return orden;
+}
+
+namespace {
+
+// What the failure log adds after the run's text when the run said where it
+// came from: the program and version, the command, the customer.
+std::string ContextoBitacora(const Corrida& c) {
+  if (c.programa.empty()) return {};
+  const Cliente& cli = c.estado.cliente;
+  std::string cliente;
+  if (cli.IDCliente > 0) {
+    cliente = util::Trim(cli.NumCliente) + " " + util::Trim(cli.RFCCliente) + " " +
+              util::Trim(cli.NomCliente);
+  } else if (!util::Trim(c.rfc_cliente).empty()) {
+    cliente = util::Citar(util::Trim(c.rfc_cliente)) + " (no encontrado)";
+  } else {
+    cliente = "ninguno";
+  }
+  return "\n\nPrograma: " + c.programa + "\nOrden: " + c.orden + "\nCliente: " + cliente + "\n";
+}
+
+}  // namespace
+
 void Facturador::EscribirBitacora(Corrida& c) {
   const std::string& ruta = c.estado.folio.RutaFacturas;
   const fs::path carpeta = util::RutaDeUtf8(ruta);
   std::error_code ec;
   if (ruta.empty() || !fs::is_directory(carpeta, ec)) return;
-  if (!EscribirBitacoraFallo(carpeta, c.estado.factura.Folio, clock_.Now(), c.texto_final)) {
+  if (!EscribirBitacoraFallo(carpeta, c.estado.factura.Folio, clock_.Now(),
+                             c.texto_final + ContextoBitacora(c))) {
     prompt_.Mostrar("No se pudo escribir la bitácora de errores en " + ruta);
   }
   // Without a window no one can press "Guardar Error": the stamping request

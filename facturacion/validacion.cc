@@ -249,8 +249,8 @@ std::string MensajeImpuestoExtranjero(const RunState& s, const std::string& impu
     std::string dicho = std::to_string(i + 1);
     const std::string clave = util::Citar(util::Trim(l.Clave));
     const std::string descripcion = util::Citar(util::Trim(l.Descripcion));
-    const std::string nombre = clave + (clave.empty() || descripcion.empty() ? "" : " ") +
-                               descripcion;
+    const std::string nombre =
+        clave + (clave.empty() || descripcion.empty() ? "" : " ") + descripcion;
     if (!nombre.empty()) dicho += " (" + nombre + ")";
     renglones.push_back(std::move(dicho));
   }

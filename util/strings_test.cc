@@ -54,7 +54,7 @@ TEST(StringsTest, CitarEscapaYCorta) {
       {"P001", "P001"},
       {"1\n2\t3\r", "1\\n2\\t3\\r"},
       {std::string("1\x1B[31m\0", 7), "1\\x1B[31m\\x00"},
-      {"a\x7F\xFF\xC3", "a\\x7F\\xFF\\xC3"},   // DEL, bytes that are no UTF-8
+      {"a\x7F\xFF\xC3", "a\\x7F\\xFF\\xC3"},  // DEL, bytes that are no UTF-8
       {"\xC2\x85ÑÁ€", "\\u0085ÑÁ€"},          // a C1 control; letters stay
       {std::string(60, '9'), std::string(60, '9')},
       {std::string(100000, '9'), std::string(60, '9') + "…"},
