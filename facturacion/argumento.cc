@@ -153,8 +153,8 @@ Nota LeerNota(std::string_view clave) {
 std::string ProblemaNota(const Nota& n, size_t fila) {
   if (!n.con_iva) return {};
   const std::string numero = util::Trim(n.numero);
-  const std::string dicha =
-      "La nota " + std::to_string(fila) + (numero.empty() ? std::string() : " (" + numero + ")");
+  const std::string dicha = "La nota " + std::to_string(fila) +
+                            (numero.empty() ? std::string() : " (" + util::Citar(numero) + ")");
   const std::string forma =
       "su IVA se escribe tras el número: NOTA|16, NOTA|8, NOTA|0 o NOTA|exento (por ejemplo "
       "5003|0;1;150).";
@@ -163,7 +163,7 @@ std::string ProblemaNota(const Nota& n, size_t fila) {
     return dicha + " lleva más de una \"|\": " + forma;
   }
   if (n.iva != "16" && n.iva != "8" && n.iva != "0" && n.iva != "exento") {
-    return dicha + " lleva el IVA \"" + n.iva + "\": " + forma;
+    return dicha + " lleva el IVA \"" + util::Citar(n.iva) + "\": " + forma;
   }
   return {};
 }

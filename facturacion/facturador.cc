@@ -35,19 +35,16 @@ void DichoAntes(RunState& s, const std::exception& e) {
   if (const auto* t = dynamic_cast<const TrabajoInterrumpido*>(&e)) s.Agregar(t->dicho());
 }
 
-// The document as the run's final text names it, and the ending of the
-// words that agree with it ("timbrada", "timbrado").
-struct Nombrado {
-  std::string nombre;
-  std::string o;
-};
-Nombrado Documento(const RunState& s) {
-  if (s.constantes.TipoComprobante == "Pago") return {"El recibo de pago", "o"};
-  if (s.constantes.TipoComprobante == "Egreso") return {"La nota de crédito", "a"};
-  return {"La factura", "a"};
-}
-
 }  // namespace
+
+Nombrado Documento(const RunState& s) {
+  if (s.constantes.TipoComprobante == "Pago")
+    return {"El recibo de pago", "del recibo de pago", "o"};
+  if (s.constantes.TipoComprobante == "Egreso") {
+    return {"La nota de crédito", "de la nota de crédito", "a"};
+  }
+  return {"La factura", "de la factura", "a"};
+}
 
 Facturador::Facturador(Etapas& etapas, Prompt& prompt, const util::Clock& clock)
     : etapas_(etapas), prompt_(prompt), clock_(clock) {}
@@ -269,8 +266,8 @@ Desenlace Facturador::GuardarYEmitir(Corrida& c) {
       Decir(s, etapas_.GenerarPDF(c));
     } catch (const std::exception& e) {
       DichoAntes(s, e);
-      s.Fallo(std::string("No se generó el PDF de la factura ") + s.factura.Folio + ": " +
-              e.what() + ". ");
+      s.Fallo("No se generó el PDF " + Documento(s).de + " " + s.factura.Folio + ": " + e.what() +
+              ". ");
     }
     // The stamp stands and is recorded: a PDF that cannot be made never
     // leaves the invoice unfinished; the run says why and how to print it.

@@ -91,6 +91,14 @@ class Facturador {
   const util::Clock& clock_;
 };
 
+// The run's document as a sentence names it ("La factura", "de la factura";
+// "El recibo de pago"; "La nota de crédito"), and the ending of the words
+// that agree with it ("timbrada", "timbrado").
+struct Nombrado {
+  std::string nombre, de, o;
+};
+Nombrado Documento(const RunState& s);
+
 // The failure log of a run: `ruta_facturas`/"Fallo_" + folio + "_" +
 // yyyymmdd-hhmmss + ".txt" holding the time and `texto` (its lines ended by
 // CR LF), created whole; a folio that never was issued cannot be taken for

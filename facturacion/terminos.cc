@@ -403,8 +403,9 @@ std::string PonerPeriodoGlobal(Corrida& c) {
     if (!cantidad || *cantidad != util::Decimal::FromInt(1)) {
       m += "En la factura global cada nota va con cantidad 1 y su importe antes de impuestos "
            "(NOTA;1;IMPORTE); la nota \"" +
-           util::Trim(s.lineas[i].Clave) + "\" tiene cantidad " + util::Trim(s.lineas[i].Cantidad) +
-           ". Fila: " + std::to_string(i + 1) + ". ";
+           util::Citar(util::Trim(s.lineas[i].Clave)) + "\" tiene cantidad " +
+           util::Citar(util::Trim(s.lineas[i].Cantidad)) + ". Fila: " + std::to_string(i + 1) +
+           ". ";
     }
   }
   for (size_t i = 0; i < s.lineas.size(); ++i) {
