@@ -770,16 +770,11 @@ TEST_P(AdminInstalacion, ClienteExtranjeroMoralYSuPais) {
   ASSERT_TRUE(util::WriteFileAtomic(
       programa_ / "x.csv",
       "rfc,numero,nombre,regimen,codigo_postal,tipo_persona,residencia_fiscal,num_reg_id_trib,"
-      "localidad,estado
-"
-      "XEXX010101000,60,ACME INC,616,42501,Moral,USA,123456789,HOUSTON,TEXAS
-"
-      "XEXX010101000,61,MAPLE LTD,616,42501,fisica,GBR,
-"
-      "XEXX010101000,62,OTRA,616,42501,Sociedad,CAN,
-"
-      "XOJI740919U48,63,INGRID,612,88965,Moral,,
-"));
+      "localidad,estado\n"
+      "XEXX010101000,60,ACME INC,616,42501,Moral,USA,123456789,HOUSTON,TEXAS\n"
+      "XEXX010101000,61,MAPLE LTD,616,42501,fisica,GBR,,,\n"
+      "XEXX010101000,62,OTRA,616,42501,Sociedad,CAN,,,\n"
+      "XOJI740919U48,63,INGRID,612,88965,Moral,,,,\n"));
   auto c = Correr(CmdClientes, {"importar", (programa_ / "x.csv").string()});
   EXPECT_EQ(c.out,
             "renglones: 4\naltas: 2\ncambios: 0\nrechazados: 2\n"

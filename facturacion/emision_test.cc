@@ -469,8 +469,8 @@ TEST_F(EmisionTest, ServerErrorsAreNotRefusalsAndOnlyAnUnreachedAddressIsRetried
 TEST_F(EmisionTest, TheSameAddressTwiceIsTriedOnce) {
   c_.estado.folio.URLTimbradoResp = " " + c_.estado.folio.URLTimbrado;
   FakeTransport transporte;
-  transporte.Fallar(FalloHttp::no_enviado, "detalle");
-  transporte.Fallar(FalloHttp::no_enviado, "detalle");
+  transporte.Fallar(stamping::FalloHttp::no_enviado, "detalle");
+  transporte.Fallar(stamping::FalloHttp::no_enviado, "detalle");
   BdFalsa bd;
   ServiciosEmision s{bd, cripto_, prompt_, transporte, espera_, arranque_};
   ASSERT_TRUE(Dicho(PrepararEmision(c_, s)) && Dicho(SellarCFDI(ConComprobante(), s))) << dicho_;

@@ -285,7 +285,7 @@ TEST_F(FacturadorTest, EachFailingSaveStepStopsThereAndIsUndone) {
 // the command as called (cut) and the customer, so that support can read
 // the run back.
 TEST_F(FacturadorTest, FailureLogNamesProgramCommandAndCustomer) {
-  const std::string argumento = "R/A1;1;" + std::string(100000, '9') + "\x1B";
+  const std::string argumento = "XOJI740919U48/A1;1;" + std::string(100000, '9') + "\x1B";
   etapas.falla = {"ValidarRFC"};
   c.programa = "zorbel 9.9.9";
   c.orden = OrdenParaBitacora("zorbel", {"--uso", "G03", argumento});
@@ -295,8 +295,9 @@ TEST_F(FacturadorTest, FailureLogNamesProgramCommandAndCustomer) {
   c.estado.cliente.NomCliente = "INGRID XODAR JIMENEZ";
   EXPECT_EQ(Correr(argumento), Desenlace::fallo);
   EXPECT_EQ(Bitacora(""),
-            "RFC mal formado. \r\n\r\nPrograma: zorbel 9.9.9\r\nOrden: zorbel --uso G03 R/A1;1;" +
-                std::string(193, '9') + "…\r\nCliente: 12 XOJI740919U48 INGRID XODAR JIMENEZ\r\n");
+            "RFC mal formado. \r\n\r\nPrograma: zorbel 9.9.9\r\nOrden: zorbel --uso G03 "
+            "XOJI740919U48/A1;1;" +
+                std::string(181, '9') + "…\r\nCliente: 12 XOJI740919U48 INGRID XODAR JIMENEZ\r\n");
 
   // No customer found: the RFC asked for; the quoting of arguments.
   c = Corrida{};

@@ -267,6 +267,8 @@ std::optional<double> LeerValor(std::string_view escrito, bool cantidad, FallaVa
     return std::nullopt;
   };
   if (texto.empty()) return falla_con(FallaValor::falta);
+  // A sign alone was typed, and is no number (a grid's cell reads it as 0).
+  if (texto == "-") return falla_con(FallaValor::no_es_numero);
   std::optional<double> v = LeerNumero(texto);
   if (!v || texto.find_first_of("eE+") != std::string::npos) {
     return falla_con(FallaValor::no_es_numero);
