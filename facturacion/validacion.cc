@@ -218,14 +218,17 @@ std::string ProblemaExtranjero(const RunState& s) {
   if (util::Trim(s.cliente.RFCCliente) != "XEXX010101000") return m;
   const std::string numero = util::Trim(s.cliente.NumCliente);
   std::string falta;
+  std::string importelo = "impórtela";
   if (util::Trim(s.cliente.ResidenciaFiscal).empty()) falta = "la residencia fiscal";
   if (util::Trim(s.cliente.NumRegIdTrib).empty()) {
+    importelo = falta.empty() ? "impórtelo" : "impórtelos";
     falta += std::string(falta.empty() ? "" : " y ") + "el número de registro tributario";
   }
   if (!falta.empty()) {
     m += "Al cliente extranjero " + numero + " (" + util::Trim(s.cliente.NomCliente) +
          ") le falta " + falta +
-         " de su país, que lleva la factura a un cliente con RFC XEXX010101000; impórtelos con "
+         " de su país, que lleva la factura a un cliente con RFC XEXX010101000; " + importelo +
+         " con "
          "zorbel-admin clientes importar, columnas residencia_fiscal (clave del país, p. ej. "
          "USA) y num_reg_id_trib, junto con rfc y numero " +
          numero + ". ";

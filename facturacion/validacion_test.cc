@@ -306,6 +306,15 @@ TEST_F(ValidarEncabezadoTest, EachCheckRefusesWithItsMessage) {
        "XEXX010101000; impórtelos con zorbel-admin clientes importar, columnas "
        "residencia_fiscal (clave del país, p. ej. USA) y num_reg_id_trib, junto con rfc y "
        "numero 2. "},
+      {"extranjero sin registro tributario",
+       [](C c) {
+         Extranjero(c);
+         c.estado.cliente.NumRegIdTrib.clear();
+       },
+       "Al cliente extranjero 2 (ESCUELA WILSON ESQUIVEL) le falta el número de registro "
+       "tributario de su país, que lleva la factura a un cliente con RFC XEXX010101000; "
+       "impórtelo con zorbel-admin clientes importar, columnas residencia_fiscal (clave del "
+       "país, p. ej. USA) y num_reg_id_trib, junto con rfc y numero 2. "},
       {"extranjero con IVA",
        [](C c) {
          Extranjero(c);
