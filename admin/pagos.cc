@@ -13,6 +13,7 @@
 #include "admin/opciones.h"
 #include "app/corrida_programa.h"
 #include "facturacion/argumento.h"
+#include "facturacion/facturador.h"
 #include "facturacion/procedimiento.h"
 #include "facturacion/terminos.h"
 #include "util/decimal.h"

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "facturacion/comprobante.h"
 #include "facturacion/pedidos.h"
@@ -86,12 +85,6 @@ struct Corrida {
   // holds the final text alone.
   std::string programa, orden;
 };
-
-// The command `programa` called with `argumentos` as a failure log shows
-// it: each argument escaped and cut (util::Citar, 200 characters), quoted
-// when it holds a blank, a quote or is empty.
-std::string OrdenParaBitacora(const std::string& programa,
-                              const std::vector<std::string>& argumentos);
 
 class Etapas {
  public:

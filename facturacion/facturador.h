@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "facturacion/etapas.h"
 #include "facturacion/prompt.h"
@@ -112,6 +113,12 @@ bool EscribirBitacoraFallo(const std::filesystem::path& ruta_facturas, const std
 // The name of that log; `vez` above 1 is the suffix of a later log of the
 // same folio and second.
 std::string NombreBitacoraFallo(const std::string& folio, const util::DateTime& hora, int vez = 1);
+
+// The command `programa` called with `argumentos` as a failure log shows
+// it: each argument escaped and cut (util::Citar, 200 characters), quoted
+// when it holds a blank, a quote or is empty.
+std::string OrdenParaBitacora(const std::string& programa,
+                              const std::vector<std::string>& argumentos);
 
 // The "Guardar Error" action: writes the stamping request and response to
 // `carpeta`/(Serie + NumFactura + " Peticion.txt" / " Response.txt"), kept
