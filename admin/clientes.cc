@@ -171,6 +171,20 @@ std::string RevisarExtranjero(const std::string& rfc, const std::string& residen
   return "";
 }
 
+// The country of a customer's tax residence (c_Pais) as an address names it:
+// the catalogue's name without its article ("Estados Unidos (los)" is
+// "Estados Unidos"); none is México.
+std::string PaisDeResidencia(const std::string& residencia) {
+  if (residencia.empty()) return "México";
+  const db::sat::Fila* fila = db::sat::Buscar("paises", residencia);
+  if (fila == nullptr || fila->size() < 2) return residencia;
+  std::string nombre = (*fila)[1];
+  for (const char* articulo : {" (el)", " (la)", " (los)", " (las)"}) {
+    if (nombre.ends_with(articulo)) nombre.resize(nombre.size() - std::string(articulo).size());
+  }
+  return nombre;
+}
+
 // "F", "Física", "fisica", "M", "Moral"... as the run stores them.
 std::string TipoPersonaDado(const std::string& t) {
   const std::string b =
@@ -205,8 +219,12 @@ int Importar(const std::string& archivo, Contexto& ctx) {
     const std::string rfc = util::ToUpperAscii(v("rfc"));
     std::string motivo = RevisarRfc(rfc);
     const std::string tipo = TipoPersonaDeRfc(rfc);
+    // A generic RFC has the form of a natural person's, but a foreign
+    // company is a legal person to its user: either type is taken, and the
+    // RFC's form is stored.
     if (motivo.empty() && !v("tipo_persona").empty() &&
-        TipoPersonaDado(v("tipo_persona")) != tipo) {
+        TipoPersonaDado(v("tipo_persona")) != tipo &&
+        !(db::EsRfcGenerico(rfc) && TipoPersonaDado(v("tipo_persona")) != "?")) {
       motivo = "el tipo de persona \"" + v("tipo_persona") + "\" no corresponde al RFC " + rfc +
                " (persona " + (tipo == "Moral" ? "moral" : "física") + ")";
     }
@@ -266,12 +284,23 @@ int Importar(const std::string& archivo, Contexto& ctx) {
     c.localidad = v("localidad");
     c.delegacion = v("municipio");
     c.estado = v("estado");
-    c.pais = v("pais").empty() ? "México" : v("pais");
+    c.pais = v("pais").empty() ? PaisDeResidencia(c.residenciafiscal) : v("pais");
     c.tel1 = v("telefono");
     c.email = v("correo");
     buenos.push_back(std::move(c));
   }
   return imp->Informe(db::GuardarClientes(*bd, buenos), ctx);
+}
+
+// The country a customer's address names: the stored one, but for a
+// customer abroad stored with the default "México" (imported without a
+// `pais` column before it followed the residence), its residence's.
+std::string PaisDelCliente(const db::Cliente& c) {
+  const std::string residencia = util::Trim(c.residenciafiscal);
+  if (!residencia.empty() && residencia != "MEX" && util::Trim(c.pais) == "México") {
+    return PaisDeResidencia(residencia);
+  }
+  return c.pais;
 }
 
 void Mostrar(const db::Cliente& c, std::ostream& out) {
@@ -288,7 +317,7 @@ void Mostrar(const db::Cliente& c, std::ostream& out) {
       << "localidad: " << c.localidad << '\n'
       << "municipio: " << c.delegacion << '\n'
       << "estado: " << c.estado << '\n'
-      << "pais: " << c.pais << '\n'
+      << "pais: " << PaisDelCliente(c) << '\n'
       << "telefono: " << c.tel1 << '\n'
       << "correo: " << c.email << '\n'
       << "uso_cfdi: " << c.usocfdi << '\n'

@@ -493,8 +493,21 @@ TEST_P(AdminInstalacion, SerieActivaExplicitaYFolioInicial) {
             "predeterminada_ingreso: A\n");
   EXPECT_EQ(des.err, "");
   des = Correr(CmdSerie, {"desactivar", "A"});
-  EXPECT_NE(des.err.find("no queda ninguna serie activa de Ingreso"), std::string::npos) << des.err;
+  EXPECT_NE(des.err.find("no queda ninguna serie activa de Ingreso; las facturas se rechazan"),
+            std::string::npos)
+      << des.err;
   EXPECT_EQ(db::SeriesActivas(*db_, "Ingreso"), V{});
+  // The warning names the documents of the series' kind.
+  for (const auto& [serie, tipo, documentos] :
+       {std::tuple{"P", "Pago", "los recibos de pago"},
+        std::tuple{"NC", "Egreso", "las notas de crédito"}}) {
+    ASSERT_EQ(agregar(serie, {"--tipo", tipo}).codigo, 0);
+    des = Correr(CmdSerie, {"desactivar", serie});
+    EXPECT_NE(des.err.find(std::string("no queda ninguna serie activa de ") + tipo + "; " +
+                           documentos + " se rechazan"),
+              std::string::npos)
+        << des.err;
+  }
   EXPECT_EQ(agregar("C", {"--activa"}).codigo, 0);
   EXPECT_EQ(db::SeriesActivas(*db_, "Ingreso"), V{"C"});
   auto falta = Correr(CmdSerie, {"activar", "Z"});
@@ -747,6 +760,42 @@ TEST_P(AdminInstalacion, ImportarClientesExtranjeros) {
   EXPECT_NE(ver.out.find("nombre: MAPLE LTD\n"), std::string::npos) << ver.out;
   EXPECT_NE(ver.out.find("residencia_fiscal: CAN\nnum_reg_id_trib: 987654321\n"), std::string::npos)
       << ver.out;
+}
+
+// A customer abroad: a company is a legal person to its user, so either
+// person type is taken with a generic RFC (another value is not); without
+// a `pais` column its country is its residence's, also for one stored
+// before with the default México.
+TEST_P(AdminInstalacion, ClienteExtranjeroMoralYSuPais) {
+  ConEmpresa();
+  ASSERT_TRUE(util::WriteFileAtomic(
+      programa_ / "x.csv",
+      "rfc,numero,nombre,regimen,codigo_postal,tipo_persona,residencia_fiscal,num_reg_id_trib,"
+      "localidad,estado\n"
+      "XEXX010101000,60,ACME INC,616,42501,Moral,USA,123456789,HOUSTON,TEXAS\n"
+      "XEXX010101000,61,MAPLE LTD,616,42501,fisica,GBR,,,\n"
+      "XEXX010101000,62,OTRA,616,42501,Sociedad,CAN,,,\n"
+      "XOJI740919U48,63,INGRID,612,88965,Moral,,,,\n"));
+  auto c = Correr(CmdClientes, {"importar", (programa_ / "x.csv").string()});
+  EXPECT_EQ(c.out,
+            "renglones: 4\naltas: 2\ncambios: 0\nrechazados: 2\n"
+            "rechazo: renglón 4: el tipo de persona \"Sociedad\" no corresponde al RFC "
+            "XEXX010101000 (persona física)\n"
+            "rechazo: renglón 5: el tipo de persona \"Moral\" no corresponde al RFC "
+            "XOJI740919U48 (persona física)\n")
+      << c.err;
+  auto ver = Correr(CmdClientes, {"ver", "XEXX010101000"});
+  EXPECT_NE(ver.out.find("numero: 60\nrfc: XEXX010101000\nnombre: ACME INC\n"), std::string::npos)
+      << ver.out;
+  EXPECT_NE(ver.out.find("localidad: HOUSTON\nmunicipio: \nestado: TEXAS\npais: Estados Unidos\n"),
+            std::string::npos)
+      << ver.out;
+  EXPECT_NE(ver.out.find("pais: Reino Unido\n"), std::string::npos) << ver.out;
+
+  // One stored before with the default México shows its residence's.
+  db_->Execute("UPDATE clientes SET pais = 'México' WHERE numcliente = 60");
+  ver = Correr(CmdClientes, {"ver", "XEXX010101000"});
+  EXPECT_NE(ver.out.find("estado: TEXAS\npais: Estados Unidos\n"), std::string::npos) << ver.out;
 }
 
 // The customers' usual terms: each checked against the SAT's catalogues and

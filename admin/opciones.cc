@@ -179,7 +179,7 @@ std::string RevisarPrecio(const std::string& escrito, util::Currency* valor) {
   const std::string precio = util::Trim(escrito);
   facturacion::FallaValor falla = facturacion::FallaValor::ninguna;
   const std::optional<double> v = facturacion::LeerValor(precio, false, &falla);
-  const std::string cita = "el precio \"" + precio + "\"";
+  const std::string cita = "el precio \"" + util::Citar(precio) + "\"";
   switch (falla) {
     case facturacion::FallaValor::ninguna:
       break;

@@ -13,6 +13,7 @@
 #include "admin/opciones.h"
 #include "app/corrida_programa.h"
 #include "facturacion/argumento.h"
+#include "facturacion/facturador.h"
 #include "facturacion/procedimiento.h"
 #include "facturacion/terminos.h"
 #include "util/decimal.h"
@@ -172,7 +173,9 @@ int CmdPago(const Args& args, Contexto& ctx) {
     ctx.err << "zorbel-admin: " << problema << '\n' << kUsoPago;
     return 2;
   }
-  return app::CorrerDocumento(ctx.carpeta_programa, p, std::nullopt, ctx.out, ctx.err);
+  // No option of the receipt holds a secret: the failure log shows them all.
+  return app::CorrerDocumento(ctx.carpeta_programa, p, std::nullopt, ctx.out, ctx.err,
+                              facturacion::OrdenParaBitacora("zorbel-admin pago", args));
 }
 
 int CmdNotaCredito(const Args& args, Contexto& ctx) {
@@ -229,7 +232,7 @@ int CmdNotaCredito(const Args& args, Contexto& ctx) {
     // The lines as the run's argument has them, for a customer to come.
     const std::string p =
         facturacion::ProblemaArgumento(facturacion::LeerArgumento("XAXX010101000/" + n.renglones));
-    if (n.renglones.empty()) {
+    if (n.renglones.find_first_not_of("/ \t") == std::string::npos) {
       problema =
           "--renglones: faltan los renglones que se acreditan, como \"CLAVE;CANTIDAD;PRECIO\" "
           "separados por \"/\" (por ejemplo \"P002;1;44\").";
@@ -254,7 +257,8 @@ int CmdNotaCredito(const Args& args, Contexto& ctx) {
     ctx.err << "zorbel-admin: " << problema << '\n' << kUso;
     return 2;
   }
-  return app::CorrerDocumento(ctx.carpeta_programa, std::nullopt, n, ctx.out, ctx.err);
+  return app::CorrerDocumento(ctx.carpeta_programa, std::nullopt, n, ctx.out, ctx.err,
+                              facturacion::OrdenParaBitacora("zorbel-admin nota-credito", args));
 }
 
 }  // namespace zorbel::admin

@@ -93,6 +93,13 @@ std::string Lista(const std::vector<std::string>& series) {
   return t.empty() ? "ninguna" : t;
 }
 
+// The documents a series of kind `tipo` issues, as a sentence names them.
+std::string Documentos(const std::string& tipo) {
+  if (tipo == "Pago") return "los recibos de pago";
+  if (tipo == "Egreso") return "las notas de crédito";
+  return "las facturas";
+}
+
 // The series a run of kind `tipo` that names none takes.
 void Predeterminada(db::Database& bd, const std::string& tipo, Contexto& ctx) {
   const std::vector<std::string> activas = db::SeriesActivas(bd, tipo);
@@ -100,9 +107,9 @@ void Predeterminada(db::Database& bd, const std::string& tipo, Contexto& ctx) {
           << "predeterminada_" << util::ToLowerAscii(tipo) << ": "
           << (activas.empty() ? "ninguna" : activas.front()) << '\n';
   if (activas.empty()) {
-    ctx.err << "zorbel-admin: aviso: no queda ninguna serie activa de " << tipo
-            << "; las facturas se rechazan hasta que active una con: zorbel-admin serie "
-               "activar SERIE\n";
+    ctx.err << "zorbel-admin: aviso: no queda ninguna serie activa de " << tipo << "; "
+            << Documentos(tipo)
+            << " se rechazan hasta que active una con: zorbel-admin serie activar SERIE\n";
   } else if (activas.size() > 1) {
     ctx.err << "zorbel-admin: aviso: hay " << activas.size() << " series activas de " << tipo
             << " (" << Lista(activas) << "); la que no indica --serie usa " << activas.front()

@@ -12,6 +12,7 @@
 #include "facturacion/criptografia_openssl.h"
 #include "facturacion/etapas_bd.h"
 #include "facturacion/facturador.h"
+#include "rutas_compilacion.h"
 #include "util/ruta.h"
 #include "util/strings.h"
 #include "util/zona_horaria.h"
@@ -40,7 +41,7 @@ namespace {
 // The start shared by the run of an argument and of a command's document:
 // settings, prompt, database, time zone, the steps; `correr` walks the run.
 int Correr(const std::filesystem::path& carpeta, std::ostream& out, std::ostream& err,
-           const std::string& programa,
+           const std::string& programa, const std::string& orden,
            const std::function<Desenlace(facturacion::Facturador&, Corrida&)>& correr,
            const std::function<void(Corrida&, const util::Settings&)>& pedir) {
   util::Settings settings;
@@ -74,6 +75,8 @@ int Correr(const std::filesystem::path& carpeta, std::ostream& out, std::ostream
   facturacion::EtapasBD etapas(*bd, settings, *prompt, clock, cripto, *zona);
   facturacion::Facturador form(etapas, *prompt, clock);
   Corrida c;
+  c.programa = programa + " " + ZORBEL_VERSION;
+  c.orden = orden;
   pedir(c, settings);
   form.Preparar(c, carpeta);
   Desenlace d = correr(form, c);
@@ -98,15 +101,17 @@ int Correr(const std::filesystem::path& carpeta, std::ostream& out, std::ostream
 }  // namespace
 
 int CorrerPrograma(const char* argv0, const std::string& argumento, std::ostream& out,
-                   std::ostream& err, const facturacion::Terminos& terminos) {
+                   std::ostream& err, const facturacion::Terminos& terminos,
+                   const std::string& orden) {
   // A malformed argument is a bad call: said before anything is opened.
-  if (std::string problema = facturacion::ProblemaArgumento(facturacion::LeerArgumento(argumento));
+  if (std::string problema = facturacion::ProblemaArgumento(facturacion::LeerArgumento(argumento),
+                                                            !util::Trim(terminos.global).empty());
       !problema.empty()) {
     err << "zorbel: " << problema << '\n';
     return kSalidaUso;
   }
   return Correr(
-      CarpetaPrograma(argv0), out, err, "zorbel",
+      CarpetaPrograma(argv0), out, err, "zorbel", orden,
       [&](facturacion::Facturador& f, Corrida& c) { return f.Correr(c, argumento); },
       [&](Corrida& c, const util::Settings& settings) {
         c.terminos = terminos;
@@ -119,9 +124,9 @@ int CorrerPrograma(const char* argv0, const std::string& argumento, std::ostream
 int CorrerDocumento(const std::filesystem::path& carpeta,
                     const std::optional<facturacion::PedidoPago>& pago,
                     const std::optional<facturacion::PedidoNota>& nota, std::ostream& out,
-                    std::ostream& err) {
+                    std::ostream& err, const std::string& orden) {
   return Correr(
-      carpeta, out, err, "zorbel-admin",
+      carpeta, out, err, "zorbel-admin", orden,
       [](facturacion::Facturador& f, Corrida& c) { return f.CorrerDocumento(c); },
       [&](Corrida& c, const util::Settings&) {
         c.pago = pago;

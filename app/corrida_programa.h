@@ -25,9 +25,11 @@ inline constexpr int kSalidaSinPdf = 4;     // issued and finished, but its PDF 
 // messages to `err`. Returns the exit code; an argument that
 // ProblemaArgumento refuses gives kSalidaUso with its sentence on `err`, and
 // nothing is opened.
-// `terminos` are the invoice's terms asked for on the command line.
+// `terminos` are the invoice's terms asked for on the command line; `orden`
+// the command as the failure log shows it (facturacion::OrdenParaBitacora).
 int CorrerPrograma(const char* argv0, const std::string& argumento, std::ostream& out,
-                   std::ostream& err, const facturacion::Terminos& terminos = {});
+                   std::ostream& err, const facturacion::Terminos& terminos = {},
+                   const std::string& orden = {});
 
 // Issues the payment receipt or the credit note asked (zorbel-admin pago,
 // nota-credito) from the program folder `carpeta`, on the same path and
@@ -35,6 +37,6 @@ int CorrerPrograma(const char* argv0, const std::string& argumento, std::ostream
 int CorrerDocumento(const std::filesystem::path& carpeta,
                     const std::optional<facturacion::PedidoPago>& pago,
                     const std::optional<facturacion::PedidoNota>& nota, std::ostream& out,
-                    std::ostream& err);
+                    std::ostream& err, const std::string& orden = {});
 
 }  // namespace zorbel::app

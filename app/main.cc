@@ -143,14 +143,15 @@ int ConOpciones(const char* argv0, const std::vector<std::string>& args) {
   if (problema.empty() && zorbel::util::Trim(l.argumento).empty()) {
     problema = "las opciones se usan con el argumento de la factura (RFC/CLAVE;CANTIDAD;PRECIO)";
   } else if (problema.empty() && l.argumento.starts_with('-')) {
-    problema = "opción desconocida: " + l.argumento;
+    problema = "opción desconocida: " + zorbel::util::Citar(l.argumento);
   }
   if (!problema.empty()) {
     std::cerr << "zorbel: " << problema << '\n';
     Uso(std::cerr);
     return kSalidaUso;
   }
-  return zorbel::app::CorrerPrograma(argv0, l.argumento, std::cout, std::cerr, l.terminos);
+  return zorbel::app::CorrerPrograma(argv0, l.argumento, std::cout, std::cerr, l.terminos,
+                                     zorbel::facturacion::OrdenParaBitacora("zorbel", args));
 }
 
 // Ends the process with `codigo` once the run is over. Everything the run
@@ -197,11 +198,12 @@ int Principal(int argc, char** argv) {
   // No RFC begins with "-": anything else so written is a mistyped option,
   // never a product key.
   if (argumento.starts_with('-')) {
-    std::cerr << "zorbel: opción desconocida: " << argumento << '\n';
+    std::cerr << "zorbel: opción desconocida: " << zorbel::util::Citar(argumento) << '\n';
     Uso(std::cerr);
     return kSalidaUso;
   }
-  return zorbel::app::CorrerPrograma(argv[0], argumento, std::cout, std::cerr);
+  return zorbel::app::CorrerPrograma(argv[0], argumento, std::cout, std::cerr, {},
+                                     zorbel::facturacion::OrdenParaBitacora("zorbel", args));
 }
 
 }  // namespace

@@ -4,6 +4,15 @@
 
 namespace zorbel::facturacion {
 
+namespace {
+
+bool SegmentoEnBlanco(const Segmento& s) {
+  return util::Trim(s.clave).empty() && util::Trim(s.cantidad).empty() &&
+         util::Trim(s.precio).empty() && util::Trim(s.descuento).empty();
+}
+
+}  // namespace
+
 Segmento LeerSegmento(std::string_view s) {
   Segmento seg;
   auto first = s.find(';');
@@ -48,9 +57,12 @@ Argumento LeerArgumento(std::string_view argumento) {
   return a;
 }
 
-std::string ProblemaArgumento(const Argumento& a) {
+std::string ProblemaArgumento(const Argumento& a, bool global) {
   const std::string forma =
-      "se escribe RFC/CLAVE;CANTIDAD;PRECIO/... (por ejemplo XOJI740919U48/P001;2;150.50).";
+      global
+          ? "se escribe XAXX010101000/NOTA;1;IMPORTE/... (por ejemplo "
+            "XAXX010101000/5001;1;431.03)."
+          : "se escribe RFC/CLAVE;CANTIDAD;PRECIO/... (por ejemplo XOJI740919U48/P001;2;150.50).";
   if (a.manual) return {};
   if (!a.tiene_rfc) {
     return "Al argumento le falta la \"/\" entre el RFC del cliente y los productos: " + forma;
@@ -58,13 +70,28 @@ std::string ProblemaArgumento(const Argumento& a) {
   if (util::Trim(a.rfc).empty()) {
     return "Falta el RFC del cliente antes de la primera \"/\": " + forma;
   }
+  const char* producto = global ? "La nota " : "El producto ";
+  if (a.segmentos.size() == 1 && SegmentoEnBlanco(a.segmentos[0])) {
+    return std::string(global ? "Faltan las notas de venta" : "Faltan los productos") +
+           " después del RFC del cliente " + util::Citar(util::Trim(a.rfc)) + ": " + forma;
+  }
   for (size_t i = 0; i < a.segmentos.size(); ++i) {
-    if (a.segmentos[i].descuento.find(';') != std::string::npos) {
-      const std::string clave = util::Trim(a.segmentos[i].clave);
-      return "El producto " + std::to_string(i + 1) + (clave.empty() ? "" : " (" + clave + ")") +
+    const Segmento& seg = a.segmentos[i];
+    const std::string clave = util::Trim(seg.clave);
+    const std::string dicho =
+        producto + std::to_string(i + 1) + (clave.empty() ? "" : " (" + util::Citar(clave) + ")");
+    if (seg.descuento.find(';') != std::string::npos) {
+      return dicho +
              " tiene más de cuatro partes separadas por \";\": se escribe "
              "CLAVE;CANTIDAD;PRECIO o CLAVE;CANTIDAD;PRECIO;DESCUENTO (por ejemplo "
              "P001;2;150.50;30).";
+    }
+    if (clave.empty()) {
+      return dicho + (global ? " no tiene número" : " no tiene clave") +
+             " antes de la primera \";\": " +
+             (global ? "se escribe NOTA;1;IMPORTE (por ejemplo 5001;1;431.03)."
+                     : "se escribe CLAVE;CANTIDAD;PRECIO (por ejemplo P001;2;150.50); las claves "
+                       "están en zorbel-admin productos.");
     }
   }
   return {};
@@ -126,8 +153,8 @@ Nota LeerNota(std::string_view clave) {
 std::string ProblemaNota(const Nota& n, size_t fila) {
   if (!n.con_iva) return {};
   const std::string numero = util::Trim(n.numero);
-  const std::string dicha =
-      "La nota " + std::to_string(fila) + (numero.empty() ? std::string() : " (" + numero + ")");
+  const std::string dicha = "La nota " + std::to_string(fila) +
+                            (numero.empty() ? std::string() : " (" + util::Citar(numero) + ")");
   const std::string forma =
       "su IVA se escribe tras el número: NOTA|16, NOTA|8, NOTA|0 o NOTA|exento (por ejemplo "
       "5003|0;1;150).";
@@ -136,7 +163,7 @@ std::string ProblemaNota(const Nota& n, size_t fila) {
     return dicha + " lleva más de una \"|\": " + forma;
   }
   if (n.iva != "16" && n.iva != "8" && n.iva != "0" && n.iva != "exento") {
-    return dicha + " lleva el IVA \"" + n.iva + "\": " + forma;
+    return dicha + " lleva el IVA \"" + util::Citar(n.iva) + "\": " + forma;
   }
   return {};
 }

@@ -35,10 +35,12 @@ struct Argumento {
 Argumento LeerArgumento(std::string_view argumento);
 
 // What keeps a split argument from being run, as a sentence the user can act
-// on: no "/" (so no customer RFC), nothing but blanks before the first
-// "/", or a segment with more than four parts. Empty when the argument can
-// be run (manual mode included).
-std::string ProblemaArgumento(const Argumento& argumento);
+// on in the argument's own words: no "/" (so no customer RFC), nothing but
+// blanks before the first "/", nothing after it, a segment without its key
+// (a global invoice's: without its note's number), or a segment with more
+// than four parts. What it echoes of the argument is cut (util::Citar).
+// Empty when the argument can be run (manual mode included).
+std::string ProblemaArgumento(const Argumento& argumento, bool global = false);
 Segmento LeerSegmento(std::string_view segmento);
 
 // Adds one line per segment (its key, quantity, price and discount as

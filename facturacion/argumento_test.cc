@@ -67,6 +67,11 @@ TEST(ArgumentoTest, MissingSlashOrRfcIsRefusedWithTheForm) {
   const std::string kForma4 =
       "se escribe CLAVE;CANTIDAD;PRECIO o CLAVE;CANTIDAD;PRECIO;DESCUENTO (por ejemplo "
       "P001;2;150.50;30).";
+  const std::string sin_productos =
+      "Faltan los productos después del RFC del cliente XOJI740919U48: " + forma;
+  const std::string sin_clave =
+      " no tiene clave antes de la primera \";\": se escribe CLAVE;CANTIDAD;PRECIO (por ejemplo "
+      "P001;2;150.50); las claves están en zorbel-admin productos.";
   const std::string kPartesDeMas =
       "El producto 2 (P002) tiene más de cuatro partes separadas por \";\": " + kForma4;
   const struct {
@@ -81,15 +86,38 @@ TEST(ArgumentoTest, MissingSlashOrRfcIsRefusedWithTheForm) {
       {"", ""},
       {"   ", ""},
       {"XOJI740919U48/P001;1;10", ""},
-      {"xoji740919u48/", ""},  // lower case is taken in upper case later
+      {"xoji740919u48/P001;1;10", ""},  // lower case is taken in upper case later
       {"XOJI740919U48/P001;1;10;5", ""},
       {"XOJI740919U48/P001;1;10;5/P002;1;1;0;", kPartesDeMas},
       {"XOJI740919U48/;;;;",
        "El producto 1 tiene más de cuatro partes separadas por \";\": " + kForma4},
+      // Nothing after the RFC is no product, not an invoice of zero.
+      {"XOJI740919U48/", sin_productos},
+      {"XOJI740919U48/ \t", sin_productos},
+      {"XOJI740919U48//", sin_productos},
+      // A line without its key is said in the argument's words.
+      {"XOJI740919U48/;1;10", "El producto 1" + sin_clave},
+      {"XOJI740919U48/P001;1;10//P002;1;5", "El producto 2" + sin_clave},
+      {"XOJI740919U48/P001;1;10/ ;1;5", "El producto 2" + sin_clave},
+      // What is echoed of the argument is cut and shows its control
+      // characters escaped.
+      {"XOJI740919U48/" + std::string(100000, 'P') + ";1;1;0;",
+       "El producto 1 (" + std::string(60, 'P') +
+           "…) tiene más de cuatro partes separadas por "
+           "\";\": " +
+           kForma4},
+      {"X\x1B[2J/", "Faltan los productos después del RFC del cliente X\\x1B[2J: " + forma},
   };
   for (const auto& c : casos) {
     EXPECT_EQ(ProblemaArgumento(LeerArgumento(c.argumento)), c.problema) << c.argumento;
   }
+  // A global invoice's segments are sales notes.
+  EXPECT_EQ(ProblemaArgumento(LeerArgumento("XAXX010101000/"), true),
+            "Faltan las notas de venta después del RFC del cliente XAXX010101000: se escribe "
+            "XAXX010101000/NOTA;1;IMPORTE/... (por ejemplo XAXX010101000/5001;1;431.03).");
+  EXPECT_EQ(ProblemaArgumento(LeerArgumento("XAXX010101000/5001;1;10/;1;5"), true),
+            "La nota 2 no tiene número antes de la primera \";\": se escribe NOTA;1;IMPORTE (por "
+            "ejemplo 5001;1;431.03).");
 }
 
 // A global invoice's note key: its number and, after a "|", its own IVA.

@@ -81,7 +81,8 @@ Resultado AbrirLlave(Corrida& c, Criptografia& cripto, Prompt& prompt) {
     return r;
   }
   std::string guardada = util::Trim(s.empresa.ClaveLlaveGuardada);
-  if (!guardada.empty()) {
+  const bool guardada_antes = !guardada.empty();
+  if (guardada_antes) {
     k.ClaveLlave = guardada;
   } else {
     // "SE REQUIERE LA CLAVE"
@@ -102,9 +103,7 @@ Resultado AbrirLlave(Corrida& c, Criptografia& cripto, Prompt& prompt) {
   }
   // The key is open (or will not open): nothing reads the password again.
   crypto::Cleanse(k.ClaveLlave);
-  if (!k.LlavePrivada) {
-    return {0, " Error al abrir la Llave, es posible que la clave no sea la correcta. "};
-  }
+  if (!k.LlavePrivada) return {0, guardada_antes ? kLlaveNoAbreGuardada : kLlaveNoAbreTecleada};
   return {};
 }
 

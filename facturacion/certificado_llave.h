@@ -71,8 +71,19 @@ void CargarCertificado(Corrida& c, Criptografia& cripto, Prompt& prompt,
 // It fails (code 0) when the key file is missing, saying and showing "No se
 // localizó el archivo de la llave(.key), verifique"; without a password,
 // saying "No se proporcionó la clave de la llave privada. "; with a key that
-// does not open, saying " Error al abrir la Llave, es posible que la clave no
-// sea la correcta. ".
+// does not open, saying kLlaveNoAbreGuardada (the stored password: it was
+// stored under another `clave.cifrado`, or the key file changed) or
+// kLlaveNoAbreTecleada.
 Resultado AbrirLlave(Corrida& c, Criptografia& cripto, Prompt& prompt);
+
+inline constexpr const char kLlaveNoAbreGuardada[] =
+    "La llave privada del certificado no abre con la clave guardada: el ajuste clave.cifrado de "
+    "zorbel.ini no es el que había cuando se instaló el certificado, o la llave cambió. "
+    "Restaure el clave.cifrado de entonces, o instale de nuevo el certificado y su llave con "
+    "zorbel-admin certificado instalar ARCHIVO.cer ARCHIVO.key (la clave de la llave en la "
+    "entrada estándar). ";
+inline constexpr const char kLlaveNoAbreTecleada[] =
+    "La llave privada del certificado no abre con la clave tecleada: revise que sea la "
+    "correcta y vuelva a intentarlo. ";
 
 }  // namespace zorbel::facturacion

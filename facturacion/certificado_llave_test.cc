@@ -146,7 +146,7 @@ TEST_F(CertificadoLlaveTest, KeyPasswordAskedWhenNoneIsStored) {
   EXPECT_EQ(prompt_.secretos, (std::vector<bool>{true}));
   EXPECT_EQ(cripto_.claves.at(0), " 12345678a");
   EXPECT_FALSE(r.ok());
-  EXPECT_EQ(r.mensaje, " Error al abrir la Llave, es posible que la clave no sea la correcta. ");
+  EXPECT_EQ(r.mensaje, std::string(kLlaveNoAbreTecleada));
   EXPECT_EQ(c_.estado.certificado.LlavePrivada, nullptr);
   EXPECT_EQ(c_.estado.certificado.ClaveLlave, "");
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "crypto/excepciones.h"
+#include "facturacion/certificado_llave.h"
 #include "facturacion/dobles_prueba.h"
 #include "rutas_compilacion.h"
 #include "util/file.h"
@@ -65,7 +66,7 @@ TEST_F(CriptografiaOpenSSLTest, WrongPasswordAndFiel) {
   EXPECT_EQ(c_.estado.control.Mensajes, "Certificado FIEL");
   const Resultado r = AbrirLlave(c_, cripto_, prompt_);
   EXPECT_FALSE(r.ok());
-  EXPECT_EQ(r.mensaje, " Error al abrir la Llave, es posible que la clave no sea la correcta. ");
+  EXPECT_EQ(r.mensaje, std::string(kLlaveNoAbreGuardada));
   EXPECT_EQ(c_.estado.certificado.LlavePrivada, nullptr);
 }
 

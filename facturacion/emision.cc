@@ -164,7 +164,11 @@ ResultadoEnvio TimbrarConServicio(Corrida& c, ServiciosEmision& s) {
   ResultadoEnvio resultado{Envio::no_enviado, {}};
   std::string no_alcanzadas;
   for (const std::string* url : {&e.folio.URLTimbrado, &e.folio.URLTimbradoResp}) {
-    if (url == &e.folio.URLTimbradoResp && Trim(*url).empty()) break;
+    // None, or the first again: tried once, said once.
+    if (url == &e.folio.URLTimbradoResp &&
+        (Trim(*url).empty() || Trim(*url) == Trim(e.folio.URLTimbrado))) {
+      break;
+    }
     resultado.mensaje.clear();
     stamping::ResultadoTimbrado r =
         stamping::TimbrarCFDI(e.emision.XMLSellado, AjustesTimbrado(e, *url), s.transporte);

@@ -18,6 +18,7 @@
 #include "cfdi/cfd.h"
 #include "crypto/demo_certificado.h"
 #include "facturacion/bd_falsa.h"
+#include "facturacion/certificado_llave.h"
 #include "facturacion/comprobante_corrida.h"
 #include "facturacion/criptografia_openssl.h"
 #include "facturacion/dobles_prueba.h"
@@ -463,6 +464,21 @@ TEST_F(EmisionTest, ServerErrorsAreNotRefusalsAndOnlyAnUnreachedAddressIsRetried
   }
 }
 
+// A series whose second address is its first again tries it once and says
+// so once.
+TEST_F(EmisionTest, TheSameAddressTwiceIsTriedOnce) {
+  c_.estado.folio.URLTimbradoResp = " " + c_.estado.folio.URLTimbrado;
+  FakeTransport transporte;
+  transporte.Fallar(stamping::FalloHttp::no_enviado, "detalle");
+  transporte.Fallar(stamping::FalloHttp::no_enviado, "detalle");
+  BdFalsa bd;
+  ServiciosEmision s{bd, cripto_, prompt_, transporte, espera_, arranque_};
+  ASSERT_TRUE(Dicho(PrepararEmision(c_, s)) && Dicho(SellarCFDI(ConComprobante(), s))) << dicho_;
+  EXPECT_EQ(Dicho(EnviarAlPac(c_, s)), Envio::no_enviado);
+  EXPECT_EQ(transporte.Peticiones().size(), 1u);
+  EXPECT_TRUE(util::StartsWith(dicho_, "E-007 detalle. No se pudo comunicar")) << dicho_;
+}
+
 TEST_F(EmisionTest, WithoutTaxObjectOrIvaNoTaxesAreWritten) {
   auto& e = c_.estado;
   e.catalogos.CveObjetoImp = "01";
@@ -499,7 +515,7 @@ TEST_F(EmisionTest, WithoutAnOpenedKeyTheDocumentIsLeftUnsealed) {
 TEST_F(EmisionTest, KeyOrSealFailuresStopBeforeAnyFile) {
   c_.estado.empresa.ClaveLlaveGuardada = "equivocada";
   EXPECT_FALSE(Emitir());
-  EXPECT_EQ(dicho_, " Error al abrir la Llave, es posible que la clave no sea la correcta. ");
+  EXPECT_EQ(dicho_, std::string(kLlaveNoAbreGuardada));
 
   dicho_.clear();
   // A key object that holds no key: the seal itself fails.

@@ -79,6 +79,11 @@ struct Corrida {
   // The text the run ends with: the success text, the reasons of a failure,
   // or what is missing of an unfinished invoice and how to finish it.
   std::string texto_final;
+  // Where the run came from, for its failure log: the program and its
+  // version ("zorbel 1.4.0") and the command as called, each argument cut
+  // (OrdenParaBitacora; no secret is ever among them). Empty: the log
+  // holds the final text alone.
+  std::string programa, orden;
 };
 
 class Etapas {

@@ -37,6 +37,15 @@ void DichoAntes(RunState& s, const std::exception& e) {
 
 }  // namespace
 
+Nombrado Documento(const RunState& s) {
+  if (s.constantes.TipoComprobante == "Pago")
+    return {"El recibo de pago", "del recibo de pago", "o"};
+  if (s.constantes.TipoComprobante == "Egreso") {
+    return {"La nota de crédito", "de la nota de crédito", "a"};
+  }
+  return {"La factura", "de la factura", "a"};
+}
+
 Facturador::Facturador(Etapas& etapas, Prompt& prompt, const util::Clock& clock)
     : etapas_(etapas), prompt_(prompt), clock_(clock) {}
 
@@ -208,8 +217,10 @@ Desenlace Facturador::GuardarYEmitir(Corrida& c) {
   for (size_t i = 0; i < s.lineas.size(); ++i) {
     const std::string clave = util::Trim(s.lineas[i].Clave);
     if (!global && !clave.empty() && s.lineas[i].IDProducto <= 0) {
-      s.Fallo("No existe el producto con la clave \"" + clave +
-              "\". Fila: " + std::to_string(i + 1) + ". ");
+      s.Fallo("No existe el producto con la clave \"" + util::Citar(clave) + "\" (renglón " +
+              std::to_string(i + 1) +
+              "): corrija la clave (las claves están en zorbel-admin productos) o dé de alta el "
+              "producto con zorbel-admin productos importar. ");
     }
   }
   std::error_code ec;
@@ -255,23 +266,22 @@ Desenlace Facturador::GuardarYEmitir(Corrida& c) {
       Decir(s, etapas_.GenerarPDF(c));
     } catch (const std::exception& e) {
       DichoAntes(s, e);
-      s.Fallo(std::string("No se generó el PDF de la factura ") + s.factura.Folio + ": " +
-              e.what() + ". ");
+      s.Fallo("No se generó el PDF " + Documento(s).de + " " + s.factura.Folio + ": " + e.what() +
+              ". ");
     }
     // The stamp stands and is recorded: a PDF that cannot be made never
     // leaves the invoice unfinished; the run says why and how to print it.
     etapas_.TerminarEmision(c);
+    const std::string documento = Documento(s).nombre + ": " + s.factura.Folio;
     if (s.control.HayError) {
-      c.texto_final = "La factura: " + s.factura.Folio + " se guardó y timbró (UUID " +
-                      s.emision.UUID + "), pero sin PDF. " + s.emision.AvisoArchivo + avisos +
-                      s.control.Mensajes;
+      c.texto_final = documento + " se guardó y timbró (UUID " + s.emision.UUID +
+                      "), pero sin PDF. " + s.emision.AvisoArchivo + avisos + s.control.Mensajes;
       EscribirBitacora(c);
       Limpiar(c);
       return Desenlace::emitida_sin_pdf;
     }
     // The usual text alone, unless the stamped file has a name of its own.
-    c.texto_final =
-        "La factura: " + s.factura.Folio + " se guardó correctamente. " + s.emision.AvisoArchivo;
+    c.texto_final = documento + " se guardó correctamente. " + s.emision.AvisoArchivo;
     if (!util::Trim(avisos).empty()) prompt_.Mostrar(avisos);
     Limpiar(c);
     return Desenlace::emitida;
@@ -353,22 +363,24 @@ bool Facturador::GuardarEnTransaccion(Corrida& c, bool* numero_ocupado) {
 void Facturador::TextoPendiente(Corrida& c) {
   const auto& s = c.estado;
   const std::string& folio = s.factura.Folio;
-  std::string texto = "La factura: " + folio;
+  const Nombrado d = Documento(s);
+  std::string texto = d.nombre + ": " + folio;
   switch (s.emision.Estado) {
     case EstadoEmision::enviada:
       // The answer passed its checks and was written before the database
       // failed: it is stamped, only not recorded.
-      texto +=
-          s.emision.RutaXMLTimbrado.empty()
-              ? " quedó sellada y enviada al PAC sin una respuesta válida; puede estar timbrada. "
-              : " quedó timbrada por el PAC pero el timbre no se registró en la base de datos. ";
+      texto += s.emision.RutaXMLTimbrado.empty()
+                   ? " quedó sellad" + d.o + " y enviad" + d.o +
+                         " al PAC sin una respuesta válida; puede estar timbrad" + d.o + ". "
+                   : " quedó timbrad" + d.o +
+                         " por el PAC pero el timbre no se registró en la base de datos. ";
       break;
     case EstadoEmision::timbrada:
-      texto += " quedó timbrada (UUID " + s.emision.UUID +
+      texto += " quedó timbrad" + d.o + " (UUID " + s.emision.UUID +
                ") pero el timbre no se registró en la base de datos. ";
       break;
     default:
-      texto += " quedó timbrada (UUID " + s.emision.UUID + ") pero falta el PDF. ";
+      texto += " quedó timbrad" + d.o + " (UUID " + s.emision.UUID + ") pero falta el PDF. ";
       break;
   }
   if (!s.emision.RutaXMLTimbrado.empty() && s.emision.Estado != EstadoEmision::registrada) {
@@ -377,7 +389,7 @@ void Facturador::TextoPendiente(Corrida& c) {
   texto += s.emision.AvisoArchivo;
   texto += s.control.Mensajes;
   if (!texto.empty() && texto.back() != ' ') texto += ' ';
-  texto += "Para terminarla: zorbel-admin pendientes --completar " + folio + " ";
+  texto += "Para terminarl" + d.o + ": zorbel-admin pendientes --completar " + folio + " ";
   c.texto_final = texto;
 }
 
@@ -419,12 +431,50 @@ void Facturador::Limpiar(Corrida& c) {
   Decir(c.estado, etapas_.CalcularTotales(c));
 }
 
+std::string OrdenParaBitacora(const std::string& programa,
+                              const std::vector<std::string>& argumentos) {
+  constexpr size_t kMaximoArgumento = 200;
+  std::string orden = programa;
+  for (const std::string& a : argumentos) {
+    const std::string citado = util::Citar(a, kMaximoArgumento);
+    orden += ' ';
+    if (citado.empty() || citado.find_first_of(" \"'") != std::string::npos) {
+      orden += '"' + util::ReplaceText(citado, "\"", "\\\"") + '"';
+    } else {
+      orden += citado;
+    }
+  }
+  return orden;
+}
+
+namespace {
+
+// What the failure log adds after the run's text when the run said where it
+// came from: the program and version, the command, the customer.
+std::string ContextoBitacora(const Corrida& c) {
+  if (c.programa.empty()) return {};
+  const Cliente& cli = c.estado.cliente;
+  std::string cliente;
+  if (cli.IDCliente > 0) {
+    cliente = util::Trim(cli.NumCliente) + " " + util::Trim(cli.RFCCliente) + " " +
+              util::Trim(cli.NomCliente);
+  } else if (!util::Trim(c.rfc_cliente).empty()) {
+    cliente = util::Citar(util::Trim(c.rfc_cliente)) + " (no encontrado)";
+  } else {
+    cliente = "ninguno";
+  }
+  return "\n\nPrograma: " + c.programa + "\nOrden: " + c.orden + "\nCliente: " + cliente + "\n";
+}
+
+}  // namespace
+
 void Facturador::EscribirBitacora(Corrida& c) {
   const std::string& ruta = c.estado.folio.RutaFacturas;
   const fs::path carpeta = util::RutaDeUtf8(ruta);
   std::error_code ec;
   if (ruta.empty() || !fs::is_directory(carpeta, ec)) return;
-  if (!EscribirBitacoraFallo(carpeta, c.estado.factura.Folio, clock_.Now(), c.texto_final)) {
+  if (!EscribirBitacoraFallo(carpeta, c.estado.factura.Folio, clock_.Now(),
+                             c.texto_final + ContextoBitacora(c))) {
     prompt_.Mostrar("No se pudo escribir la bitácora de errores en " + ruta);
   }
   // Without a window no one can press "Guardar Error": the stamping request

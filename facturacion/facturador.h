@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "facturacion/etapas.h"
 #include "facturacion/prompt.h"
@@ -91,6 +92,14 @@ class Facturador {
   const util::Clock& clock_;
 };
 
+// The run's document as a sentence names it ("La factura", "de la factura";
+// "El recibo de pago"; "La nota de crédito"), and the ending of the words
+// that agree with it ("timbrada", "timbrado").
+struct Nombrado {
+  std::string nombre, de, o;
+};
+Nombrado Documento(const RunState& s);
+
 // The failure log of a run: `ruta_facturas`/"Fallo_" + folio + "_" +
 // yyyymmdd-hhmmss + ".txt" holding the time and `texto` (its lines ended by
 // CR LF), created whole; a folio that never was issued cannot be taken for
@@ -104,6 +113,12 @@ bool EscribirBitacoraFallo(const std::filesystem::path& ruta_facturas, const std
 // The name of that log; `vez` above 1 is the suffix of a later log of the
 // same folio and second.
 std::string NombreBitacoraFallo(const std::string& folio, const util::DateTime& hora, int vez = 1);
+
+// The command `programa` called with `argumentos` as a failure log shows
+// it: each argument escaped and cut (util::Citar, 200 characters), quoted
+// when it holds a blank, a quote or is empty.
+std::string OrdenParaBitacora(const std::string& programa,
+                              const std::vector<std::string>& argumentos);
 
 // The "Guardar Error" action: writes the stamping request and response to
 // `carpeta`/(Serie + NumFactura + " Peticion.txt" / " Response.txt"), kept

@@ -281,6 +281,36 @@ TEST_F(FacturadorTest, EachFailingSaveStepStopsThereAndIsUndone) {
   }
 }
 
+// A failure log says, after the reasons, which program and version ran,
+// the command as called (cut) and the customer, so that support can read
+// the run back.
+TEST_F(FacturadorTest, FailureLogNamesProgramCommandAndCustomer) {
+  const std::string argumento = "XOJI740919U48/A1;1;" + std::string(100000, '9') + "\x1B";
+  etapas.falla = {"ValidarRFC"};
+  c.programa = "zorbel 9.9.9";
+  c.orden = OrdenParaBitacora("zorbel", {"--uso", "G03", argumento});
+  c.estado.cliente.IDCliente = 3;  // as the look-up finds it
+  c.estado.cliente.NumCliente = "12";
+  c.estado.cliente.RFCCliente = "XOJI740919U48";
+  c.estado.cliente.NomCliente = "INGRID XODAR JIMENEZ";
+  EXPECT_EQ(Correr(argumento), Desenlace::fallo);
+  EXPECT_EQ(Bitacora(""),
+            "RFC mal formado. \r\n\r\nPrograma: zorbel 9.9.9\r\nOrden: zorbel --uso G03 "
+            "XOJI740919U48/A1;1;" +
+                std::string(181, '9') + "…\r\nCliente: 12 XOJI740919U48 INGRID XODAR JIMENEZ\r\n");
+
+  // No customer found: the RFC asked for; the quoting of arguments.
+  c = Corrida{};
+  c.programa = "zorbel 9.9.9";
+  c.orden = OrdenParaBitacora("zorbel-admin nota-credito",
+                              {"A1", "--descripcion", "Descuento \"pronto\" pago", ""});
+  EXPECT_EQ(Correr("R/A1;1;10"), Desenlace::fallo);
+  EXPECT_EQ(
+      Bitacora("", 2),
+      "RFC mal formado. \r\n\r\nPrograma: zorbel 9.9.9\r\nOrden: zorbel-admin nota-credito "
+      "A1 --descripcion \"Descuento \\\"pronto\\\" pago\" \"\"\r\nCliente: R (no encontrado)\r\n");
+}
+
 // A number taken by a concurrent run is retried with the next one.
 TEST_F(FacturadorTest, ANumberTakenMeanwhileIsRetriedWithTheNext) {
   etapas.numeros_ocupados = 2;
@@ -297,6 +327,66 @@ TEST_F(FacturadorTest, ANumberTakenMeanwhileIsRetriedWithTheNext) {
       std::vector<std::string>(etapas.llamadas.begin(), etapas.llamadas.begin() + esperado.size()),
       esperado);
   EXPECT_EQ(c.texto_final, "La factura: A7 se guardó correctamente. ");
+}
+
+// A payment receipt and a credit note are named by their kind wherever the
+// run's final text names the document; an invoice keeps its sentence.
+TEST_F(FacturadorTest, DocumentsAreNamedByTheirKind) {
+  struct Caso {
+    const char* nombre;
+    std::set<std::string> falla;
+    Envio envio;
+    std::string recibo, nota;
+  };
+  const Caso casos[] = {
+      {"issued",
+       {},
+       Envio::timbrado,
+       "El recibo de pago: A7 se guardó correctamente. ",
+       "La nota de crédito: A7 se guardó correctamente. "},
+      {"without its PDF",
+       {"GenerarPDF"},
+       Envio::timbrado,
+       "El recibo de pago: A7 se guardó y timbró (UUID 6F1A1F0E-1D2C-4B3A-9E8F-0123456789AB), "
+       "pero sin PDF. No se pudo escribir el PDF. ",
+       "La nota de crédito: A7 se guardó y timbró (UUID 6F1A1F0E-1D2C-4B3A-9E8F-0123456789AB), "
+       "pero sin PDF. No se pudo escribir el PDF. "},
+      {"no answer",
+       {},
+       Envio::sin_respuesta,
+       "El recibo de pago: A7 quedó sellado y enviado al PAC sin una respuesta válida; puede "
+       "estar timbrado. E-003 Sin respuesta. Para terminarlo: zorbel-admin pendientes "
+       "--completar A7 ",
+       "La nota de crédito: A7 quedó sellada y enviada al PAC sin una respuesta válida; puede "
+       "estar timbrada. E-003 Sin respuesta. Para terminarla: zorbel-admin pendientes "
+       "--completar A7 "},
+      {"stamp not recorded",
+       {"RegistrarTimbre"},
+       Envio::timbrado,
+       "El recibo de pago: A7 quedó timbrado (UUID 6F1A1F0E-1D2C-4B3A-9E8F-0123456789AB) pero el "
+       "timbre no se registró en la base de datos. Error de la base de datos: database is "
+       "locked. Para terminarlo: zorbel-admin pendientes --completar A7 ",
+       "La nota de crédito: A7 quedó timbrada (UUID 6F1A1F0E-1D2C-4B3A-9E8F-0123456789AB) pero "
+       "el timbre no se registró en la base de datos. Error de la base de datos: database is "
+       "locked. Para terminarla: zorbel-admin pendientes --completar A7 "},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    for (const bool recibo : {true, false}) {
+      etapas.falla = caso.falla;
+      etapas.envio = caso.envio;
+      c = Corrida{};
+      if (recibo) {
+        c.pago = PedidoPago{};
+      } else {
+        c.nota = PedidoNota{};
+      }
+      Facturador form(etapas, prompt, clock);
+      form.Preparar(c, "/opt/zorbel");
+      form.CorrerDocumento(c);
+      EXPECT_EQ(c.texto_final, recibo ? caso.recibo : caso.nota);
+    }
+  }
 }
 
 // From the moment the document is sent nothing removes the invoice: each

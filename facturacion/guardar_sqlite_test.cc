@@ -142,7 +142,9 @@ TEST_F(GuardarSqliteTest, StoredUpToTheIssuanceThenRemovedAndLogged) {
 TEST_F(GuardarSqliteTest, UnknownProductOnTheSecondLineStopsBeforeAnythingIsStored) {
   ASSERT_EQ(Correr("EWE1709045U0/P001;1;10/ZZZ;1;5"), Desenlace::fallo);
   const std::string texto =
-      "Hay errores en los datos: No existe el producto con la clave \"ZZZ\". Fila: 2. ";
+      "Hay errores en los datos: No existe el producto con la clave \"ZZZ\" (renglón 2): "
+      "corrija la clave (las claves están en zorbel-admin productos) o dé de alta el producto "
+      "con zorbel-admin productos importar. ";
   EXPECT_EQ(c_.texto_final, texto);
   EXPECT_EQ(etapas_->visto.facturas, -1);  // the issuance was never reached
   EXPECT_EQ(Contar("facturas"), 0);

@@ -266,7 +266,9 @@ std::optional<double> LeerValor(std::string_view escrito, bool cantidad, FallaVa
     *falla = f;
     return std::nullopt;
   };
-  if (texto.empty() || texto == "-") return falla_con(FallaValor::falta);
+  if (texto.empty()) return falla_con(FallaValor::falta);
+  // A sign alone was typed, and is no number (a grid's cell reads it as 0).
+  if (texto == "-") return falla_con(FallaValor::no_es_numero);
   std::optional<double> v = LeerNumero(texto);
   if (!v || texto.find_first_of("eE+") != std::string::npos) {
     return falla_con(FallaValor::no_es_numero);
@@ -287,7 +289,8 @@ std::optional<double> LeerValorTexto(std::string_view escrito, bool cantidad, in
   FallaValor falla = FallaValor::ninguna;
   std::optional<double> v = LeerValor(escrito, cantidad, &falla);
   if (v || mensaje == nullptr) return v;
-  const std::string texto = util::Trim(escrito);
+  // What was typed is echoed cut, its control characters shown.
+  const std::string texto = util::Citar(util::Trim(escrito));
   const std::string renglon = std::to_string(row);
   const std::string nombre = cantidad ? "La cantidad" : "El precio";
   switch (falla) {
@@ -368,7 +371,7 @@ std::string TotalEnLetra(Currency total, const std::string& moneda, const std::s
 }
 
 std::string MensajeDescuento(std::string_view escrito, FallaValor falla, int row) {
-  const std::string texto = util::Trim(escrito);
+  const std::string texto = util::Citar(util::Trim(escrito));
   const std::string del = "El descuento \"" + texto + "\" del " + Renglon(row);
   switch (falla) {
     case FallaValor::falta:

@@ -159,7 +159,18 @@ TEST_F(CalcularTotalesTest, MistypedQuantitiesAndPricesAreNamed) {
           {{{"-2", "10"}}, "La cantidad \"-2\" del renglón 1 es negativa. "},
           {{{"1", "-5"}}, "El precio \"-5\" del renglón 1 es negativo. "},
           {{{"", "7"}}, "Falta la cantidad del renglón 1. "},
-          {{{"-", "7"}}, "Falta la cantidad del renglón 1. "},
+          // A figure typed is never said to be missing, and what is echoed
+          // of it is cut and shows its control characters.
+          {{{"-", "7"}},
+           "La cantidad \"-\" del renglón 1 no es un número: la coma sólo separa miles y los "
+           "decimales van después del punto (1,234.50). "},
+          {{{"1", "1\x1B[2J0"}},
+           "El precio \"1\\x1B[2J0\" del renglón 1 no es un número: la coma sólo separa miles y "
+           "los decimales van después del punto (1,234.50). "},
+          {{{std::string(100000, '7') + "x", "7"}},
+           "La cantidad \"" + std::string(60, '7') +
+               "…\" del renglón 1 no es un número: la coma sólo separa miles y los decimales van "
+               "después del punto (1,234.50). "},
           {{{"3", ""}, {"", ""}}, "Falta el precio del renglón 1. "},
           {{{"", ""}, {"", ""}}, ""},  // nothing typed yet: no message
           {{{"1", "12000000000000"}},

@@ -4,6 +4,7 @@
 
 #include "cfdi/cfd.h"
 #include "facturacion/etapas_bd.h"
+#include "facturacion/facturador.h"
 #include "printing/cfdpdf.h"
 #include "printing/cfdqrcode.h"
 #include "printing/disenos.h"
@@ -75,9 +76,10 @@ Resultado GenerarPDFFactura(Corrida& c, db::Database& bd, const util::Settings& 
     motivo = ex.what();
   }
   if (motivo.empty()) return {};
-  std::string mensaje = "No se generó el PDF de la factura " + e.factura.Folio + ": " + motivo +
-                        ". La factura quedó timbrada y guardada; el PDF se puede generar de nuevo "
-                        "con: zorbel-admin pdf " +
+  const Nombrado d = Documento(e);
+  std::string mensaje = "No se generó el PDF " + d.de + " " + e.factura.Folio + ": " + motivo +
+                        ". " + d.nombre + " quedó timbrad" + d.o + " y guardad" + d.o +
+                        "; el PDF se puede generar de nuevo con: zorbel-admin pdf " +
                         Comillas(util::Utf8DeRuta(xml)) + " " + Comillas(util::Utf8DeRuta(pdf)) +
                         " --plantilla " + Comillas(util::Utf8DeRuta(PlantillaSerie(e)));
   if (e.factura.IDFactura > 0) mensaje += " --factura " + std::to_string(e.factura.IDFactura);

@@ -128,10 +128,11 @@ int DecimalesDeMoneda(const std::string& moneda) {
 
 std::string ProblemaOpcion(const std::string& opcion, const std::string& valor) {
   const std::string v = util::Trim(valor);
+  const std::string cita = util::Citar(v);  // what is echoed of it
   const std::string dicho = "--" + opcion + ": ";
   if (v.empty()) return dicho + "falta el valor.";
   if (opcion == "uso" && !Tabla("cfdi_40_usos_cfdi").Buscar(v)) {
-    return dicho + "\"" + v +
+    return dicho + "\"" + cita +
            "\" no es un uso del CFDI del catálogo del SAT (por ejemplo G01, G03, S01).";
   }
   if (opcion == "uso" && !UsoDeFactura(v)) {
@@ -140,15 +141,15 @@ std::string ProblemaOpcion(const std::string& opcion, const std::string& valor) 
   }
   if (opcion == "metodo" && !Tabla("cfdi_40_metodos_pago").Buscar(v)) {
     return dicho + "se espera PUE (una sola exhibición) o PPD (parcialidades o diferido), no \"" +
-           v + "\".";
+           cita + "\".";
   }
   if (opcion == "forma" && !Tabla("cfdi_40_formas_pago").Buscar(v)) {
-    return dicho + "\"" + v +
+    return dicho + "\"" + cita +
            "\" no es una forma de pago del catálogo del SAT (por ejemplo 01 efectivo, 03 "
            "transferencia, 99 por definir).";
   }
   if (opcion == "moneda" && !Tabla("cfdi_40_monedas").Buscar(v)) {
-    return dicho + "\"" + v +
+    return dicho + "\"" + cita +
            "\" no es una moneda del catálogo del SAT (por ejemplo MXN, USD, EUR).";
   }
   if (opcion == "tipo-cambio") {
@@ -156,26 +157,26 @@ std::string ProblemaOpcion(const std::string& opcion, const std::string& valor) 
     if (!tc || *tc <= util::Decimal{}) {
       return dicho +
              "se espera un número mayor que cero con a lo más seis decimales (por ejemplo " +
-             "17.254300), no \"" + v + "\".";
+             "17.254300), no \"" + cita + "\".";
     }
   }
   if (opcion == "cliente" && !SoloDigitos(v)) {
-    return dicho + "se espera el número del cliente (sólo dígitos), no \"" + v + "\".";
+    return dicho + "se espera el número del cliente (sólo dígitos), no \"" + cita + "\".";
   }
   if (opcion == "condiciones" && util::Utf8Length(v) > 1000) {
     return dicho + "las condiciones de pago admiten a lo más 1000 caracteres.";
   }
   if (opcion == "global" && !Tabla("cfdi_40_periodicidades").Buscar(v)) {
     return dicho + "se espera la periodicidad de la factura global: 01 diaria, 02 semanal, 03 " +
-           "quincenal, 04 mensual o 05 bimestral, no \"" + v + "\".";
+           "quincenal, 04 mensual o 05 bimestral, no \"" + cita + "\".";
   }
   if (opcion == "meses" && !Tabla("cfdi_40_meses").Buscar(v)) {
     return dicho + "se espera el mes de las ventas, 01 (enero) a 12 (diciembre), o con la " +
-           "periodicidad 05 el bimestre, 13 (enero-febrero) a 18 (noviembre-diciembre), no \"" + v +
-           "\".";
+           "periodicidad 05 el bimestre, 13 (enero-febrero) a 18 (noviembre-diciembre), no \"" +
+           cita + "\".";
   }
   if (opcion == "año" && (v.size() != 4 || !SoloDigitos(v))) {
-    return dicho + "se espera el año de las ventas con cuatro cifras, no \"" + v + "\".";
+    return dicho + "se espera el año de las ventas con cuatro cifras, no \"" + cita + "\".";
   }
   return {};
 }
@@ -287,7 +288,7 @@ LlamadaCorrida LeerLlamada(const std::vector<std::string>& args, int anio_actual
       }
     }
     if (!destino) {
-      l.problema = "opción desconocida: " + a;
+      l.problema = "opción desconocida: " + util::Citar(a);
       return l;
     }
     for (const std::string& d : dadas) {
@@ -403,8 +404,9 @@ std::string PonerPeriodoGlobal(Corrida& c) {
     if (!cantidad || *cantidad != util::Decimal::FromInt(1)) {
       m += "En la factura global cada nota va con cantidad 1 y su importe antes de impuestos "
            "(NOTA;1;IMPORTE); la nota \"" +
-           util::Trim(s.lineas[i].Clave) + "\" tiene cantidad " + util::Trim(s.lineas[i].Cantidad) +
-           ". Fila: " + std::to_string(i + 1) + ". ";
+           util::Citar(util::Trim(s.lineas[i].Clave)) + "\" tiene cantidad " +
+           util::Citar(util::Trim(s.lineas[i].Cantidad)) + ". Fila: " + std::to_string(i + 1) +
+           ". ";
     }
   }
   for (size_t i = 0; i < s.lineas.size(); ++i) {

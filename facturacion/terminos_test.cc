@@ -216,6 +216,11 @@ TEST(TerminosTest, OptionValuesAreCheckedAlone) {
       EXPECT_TRUE(problema.starts_with("--" + c.opcion + ": ")) << problema;
     }
   }
+  // A value echoed back is cut and shows its control characters.
+  EXPECT_EQ(ProblemaOpcion("forma", "0\x1B" + std::string(100000, '3')),
+            "--forma: \"0\\x1B" + std::string(58, '3') +
+                "…\" no es una forma de pago del catálogo del SAT (por ejemplo 01 efectivo, 03 "
+                "transferencia, 99 por definir).");
   EXPECT_EQ(DecimalesDeMoneda("MXN"), 2);
   EXPECT_EQ(DecimalesDeMoneda("XXX"), 0);
 }

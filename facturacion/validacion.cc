@@ -82,12 +82,12 @@ std::string MensajeTotalEnCeros(const std::vector<LineaFactura>& lineas) {
     if (lineas[i].importes.Total > Currency{}) continue;
     std::string fila = std::to_string(i + 1);
     const std::string clave = util::Trim(lineas[i].Clave);
-    if (!clave.empty()) fila += " (" + clave + ")";
+    if (!clave.empty()) fila += " (" + util::Citar(clave) + ")";
     filas.push_back(std::move(fila));
   }
   std::string texto = "La factura no se generó porque su total es cero: revise la cantidad y el ";
-  if (filas.empty()) return texto + "precio de sus filas. ";
-  texto += filas.size() == 1 ? "precio de la fila " : "precio de las filas ";
+  if (filas.empty()) return texto + "precio de sus renglones. ";
+  texto += filas.size() == 1 ? "precio del renglón " : "precio de los renglones ";
   for (size_t i = 0; i < filas.size(); ++i) {
     if (i > 0) texto += i + 1 == filas.size() ? " y " : ", ";
     texto += filas[i];
@@ -218,20 +218,57 @@ std::string ProblemaExtranjero(const RunState& s) {
   if (util::Trim(s.cliente.RFCCliente) != "XEXX010101000") return m;
   const std::string numero = util::Trim(s.cliente.NumCliente);
   std::string falta;
+  std::string importelo = "impórtela";
   if (util::Trim(s.cliente.ResidenciaFiscal).empty()) falta = "la residencia fiscal";
   if (util::Trim(s.cliente.NumRegIdTrib).empty()) {
+    importelo = falta.empty() ? "impórtelo" : "impórtelos";
     falta += std::string(falta.empty() ? "" : " y ") + "el número de registro tributario";
   }
   if (!falta.empty()) {
     m += "Al cliente extranjero " + numero + " (" + util::Trim(s.cliente.NomCliente) +
          ") le falta " + falta +
-         " de su país, que lleva la factura a un cliente con RFC XEXX010101000; impórtelos con "
+         " de su país, que lleva la factura a un cliente con RFC XEXX010101000; " + importelo +
+         " con "
          "zorbel-admin clientes importar, columnas residencia_fiscal (clave del país, p. ej. "
          "USA) y num_reg_id_trib, junto con rfc y numero " +
          numero + ". ";
   }
   return m;
 }
+
+namespace {
+
+// A sale to a foreign customer carries no `impuesto` (IVA, withholdings):
+// names the lines that carry it, by row, key and description, and the way
+// out.
+template <typename Lleva>
+std::string MensajeImpuestoExtranjero(const RunState& s, const std::string& impuesto,
+                                      const std::string& lo, Lleva lleva,
+                                      const std::string& salida) {
+  std::vector<std::string> renglones;
+  for (size_t i = 0; i < s.lineas.size(); ++i) {
+    const LineaFactura& l = s.lineas[i];
+    if (!lleva(l.importes)) continue;
+    std::string dicho = std::to_string(i + 1);
+    const std::string clave = util::Citar(util::Trim(l.Clave));
+    const std::string descripcion = util::Citar(util::Trim(l.Descripcion));
+    const std::string nombre =
+        clave + (clave.empty() || descripcion.empty() ? "" : " ") + descripcion;
+    if (!nombre.empty()) dicho += " (" + nombre + ")";
+    renglones.push_back(std::move(dicho));
+  }
+  std::string quien = renglones.size() == 1 ? "el renglón " : "los renglones ";
+  for (size_t i = 0; i < renglones.size(); ++i) {
+    if (i > 0) quien += i + 1 == renglones.size() ? " y " : ", ";
+    quien += renglones[i];
+  }
+  if (renglones.empty()) quien = "la factura";
+  return "Una venta a un cliente extranjero (RFC " + s.constantes.RFCExtranjero + ") no lleva " +
+         impuesto + ", y " + quien + " " + lo + (renglones.size() > 1 ? " llevan" : " lleva") +
+         ": para esa venta use " + salida + ". ";
+}
+
+}  // namespace
 
 Resultado ValidarEncabezado(Corrida& c, Prompt& prompt) {
   auto& s = c.estado;
@@ -287,14 +324,21 @@ Resultado ValidarEncabezado(Corrida& c, Prompt& prompt) {
   fac.EstadoRegistro = "Pendiente de pago";
   fac.CantidadPagada = cero;
 
+  // What the customer lacks comes first: no line can mend it.
+  if (std::string m = ProblemaExtranjero(s); !m.empty()) return falla(m);
   const bool extranjero = s.cliente.RFCCliente == s.constantes.RFCExtranjero;
   if (extranjero && imp.IVA > cero) {
-    return falla("No debe tener IVA la factura cuando el Cliente es extranjero. ");
+    return falla(MensajeImpuestoExtranjero(
+        s, "IVA", "lo", [](const ImportesLinea& l) { return l.IVA > Currency{}; },
+        "un producto con iva 0 o exento (columna iva de zorbel-admin productos importar)"));
   }
   if (extranjero && (imp.RetIVA > cero || imp.RetISR > cero)) {
-    return falla("No debe haber retenciones en la factura cuando el Cliente es extranjero. ");
+    return falla(MensajeImpuestoExtranjero(
+        s, "retenciones", "las",
+        [](const ImportesLinea& l) { return l.RetIVA > Currency{} || l.RetISR > Currency{}; },
+        "un producto sin retenciones (columnas ret_iva y ret_isr de zorbel-admin productos "
+        "importar)"));
   }
-  if (std::string m = ProblemaExtranjero(s); !m.empty()) return falla(m);
   if (imp.Subtotal != imp.Importe - imp.Descuento ||
       imp.SubtotalAntRet != imp.Subtotal + imp.IEPS + imp.IVA ||
       imp.Total != imp.Subtotal + imp.IVA + imp.IEPS - imp.RetIVA - imp.RetISR) {

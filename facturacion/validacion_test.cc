@@ -145,6 +145,26 @@ Cliente ClienteValido() {
   return c;
 }
 
+// A customer abroad with its residence and tax id.
+void Extranjero(Corrida& c) {
+  c.estado.cliente.RFCCliente = "XEXX010101000";
+  c.estado.cliente.ResidenciaFiscal = "USA";
+  c.estado.cliente.NumRegIdTrib = "123456789";
+}
+
+// Three lines, the first and third with IVA.
+std::vector<LineaFactura> LineasGravadas() {
+  std::vector<LineaFactura> lineas(3);
+  const char* claves[] = {"P001", "P002", "P003"};
+  const char* descripciones[] = {"TORNILLO", "ARANDELA", "TUERCA"};
+  for (size_t i = 0; i < 3; ++i) {
+    lineas[i].Clave = claves[i];
+    lineas[i].Descripcion = descripciones[i];
+    if (i != 1) lineas[i].importes.IVA = Currency::FromInt(8);
+  }
+  return lineas;
+}
+
 TEST(ValidarClienteTest, FirstFailureWins) {
   struct Caso {
     const char* nombre;
@@ -274,17 +294,48 @@ TEST_F(ValidarEncabezadoTest, EachCheckRefusesWithItsMessage) {
        "Debe indicar la clave de exportación. "},
       {"sin exportación", [](C c) { c.estado.catalogos.IDCatExportacion = 0; },
        "Debe indicar si tiene exportación. "},
-      {"extranjero con IVA", [](C c) { c.estado.cliente.RFCCliente = "XEXX010101000"; },
-       "No debe tener IVA la factura cuando el Cliente es extranjero. "},
+      // A foreign customer: what it lacks first (no line mends it), then
+      // the lines whose taxes a sale abroad does not carry, and the way out.
+      {"extranjero sin residencia con IVA",
+       [](C c) {
+         c.estado.cliente.RFCCliente = "XEXX010101000";
+         c.estado.lineas = LineasGravadas();
+       },
+       "Al cliente extranjero 2 (ESCUELA WILSON ESQUIVEL) le falta la residencia fiscal y el "
+       "número de registro tributario de su país, que lleva la factura a un cliente con RFC "
+       "XEXX010101000; impórtelos con zorbel-admin clientes importar, columnas "
+       "residencia_fiscal (clave del país, p. ej. USA) y num_reg_id_trib, junto con rfc y "
+       "numero 2. "},
+      {"extranjero sin registro tributario",
+       [](C c) {
+         Extranjero(c);
+         c.estado.cliente.NumRegIdTrib.clear();
+       },
+       "Al cliente extranjero 2 (ESCUELA WILSON ESQUIVEL) le falta el número de registro "
+       "tributario de su país, que lleva la factura a un cliente con RFC XEXX010101000; "
+       "impórtelo con zorbel-admin clientes importar, columnas residencia_fiscal (clave del "
+       "país, p. ej. USA) y num_reg_id_trib, junto con rfc y numero 2. "},
+      {"extranjero con IVA",
+       [](C c) {
+         Extranjero(c);
+         c.estado.lineas = LineasGravadas();
+       },
+       "Una venta a un cliente extranjero (RFC XEXX010101000) no lleva IVA, y los renglones 1 "
+       "(P001 TORNILLO) y 3 (P003 TUERCA) lo llevan: para esa venta use un producto con iva 0 o "
+       "exento (columna iva de zorbel-admin productos importar). "},
       {"extranjero con retención",
        [](C c) {
          auto& imp = c.estado.importes;
-         c.estado.cliente.RFCCliente = "XEXX010101000";
+         Extranjero(c);
+         c.estado.lineas = LineasGravadas();
+         c.estado.lineas[1].importes.RetISR = Currency::FromInt(16);
          imp.IVA = Currency{};
          imp.RetISR = Currency::FromInt(16);
          imp.SubtotalAntRet = Currency::FromInt(100);
        },
-       "No debe haber retenciones en la factura cuando el Cliente es extranjero. "},
+       "Una venta a un cliente extranjero (RFC XEXX010101000) no lleva retenciones, y el "
+       "renglón 2 (P002 ARANDELA) las lleva: para esa venta use un producto sin retenciones "
+       "(columnas ret_iva y ret_isr de zorbel-admin productos importar). "},
       {"subtotal", [](C c) { c.estado.importes.Importe = Currency::FromInt(99); },
        "Las operaciones no concuerdan. "},
       {"antes de retenciones",
@@ -338,7 +389,7 @@ TEST_F(ValidarEncabezadoTest, ZeroTotalAsksAndNoEndsTheSave) {
   EXPECT_FALSE(r.ok());
   EXPECT_EQ(r.mensaje,
             "La factura no se generó porque su total es cero: revise la cantidad y el precio de "
-            "sus filas. ");
+            "sus renglones. ");
   EXPECT_EQ(no.preguntas,
             std::vector<std::string>{
                 "Confirmación|El Total de la factura está en ceros, ¿Desea continuar?|" +
@@ -357,9 +408,9 @@ TEST_F(ValidarEncabezadoTest, ZeroTotalAsksAndNoEndsTheSave) {
     std::vector<std::pair<std::string, int>> lineas;  // key, total
     std::string filas;
   } casos[] = {
-      {{{"P001", 0}}, "de la fila 1 (P001). "},
-      {{{"P001", 0}, {" ", 0}, {"P003 ", 0}}, "de las filas 1 (P001), 2 y 3 (P003). "},
-      {{{"P001", 5}, {"P002", 0}}, "de la fila 2 (P002). "},
+      {{{"P001", 0}}, "del renglón 1 (P001). "},
+      {{{"P001", 0}, {" ", 0}, {"P003 ", 0}}, "de los renglones 1 (P001), 2 y 3 (P003). "},
+      {{{"P001", 5}, {"P002", 0}}, "del renglón 2 (P002). "},
   };
   for (const auto& k : casos) {
     c = en_ceros();

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 
 namespace zorbel::util {
 
@@ -155,6 +156,32 @@ std::string Utf8Left(std::string_view s, size_t count) {
   size_t i = 0;
   for (size_t n = 0; n < count && i < s.size(); ++n) NextCodePoint(s, i);
   return std::string(s.substr(0, i));
+}
+
+std::string Citar(std::string_view s, size_t maximo) {
+  std::string out;
+  size_t n = 0;
+  for (size_t i = 0; i < s.size(); ++n) {
+    if (n == maximo) return out + "…";
+    const size_t inicio = i;
+    const char32_t cp = NextCodePoint(s, i);
+    const bool invalido = cp >= 0x80 && i == inicio + 1;  // a byte that is no character
+    if (cp == '\n') {
+      out += "\\n";
+    } else if (cp == '\r') {
+      out += "\\r";
+    } else if (cp == '\t') {
+      out += "\\t";
+    } else if (cp < 0x20 || cp == 0x7F || invalido || (cp >= 0x80 && cp < 0xA0)) {
+      char hex[12];
+      std::snprintf(hex, sizeof hex, invalido || cp < 0x80 ? "\\x%02X" : "\\u%04X",
+                    static_cast<unsigned>(cp));
+      out += hex;
+    } else {
+      out.append(s, inicio, i - inicio);
+    }
+  }
+  return out;
 }
 
 std::string Utf8ToCp1252(std::string_view s) {

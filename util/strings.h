@@ -29,6 +29,14 @@ size_t Utf8Length(std::string_view s);
 // The first `count` characters of UTF-8 text.
 std::string Utf8Left(std::string_view s, size_t count);
 
+// What a person typed, fit to be echoed in a message or a log: control
+// characters (and bytes that are no UTF-8) written escaped ("\n", "\t",
+// "\x1B"), and text longer than `maximo` characters cut there with "…", so
+// that a stray byte never reaches a terminal raw and a huge figure never
+// fills a message.
+inline constexpr size_t kMaximoCita = 60;
+std::string Citar(std::string_view s, size_t maximo = kMaximoCita);
+
 // UTF-8 to Windows-1252 for the single-byte edges (QR text, PDF text).
 // Characters outside the code page become '?'.
 std::string Utf8ToCp1252(std::string_view s);

@@ -44,6 +44,26 @@ TEST(StringsTest, Cp1252Conversions) {
   EXPECT_EQ(Utf8ToCp1252(Cp1252ToUtf8(all)), all);
 }
 
+// An echo of typed text never carries a control character raw nor grows
+// past its cut.
+TEST(StringsTest, CitarEscapaYCorta) {
+  struct Caso {
+    std::string texto, cita;
+  };
+  const Caso casos[] = {
+      {"P001", "P001"},
+      {"1\n2\t3\r", "1\\n2\\t3\\r"},
+      {std::string("1\x1B[31m\0", 7), "1\\x1B[31m\\x00"},
+      {"a\x7F\xFF\xC3", "a\\x7F\\xFF\\xC3"},  // DEL, bytes that are no UTF-8
+      {"\xC2\x85ÑÁ€", "\\u0085ÑÁ€"},          // a C1 control; letters stay
+      {std::string(60, '9'), std::string(60, '9')},
+      {std::string(100000, '9'), std::string(60, '9') + "…"},
+      {std::string(59, 'x') + "ñññ", std::string(59, 'x') + "ñ…"},  // counts characters
+  };
+  for (const Caso& c : casos) EXPECT_EQ(Citar(c.texto), c.cita) << c.texto.substr(0, 70);
+  EXPECT_EQ(Citar("abcdef", 3), "abc…");
+}
+
 TEST(StringsTest, Others) {
   EXPECT_EQ(ToLowerAscii("AbÑ"), "abÑ");
   EXPECT_EQ(ToUpperAscii("aBñ"), "ABñ");

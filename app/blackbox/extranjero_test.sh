@@ -44,8 +44,12 @@ rechazo "901 ACME TRADING INC, 902 MAPLE SOFTWARE LTD); indique cuál con --clie
   "XEXX010101000/EXP0;1;2500"
 rechazo "Al cliente extranjero 902 (MAPLE SOFTWARE LTD) le falta el número de registro tributario" \
   --cliente 902 "XEXX010101000/EXP0;1;2500"
-rechazo "No debe tener IVA la factura cuando el Cliente es extranjero." \
-  --cliente 901 "XEXX010101000/G16;1;100"
+# What the customer lacks is said before the taxes of a line, which no line
+# can mend; the taxed line is named with the way out.
+rechazo "Al cliente extranjero 902 (MAPLE SOFTWARE LTD) le falta el número de registro tributario" \
+  --cliente 902 "XEXX010101000/G16;1;100"
+rechazo "Una venta a un cliente extranjero (RFC XEXX010101000) no lleva IVA, y el renglón 2 (G16 SERVICIO EN MEXICO) lo lleva: para esa venta use un producto con iva 0 o exento (columna iva de zorbel-admin productos importar). " \
+  --cliente 901 "XEXX010101000/EXP0;1;2500/G16;1;100"
 
 out=$(zorbel --cliente 901 "XEXX010101000/EXP0;1;2500" 2>"$dir/err") ||
   fail "the foreign invoice exited $?: $out $(cat "$dir/err")"

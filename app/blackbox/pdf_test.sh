@@ -44,7 +44,9 @@ xml="$prog/Facturas/EKU9003173C9 - A1__Timbrado.xml"
 [ ! -e "${xml%.xml}.pdf" ] || fail "a PDF was left"
 log=$(ls "$prog"/Facturas/Fallo_A1_*.txt 2>/dev/null | head -1)
 [ -n "$log" ] || fail "no failure log: $(ls "$prog/Facturas")"
-[ "$(tr -d '\r' <"$log")" = "$out" ] || fail "the log differs from the printed text"
+# The printed text, then (after a blank line) what ran.
+[ "$(tr -d '\r' <"$log" | sed '/^$/,$d')" = "$out" ] || fail "the log differs from the printed text"
+grep -q '^Orden: zorbel XOJI740919U48/P001;2;150.50' "$log" || fail "the log names no command: $(cat "$log")"
 
 # 2. The command the run gave prints the PDF once the logo is mended.
 comando=$(sed -n 's/.*se puede generar de nuevo con: \(zorbel-admin pdf .*\)\. *$/\1/p' <<<"$out")

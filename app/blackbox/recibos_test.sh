@@ -27,7 +27,7 @@ corre() {
 # recibo ARGS...: a receipt issued; its folio in $folio.
 recibo() {
   corre 0 pago "$@"
-  folio=$(sed -n 's/^La factura: \([A-Z]*[0-9]*\) se guardó correctamente. $/\1/p' <<<"$out")
+  folio=$(sed -n 's/^El recibo de pago: \([A-Z]*[0-9]*\) se guardó correctamente. $/\1/p' <<<"$out")
   [ -n "$folio" ] || fail "pago $* printed: $out"
   cp "$prog/Facturas/EKU9003173C9 - ${folio}__Timbrado.xml" "$dir/$folio.xml"
 }

@@ -117,9 +117,42 @@ fi
 # Refused before the number is taken: the log's name has no folio.
 log=$(ls "$dir"/prog/Facturas/Fallo__*.txt 2>/dev/null | head -1)
 [ -n "$log" ] || fail "no failure log: $(ls "$dir/prog/Facturas")"
-[ "$(tr -d '\r' <"$log")" = "$out" ] || fail "the log differs from the printed reason"
+# The log holds the printed reason, then what ran: program and version,
+# the command, the customer.
+[ "$(tr -d '\r' <"$log" | head -1)" = "$out" ] || fail "the log differs from the printed reason"
+version=$("$dir/prog/zorbel" --version)
+for t in "Programa: $version" 'Orden: zorbel XOJI740919U48/NOEXISTE;1;10' \
+  'Cliente: 1 XOJI740919U48 INGRID XODAR JIMENEZ'; do
+  grep -qxF -- "$t" <(tr -d '\r' <"$log") || fail "the log does not say $t: $(cat "$log")"
+done
 out=$("$dir/prog/zorbel" "" </dev/null 2>/dev/null)
 grep -q '^siguiente_factura: 2$' <<<"$out" || fail "a failed run left something behind: $out"
+
+# What a message echoes of a figure is cut and shows its control
+# characters escaped, on standard output and in the log; "-" is no number.
+rm -f "$dir"/prog/Facturas/Fallo__*.txt
+enorme=$(head -c 100000 /dev/zero | tr '\0' 9)
+out=$("$dir/prog/zorbel" "XOJI740919U48/P001;${enorme}x;10/P002;-;1$(printf '\033')[2J" </dev/null 2>"$dir/err") &&
+  fail "a figure that is no number was accepted: $out"
+grep -qF "La cantidad \"${enorme:0:60}…\" del renglón 1 no es un número" <<<"$out" ||
+  fail "the long quantity was not cut: ${out:0:300}"
+grep -qF 'La cantidad "-" del renglón 2 no es un número' <<<"$out" || fail "\"-\" was said: ${out:0:300}"
+grep -qF 'El precio "1\x1B[2J" del renglón 2 no es un número' <<<"$out" ||
+  fail "the control character was not escaped: ${out:0:300}"
+[ "${#out}" -lt 2000 ] || fail "the run echoed ${#out} characters"
+log=$(ls "$dir"/prog/Facturas/Fallo__*.txt)
+[ "$(wc -c <"$log")" -lt 3000 ] || fail "the log holds $(wc -c <"$log") bytes"
+! grep -q "$(printf '\033')" "$log" || fail "the log holds a raw control character"
+
+# A key that no longer opens (clave.cifrado changed) says how to mend it.
+cp "$dir/prog/zorbel.ini" "$dir/zorbel.ini.antes"
+sed -i 's/^clave\.cifrado=.*/clave.cifrado=OtraClave1/' "$dir/prog/zorbel.ini"
+out=$("$dir/prog/zorbel" "XOJI740919U48/P001;1;10" </dev/null 2>"$dir/err") &&
+  fail "a key that does not open issued: $out"
+grep -qF "La llave privada del certificado no abre con la clave guardada: el ajuste clave.cifrado" <<<"$out" &&
+  grep -qF "zorbel-admin certificado instalar ARCHIVO.cer ARCHIVO.key" <<<"$out" ||
+  fail "the key that does not open said: $out"
+cp "$dir/zorbel.ini.antes" "$dir/prog/zorbel.ini"
 
 # A customer whose regime does not admit the use G03: refused with the
 # pre-checks, before anything is stored or sealed (no request spent), the
@@ -178,6 +211,8 @@ mal 'opción desconocida: -x' -x
 mal 'uso: zorbel' --foo
 mal 'le falta la "/" entre el RFC del cliente y los productos' XOJI740919U48
 mal 'Falta el RFC del cliente antes de la primera "/"' "/P001;1;10"
+mal 'Faltan los productos después del RFC del cliente XOJI740919U48: se escribe' "XOJI740919U48/"
+mal 'El producto 1 no tiene clave antes de la primera ";"' "XOJI740919U48/;1;10"
 [ "$(ls "$dir"/prog/Facturas/Fallo_*.txt | wc -l)" -eq "$logs" ] || fail "a bad call wrote a log"
 out=$("$dir/prog/zorbel" "" </dev/null 2>/dev/null)
 grep -q '^siguiente_factura: 4$' <<<"$out" || fail "after the bad calls: $out"

@@ -154,9 +154,15 @@ emitir() {
 # emitido NAME FOLIO OUT: the checks of `emitir` on a document already issued
 # (by zorbel or zorbel-admin) whose final text was OUT.
 emitido() {
-  local nombre=$1 folio=$2 out=$3
-  [ "$out" = "La factura: $folio se guardó correctamente. " ] || fail "$nombre printed: $out"
+  local nombre=$1 folio=$2 out=$3 documento
   local base="$prog/Facturas/EKU9003173C9 - ${folio}__Timbrado"
+  # The final text names the document by its kind.
+  case $(grep -o 'TipoDeComprobante="[A-Z]"' "$base.xml" 2>/dev/null | head -1) in
+    *'"P"') documento="El recibo de pago" ;;
+    *'"E"') documento="La nota de crédito" ;;
+    *) documento="La factura" ;;
+  esac
+  [ "$out" = "$documento: $folio se guardó correctamente. " ] || fail "$nombre printed: $out"
   cp "$base.xml" "$dir/$nombre.xml"
   admin validar "$base.xml" >"$dir/validar" 2>&1 ||
     fail "$nombre does not pass validar: $(cat "$dir/validar")"
