@@ -170,14 +170,14 @@ inline constexpr const char kFechaTimbreReservado[] =
 
 // The invoices left sealed or stamped but unfinished, oldest first.
 inline constexpr const char kFacturasPendientes[] =
-    "SELECT idfactura, idempresa, serie, numfactura, estadoemision, fechafactura, uuid"
-    " FROM facturas WHERE tipofactura = 'Cliente'"
+    "SELECT idfactura, idempresa, serie, numfactura, estadoemision, fechafactura, uuid,"
+    " tipocomprobante FROM facturas WHERE tipofactura = 'Cliente'"
     " AND estadoemision IN ('sellada', 'timbrada') ORDER BY idfactura";
 
 // One customer invoice by its folio (series and number).
 inline constexpr const char kFacturaPorFolio[] =
-    "SELECT idfactura, idempresa, serie, numfactura, estadoemision, fechafactura, uuid"
-    " FROM facturas WHERE tipofactura = 'Cliente' AND serie = :serie"
+    "SELECT idfactura, idempresa, serie, numfactura, estadoemision, fechafactura, uuid,"
+    " tipocomprobante FROM facturas WHERE tipofactura = 'Cliente' AND serie = :serie"
     " AND numfactura = :numfactura ORDER BY idfactura";
 
 inline constexpr const char kXMLFactura[] =

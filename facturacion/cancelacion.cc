@@ -19,6 +19,7 @@
 #include "facturacion/contabilidad.h"
 #include "facturacion/emision.h"
 #include "facturacion/factura_guardada.h"
+#include "facturacion/facturador.h"
 #include "printing/cfdqrcode.h"
 #include "stamping/cancelacion_pac.h"
 #include "stamping/ws.h"
@@ -28,6 +29,27 @@
 
 namespace zorbel::facturacion {
 namespace {
+
+// "La factura A7", "El recibo de pago P1", "La nota de crédito NC1".
+std::string Doc(const FacturaPendiente& f) {
+  return DocumentoDeTipo(f.TipoComprobante).nombre + " " + f.Folio;
+}
+// "de la factura A7", "del recibo de pago P1".
+std::string DeDoc(const FacturaPendiente& f) {
+  return DocumentoDeTipo(f.TipoComprobante).de + " " + f.Folio;
+}
+// The ending of the words that agree with the document: "cancelad" + O(f).
+std::string O(const FacturaPendiente& f) {
+  return DocumentoDeTipo(f.TipoComprobante).o;
+}
+std::string Lo(const FacturaPendiente& f) {
+  return O(f) == "o" ? "lo" : "la";
+}
+// The sentence's subject inside a sentence: "la factura A7".
+std::string Minuscula(std::string t) {
+  if (t.rfind("La ", 0) == 0 || t.rfind("El ", 0) == 0) t[0] = static_cast<char>(t[0] - 'A' + 'a');
+  return t;
+}
 
 namespace fs = std::filesystem;
 namespace xml = cfdi::xml;
@@ -51,8 +73,7 @@ std::unique_ptr<db::BloqueoFactura> Tomar(db::Database& bd, const util::Settings
   // waited for, and then seen.
   db::TomaFactura toma = db::EsperarFactura(bd, f.IDFactura, ajustes);
   if (!toma.bloqueo) {
-    *error = "La factura " + f.Folio +
-             " no se puede cancelar ahora: otro proceso la está usando (pid " +
+    *error = Doc(f) + " no se puede cancelar ahora: otro proceso " + Lo(f) + " está usando (pid " +
              std::to_string(toma.pid_dueno) + "); espere a que termine. ";
   }
   return std::move(toma.bloqueo);
@@ -202,7 +223,7 @@ bool RegistrarCancelada(ServiciosCancelacion& s, const FacturaPendiente& f, std:
   const util::DateTime ahora = s.reloj.Now();
   if (s.bd.Execute(db::sql::kMarcarCancelada,
                    {{"idfactura", int64_t{f.IDFactura}}, {"fecha", ahora}}) != 1) {
-    *error = "La cancelación de la factura " + f.Folio + " ya no estaba en proceso. ";
+    *error = "La cancelación " + DeDoc(f) + " ya no estaba en proceso. ";
     return false;
   }
   s.bd.Execute(db::sql::kRevertirAsientos, {{"idfactura", int64_t{f.IDFactura}},
@@ -272,37 +293,35 @@ ResultadoCancelacion Consultar(ServiciosCancelacion& s, const Registro& r) {
       "Consulte después con: zorbel-admin pendientes --completar " + f.Folio + ". ";
   const stamping::EstadoCfdi estado = EstadoEnSat(s, r);
   if (!estado.respondio) {
-    return {FinCancelacion::en_proceso, "La solicitud de cancelación de la factura " + f.Folio +
+    return {FinCancelacion::en_proceso, "La solicitud de cancelación " + DeDoc(f) +
                                             (r.con_acuse ? " fue recibida" : " queda en proceso") +
                                             "; el servicio de consulta del SAT no respondió (" +
                                             SinPunto(estado.error) + "). " + completar};
   }
   if (!estado.Encontrado()) {
-    return {FinCancelacion::en_proceso, "El SAT todavía no informa la factura " + f.Folio + " (" +
+    return {FinCancelacion::en_proceso, "El SAT todavía no informa " + Minuscula(Doc(f)) + " (" +
                                             estado.codigo_estatus + "). " + completar};
   }
   if (estado.estado == "Cancelado") {
     std::string aviso;
     if (!r.con_acuse) {
       if (std::string problema = ReponerAcuse(s, r); !problema.empty()) {
-        aviso = "La factura " + f.Folio +
-                " quedó cancelada en el SAT y sus asientos se revirtieron, pero sin su acuse: " +
-                problema + "Pídalo de nuevo con zorbel-admin pendientes --completar " + f.Folio +
-                ". ";
+        aviso = Doc(f) + " quedó cancelad" + O(f) +
+                " en el SAT y sus asientos se revirtieron, pero sin su acuse: " + problema +
+                "Pídalo de nuevo con zorbel-admin pendientes --completar " + f.Folio + ". ";
       }
     }
     std::string error;
     if (!RegistrarCancelada(s, f, &error)) return Refusada(error);
     if (!aviso.empty()) return {FinCancelacion::cancelada, aviso};
-    return {FinCancelacion::cancelada, "La factura " + f.Folio + " quedó cancelada (" +
+    return {FinCancelacion::cancelada, Doc(f) + " quedó cancelad" + O(f) + " (" +
                                            estado.estatus_cancelacion +
                                            "); sus asientos se revirtieron. "};
   }
   if (estado.estatus_cancelacion.empty() && !r.con_acuse &&
       s.bd.Execute(db::sql::kRestablecerVigente, {{"idfactura", int64_t{f.IDFactura}}}) == 1) {
     return {FinCancelacion::vigente,
-            "El SAT no tiene la solicitud de cancelación de la factura " + f.Folio + " (" +
-                estado.estado +
+            "El SAT no tiene la solicitud de cancelación " + DeDoc(f) + " (" + estado.estado +
                 ", sin solicitud de cancelación): la factura sigue vigente "
                 "y así queda registrada. Si quiere cancelarla, pídalo de nuevo con zorbel-admin "
                 "cancelar " +
@@ -313,22 +332,23 @@ ResultadoCancelacion Consultar(ServiciosCancelacion& s, const Registro& r) {
     // request: it may take a while to show, or the acknowledgement was not
     // the SAT's. Nobody else is waited for.
     return {FinCancelacion::en_proceso,
-            "El SAT no muestra ninguna solicitud de cancelación de la factura " + f.Folio +
+            "El SAT no muestra ninguna solicitud de cancelación " + DeDoc(f) +
                 ": la tiene vigente, aunque el acuse guardado dice que recibió la solicitud. "
                 "Puede tardar en reflejarse. " +
                 completar +
                 "Si sigue vigente sin solicitud, descártela con zorbel-admin pendientes "
                 "--descartar " +
-                f.Folio + " (la factura vuelve a quedar vigente). "};
+                f.Folio + " (" + Minuscula(DocumentoDeTipo(f.TipoComprobante).nombre) +
+                " vuelve a quedar vigente). "};
   }
   if (estado.estatus_cancelacion == "Solicitud rechazada") {
     s.bd.Execute(db::sql::kMarcarCancelacionRechazada, {{"idfactura", int64_t{f.IDFactura}}});
     return {FinCancelacion::rechazada,
-            "El receptor rechazó la cancelación de la factura " + f.Folio + ": sigue vigente. "};
+            "El receptor rechazó la cancelación " + DeDoc(f) + ": sigue vigente. "};
   }
   return {
       FinCancelacion::en_proceso,
-      "La cancelación de la factura " + f.Folio + " espera la respuesta del receptor (" +
+      "La cancelación " + DeDoc(f) + " espera la respuesta del receptor (" +
           (estado.estatus_cancelacion.empty() ? estado.es_cancelable : estado.estatus_cancelacion) +
           "). " + completar};
 }
@@ -390,18 +410,18 @@ ResultadoCancelacion DescartarCancelacion(ServiciosCancelacion& s, const Factura
   const std::optional<Registro> r = Leer(s.bd, f, s.carpeta_programa, &error);
   if (!r) return Refusada(error);
   if (r->estado_cancelacion != db::kEnProceso) {
-    return Refusada("La cancelación de la factura " + f.Folio + " no está en proceso (estado \"" +
+    return Refusada("La cancelación " + DeDoc(f) + " no está en proceso (estado \"" +
                     r->estado_cancelacion + "\"). ");
   }
   const stamping::EstadoCfdi estado = EstadoEnSat(s, *r);
   if (!estado.respondio) {
-    return Refusada("La solicitud de cancelación de la factura " + f.Folio +
+    return Refusada("La solicitud de cancelación " + DeDoc(f) +
                     " no se descarta sin saber qué dice el SAT, y el servicio de consulta del "
                     "SAT no respondió (" +
                     SinPunto(estado.error) + "). Inténtelo más tarde. ");
   }
   if (!estado.Encontrado() || estado.estado != "Vigente" || !estado.estatus_cancelacion.empty()) {
-    return Refusada("La solicitud de cancelación de la factura " + f.Folio +
+    return Refusada("La solicitud de cancelación " + DeDoc(f) +
                     " no se descarta: el SAT la muestra " +
                     (estado.Encontrado() ? "con estado " + estado.estado +
                                                (estado.estatus_cancelacion.empty()
@@ -412,10 +432,10 @@ ResultadoCancelacion DescartarCancelacion(ServiciosCancelacion& s, const Factura
   }
   const char* sql = r->con_acuse ? db::sql::kDescartarSolicitud : db::sql::kRestablecerVigente;
   if (s.bd.Execute(sql, {{"idfactura", int64_t{f.IDFactura}}}) != 1) {
-    return Refusada("La cancelación de la factura " + f.Folio + " ya no estaba en proceso. ");
+    return Refusada("La cancelación " + DeDoc(f) + " ya no estaba en proceso. ");
   }
   return {FinCancelacion::vigente,
-          "Aviso: se descartó la solicitud de cancelación de la factura " + f.Folio +
+          "Aviso: se descartó la solicitud de cancelación " + DeDoc(f) +
               ": el SAT la tiene vigente y sin solicitud de cancelación, y así queda registrada" +
               (r->con_acuse ? " (el acuse que se recibió se conserva)" : "") +
               ". Si el SAT la cancelara después, regístrelo pidiendo de nuevo su cancelación con "
@@ -431,14 +451,14 @@ ResultadoCancelacion CompletarCancelacion(ServiciosCancelacion& s, const Factura
   if (!r) return Refusada(error);
   if (r->estado_cancelacion == db::kCancelada && !r->con_acuse) {
     if (std::string problema = ReponerAcuse(s, *r); !problema.empty()) {
-      return Refusada("La factura " + f.Folio + " está cancelada pero no guarda su acuse: " +
-                      problema + "Inténtelo más tarde. ");
+      return Refusada(Doc(f) + " está cancelad" + O(f) + " pero no guarda su acuse: " + problema +
+                      "Inténtelo más tarde. ");
     }
     return {FinCancelacion::cancelada,
-            "El acuse de la cancelación de la factura " + f.Folio + " quedó guardado. "};
+            "El acuse de la cancelación " + DeDoc(f) + " quedó guardado. "};
   }
   if (r->estado_cancelacion != db::kEnProceso) {
-    return Refusada("La cancelación de la factura " + f.Folio + " no está en proceso (estado \"" +
+    return Refusada("La cancelación " + DeDoc(f) + " no está en proceso (estado \"" +
                     r->estado_cancelacion + "\"). ");
   }
   return Consultar(s, *r);
@@ -461,7 +481,7 @@ ResultadoCancelacion CancelarFactura(ServiciosCancelacion& s, const std::string&
     return Refusada("El motivo de cancelación \"" + motivo + "\" no existe; use 01, 02, 03 o 04. ");
   }
   if (!Timbrada(*r)) {
-    return Refusada("La factura " + f->Folio + " no está timbrada (estado \"" + f->Estado +
+    return Refusada(Doc(*f) + " no está timbrad" + O(*f) + " (estado \"" + f->Estado +
                     "\"): no hay nada que cancelar en el SAT." +
                     (f->Estado == "sellada"
                          ? " Si no llegó a timbrarse, descártela con zorbel-admin pendientes "
@@ -471,10 +491,10 @@ ResultadoCancelacion CancelarFactura(ServiciosCancelacion& s, const std::string&
                     " ");
   }
   if (r->estado_cancelacion == db::kCancelada) {
-    return Refusada("La factura " + f->Folio + " ya está cancelada. ");
+    return Refusada(Doc(*f) + " ya está cancelad" + O(*f) + ". ");
   }
   if (r->estado_cancelacion == db::kEnProceso) {
-    return Refusada("La cancelación de la factura " + f->Folio +
+    return Refusada("La cancelación " + DeDoc(*f) +
                     " ya está en proceso; vea cómo va con zorbel-admin pendientes --completar " +
                     f->Folio + ". ");
   }
@@ -487,12 +507,12 @@ ResultadoCancelacion CancelarFactura(ServiciosCancelacion& s, const std::string&
   };
   if (const std::vector<db::DocumentoVivo> recibos = db::RecibosDePagoVivos(s.bd, f->IDFactura);
       !recibos.empty()) {
-    return Refusada("La factura " + f->Folio + " tiene recibos de pago vigentes: " +
-                    lista(recibos) + ". Cancélelos primero. ");
+    return Refusada(Doc(*f) + " tiene recibos de pago vigentes: " + lista(recibos) +
+                    ". Cancélelos primero. ");
   }
   if (const std::vector<db::DocumentoVivo> notas = db::NotasDeCreditoVivas(s.bd, f->IDFactura);
       !notas.empty()) {
-    return Refusada("La factura " + f->Folio + " tiene notas de crédito vigentes que la " +
+    return Refusada(Doc(*f) + " tiene notas de crédito vigentes que la " +
                     "relacionan: " + lista(notas) +
                     ". El SAT no cancela una factura con documentos relacionados vigentes: "
                     "cancele primero las notas. ");
@@ -534,8 +554,8 @@ ResultadoCancelacion CancelarFactura(ServiciosCancelacion& s, const std::string&
   if (!csd) return Refusada(error);
   const std::string emisor = util::Trim(AtributoRaiz(r->xml_timbrado, "Emisor", "Rfc"));
   if (emisor != csd->rfc) {
-    return Refusada("La factura " + f->Folio + " (" + uuid + ") fue emitida por otro RFC (" +
-                    emisor + "): no se puede cancelar con el certificado de " + csd->rfc + ". ");
+    return Refusada(Doc(*f) + " (" + uuid + ") fue emitid" + O(*f) + " por otro RFC (" + emisor +
+                    "): no se puede cancelar con el certificado de " + csd->rfc + ". ");
   }
 
   // The signed request, kept beside the invoice's XML before it goes out.
@@ -563,7 +583,7 @@ ResultadoCancelacion CancelarFactura(ServiciosCancelacion& s, const std::string&
       1) {
     std::error_code ec;
     fs::remove(archivo_solicitud, ec);
-    return Refusada("La factura " + f->Folio + " cambió mientras se cancelaba; revísela. ");
+    return Refusada(Doc(*f) + " cambió mientras se cancelaba; revísela. ");
   }
   // Nothing reached the SAT: the request and its record are undone.
   const auto deshacer = [&] {
@@ -601,13 +621,13 @@ ResultadoCancelacion CancelarFactura(ServiciosCancelacion& s, const std::string&
     }
     if (stamping::EsRechazo(codigo)) {
       deshacer();
-      return Refusada("El PAC rechazó la solicitud de cancelación de la factura " + f->Folio +
-                      ": " + texto + ". Nada cambió. ");
+      return Refusada("El PAC rechazó la solicitud de cancelación " + DeDoc(*f) + ": " + texto +
+                      ". Nada cambió. ");
     }
     // It may have reached the SAT: the status service tells.
     ResultadoCancelacion c = Consultar(s, *r);
-    c.mensaje = "El PAC no dio el acuse de la cancelación de la factura " + f->Folio + " (" +
-                texto + "). " + c.mensaje;
+    c.mensaje =
+        "El PAC no dio el acuse de la cancelación " + DeDoc(*f) + " (" + texto + "). " + c.mensaje;
     return c;
   }
 
@@ -617,7 +637,7 @@ ResultadoCancelacion CancelarFactura(ServiciosCancelacion& s, const std::string&
     // Not the SAT's answer, but the request went out and may have reached
     // the SAT: taken as no answer at all, the status service tells.
     ResultadoCancelacion c = Consultar(s, *r);
-    c.mensaje = "La respuesta del PAC a la cancelación de la factura " + f->Folio +
+    c.mensaje = "La respuesta del PAC a la cancelación " + DeDoc(*f) +
                 " no es un acuse válido del SAT: " + problema +
                 "Se toma como si no hubiera respondido. " + c.mensaje;
     return c;
@@ -625,8 +645,8 @@ ResultadoCancelacion CancelarFactura(ServiciosCancelacion& s, const std::string&
   const std::string estatus = acuse.folios.front().estatus;
   if (estatus != "201" && estatus != "202") {
     deshacer();
-    return Refusada("El SAT no aceptó la cancelación de la factura " + f->Folio + ": " + estatus +
-                    ", " + TextoEstatusUuid(estatus) + ". Nada cambió. ");
+    return Refusada("El SAT no aceptó la cancelación " + DeDoc(*f) + ": " + estatus + ", " +
+                    TextoEstatusUuid(estatus) + ". Nada cambió. ");
   }
   const fs::path archivo_acuse =
       util::RutaDeUtf8(r->ruta) / util::RutaDeUtf8(r->nombre_base + "__Acuse.xml");

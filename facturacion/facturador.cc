@@ -37,13 +37,14 @@ void DichoAntes(RunState& s, const std::exception& e) {
 
 }  // namespace
 
-Nombrado Documento(const RunState& s) {
-  if (s.constantes.TipoComprobante == "Pago")
-    return {"El recibo de pago", "del recibo de pago", "o"};
-  if (s.constantes.TipoComprobante == "Egreso") {
-    return {"La nota de crédito", "de la nota de crédito", "a"};
-  }
+Nombrado DocumentoDeTipo(const std::string& tipo_comprobante) {
+  if (tipo_comprobante == "Pago") return {"El recibo de pago", "del recibo de pago", "o"};
+  if (tipo_comprobante == "Egreso") return {"La nota de crédito", "de la nota de crédito", "a"};
   return {"La factura", "de la factura", "a"};
+}
+
+Nombrado Documento(const RunState& s) {
+  return DocumentoDeTipo(s.constantes.TipoComprobante);
 }
 
 Facturador::Facturador(Etapas& etapas, Prompt& prompt, const util::Clock& clock)

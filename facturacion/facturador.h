@@ -99,6 +99,9 @@ struct Nombrado {
   std::string nombre, de, o;
 };
 Nombrado Documento(const RunState& s);
+// The same by the stored kind (facturas.tipocomprobante: Ingreso, Egreso,
+// Pago; empty is an invoice).
+Nombrado DocumentoDeTipo(const std::string& tipo_comprobante);
 
 // The failure log of a run: `ruta_facturas`/"Fallo_" + folio + "_" +
 // yyyymmdd-hhmmss + ".txt" holding the time and `texto` (its lines ended by

@@ -10,6 +10,7 @@
 
 #include "cfdi/cfd.h"
 #include "db/consultas.h"
+#include "facturacion/facturador.h"
 #include "facturacion/registros.h"
 #include "util/file.h"
 #include "util/ruta.h"
@@ -18,6 +19,14 @@
 namespace zorbel::facturacion {
 
 namespace {
+
+// "La factura A7" / "de la factura A7", by the document's kind.
+std::string Doc(const FacturaPendiente& f) {
+  return DocumentoDeTipo(f.TipoComprobante).nombre + " " + f.Folio;
+}
+std::string DeDoc(const FacturaPendiente& f) {
+  return DocumentoDeTipo(f.TipoComprobante).de + " " + f.Folio;
+}
 
 namespace fs = std::filesystem;
 
@@ -30,6 +39,7 @@ FacturaPendiente DeFila(const db::Row& r) {
   f.Folio = util::Trim(f.Serie) + std::to_string(f.NumFactura);
   f.Estado = r.Text("estadoemision");
   f.UUID = r.Text("uuid");
+  f.TipoComprobante = r.Text("tipocomprobante");
   const std::string fecha = r.Text("fechafactura");
   if (fecha.size() >= 19) {
     std::string iso = fecha.substr(0, 19);
@@ -54,7 +64,7 @@ bool CargarCorrida(const FacturaPendiente& f, db::Database& bd, const fs::path& 
   const std::optional<db::Row> serie = bd.QueryOne(
       db::sql::kEmpresaFolioPorSerie, {{"idempresa", int64_t{f.IDEmpresa}}, {"serie", f.Serie}});
   if (!serie) {
-    *mensaje = "No se encontró la serie \"" + f.Serie + "\" de la factura " + f.Folio + ". ";
+    *mensaje = "No se encontró la serie \"" + f.Serie + "\" " + DeDoc(f) + ". ";
     return false;
   }
   FolioTimbrado& t = e.folio;
@@ -76,7 +86,7 @@ bool CargarCorrida(const FacturaPendiente& f, db::Database& bd, const fs::path& 
   const std::optional<db::Row> xml =
       bd.QueryOne(db::sql::kXMLFactura, {{"idfactura", int64_t{f.IDFactura}}});
   if (!xml) {
-    *mensaje = "La factura " + f.Folio + " no tiene su XML guardado. ";
+    *mensaje = Doc(f) + " no tiene su XML guardado. ";
     return false;
   }
   // The stored name is the sealed base name, or the stamped one: that base
@@ -94,7 +104,7 @@ bool CargarCorrida(const FacturaPendiente& f, db::Database& bd, const fs::path& 
     e.emision.XMLSellado = xml->Text("xml");
     cfdi::TCFD cfd(cfdi::kCfdi40);
     if (!cfd.LoadXML(e.emision.XMLSellado)) {
-      *mensaje = "El XML sellado guardado de la factura " + f.Folio + " no se puede leer. ";
+      *mensaje = "El XML sellado guardado " + DeDoc(f) + " no se puede leer. ";
       return false;
     }
     e.empresa.RFCEmpresa = cfd.Root().Emisor().Rfc();
@@ -121,14 +131,15 @@ std::unique_ptr<db::BloqueoFactura> Tomar(db::Database& bd, const FacturaPendien
     toma = bd.TomarFactura(f.IDFactura);
   }
   if (!toma.bloqueo) {
-    *mensaje = "La factura " + f.Folio + " no se puede " + accion +
-               ": la corrida que la emite sigue en curso (pid " + std::to_string(toma.pid_dueno) +
+    *mensaje = Doc(f) + " no se puede " + accion + ": la corrida que " +
+               std::string(DocumentoDeTipo(f.TipoComprobante).o == "o" ? "lo" : "la") +
+               " emite sigue en curso (pid " + std::to_string(toma.pid_dueno) +
                "); espere a que termine. ";
     return nullptr;
   }
   std::optional<FacturaPendiente> ahora = BuscarFactura(bd, f.Folio);
   if (!ahora || ahora->IDFactura != f.IDFactura) {
-    *mensaje = "La factura " + f.Folio + " ya no existe. ";
+    *mensaje = Doc(f) + " ya no existe. ";
     return nullptr;
   }
   *actual = *ahora;
@@ -228,7 +239,7 @@ bool CompletarFactura(const FacturaPendiente& pedida, ServiciosEmision& s, Etapa
     return true;
   }
   if (f.Estado != "sellada" && f.Estado != "timbrada") {
-    *mensaje = "La factura " + f.Folio + " no está pendiente (estado \"" + f.Estado + "\"). ";
+    *mensaje = Doc(f) + " no está pendiente (estado \"" + f.Estado + "\"). ";
     return false;
   }
   Corrida c;
@@ -287,7 +298,7 @@ bool CompletarFactura(const FacturaPendiente& pedida, ServiciosEmision& s, Etapa
   try {
     pdf = etapas.GenerarPDF(c);
   } catch (const std::exception& ex) {
-    pdf = Resultado{0, "No se generó el PDF de la factura " + f.Folio + ": " + ex.what() + ". "};
+    pdf = Resultado{0, "No se generó el PDF " + DeDoc(f) + ": " + ex.what() + ". "};
   }
   // The stamp is recorded: the PDF alone never keeps the invoice unfinished.
   MarcarEstado(s.bd, e, "terminada");
@@ -305,8 +316,8 @@ bool DescartarFactura(db::Database& bd, const FacturaPendiente& pedida,
   const std::unique_ptr<db::BloqueoFactura> bloqueo = Tomar(bd, pedida, "descartar", &f, mensaje);
   if (!bloqueo) return false;
   if (f.Estado != "sellada" || !util::Trim(f.UUID).empty()) {
-    *mensaje = "La factura " + f.Folio + " está timbrada (estado \"" + f.Estado +
-               "\"): no se puede descartar. ";
+    *mensaje = Doc(f) + " está timbrad" + DocumentoDeTipo(f.TipoComprobante).o + " (estado \"" +
+               f.Estado + "\"): no se puede descartar. ";
     return false;
   }
   // What the sealed file must hold to be this invoice's.

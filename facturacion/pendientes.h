@@ -25,6 +25,7 @@ struct FacturaPendiente {
   std::string Estado;  // estadoemision: sellada, timbrada (or terminada when looked up)
   std::string UUID;
   util::DateTime FechaFactura;
+  std::string TipoComprobante;  // Ingreso, Egreso, Pago ("" read as Ingreso)
 };
 
 // The sealed and stamped-but-unfinished customer invoices, oldest first.

@@ -1,6 +1,7 @@
 #include "ventana/sesion.h"
 
 #include "app/programa.h"
+#include "rutas_compilacion.h"
 
 namespace zorbel::ventana {
 
@@ -23,6 +24,9 @@ std::unique_ptr<Sesion> Sesion::Abrir(const std::filesystem::path& carpeta,
                                                        s->cripto_, *zona);
   s->form_ = std::make_unique<facturacion::Facturador>(*s->etapas_, prompt, *s->reloj_);
   s->form_->Preparar(s->corrida_, carpeta);
+  // A failure log says where the run came from, as the command line's do.
+  s->corrida_.programa = std::string("zorbel-ventana ") + ZORBEL_VERSION;
+  s->corrida_.orden = "Guardar en la ventana";
   // The IVA of a global invoice's notes, as the run takes it.
   s->corrida_.terminos.global_iva = s->ajustes_.Get(util::setting::kGlobalIva);
   return s;

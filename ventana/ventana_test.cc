@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -354,6 +355,14 @@ void VentanaTest::guardarFallidoPreguntaYDejaBitacora() {
   const QStringList logs =
       QDir(dir_.filePath("prog/Facturas")).entryList({"Fallo_*.txt"}, QDir::Files);
   QCOMPARE(logs.size(), 1);
+  // The log names the program, what was asked and the customer.
+  QFile log(dir_.filePath("prog/Facturas/" + logs[0]));
+  QVERIFY(log.open(QIODevice::ReadOnly));
+  const QString texto = QString::fromUtf8(log.readAll());
+  QVERIFY2(texto.contains("Programa: zorbel-ventana ") &&
+               texto.contains("Orden: Guardar en la ventana") && texto.contains("Cliente: ") &&
+               texto.contains("XOJI740919U48"),
+           qPrintable(texto));
   QCOMPARE(Edit("edtRFCCliente")->text(), QString("XOJI740919U48"));
   QCOMPARE(Edit("edtNumFactura")->text(), QString("A2"));
 }

@@ -48,6 +48,8 @@ admin auditar >"$dir/auditar" 2>&1 || fail "auditar after the payments: $(cat "$
 
 # The second receipt cancelled: its postings, the gain too, go back.
 out=$(admin cancelar P2 --motivo 02 2>&1) || fail "cancelar P2 exited $?: $out"
+# Named by its kind, not as an invoice.
+grep -qF "El recibo de pago P2 quedó cancelado (" <<<"$out" || fail "cancelar P2 said: $out"
 es CLIENTES 001 7105.00 "the second receipt cancelled"
 es "UTILIDAD CAMBIARIA" 001 -203.00 "the second receipt cancelled"
 es "IVA POR COBRAR" 16 -980.00 "the second receipt cancelled"

@@ -136,6 +136,9 @@ rechazado "a higher price" \
   nota-credito A3 --renglones "LECHE;1;30" --relacion 03
 # A cancelled return gives its products back to what is left.
 admin cancelar NC3 --motivo 02 >/dev/null 2>"$dir/err" || fail "cancelar NC3: $(cat "$dir/err")"
+grep -qF "La nota de crédito NC3 quedó cancelada (" "$dir/err" || fail "cancelar NC3 said: $(cat "$dir/err")"
+out=$(admin cancelar NC3 --motivo 02 2>&1) && fail "NC3 was cancelled twice: $out"
+grep -qF "La nota de crédito NC3 ya está cancelada." <<<"$out" || fail "cancelar NC3 again said: $out"
 documento devolucion2 NC4 nota-credito A3 --renglones "LECHE;10;20" --relacion 03
 tiene devolucion2 'Cantidad="10"' 'ValorUnitario="20"' 'Total="200"'
 

@@ -17,7 +17,7 @@ fi
 dir=$(mktemp -d)
 puerto=""
 # The trial stops its PAC itself (kill %1); one left by a trial cut short is stopped here.
-trap '[ -n "$puerto" ] && pkill -f -- "--puerto $puerto " 2>/dev/null; rm -rf "$dir"' EXIT
+trap '[ -n "$puerto" ] && pkill -f -- "zorbel-pac-simulador --puerto $puerto( |$)" 2>/dev/null || true; rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*" >&2; echo "--- output:" >&2; cat "$dir/salida" >&2 || true; exit 1; }
 
 # The commands as the README shows them: the indented block of the section.
