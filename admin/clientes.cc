@@ -175,14 +175,7 @@ std::string RevisarExtranjero(const std::string& rfc, const std::string& residen
 // the catalogue's name without its article ("Estados Unidos (los)" is
 // "Estados Unidos"); none is México.
 std::string PaisDeResidencia(const std::string& residencia) {
-  if (residencia.empty()) return "México";
-  const db::sat::Fila* fila = db::sat::Buscar("paises", residencia);
-  if (fila == nullptr || fila->size() < 2) return residencia;
-  std::string nombre = (*fila)[1];
-  for (const char* articulo : {" (el)", " (la)", " (los)", " (las)"}) {
-    if (nombre.ends_with(articulo)) nombre.resize(nombre.size() - std::string(articulo).size());
-  }
-  return nombre;
+  return db::sat::NombrePais(residencia);
 }
 
 // "F", "Física", "fisica", "M", "Moral"... as the run stores them.

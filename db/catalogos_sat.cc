@@ -85,6 +85,17 @@ const Fila* Buscar(std::string_view nombre, std::string_view clave) {
   return nullptr;
 }
 
+std::string NombrePais(std::string_view clave) {
+  if (clave.empty()) return "México";
+  const Fila* fila = Buscar("paises", clave);
+  if (fila == nullptr || fila->size() < 2) return std::string(clave);
+  std::string nombre = (*fila)[1];
+  for (std::string_view articulo : {" (el)", " (la)", " (los)", " (las)"}) {
+    if (nombre.ends_with(articulo)) nombre.resize(nombre.size() - articulo.size());
+  }
+  return nombre;
+}
+
 namespace {
 
 // The keys already in a catalogue table (`sql` selects them as "c"); none

@@ -24,6 +24,11 @@ const std::vector<Fila>& Catalogo(std::string_view nombre);
 // The row of `clave` (first column) in `nombre`, or nullptr.
 const Fila* Buscar(std::string_view nombre, std::string_view clave);
 
+// The name of a country (c_Pais key, "USA") as an address writes it: the
+// catalogue's description without its article ("Estados Unidos", "Reino
+// Unido"); "México" for an empty key, the key itself when unknown.
+std::string NombrePais(std::string_view clave);
+
 // The values of one "INSERT INTO t VALUES(...);" line ('' inside a quoted
 // text is one quote). Raises DbError for a line of another form.
 Fila LeerValores(std::string_view linea);

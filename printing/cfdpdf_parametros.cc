@@ -565,7 +565,12 @@ void TPDFEngine::ParametrosDomicilios() {
     agrega(p(quien + "Localidad"));
     agrega(p(quien + "Municipio"));
     agrega(p(quien + "Estado"));
-    const std::string pais = p(quien + "Pais");
+    std::string pais = p(quien + "Pais");
+    const std::string residencia = p("ResidenciaFiscal");
+    if (quien == "Receptor" && EsMexico(pais) && !residencia.empty() && residencia != "MEX") {
+      // A customer abroad stored with the default country: its residence's.
+      pais = db::sat::NombrePais(residencia);
+    }
     if (quien == "Emisor") {
       agrega(pais);
     } else if (!EsMexico(pais)) {

@@ -442,6 +442,15 @@ TEST_F(ParametrosTest, AddressWithoutColoniaKeepsCityStateAndCountry) {
   bd_->Execute("UPDATE clientes SET pais = 'ESTADOS UNIDOS' WHERE idcliente = 1");
   Crea(Documento({}), id);
   EXPECT_EQ(P("ReceptorLugar"), "HOUSTON, HARRIS, TEXAS, ESTADOS UNIDOS");
+  // Stored with the default country before it followed the residence: the
+  // document's residence names it.
+  bd_->Execute("UPDATE clientes SET pais = 'México' WHERE idcliente = 1");
+  Crea(
+      Documento(
+          {{"Receptor",
+            R"(<cfdi:Receptor Rfc="XEXX010101000" Nombre="ACME INC" DomicilioFiscalReceptor="42501" ResidenciaFiscal="USA" NumRegIdTrib="123456789" RegimenFiscalReceptor="616" UsoCFDI="S01"/>)"}}),
+      id);
+  EXPECT_EQ(P("ReceptorLugar"), "HOUSTON, HARRIS, TEXAS, Estados Unidos");
   bd_->Execute(
       "UPDATE facturas SET coloniacliente = 'DEL VALLE', localidadcliente = NULL,"
       " delcliente = 'REYNOSA', estadocliente = 'TAMAULIPAS' WHERE idfactura = 7");
