@@ -359,7 +359,8 @@ bool ActualizarDisenos(Contexto& ctx) {
     const auto destino = ctx.carpeta_programa / util::RutaDeUtf8(d.nombre);
     const std::optional<std::string> actual = util::ReadFile(destino);
     if (actual && *actual == d.texto) continue;
-    const bool editado = actual && !printing::EsDisenoAnterior(d.nombre, crypto::Sha256Hex(*actual));
+    const bool editado =
+        actual && !printing::EsDisenoAnterior(d.nombre, crypto::Sha256Hex(*actual));
     auto escrito = destino;
     if (editado) escrito += util::RutaDeUtf8(".nuevo");
     if (!util::WriteFileAtomic(escrito, std::string(d.texto))) {

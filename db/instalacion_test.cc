@@ -296,11 +296,10 @@ TEST_P(InstalacionBd, DatosMaestrosLosLeeLaCorrida) {
   recibos.tipocomprobante = "Pago";
   AgregarSerie(*db_, recibos, kHoy);
   for (auto [tipo, esperada] : {std::pair{"Ingreso", "F"}, {"Pago", "E"}}) {
-    auto de_tipo = db_->QueryOne(sql::kEmpresaFolio,
-                                 {{"idempresa", int64_t{1}},
-                                  {"nomcomprobante", "Factura CFD"},
-                                  {"version", "4.0"},
-                                  {"tipocomprobante", std::string(tipo)}});
+    auto de_tipo = db_->QueryOne(sql::kEmpresaFolio, {{"idempresa", int64_t{1}},
+                                                      {"nomcomprobante", "Factura CFD"},
+                                                      {"version", "4.0"},
+                                                      {"tipocomprobante", std::string(tipo)}});
     ASSERT_TRUE(de_tipo) << tipo;
     EXPECT_EQ(de_tipo->Strict("serie"), esperada) << tipo;
   }

@@ -111,11 +111,10 @@ class TPDFEngine {
   // `imagen2` replace the layout's "Bitmap1" and "Bitmap2" when they name
   // existing files; `id_factura` > 0 reads the document's record (an
   // invoice's, a credit note's or a receipt's alike). A code's name that no
-  // record gives comes from the SAT's catalogues. The company's record, the invoice record and those two
-  // pictures (the company's logo and papers) print only on a document of
-  // ours: one whose issuer RFC is the company record's. Another issuer's
-  // document prints its issuer from the document alone (without a
-  // connection to tell, the fallback texts give its address), and
+  // record gives comes from the SAT's catalogues. The company's record, the invoice record and
+  // those two pictures (the company's logo and papers) print only on a document of ours: one whose
+  // issuer RFC is the company record's. Another issuer's document prints its issuer from the
+  // document alone (without a connection to tell, the fallback texts give its address), and
   // "Bitmap1" and "Bitmap2" empty. `fecha` gives
   // the year, month and day without a record; `ocultar_receptor` masks the
   // receiver of a cancelled invoice. A document without a stamp prints

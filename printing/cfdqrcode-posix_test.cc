@@ -1,5 +1,3 @@
-#include "printing/cfdqrcode.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +7,7 @@
 
 #include "cfdi/cfd.h"
 #include "cfdi/test_fixtures.h"
+#include "printing/cfdqrcode.h"
 #include "printing/zbar_oracle.h"
 #include "util/file.h"
 #include "util/settings.h"

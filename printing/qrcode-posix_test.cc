@@ -1,12 +1,11 @@
 // The QR encoder against a real decoder: zbar reads every symbol back.
-#include "printing/qrcode.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
+#include "printing/qrcode.h"
 #include "printing/qrsegments.h"
 #include "printing/qrtables.h"
 #include "printing/zbar_oracle.h"
