@@ -171,8 +171,10 @@ TEST_P(AdminInstalacion, UnaBaseAnteriorSeMigraAntesDeUsarla) {
   for (const auto& p : db::PasosMigracion()) {
     pasos += "paso: " + std::to_string(p.version) + " " + p.descripcion + "\n";
   }
-  EXPECT_EQ(m.out,
-            "motor: " + Sql() + "\nversion_anterior: 1\n" + pasos + "version: " + actual + "\n");
+  // The folder had no layouts: the migration brings the program's.
+  EXPECT_EQ(m.out, "motor: " + Sql() + "\nversion_anterior: 1\n" + pasos + "version: " + actual +
+                       "\ndiseno: FacturaV40.zrl instalado\ndiseno: FacturaV33.zrl instalado\n"
+                       "diseno: PagosV40.zrl instalado\n");
   EXPECT_EQ(Correr(CmdEmpresa, {"fijar", "--rfc", "EKU9003173C9", "--razon-social", "E",
                                 "--regimen", "601", "--lugar-expedicion", "42501"})
                 .codigo,
