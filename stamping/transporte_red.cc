@@ -328,6 +328,17 @@ RespuestaHttp TransporteRed::Post(const std::string& url, const EncabezadosHttp&
 
   std::string recibido;
   bool excedido = false;
+  // An answer that announces more than the bound is refused on its headers,
+  // before any of its body is read.
+  peticion.response_handler = [&excedido](const httplib::Response& r) {
+    const std::string largo = r.get_header_value("Content-Length");
+    if (largo.empty() || largo.size() > 19 ||
+        largo.find_first_not_of("0123456789") != std::string::npos) {
+      return true;
+    }
+    excedido = std::stoull(largo) > kMaxRespuestaBytes;
+    return !excedido;
+  };
   peticion.content_receiver = [&](const char* data, size_t n, uint64_t, uint64_t) {
     if (recibido.size() + n > kMaxRespuestaBytes) {
       excedido = true;

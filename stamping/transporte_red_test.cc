@@ -191,15 +191,20 @@ TEST(TransporteRedTest, EachBrokenExchangeIsTheRightFailure) {
         Goteo(fd, std::string_view("\x16\x03\x03\x40\x00", 5), "");
       },
       /*leer=*/false);
+  // A body of no announced length, read until the connection closes.
   Servidor enorme([](util::Conexion& fd, const std::string&) {
-    if (!Enviar(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kMaxRespuestaBytes + 1) +
-                        "\r\n\r\n")) {
-      return;
-    }
+    if (!Enviar(fd, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n")) return;
     const std::string bloque(1 << 20, 'a');
     for (size_t enviado = 0; enviado <= kMaxRespuestaBytes && Enviar(fd, bloque);) {
       enviado += bloque.size();
     }
+  });
+  // A length above the bound announced, and then nothing: refused on its
+  // headers, without waiting for a body.
+  Servidor anuncia([](util::Conexion& fd, const std::string&) {
+    Enviar(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kMaxRespuestaBytes + 1) +
+                   "\r\n\r\n");
+    std::this_thread::sleep_for(std::chrono::seconds(3));
   });
   int cerrado;
   {
@@ -228,6 +233,8 @@ TEST(TransporteRedTest, EachBrokenExchangeIsTheRightFailure) {
       // Time enough to carry 64 MB (seconds under wine).
       {"answer too large", enorme.url(), kEncabezados, FalloHttp::conexion,
        "La respuesta del servicio de timbrado excede el tamaño permitido (64 MB).", 30},
+      {"too large announced", anuncia.url(), kEncabezados, FalloHttp::conexion,
+       "La respuesta del servicio de timbrado excede el tamaño permitido (64 MB)."},
       {"header with a line break",
        cierra.url(),
        {{"SOAPAction", "a\r\nX-Otro: b"}},
@@ -255,8 +262,8 @@ TEST(TransporteRedTest, EachBrokenExchangeIsTheRightFailure) {
   TransporteRed consulta(std::chrono::seconds(1), kServicioConsultaEstado);
   EXPECT_EQ(consulta.Post(gotea.url(), kEncabezados, "<Envelope/>").error,
             "El servicio de consulta del SAT no respondió en 1 segundo.");
-  EXPECT_EQ(TransporteRed(std::chrono::seconds(30), kServicioConsultaEstado)
-                .Post(enorme.url(), kEncabezados, "<Envelope/>")
+  EXPECT_EQ(TransporteRed(std::chrono::seconds(1), kServicioConsultaEstado)
+                .Post(anuncia.url(), kEncabezados, "<Envelope/>")
                 .error,
             "La respuesta del servicio de consulta del SAT excede el tamaño permitido (64 MB).");
 }
