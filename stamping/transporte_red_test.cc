@@ -204,7 +204,8 @@ TEST(TransporteRedTest, EachBrokenExchangeIsTheRightFailure) {
   Servidor anuncia([](util::Conexion& fd, const std::string&) {
     Enviar(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kMaxRespuestaBytes + 1) +
                    "\r\n\r\n");
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    // Held open until the client lets go (one connection at a time here).
+    fd.Legible(3000);
   });
   int cerrado;
   {
