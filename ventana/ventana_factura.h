@@ -122,7 +122,7 @@ class VentanaFactura final : public QWidget {
   // tax, Total.
   void MostrarTotales();
   // What an empty choice of use, method and form stands for: the
-  // customer's usual ("Habitual: PPD") or the seed's.
+  // customer's usual ("Habitual: PPD") or the default.
   void MostrarHabituales();
   // An amount in the currency's decimals, grouped ("1,234.50"; JPY
   // "1,235"); Celda leaves zero empty.

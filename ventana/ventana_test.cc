@@ -925,7 +925,7 @@ void VentanaTest::totalesComoLosLlevaraElDocumento() {
 }
 
 // The customer's usual terms are named in the lists as soon as it is
-// found: a customer on credit reads "Habitual: PPD", never a seed's PUE.
+// found: a customer on credit reads "Habitual: PPD", never a default PUE.
 void VentanaTest::terminosHabitualesDelClienteSeVen() {
   Importar("clientes", QString::fromUtf8("rfc,nombre,regimen,codigo_postal,uso_cfdi,forma_pago,"
                                          "metodo_pago\n"
@@ -942,7 +942,7 @@ void VentanaTest::terminosHabitualesDelClienteSeVen() {
   QCOMPARE(primero("cmbMetodoPago"), QString("Habitual: PPD"));
   QCOMPARE(primero("cmbFormaPago"), QString("Habitual: 99"));
   Capturar(ventana_.get(), "ventana_habitual.png");
-  // A customer without usual terms: the seed's, and 99 once PPD is chosen.
+  // A customer without usual terms: the defaults, and 99 once PPD is chosen.
   Escribir("edtRFCCliente", "MASO451221PM4");
   QTest::keyClick(Edit("edtRFCCliente"), Qt::Key_Return);
   QCOMPARE(primero("cmbMetodoPago"), QString("Sin habitual: PUE"));
