@@ -30,14 +30,6 @@
 namespace zorbel::facturacion {
 namespace {
 
-// "La factura A7", "El recibo de pago P1", "La nota de crédito NC1".
-std::string Doc(const FacturaPendiente& f) {
-  return DocumentoDeTipo(f.TipoComprobante).nombre + " " + f.Folio;
-}
-// "de la factura A7", "del recibo de pago P1".
-std::string DeDoc(const FacturaPendiente& f) {
-  return DocumentoDeTipo(f.TipoComprobante).de + " " + f.Folio;
-}
 // The ending of the words that agree with the document: "cancelad" + O(f).
 std::string O(const FacturaPendiente& f) {
   return DocumentoDeTipo(f.TipoComprobante).o;

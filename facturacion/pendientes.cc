@@ -20,14 +20,6 @@ namespace zorbel::facturacion {
 
 namespace {
 
-// "La factura A7" / "de la factura A7", by the document's kind.
-std::string Doc(const FacturaPendiente& f) {
-  return DocumentoDeTipo(f.TipoComprobante).nombre + " " + f.Folio;
-}
-std::string DeDoc(const FacturaPendiente& f) {
-  return DocumentoDeTipo(f.TipoComprobante).de + " " + f.Folio;
-}
-
 namespace fs = std::filesystem;
 
 FacturaPendiente DeFila(const db::Row& r) {
@@ -206,6 +198,14 @@ void ReponerTimbrado(db::Database& bd, const RunState& e, std::string* aviso) {
 }
 
 }  // namespace
+
+std::string Doc(const FacturaPendiente& f) {
+  return DocumentoDeTipo(f.TipoComprobante).nombre + " " + f.Folio;
+}
+
+std::string DeDoc(const FacturaPendiente& f) {
+  return DocumentoDeTipo(f.TipoComprobante).de + " " + f.Folio;
+}
 
 std::vector<FacturaPendiente> ListarPendientes(db::Database& bd) {
   std::vector<FacturaPendiente> out;

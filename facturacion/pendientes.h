@@ -28,6 +28,11 @@ struct FacturaPendiente {
   std::string TipoComprobante;  // Ingreso, Egreso, Pago ("" read as Ingreso)
 };
 
+// `f` named by its kind: "La factura A7", "El recibo de pago P1" (Doc) and
+// "de la factura A7", "del recibo de pago P1" (DeDoc).
+std::string Doc(const FacturaPendiente& f);
+std::string DeDoc(const FacturaPendiente& f);
+
 // The sealed and stamped-but-unfinished customer invoices, oldest first.
 std::vector<FacturaPendiente> ListarPendientes(db::Database& bd);
 

@@ -17,7 +17,16 @@ fi
 dir=$(mktemp -d)
 puerto=""
 # The trial stops its PAC itself (kill %1); one left by a trial cut short is stopped here.
-trap '[ -n "$puerto" ] && pkill -f -- "zorbel-pac-simulador --puerto $puerto( |$)" 2>/dev/null || true; rm -rf "$dir"' EXIT
+parar_pac() {
+  [ -n "$puerto" ] || return 0
+  local p
+  for p in /proc/[0-9]*; do
+    tr '\0' ' ' <"$p/cmdline" 2>/dev/null | grep -q "zorbel-pac-simulador --puerto $puerto " &&
+      kill "${p#/proc/}" 2>/dev/null
+  done
+  return 0
+}
+trap 'parar_pac; rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*" >&2; echo "--- output:" >&2; cat "$dir/salida" >&2 || true; exit 1; }
 
 # The commands as the README shows them: the indented block of the section.
