@@ -5,7 +5,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libssl-dev openssl libxml2-dev libxml2-utils libxmlsec1-dev libxmlsec1-openssl xmlsec1 libsoci-dev libsqlite3-dev sqlite3 libpq-dev
-  libcpp-httplib-dev libhpdf-dev libpng-dev zlib1g-dev
+  libcpp-httplib-dev nlohmann-json3-dev libhpdf-dev libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev googletest
   postgresql
   libsoci-postgresql4.0 unixodbc unixodbc-dev libsoci-odbc4.0 odbc-postgresql tdsodbc sqlfluff
