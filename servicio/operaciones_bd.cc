@@ -310,17 +310,12 @@ class OperacionesBD final : public Operaciones {
     }
   }
 
-  // Borrows a worker's run for `hacer` and gives it back after.
+  // Borrows a worker's run for `hacer` and gives it back after; one whose
+  // request raised (a connection lost midway) is not given to the next.
   template <typename F>
   Respuesta ConPuesto(F hacer) {
     std::unique_ptr<PuestoServicio> p = Tomar();
-    Respuesta r;
-    try {
-      r = hacer(*p);
-    } catch (...) {
-      // A connection that failed midway is not given to the next request.
-      throw;
-    }
+    Respuesta r = hacer(*p);
     Devolver(std::move(p));
     return r;
   }
