@@ -10,7 +10,9 @@
 #include "crypto/resumen.h"
 #include "db/auditoria.h"
 #include "db/idempotencia.h"
+#include "rutas_compilacion.h"
 #include "servicio/operaciones_prueba.h"
+#include "util/proceso_hijo.h"
 
 namespace zorbel::servicio {
 namespace {
@@ -180,9 +182,50 @@ TEST_F(OperacionesBdTest, SinPacAlcanzableNadaSeEnviaYLaMismaClaveSirveDespues) 
   EXPECT_EQ(Json(r)["salida"], 1);
   auto bd = AbrirBd();
   EXPECT_FALSE(db::LeerClave(*bd, "sin-pac"));
-  bd->Execute("UPDATE pacs SET urltimbrado = :u, urltimbradoresp = :u2",
-              {{"u", url}, {"u2", url}});
+  bd->Execute("UPDATE pacs SET urltimbrado = :u, urltimbradoresp = :u2", {{"u", url}, {"u2", url}});
   EXPECT_EQ(Post("/v1/facturas", kFactura, "sin-pac").estado_http, 201);
+}
+
+TEST_F(OperacionesBdTest, SinRespuestaDelPacQuedaPendienteYSinDisenoSeEmiteSinPdf) {
+  // A PAC that stamps but answers a server error: sent, maybe stamped.
+  util::ProcesoHijo falla({ZORBEL_PAC_SIMULADOR, "--puerto", "0", "--usuario", "usuario-demo",
+                           "--clave", "clave-demo", "--segundos", "120", "--falla", "http503"},
+                          "puerto=");
+  ASSERT_FALSE(falla.Linea().empty());
+  const std::string url_falla = "http://127.0.0.1:" + falla.Linea().substr(7) + "/timbrado/soap";
+  auto bd = AbrirBd();
+  bd->Execute("UPDATE pacs SET urltimbrado = :u, urltimbradoresp = :u2",
+              {{"u", url_falla}, {"u2", url_falla}});
+  const Respuesta r = Post("/v1/facturas", kFactura, "sin-respuesta");
+  ASSERT_EQ(r.estado_http, 202) << r.cuerpo;
+  const json j = Json(r);
+  EXPECT_EQ(j["resultado"], "pendiente");
+  EXPECT_EQ(j["salida"], 3);
+  EXPECT_EQ(j["documento"]["estado"], "sellada");
+  const std::string folio = j["documento"]["folio"];
+  const json pendientes = Json(Get("/v1/pendientes"))["pendientes"];
+  ASSERT_EQ(pendientes.size(), 1u) << pendientes;
+  EXPECT_EQ(pendientes[0]["folio"], folio);
+  EXPECT_NE(pendientes[0]["mensaje"].get<std::string>().find("--completar " + folio),
+            std::string::npos);
+  // Asked again: where the document stands now, never a second one.
+  const Respuesta otra = Post("/v1/facturas", kFactura, "sin-respuesta");
+  EXPECT_EQ(otra.estado_http, 202) << otra.cuerpo;
+  EXPECT_TRUE(otra.repetida);
+  EXPECT_EQ(Json(otra)["documento"]["folio"], folio);
+  EXPECT_EQ(Contar(*bd, "facturas"), 1);
+
+  bd->Execute("UPDATE pacs SET urltimbrado = :u, urltimbradoresp = :u2",
+              {{"u", UrlPac()}, {"u2", UrlPac()}});
+  std::filesystem::remove(carpeta_ / "FacturaV40.zrl");
+  const Respuesta sin_pdf = Post("/v1/facturas", kFactura, "sin-pdf");
+  ASSERT_EQ(sin_pdf.estado_http, 201) << sin_pdf.cuerpo;
+  EXPECT_EQ(Json(sin_pdf)["resultado"], "emitida_sin_pdf");
+  EXPECT_EQ(Json(sin_pdf)["salida"], 4);
+  EXPECT_EQ(Json(sin_pdf)["documento"]["archivos"]["pdf"], nullptr);
+  EXPECT_EQ(Get("/v1/documentos/" + Json(sin_pdf)["documento"]["folio"].get<std::string>() + "/pdf")
+                .estado_http,
+            404);
 }
 
 TEST_F(OperacionesBdTest, UnaClaveEnCursoDeOtroProcesoVivoEsperaYResponde409) {
