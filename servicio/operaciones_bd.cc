@@ -46,9 +46,9 @@ constexpr const char kPrograma[] = "zorbel-servicio";
 
 // One worker's warm run: its database connection, prompt and clock.
 struct PuestoServicio {
-  app::Puesto puesto;
   std::ostringstream mensajes;  // the unattended prompt's questions, dropped per request
-  int generacion = 0;
+  app::Puesto puesto;           // its prompt writes to `mensajes`
+  int generacion = 0;           // the reload it was opened under
 };
 
 // "factura", "pago" or "nota" by the stored kind.
