@@ -436,7 +436,7 @@ TEST(OpcionesTest, TheCommandLineAndItsBadCalls) {
   }
 }
 
-class TokenTest : public ::testing::Test {
+class ArchivoTokenTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
@@ -448,7 +448,7 @@ class TokenTest : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(TokenTest, TheDefaultFileIsCreatedPrivateOnceAndReadAfter) {
+TEST_F(ArchivoTokenTest, TheDefaultFileIsCreatedPrivateOnceAndReadAfter) {
   const fs::path archivo = dir_ / kArchivoToken;
   bool creado = false;
   std::string error;
@@ -465,7 +465,7 @@ TEST_F(TokenTest, TheDefaultFileIsCreatedPrivateOnceAndReadAfter) {
   EXPECT_EQ(*otra_vez, *token);
 }
 
-TEST_F(TokenTest, AFileThatIsMissingEmptyOrNotPrivateIsRefused) {
+TEST_F(ArchivoTokenTest, AFileThatIsMissingEmptyOrNotPrivateIsRefused) {
   const fs::path archivo = dir_ / "token";
   bool creado = false;
   std::string error;
