@@ -165,8 +165,8 @@ bool LeerOpciones(const std::vector<std::string>& args, Opciones* o, std::string
       nombre = nombre.substr(0, igual);
       con_valor = true;
     }
-    static const char* const kConValor[] = {"--carpeta",      "--escuchar",      "--token-archivo",
-                                            "--trabajadores", "--bandeja",       "--tls-certificado",
+    static const char* const kConValor[] = {"--carpeta",      "--escuchar", "--token-archivo",
+                                            "--trabajadores", "--bandeja",  "--tls-certificado",
                                             "--tls-llave"};
     if (std::find(std::begin(kConValor), std::end(kConValor), nombre) == std::end(kConValor)) {
       *error = "opción desconocida: " + util::Citar(args[i]);
@@ -221,8 +221,8 @@ bool LeerOpciones(const std::vector<std::string>& args, Opciones* o, std::string
   return true;
 }
 
-std::optional<std::string> LeerToken(const std::filesystem::path& archivo, bool crear,
-                                     bool* creado, std::string* error) {
+std::optional<std::string> LeerToken(const std::filesystem::path& archivo, bool crear, bool* creado,
+                                     std::string* error) {
   const std::string nombre = util::Utf8DeRuta(archivo);
   std::error_code ec;
   *creado = false;
@@ -260,8 +260,7 @@ std::optional<std::string> LeerToken(const std::filesystem::path& archivo, bool 
 
 bool ClaveIdempotenciaValida(std::string_view clave) {
   if (clave.empty() || clave.size() > 200) return false;
-  return std::all_of(clave.begin(), clave.end(),
-                     [](char c) { return c >= 0x20 && c <= 0x7e; });
+  return std::all_of(clave.begin(), clave.end(), [](char c) { return c >= 0x20 && c <= 0x7e; });
 }
 
 void LimiteDeFallos::Olvidar(std::deque<Reloj::time_point>& fallos, Reloj::time_point ahora) {
@@ -282,8 +281,7 @@ int LimiteDeFallos::Espera(const std::string& direccion, Reloj::time_point ahora
   }
   if (static_cast<int>(it->second.size()) < kMaximoFallos) return 0;
   const auto resta = std::chrono::seconds(kVentanaFallosSegundos) - (ahora - it->second.front());
-  return std::max<int>(
-      1, static_cast<int>(std::chrono::ceil<std::chrono::seconds>(resta).count()));
+  return std::max<int>(1, static_cast<int>(std::chrono::ceil<std::chrono::seconds>(resta).count()));
 }
 
 void LimiteDeFallos::Fallo(const std::string& direccion, Reloj::time_point ahora) {
@@ -371,18 +369,18 @@ httplib::Server::HandlerResponse Servidor::Impl::Revisar(const httplib::Request&
     return HR::Handled;
   }
   const std::string autorizacion = req.get_header_value("Authorization");
-  const bool portador = autorizacion.size() > 7 &&
-                        util::ToLowerAscii(autorizacion.substr(0, 7)) == "bearer ";
+  const bool portador =
+      autorizacion.size() > 7 && util::ToLowerAscii(autorizacion.substr(0, 7)) == "bearer ";
   if (!portador ||
       !crypto::IgualesEnTiempoConstante(Recortar(autorizacion.substr(7)), ajustes.token)) {
     limite.Fallo(req.remote_addr, ahora);
-    Escribir(res, RespuestaError(401, "no_autorizado",
-                                 std::string(portador ? "El token no es el del servicio"
-                                                      : "Falta el token") +
-                                     ": envíe el encabezado \"Authorization: Bearer TOKEN\" "
-                                     "con el token del archivo " +
-                                     ajustes.nombre_token + " del servicio.",
-                                 2));
+    Escribir(res, RespuestaError(
+                      401, "no_autorizado",
+                      std::string(portador ? "El token no es el del servicio" : "Falta el token") +
+                          ": envíe el encabezado \"Authorization: Bearer TOKEN\" "
+                          "con el token del archivo " +
+                          ajustes.nombre_token + " del servicio.",
+                      2));
     res.set_header("WWW-Authenticate", "Bearer");
     return HR::Handled;
   }
@@ -404,9 +402,9 @@ httplib::Server::HandlerResponse Servidor::Impl::Revisar(const httplib::Request&
     res.set_header("Connection", "close");
     return HR::Handled;
   }
-  const bool con_cuerpo = req.has_header("Transfer-Encoding") ||
-                          (req.has_header("Content-Length") &&
-                           req.get_header_value("Content-Length") != "0");
+  const bool con_cuerpo =
+      req.has_header("Transfer-Encoding") ||
+      (req.has_header("Content-Length") && req.get_header_value("Content-Length") != "0");
   if (req.method == "GET" && con_cuerpo) {
     Escribir(res, RespuestaError(400, "campo_invalido",
                                  "Una consulta GET no lleva cuerpo: los datos van en la ruta o "
@@ -461,10 +459,10 @@ void Servidor::Impl::Atender(const httplib::Request& req, const std::string& cue
       Escribir(res, r);
       registro.Aviso("recargó certificado, series y ajustes");
     } else {
-      Escribir(res, RespuestaError(500, "error_interno",
-                                   "No se pudo recargar: " + motivo +
-                                       " Sigue en uso lo que estaba cargado.",
-                                   1));
+      Escribir(res,
+               RespuestaError(
+                   500, "error_interno",
+                   "No se pudo recargar: " + motivo + " Sigue en uso lo que estaba cargado.", 1));
       registro.Aviso("no pudo recargar: " + motivo);
     }
     return;
@@ -486,7 +484,7 @@ void Servidor::Impl::Atender(const httplib::Request& req, const std::string& cue
 
 void Servidor::Impl::Configurar() {
   httplib::Server& s = *http;
-  const int conexiones = std::max(8, 4 * ajustes.trabajadores);
+  const int conexiones = std::max(16, 4 * ajustes.trabajadores);
   s.new_task_queue = [conexiones] { return new httplib::ThreadPool(conexiones); };
   s.set_payload_max_length(kMaximoCuerpo);
   s.set_keep_alive_max_count(1000);
@@ -520,22 +518,22 @@ void Servidor::Impl::Configurar() {
       Atender(req, cuerpo, res);
     }
   });
-  s.set_socket_options([](socket_t socket) {
-    util::OpcionesDeEscucha(static_cast<intptr_t>(socket));
-  });
+  s.set_socket_options(
+      [](socket_t socket) { util::OpcionesDeEscucha(static_cast<intptr_t>(socket)); });
   // What cpp-httplib refused by itself (a body past the limit sent in
   // chunks, a request it could not read) gets a sentence too.
-  s.set_error_handler(httplib::Server::HandlerWithResponse(
-      [](const httplib::Request&, httplib::Response& res) {
-    if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-    if (res.status == 413) {
-      Escribir(res, RespuestaError(413, "cuerpo_grande", kCuerpoGrande, 2));
-    } else {
-      Escribir(res, RespuestaError(res.status, res.status == 404 ? "no_encontrado" : "json_invalido",
-                                   "La petición no se pudo leer como HTTP/1.1.", 2));
-    }
-    return httplib::Server::HandlerResponse::Handled;
-  }));
+  s.set_error_handler(
+      httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        if (res.status == 413) {
+          Escribir(res, RespuestaError(413, "cuerpo_grande", kCuerpoGrande, 2));
+        } else {
+          Escribir(res,
+                   RespuestaError(res.status, res.status == 404 ? "no_encontrado" : "json_invalido",
+                                  "La petición no se pudo leer como HTTP/1.1.", 2));
+        }
+        return httplib::Server::HandlerResponse::Handled;
+      }));
   s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
     Respuesta r = en_curso.respuesta;
     r.estado_http = res.status;
@@ -550,7 +548,9 @@ Servidor::Servidor(AjustesServidor ajustes, Operaciones& operaciones, Cupo& cupo
                    Registro& registro, Metricas& metricas)
     : impl_(std::make_unique<Impl>(std::move(ajustes), operaciones, cupo, registro, metricas)) {}
 
-Servidor::~Servidor() { Detener(); }
+Servidor::~Servidor() {
+  Detener();
+}
 
 bool Servidor::Escuchar(std::string* error) {
   Impl& i = *impl_;
@@ -576,8 +576,7 @@ bool Servidor::Escuchar(std::string* error) {
     puerto_ = i.ajustes.puerto;
   }
   if (puerto_ == 0) {
-    *error = "No se pudo escuchar en " + i.ajustes.host + ":" +
-             std::to_string(i.ajustes.puerto) +
+    *error = "No se pudo escuchar en " + i.ajustes.host + ":" + std::to_string(i.ajustes.puerto) +
              ": el puerto está ocupado (¿ya corre otro zorbel-servicio?) o la dirección no es "
              "de esta máquina.";
     return false;
@@ -619,9 +618,9 @@ int Servir(Servidor& servidor, Bandeja* bandeja, Operaciones& operaciones, Regis
                  (trabajadores == 1 ? " trabajador" : " trabajadores"));
   while (util::EsperarSenal() == util::Senal::recargar) {
     const std::string motivo = operaciones.Recargar();
-    registro.Aviso(motivo.empty() ? "recargó certificado, series y ajustes"
-                                  : "no pudo recargar: " + motivo +
-                                        " Sigue en uso lo que estaba cargado.");
+    registro.Aviso(motivo.empty()
+                       ? "recargó certificado, series y ajustes"
+                       : "no pudo recargar: " + motivo + " Sigue en uso lo que estaba cargado.");
   }
   registro.Aviso("deteniéndose: termina lo que atiende");
   servidor.Detener();
