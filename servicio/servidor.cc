@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <ctime>
 #include <iomanip>
+#include <optional>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 #include "crypto/token.h"
 #include "servicio/bandeja.h"
@@ -26,6 +28,10 @@ namespace zorbel::servicio {
 namespace {
 
 using Reloj = std::chrono::steady_clock;
+
+// A body past kMaximoCuerpo is still read, up to this, and thrown away, so
+// that the client reads its 413; a longer one is refused unread.
+constexpr size_t kMaximoDrenaje = 16 * kMaximoCuerpo;
 
 constexpr const char* kCuerpoGrande =
     "El cuerpo de la petición pasa de 1 MB (1048576 bytes): envíe un documento por petición.";
@@ -82,9 +88,12 @@ std::string HoraUtcIso() {
 // What the threads of one request share between the pre-routing check, the
 // handler and the log line: cpp-httplib runs the three on the connection's
 // thread, one request after another.
+using Encabezados = std::vector<std::pair<std::string, std::string>>;
 struct EnCurso {
   Reloj::time_point inicio{};
   Respuesta respuesta;  // folio, documento, resultado, repetida of the answer
+  // A POST refused before its body was read: answered once it is.
+  std::optional<std::pair<Respuesta, Encabezados>> rechazo;
 };
 thread_local EnCurso en_curso;
 
@@ -94,6 +103,28 @@ void Escribir(httplib::Response& res, const Respuesta& r) {
   if (r.repetida) res.set_header("Idempotent-Replayed", "true");
   en_curso.respuesta = r;
   en_curso.respuesta.cuerpo.clear();
+}
+
+// An answer before the body is read, and the connection closed after it.
+httplib::Server::HandlerResponse Cerrar(httplib::Response& res, const Respuesta& r) {
+  Escribir(res, r);
+  res.set_header("Connection", "close");
+  return httplib::Server::HandlerResponse::Handled;
+}
+
+// A refusal of a request the server can read. A POST's waits for its body
+// to be read and thrown away: answered before, the body left on the
+// connection would be read as the next request, and a socket closed with
+// bytes unread is reset, which can take the answer with it.
+httplib::Server::HandlerResponse Rechazar(const httplib::Request& req, httplib::Response& res,
+                                          const Respuesta& r, Encabezados encabezados = {}) {
+  if (req.method == "POST") {
+    en_curso.rechazo.emplace(r, std::move(encabezados));
+    return httplib::Server::HandlerResponse::Unhandled;
+  }
+  Escribir(res, r);
+  for (const auto& [nombre, valor] : encabezados) res.set_header(nombre, valor);
+  return httplib::Server::HandlerResponse::Handled;
 }
 
 }  // namespace
@@ -353,20 +384,53 @@ struct Servidor::Impl {
 httplib::Server::HandlerResponse Servidor::Impl::Revisar(const httplib::Request& req,
                                                          httplib::Response& res) {
   using HR = httplib::Server::HandlerResponse;
+  en_curso = EnCurso();
   en_curso.inicio = Reloj::now();
-  en_curso.respuesta = Respuesta();
   if (req.method == "GET" && req.path == "/v1/salud") return HR::Unhandled;
+
+  // What cannot be read as this service's request is answered at once and
+  // the connection closed.
+  if (req.method != "GET" && req.method != "POST") {
+    return Cerrar(res,
+                  RespuestaError(404, "no_encontrado",
+                                 "El servicio no atiende " + util::Citar(req.method) + " en " +
+                                     util::Citar(req.path, 200) + ": consulte docs/openapi.yaml.",
+                                 2));
+  }
+  if (req.get_header_value("Content-Type").rfind("multipart/", 0) == 0) {
+    return Cerrar(res, RespuestaError(400, "json_invalido",
+                                      "El cuerpo debe ser JSON (Content-Type: application/json), "
+                                      "no un formulario.",
+                                      2));
+  }
+  if (req.get_header_value_count("Content-Length") > 0) {
+    const std::string largo = req.get_header_value("Content-Length");
+    size_t n = 0;
+    const auto [fin, ec] = std::from_chars(largo.data(), largo.data() + largo.size(), n);
+    if (ec == std::errc::result_out_of_range || (ec == std::errc() && n > kMaximoDrenaje)) {
+      return Cerrar(res, RespuestaError(413, "cuerpo_grande", kCuerpoGrande, 2));
+    }
+  }
+  const bool con_cuerpo =
+      req.has_header("Transfer-Encoding") ||
+      (req.has_header("Content-Length") && req.get_header_value("Content-Length") != "0");
+  if (req.method == "GET" && con_cuerpo) {
+    return Cerrar(res, RespuestaError(400, "campo_invalido",
+                                      "Una consulta GET no lleva cuerpo: los datos van en la ruta "
+                                      "o en sus parámetros (?rfc=...).",
+                                      2));
+  }
 
   const Reloj::time_point ahora = Reloj::now();
   if (const int espera = limite.Espera(req.remote_addr, ahora); espera > 0) {
-    Escribir(res, RespuestaError(429, "demasiados_intentos",
-                                 "Demasiados intentos con un token equivocado desde esta "
-                                 "dirección: espere " +
-                                     std::to_string(espera) +
-                                     " segundos y vuelva a intentar con el token correcto.",
-                                 2));
-    res.set_header("Retry-After", std::to_string(espera));
-    return HR::Handled;
+    return Rechazar(req, res,
+                    RespuestaError(429, "demasiados_intentos",
+                                   "Demasiados intentos con un token equivocado desde esta "
+                                   "dirección: espere " +
+                                       std::to_string(espera) +
+                                       " segundos y vuelva a intentar con el token correcto.",
+                                   2),
+                    {{"Retry-After", std::to_string(espera)}});
   }
   const std::string autorizacion = req.get_header_value("Authorization");
   const bool portador =
@@ -374,68 +438,31 @@ httplib::Server::HandlerResponse Servidor::Impl::Revisar(const httplib::Request&
   if (!portador ||
       !crypto::IgualesEnTiempoConstante(Recortar(autorizacion.substr(7)), ajustes.token)) {
     limite.Fallo(req.remote_addr, ahora);
-    Escribir(res, RespuestaError(
-                      401, "no_autorizado",
-                      std::string(portador ? "El token no es el del servicio" : "Falta el token") +
-                          ": envíe el encabezado \"Authorization: Bearer TOKEN\" "
-                          "con el token del archivo " +
-                          ajustes.nombre_token + " del servicio.",
-                      2));
-    res.set_header("WWW-Authenticate", "Bearer");
-    return HR::Handled;
-  }
-  if (req.get_header_value_count("Content-Length") > 0) {
-    const std::string largo = req.get_header_value("Content-Length");
-    size_t n = 0;
-    const auto [fin, ec] = std::from_chars(largo.data(), largo.data() + largo.size(), n);
-    if (ec == std::errc::result_out_of_range || (ec == std::errc() && n > kMaximoCuerpo)) {
-      Escribir(res, RespuestaError(413, "cuerpo_grande", kCuerpoGrande, 2));
-      res.set_header("Connection", "close");
-      return HR::Handled;
-    }
-  }
-  if (req.method != "GET" && req.method != "POST") {
-    Escribir(res, RespuestaError(404, "no_encontrado",
-                                 "El servicio no atiende " + util::Citar(req.method) + " en " +
-                                     util::Citar(req.path, 200) + ": consulte docs/openapi.yaml.",
-                                 2));
-    res.set_header("Connection", "close");
-    return HR::Handled;
-  }
-  const bool con_cuerpo =
-      req.has_header("Transfer-Encoding") ||
-      (req.has_header("Content-Length") && req.get_header_value("Content-Length") != "0");
-  if (req.method == "GET" && con_cuerpo) {
-    Escribir(res, RespuestaError(400, "campo_invalido",
-                                 "Una consulta GET no lleva cuerpo: los datos van en la ruta o "
-                                 "en sus parámetros (?rfc=...).",
-                                 2));
-    res.set_header("Connection", "close");
-    return HR::Handled;
-  }
-  if (req.get_header_value("Content-Type").rfind("multipart/", 0) == 0) {
-    Escribir(res, RespuestaError(400, "json_invalido",
-                                 "El cuerpo debe ser JSON (Content-Type: application/json), no "
-                                 "un formulario.",
-                                 2));
-    res.set_header("Connection", "close");
-    return HR::Handled;
+    return Rechazar(
+        req, res,
+        RespuestaError(401, "no_autorizado",
+                       std::string(portador ? "El token no es el del servicio" : "Falta el token") +
+                           ": envíe el encabezado \"Authorization: Bearer TOKEN\" con el token "
+                           "del archivo " +
+                           ajustes.nombre_token + " del servicio.",
+                       2),
+        {{"WWW-Authenticate", "Bearer"}});
   }
   if (EsEmision(req.method, req.path)) {
     if (!req.has_header("Idempotency-Key")) {
-      Escribir(res, RespuestaError(400, "falta_clave_idempotencia",
-                                   "Falta el encabezado Idempotency-Key: cada emisión lleva una "
-                                   "clave propia (de 1 a 200 caracteres ASCII), la misma en "
-                                   "cada reintento, para que un reintento nunca emita dos veces.",
-                                   2));
-      return HR::Handled;
+      return Rechazar(req, res,
+                      RespuestaError(400, "falta_clave_idempotencia",
+                                     "Falta el encabezado Idempotency-Key: cada emisión lleva una "
+                                     "clave propia (de 1 a 200 caracteres ASCII), la misma en "
+                                     "cada reintento, para que un reintento nunca emita dos veces.",
+                                     2));
     }
     if (!ClaveIdempotenciaValida(req.get_header_value("Idempotency-Key"))) {
-      Escribir(res, RespuestaError(400, "falta_clave_idempotencia",
-                                   "El encabezado Idempotency-Key debe tener de 1 a 200 "
-                                   "caracteres ASCII imprimibles (letras, dígitos, guiones...).",
-                                   2));
-      return HR::Handled;
+      return Rechazar(req, res,
+                      RespuestaError(400, "falta_clave_idempotencia",
+                                     "El encabezado Idempotency-Key debe tener de 1 a 200 "
+                                     "caracteres ASCII imprimibles (letras, dígitos, guiones...).",
+                                     2));
     }
   }
   return HR::Unhandled;
@@ -486,7 +513,7 @@ void Servidor::Impl::Configurar() {
   httplib::Server& s = *http;
   const int conexiones = std::max(16, 4 * ajustes.trabajadores);
   s.new_task_queue = [conexiones] { return new httplib::ThreadPool(conexiones); };
-  s.set_payload_max_length(kMaximoCuerpo);
+  s.set_payload_max_length(kMaximoDrenaje);
   s.set_keep_alive_max_count(1000);
   s.set_pre_routing_handler(
       [this](const httplib::Request& req, httplib::Response& res) { return Revisar(req, res); });
@@ -498,18 +525,21 @@ void Servidor::Impl::Configurar() {
   s.Post(".*", [this](const httplib::Request& req, httplib::Response& res,
                       const httplib::ContentReader& leer) {
     std::string cuerpo;
-    bool grande = false;
+    size_t leidos = 0;
     const bool leido = leer([&](const char* datos, size_t n) {
-      if (cuerpo.size() + n > kMaximoCuerpo) {
-        grande = true;
-        return false;
-      }
-      cuerpo.append(datos, n);
+      leidos += n;
+      if (leidos > kMaximoDrenaje) return false;
+      if (leidos <= kMaximoCuerpo && !en_curso.rechazo) cuerpo.append(datos, n);
       return true;
     });
-    if (grande) {
+    if (en_curso.rechazo) {
+      const auto [r, encabezados] = *en_curso.rechazo;
+      Escribir(res, r);
+      for (const auto& [nombre, valor] : encabezados) res.set_header(nombre, valor);
+      if (!leido) res.set_header("Connection", "close");
+    } else if (leidos > kMaximoCuerpo) {
       Escribir(res, RespuestaError(413, "cuerpo_grande", kCuerpoGrande, 2));
-      res.set_header("Connection", "close");
+      if (!leido) res.set_header("Connection", "close");
     } else if (!leido) {
       Escribir(res, RespuestaError(400, "json_invalido",
                                    "No llegó el cuerpo completo de la petición.", 2));

@@ -105,6 +105,28 @@ TEST_F(ServidorTest, AnUnauthenticatedRequestNeverReachesTheOperations) {
   EXPECT_EQ(Log().find(kToken), std::string::npos);
 }
 
+// A refused POST's body is read before the answer: left on a kept-alive
+// connection, it would be read as the next request.
+TEST_F(ServidorTest, AfterARefusedPostTheSameConnectionServesTheNextRequest) {
+  httplib::Client c = Cliente();
+  c.set_keep_alive(true);
+  const std::string cuerpo(64 * 1024, ' ');
+  const std::pair<httplib::Headers, int> casos[] = {
+      {{{"Authorization", "Bearer no"}, {"Idempotency-Key", "k"}}, 401},
+      {ConToken(), 400},  // no Idempotency-Key
+      {ConToken({{"Idempotency-Key", "k"}}), 200},
+  };
+  for (const auto& [encabezados, estado] : casos) {
+    const auto r = c.Post("/v1/facturas", encabezados, cuerpo, "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, estado);
+    const auto siguiente = c.Get("/v1/pendientes", ConToken());
+    ASSERT_TRUE(siguiente);
+    EXPECT_EQ(siguiente->status, 200);
+  }
+  EXPECT_EQ(ops_.Recibidas().size(), 4u);
+}
+
 TEST_F(ServidorTest, TheEleventhFailureWithinAMinuteIsRefusedEvenWithTheRightToken) {
   httplib::Client c = Cliente();
   for (int i = 0; i < kMaximoFallos; ++i) {
