@@ -266,6 +266,12 @@ std::optional<std::string> LeerToken(const std::filesystem::path& archivo, bool 
     }
     *creado = true;
   }
+  if (!crear && !std::filesystem::exists(archivo, ec)) {
+    *error = "El archivo del token " + nombre +
+             " no existe: escriba en él el token (sólo para su dueño: chmod 600) o arranque sin "
+             "--token-archivo para que el servicio use servicio.token de la carpeta del programa.";
+    return std::nullopt;
+  }
   std::string motivo;
   std::optional<std::string> texto = util::ReadInputFile(archivo, &motivo, 4096);
   if (!texto) {

@@ -14,6 +14,7 @@
 #include "servicio/operaciones_falsas.h"
 #include "util/file.h"
 #include "util/plataforma.h"
+#include "util/ruta.h"
 #include "util/senales.h"
 
 namespace zorbel::servicio {
@@ -498,7 +499,10 @@ TEST_F(ArchivoTokenTest, AFileThatIsMissingEmptyOrNotPrivateIsRefused) {
   std::string error;
   EXPECT_FALSE(LeerToken(archivo, false, &creado, &error));
   EXPECT_FALSE(creado);
-  EXPECT_NE(error.find("No se pudo leer el archivo del token"), std::string::npos) << error;
+  EXPECT_EQ(error, "El archivo del token " + util::Utf8DeRuta(archivo) +
+                       " no existe: escriba en él el token (sólo para su dueño: chmod 600) o "
+                       "arranque sin --token-archivo para que el servicio use servicio.token de "
+                       "la carpeta del programa.");
 
   ASSERT_TRUE(util::WriteFilePrivate(archivo, "  \n"));
   EXPECT_FALSE(LeerToken(archivo, false, &creado, &error));
