@@ -105,6 +105,13 @@ void Escribir(httplib::Response& res, const Respuesta& r) {
   en_curso.respuesta.cuerpo.clear();
 }
 
+// Whether a body follows the headers: one of a given length or in chunks.
+// Without either there is none (HTTP/1.1 reads no body to the close of a
+// request's connection).
+bool TraeCuerpo(const httplib::Request& req) {
+  return req.has_header("Content-Length") || req.has_header("Transfer-Encoding");
+}
+
 // An answer before the body is read, and the connection closed after it.
 httplib::Server::HandlerResponse Cerrar(httplib::Response& res, const Respuesta& r) {
   Escribir(res, r);
@@ -417,10 +424,7 @@ httplib::Server::HandlerResponse Servidor::Impl::Revisar(const httplib::Request&
       return Cerrar(res, RespuestaError(413, "cuerpo_grande", kCuerpoGrande, 2));
     }
   }
-  const bool con_cuerpo =
-      req.has_header("Transfer-Encoding") ||
-      (req.has_header("Content-Length") && req.get_header_value("Content-Length") != "0");
-  if (req.method == "GET" && con_cuerpo) {
+  if (req.method == "GET" && TraeCuerpo(req) && req.get_header_value("Content-Length") != "0") {
     return Cerrar(res, RespuestaError(400, "campo_invalido",
                                       "Una consulta GET no lleva cuerpo: los datos van en la ruta "
                                       "o en sus parámetros (?rfc=...).",
@@ -532,7 +536,7 @@ void Servidor::Impl::Configurar() {
                       const httplib::ContentReader& leer) {
     std::string cuerpo;
     size_t leidos = 0;
-    const bool leido = leer([&](const char* datos, size_t n) {
+    const bool leido = !TraeCuerpo(req) || leer([&](const char* datos, size_t n) {
       leidos += n;
       if (leidos > kMaximoDrenaje) return false;
       if (leidos <= kMaximoCuerpo && !en_curso.rechazo) cuerpo.append(datos, n);
