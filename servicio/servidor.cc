@@ -525,6 +525,10 @@ void Servidor::Impl::Configurar() {
   s.new_task_queue = [conexiones] { return new httplib::ThreadPool(conexiones); };
   s.set_payload_max_length(kMaximoDrenaje);
   s.set_keep_alive_max_count(1000);
+  // An answer goes out in two writes (headers, body): with Nagle's wait the
+  // body of every answer after the first on a kept-alive connection waited
+  // for the client's delayed ACK, 40 ms each.
+  s.set_tcp_nodelay(true);
   s.set_pre_routing_handler(
       [this](const httplib::Request& req, httplib::Response& res) { return Revisar(req, res); });
   s.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {

@@ -129,22 +129,20 @@ TEST_F(ServidorTest, AfterARefusedPostTheSameConnectionServesTheNextRequest) {
   EXPECT_EQ(ops_.Recibidas().size(), 4u);
 }
 
-// curl -X POST without -d sends no Content-Length: the request has no body,
-// and waiting for one until the connection closes would hold it for the
-// read time-out.
+// curl -X POST without -d sends no Content-Length: the request has no body
+// (waited for until the connection closed, it ended in the read time-out
+// and a 400).
 TEST_F(ServidorTest, APostWithoutLengthOrChunksHasNoBodyAndIsAnsweredAtOnce) {
   std::string error;
   auto conexion = util::Conectar(servidor_->Puerto(), &error);
   ASSERT_TRUE(conexion) << error;
   conexion->FijarEspera(20);
-  const auto inicio = std::chrono::steady_clock::now();
   ASSERT_TRUE(conexion->Enviar(std::string("POST /v1/recargar HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                                            "Authorization: Bearer ") +
                                kToken + "\r\nConnection: close\r\n\r\n"));
   std::string respuesta;
   char trozo[4096];
   for (long n; (n = conexion->Recibir(trozo, sizeof trozo)) > 0;) respuesta.append(trozo, n);
-  EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(2));
   EXPECT_EQ(respuesta.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << respuesta;
   EXPECT_NE(respuesta.find(R"({"recargado":true})"), std::string::npos) << respuesta;
   EXPECT_EQ(ops_.Recargas(), 1);
