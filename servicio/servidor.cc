@@ -33,6 +33,11 @@ using Reloj = std::chrono::steady_clock;
 // that the client reads its 413; a longer one is refused unread.
 constexpr size_t kMaximoDrenaje = 16 * kMaximoCuerpo;
 
+constexpr const char* kErrorInterno =
+    "Error inesperado del servicio: no se sabe si el documento quedó guardado; consulte "
+    "zorbel-admin pendientes y el registro del servicio antes de reintentar con la misma "
+    "Idempotency-Key.";
+
 constexpr const char* kCuerpoGrande =
     "El cuerpo de la petición pasa de 1 MB (1048576 bytes): envíe un documento por petición.";
 
@@ -391,6 +396,11 @@ struct Servidor::Impl {
 
   httplib::Server::HandlerResponse Revisar(const httplib::Request& req, httplib::Response& res);
   void Atender(const httplib::Request& req, const std::string& cuerpo, httplib::Response& res);
+  // Atender, with what escapes it (Operaciones promises nothing does) a 500
+  // with a sentence: cpp-httplib's own would hand the client the
+  // exception's text in a header.
+  void AtenderSinExcepciones(const httplib::Request& req, const std::string& cuerpo,
+                             httplib::Response& res);
   void Configurar();
 };
 
@@ -519,6 +529,22 @@ void Servidor::Impl::Atender(const httplib::Request& req, const std::string& cue
   Escribir(res, r);
 }
 
+void Servidor::Impl::AtenderSinExcepciones(const httplib::Request& req, const std::string& cuerpo,
+                                           httplib::Response& res) {
+  std::string que;
+  try {
+    Atender(req, cuerpo, res);
+    return;
+  } catch (const std::exception& e) {
+    que = e.what();
+  } catch (...) {
+    que = "una excepción desconocida";
+  }
+  registro.Aviso("error inesperado en " + req.method + " " + util::Citar(req.path, 200) + ": " +
+                 util::Citar(que, 300));
+  Escribir(res, RespuestaError(500, "error_interno", kErrorInterno, 1));
+}
+
 void Servidor::Impl::Configurar() {
   httplib::Server& s = *http;
   const int conexiones = std::max(16, 4 * ajustes.trabajadores);
@@ -532,7 +558,7 @@ void Servidor::Impl::Configurar() {
   s.set_pre_routing_handler(
       [this](const httplib::Request& req, httplib::Response& res) { return Revisar(req, res); });
   s.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
-    Atender(req, std::string(), res);
+    AtenderSinExcepciones(req, std::string(), res);
   });
   // The body is read here, bounded: cpp-httplib bounds a body of a given
   // length, not one sent in chunks.
@@ -559,7 +585,7 @@ void Servidor::Impl::Configurar() {
                                    "No llegó el cuerpo completo de la petición.", 2));
       res.set_header("Connection", "close");
     } else {
-      Atender(req, cuerpo, res);
+      AtenderSinExcepciones(req, cuerpo, res);
     }
   });
   s.set_socket_options(
@@ -571,10 +597,15 @@ void Servidor::Impl::Configurar() {
         if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
         if (res.status == 413) {
           Escribir(res, RespuestaError(413, "cuerpo_grande", kCuerpoGrande, 2));
+        } else if (res.status >= 500) {
+          res.headers.erase("EXCEPTION_WHAT");
+          Escribir(res, RespuestaError(res.status, "error_interno", kErrorInterno, 1));
         } else {
           Escribir(res,
                    RespuestaError(res.status, res.status == 404 ? "no_encontrado" : "json_invalido",
-                                  "La petición no se pudo leer como HTTP/1.1.", 2));
+                                  "La petición no se pudo leer como HTTP/1.1 (una ruta o "
+                                  "encabezados demasiado largos o mal formados).",
+                                  2));
         }
         return httplib::Server::HandlerResponse::Handled;
       }));

@@ -347,6 +347,22 @@ TEST_F(ServidorTest, NoMoreRequestsThanWorkersAreInsideTheOperationsAtOnce) {
   EXPECT_EQ(ops_.Recibidas().size(), 6u);
 }
 
+TEST_F(ServidorTest, AnExceptionIsA500WithASentenceAndItsTextStaysInTheLog) {
+  ops_.Lanzar();
+  httplib::Client c = Cliente();
+  const auto r =
+      c.Post("/v1/facturas", ConToken({{"Idempotency-Key", "k"}}), "{}", "application/json");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 500);
+  EXPECT_EQ(Cuerpo(r)["error"], "error_interno");
+  EXPECT_EQ(Cuerpo(r)["salida"], 1);
+  EXPECT_FALSE(r->has_header("EXCEPTION_WHAT"));
+  EXPECT_EQ(r->body.find("pila agotada"), std::string::npos) << r->body;
+  EXPECT_NE(Log().find("zorbel-servicio: error inesperado en POST /v1/facturas: pila agotada en "
+                       "el puesto 2\n"),
+            std::string::npos);
+}
+
 TEST_F(ServidorTest, ReloadIsAnsweredByTheServerWithTheReasonWhenItFails) {
   httplib::Client c = Cliente();
   const auto bien = c.Post("/v1/recargar", ConToken(), "", "application/json");
