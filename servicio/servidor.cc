@@ -292,8 +292,9 @@ std::optional<std::string> LeerToken(const std::filesystem::path& archivo, bool 
   }
   if (!util::IsPrivate(archivo)) {
     *error = "El archivo del token " + nombre +
-             " lo pueden leer otros usuarios: déjelo sólo para su dueño (chmod 600 " + nombre +
-             ") y vuelva a arrancar el servicio.";
+             " no es privado: déjelo con lectura y escritura sólo para su dueño (chmod 600 " +
+             nombre +
+             "; en Windows, sin permisos para otros usuarios) y vuelva a arrancar el servicio.";
     return std::nullopt;
   }
   std::string token = Recortar(*texto);

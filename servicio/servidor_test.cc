@@ -553,7 +553,10 @@ TEST_F(ArchivoTokenTest, AFileThatIsMissingEmptyOrNotPrivateIsRefused) {
   fs::permissions(archivo, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                fs::perms::others_read);
   EXPECT_FALSE(LeerToken(archivo, false, &creado, &error));
-  EXPECT_NE(error.find("lo pueden leer otros usuarios"), std::string::npos) << error;
+  EXPECT_NE(
+      error.find(" no es privado: déjelo con lectura y escritura sólo para su dueño (chmod 600 "),
+      std::string::npos)
+      << error;
   EXPECT_EQ(error.find("secreto"), std::string::npos) << error;
 }
 
