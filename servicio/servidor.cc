@@ -4,11 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
-#include <iomanip>
 #include <optional>
 #include <sstream>
 #include <utility>
@@ -90,8 +88,8 @@ std::string HoraUtcIso() {
   return texto;
 }
 
-// What the threads of one request share between the pre-routing check, the
-// handler and the log line: cpp-httplib runs the three on the connection's
+// What the steps of one request share: the check before its body, the
+// handler and the log line, which cpp-httplib runs on the connection's
 // thread, one request after another.
 using Encabezados = std::vector<std::pair<std::string, std::string>>;
 struct EnCurso {
@@ -106,8 +104,12 @@ void Escribir(httplib::Response& res, const Respuesta& r) {
   res.status = r.estado_http;
   res.set_content(r.cuerpo, r.tipo.c_str());
   if (r.repetida) res.set_header("Idempotent-Replayed", "true");
-  en_curso.respuesta = r;
-  en_curso.respuesta.cuerpo.clear();
+  Respuesta& registro = en_curso.respuesta;  // all but the body, which may be a PDF
+  registro.estado_http = r.estado_http;
+  registro.folio = r.folio;
+  registro.documento = r.documento;
+  registro.resultado = r.resultado;
+  registro.repetida = r.repetida;
 }
 
 // Whether a body follows the headers: one of a given length or in chunks.
@@ -169,7 +171,8 @@ std::string Uso() {
          "\n"
          "SIGTERM o Ctrl+C: deja de aceptar, termina lo que atiende y sale con 0.\n"
          "SIGHUP (o POST /v1/recargar): vuelve a leer certificado, series y ajustes.\n"
-         "Salida: 0 detenido por una señal; 1 no pudo arrancar; 2 llamada incorrecta.\n";
+         "Salida: 0 detenido por una señal; 1 no pudo arrancar; 2 llamada incorrecta.\n"
+         "Las rutas, sus cuerpos y sus respuestas: docs/openapi.yaml.\n";
 }
 
 bool EsLoopback(std::string_view host) {
