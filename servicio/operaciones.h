@@ -49,10 +49,10 @@ class Operaciones {
 // {"error": codigo, "mensaje": mensaje, "salida": salida, "significado": ...}
 // `salida` is the exit code a run would give (README's table: 2 for a bad
 // call, 1 for a failure...).
-// The meaning of an exit code, as README's table gives it.
-const char* Significado(int salida);
-
 Respuesta RespuestaError(int estado_http, const std::string& codigo, const std::string& mensaje,
                          int salida);
+
+// The meaning of an exit code, as README's table gives it.
+const char* Significado(int salida);
 
 }  // namespace zorbel::servicio
