@@ -73,6 +73,9 @@ TEST_F(OperacionesBdTest, FacturaEmitidaSeConsultaYSuClaveRepiteLaRespuesta) {
   EXPECT_EQ(k->estado, db::kClaveTerminada);
   EXPECT_EQ(k->folio, folio);
   EXPECT_GT(k->idfactura, 0);
+  // The worker kept no hold of the document nor of its key after answering.
+  EXPECT_TRUE(bd->TomarFactura(static_cast<int32_t>(k->idfactura)).bloqueo);
+  EXPECT_TRUE(bd->TomarFactura(static_cast<int32_t>(-k->id)).bloqueo);
 }
 
 int64_t Contar(db::Database& bd, const std::string& tabla) {
