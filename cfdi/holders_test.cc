@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "cfdi/cfd.h"
 #include "cfdi/test_fixtures.h"
@@ -140,6 +142,28 @@ TEST(HoldersFailureTest, AHolderRefusesForeignOrBrokenXml) {
   EXPECT_EQ(ImpuestoLocal().Root().version(), "1.0");
   // The stamp holder does not take a stamp without its namespace.
   EXPECT_THROW(Timbre().LoadXML("<TimbreFiscalDigital UUID=\"x\"/>"), EXMLBindingError);
+}
+
+// Documents read at once on several threads (the service's workers) each
+// read their own stamp: a holder is never another thread's.
+TEST(HoldersFailureTest, CadaHiloLeeSuPropioTimbre) {
+  std::vector<std::thread> hilos;
+  std::vector<int> fallos(4, 0);
+  for (int h = 0; h < 4; ++h) {
+    hilos.emplace_back([h, &fallos] {
+      const std::string uuid = "0000000" + std::to_string(h) + "-0000-0000-0000-000000000000";
+      const std::string xml =
+          "<tfd:TimbreFiscalDigital xmlns:tfd=\"http://www.sat.gob.mx/"
+          "TimbreFiscalDigital\" Version=\"1.1\" UUID=\"" +
+          uuid + "\"/>";
+      for (int i = 0; i < 300; ++i) {
+        Timbre().LoadXML(xml);
+        if (Timbre().Root().UUID() != uuid) ++fallos[h];
+      }
+    });
+  }
+  for (std::thread& t : hilos) t.join();
+  EXPECT_EQ(fallos, std::vector<int>(4, 0));
 }
 
 TEST(HoldersFailureTest, LoadingAnElementCopiesItWithItsNamespaces) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cfdi/cfd.h"
@@ -24,6 +25,34 @@ std::vector<std::string> DecodeBitmap(const Raster& bitmap) {
   Raster page(bitmap.width() + 80, bitmap.height() + 80);
   page.StretchFrom(bitmap, 40, 40, bitmap.width(), bitmap.height());
   return oracle.Decode(page);
+}
+
+// Invoices printed at once on several threads (the service's workers)
+// each paint and take their own symbol: none takes another's, none an
+// emptied one.
+TEST(CfdQRCodeTest, CadaHiloPintaYTomaSuPropioCodigo) {
+  std::vector<std::thread> hilos;
+  std::vector<int> fallos(4, 0);
+  for (int h = 0; h < 4; ++h) {
+    hilos.emplace_back([h, &fallos] {
+      const std::string uuid = "0000000" + std::to_string(h) + "-0000-0000-0000-000000000000";
+      for (int i = 0; i < 200; ++i) {
+        TCodigoDeBarras& codigos = CodigoDeBarras();
+        if (!codigos.GeneraQRCFDI("https://x.mx/", uuid, "EKU9003173C9", "XAXX010101000", "116.00",
+                                  "ABCDEFGH")) {
+          ++fallos[h];
+          continue;
+        }
+        const std::string texto = codigos.QRCFDI.code();
+        const Raster imagen = TCodigoDeBarras::TomaImagen(codigos.BitmapCFDI);
+        if (texto.find(uuid) == std::string::npos || imagen.width() != TCodigoDeBarras::kLado) {
+          ++fallos[h];
+        }
+      }
+    });
+  }
+  for (std::thread& t : hilos) t.join();
+  EXPECT_EQ(fallos, std::vector<int>(4, 0));
 }
 
 TEST(CfdQRCodeTest, TotalFormat) {

@@ -16,8 +16,8 @@ struct Peticion {
   std::string ruta;    // "/v1/facturas", "/v1/documentos/A12/xml" (no query)
   std::map<std::string, std::string> parametros;  // the query's (?rfc=...)
   std::string cuerpo;                             // the body as sent
-  std::string clave_idempotencia;  // the Idempotency-Key header; empty: none given
-  std::string origen;              // "http" or "bandeja", for the failure logs
+  std::string clave_idempotencia;                 // the Idempotency-Key header; empty: none given
+  std::string origen;                             // "http" or "bandeja", for the failure logs
 };
 
 // Its answer.
@@ -51,5 +51,8 @@ class Operaciones {
 // call, 1 for a failure...).
 Respuesta RespuestaError(int estado_http, const std::string& codigo, const std::string& mensaje,
                          int salida);
+
+// The meaning of an exit code, as README's table gives it.
+const char* Significado(int salida);
 
 }  // namespace zorbel::servicio
