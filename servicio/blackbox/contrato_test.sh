@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The service against its description (docs/openapi.yaml): every operation's
+# example sent to the real zorbel-servicio on a fresh demo folder with the
+# local PAC answers its documented status and schema (the invoice twice,
+# the receipt and the credit note on A1, A2 cancelled, then every reading);
+# the runs' sentences come back; the stored files are served. Then bad
+# requests (bad JSON, unknown fields, wrong types, no key, a body over 1 MB,
+# a wrong token ten times and more) get their 4xx and sentence, a refusal
+# frees its key, and no token reaches the log.
+#   contrato_test.sh ZORBEL ZORBEL_ADMIN PAC_SIMULADOR sqlite|postgresql ZORBEL_SERVICIO SOURCE_DIR
+source "$(dirname "${BASH_SOURCE[0]}")/servicio_comun.sh"
+
+openapi=$fuente/docs/openapi.yaml
+arrancar_servicio --trabajadores 2
+[ "$(stat -c %a "$prog/servicio.token")" = 600 ] || fail "the token file is not 0600"
+grep -q '^[0-9a-f]\{64\}$' "$prog/servicio.token" || fail "the token is not 64 hex digits"
+grep -qF "$prog/servicio.token" "$dir/servicio.err" || fail "the service did not say where its token is"
+
+$py "$(dirname "${BASH_SOURCE[0]}")/contrato.py" "$url" "$token" "$openapi" ejemplos >"$dir/ejemplos" 2>&1 ||
+  fail "examples of the description: $(cat "$dir/ejemplos")"
+cat "$dir/ejemplos"
+
+# What the examples issued, as the runs say it.
+pedir GET /v1/documentos/A1
+espera 200 "A1"
+[ "$(campo 'r["tipo"]')" = factura ] && [ "$(campo 'r["total"]')" = 464.00 ] ||
+  fail "A1 read back: $cuerpo"
+# 464.00 - 200.00 paid - 50.00 credited.
+[ "$(campo 'r["saldo"]')" = 214.00 ] || fail "A1's balance: $cuerpo"
+[ "$(q "SELECT COUNT(*) FROM facturas")" = 4 ] || fail "the examples stored $(q "SELECT COUNT(*) FROM facturas") documents, not 4"
+pedir GET /v1/documentos/A2
+[ "$(campo 'r["cancelacion"]')" = cancelada ] || fail "A2 is not cancelled: $cuerpo"
+pedir GET /v1/documentos/A1/xml
+grep -qF 'TimbreFiscalDigital' "$dir/cuerpo" || fail "A1's XML is not the stamped one"
+cmp -s "$dir/cuerpo" "$prog/Facturas/EKU9003173C9 - A1__Timbrado.xml" || fail "A1's XML is not the stored file"
+pedir GET /v1/documentos/P1/pdf
+espera 200 "P1's PDF"
+[ "$(head -c 5 "$dir/cuerpo")" = "%PDF-" ] || fail "P1's PDF is not a PDF"
+pedir GET /v1/saldos?rfc=XOJI740919U48
+[ "$(campo 'r["saldo"]["MXN"]')" = 214.00 ] || fail "saldos: $cuerpo"
+
+# The runs' final texts, exactly, and a replay of the first example.
+ejemplo() {
+  $py -c 'import json, sys, yaml
+api = yaml.safe_load(open(sys.argv[1], encoding="utf-8"))
+print(json.dumps(api["paths"][sys.argv[2]]["post"]["requestBody"]["content"]["application/json"]["example"], ensure_ascii=False))' \
+    "$openapi" "$1"
+}
+factura=$(ejemplo /v1/facturas)
+pedir POST /v1/facturas "$factura" ejemplo-emitirFactura
+espera 201 "the first example again"
+grep -qi '^Idempotent-Replayed: true' <<<"$encabezados" || fail "a replay without Idempotent-Replayed"
+[ "$(campo 'r["mensaje"]')" = "La factura: A1 se guardó correctamente. " ] || fail "A1's text: $cuerpo"
+[ "$(campo 'r["salida"]')" = 0 ] && [ "$(campo 'r["resultado"]')" = emitida ] || fail "A1's answer: $cuerpo"
+pedir POST /v1/pagos "$(ejemplo /v1/pagos)" ejemplo-emitirPago
+[ "$(campo 'r["mensaje"]')" = "El recibo de pago: P1 se guardó correctamente. " ] || fail "P1's text: $cuerpo"
+pedir POST /v1/notas-credito "$(ejemplo /v1/notas-credito)" ejemplo-emitirNotaCredito
+[ "$(campo 'r["mensaje"]')" = "La nota de crédito: NC1 se guardó correctamente. " ] || fail "NC1's text: $cuerpo"
+[ "$(q "SELECT COUNT(*) FROM facturas")" = 4 ] || fail "a replay issued again"
+# The same key with another body.
+pedir POST /v1/facturas "${factura/\"2\"/\"3\"}" ejemplo-emitirFactura
+espera 422 "the key reused with another body"
+[ "$(campo 'r["error"]')" = clave_reusada ] || fail "the key reused: $cuerpo"
+
+# A refusal by a rule: 422 with the run's sentence, exit code 1, nothing
+# stored, and its key free for the corrected request.
+pedir POST /v1/facturas '{"cliente":{"rfc":"XOJI740919U48"},"lineas":[{"clave":"P999","cantidad":"1"}]}' k-regla
+espera 422 "an unknown product"
+[ "$(campo 'r["resultado"]')" = fallida ] && [ "$(campo 'r["salida"]')" = 1 ] || fail "a refusal: $cuerpo"
+[ -n "$(campo 'r["mensaje"]')" ] || fail "a refusal without its sentence: $cuerpo"
+pedir POST /v1/facturas '{"cliente":{"rfc":"XOJI740919U48"},"lineas":[{"clave":"P001","cantidad":"1"}]}' k-regla
+espera 201 "the corrected request with the refused one's key"
+[ "$(campo 'r["documento"]["folio"]')" = A3 ] || fail "the corrected request: $cuerpo"
+
+$py "$(dirname "${BASH_SOURCE[0]}")/contrato.py" "$url" "$token" "$openapi" errores >"$dir/errores" 2>&1 ||
+  fail "bad requests: $(cat "$dir/errores")"
+cat "$dir/errores"
+[ "$(q "SELECT COUNT(*) FROM facturas")" = 5 ] || fail "a bad request stored something"
+
+parar_servicio
+! grep -qF "$token" "$dir/servicio.err" || fail "the token is in the service's log"
+grep -q 'POST /v1/facturas folio=A1 resultado=emitida 201 [0-9]*ms' "$dir/servicio.err" ||
+  fail "no log line for A1: $(grep -m 3 'POST /v1/facturas' "$dir/servicio.err")"
+out=$(admin auditar 2>&1) || fail "auditar after the service: $out"
+echo "every example and bad request answered as docs/openapi.yaml says ($motor)"
