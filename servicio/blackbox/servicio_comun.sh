@@ -95,3 +95,18 @@ print(json.dumps(v) if isinstance(v, (dict, list)) else v)' "$1" <<<"$cuerpo"
 espera() {
   [ "$estado" = "$1" ] || fail "$2: HTTP $estado, not $1: $cuerpo"
 }
+
+# timbres_son_los_guardados: every stamp the local PAC made (its memory:
+# "Sello TAB Base64 of the stamped XML" lines) is a stored UUID, and every
+# stored UUID one of its stamps: nothing stamped twice, nothing lost.
+timbres_son_los_guardados() {
+  local sello texto
+  while IFS=$'\t' read -r sello texto _; do
+    [ "$sello" = cancelacion ] && continue
+    base64 -d <<<"$texto" | grep -o '<tfd:TimbreFiscalDigital [^>]*' | grep -o ' UUID="[^"]*"' |
+      cut -d'"' -f2 | tr a-f A-F
+  done <"$dir/memoria.txt" | sort >"$dir/uuids.pac"
+  q "SELECT UPPER(uuid) FROM facturas WHERE uuid IS NOT NULL AND uuid <> ''" | sort >"$dir/uuids.bd"
+  cmp -s "$dir/uuids.pac" "$dir/uuids.bd" ||
+    fail "the PAC's stamps and the stored UUIDs differ (< PAC only, > books only): $(diff "$dir/uuids.pac" "$dir/uuids.bd" | grep '^[<>]' | head -n 10)"
+}
