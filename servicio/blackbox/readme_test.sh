@@ -12,9 +12,9 @@ readme=$fuente/README.md
 # one with the calls.
 bloques=$(awk '/^### Every call with curl/ {dentro=1; next}
                dentro && /^#/ {exit}
-               dentro && /^    / {print substr($0, 5); next}
-               dentro && /^$/ && previo ~ /^    / {print "@@"}
-               {previo=$0}' "$readme")
+               dentro && /^    / {print substr($0, 5); previo=1; next}
+               dentro && previo {print "@@"}
+               {previo=0}' "$readme")
 [ -n "$bloques" ] || fail "the README has no \"Every call with curl\""
 arranque=$(awk 'BEGIN{RS="@@\n"} NR==1' <<<"$bloques")
 llamadas=$(awk 'BEGIN{RS="@@\n"} /curl/ {print; exit}' <<<"$bloques")
