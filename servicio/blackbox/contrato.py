@@ -12,6 +12,7 @@ Prints one line per request; exits 1 at the end when any failed."""
 import http.client
 import json
 import re
+import socket
 import sys
 import urllib.parse
 
@@ -54,16 +55,46 @@ def pedir(metodo, ruta, cuerpo=None, clave=None, con_token=True, encabezados=Non
     if cuerpo is not None:
         datos = cuerpo if isinstance(cuerpo, bytes) else json.dumps(cuerpo, ensure_ascii=False).encode()
         cabeza["Content-Type"] = "application/json"
+    if datos is not None and len(datos) > 1024 * 1024:
+        return pedir_crudo(metodo, ruta, datos, cabeza)
     try:
         conexion.request(metodo, ruta, body=datos, headers=cabeza)
         r = conexion.getresponse()
         return r.status, r.getheader("Content-Type", ""), r.read()
     except (ConnectionError, http.client.HTTPException) as e:
-        # A server may close the connection on an oversized body before
-        # reading it: that is not its answer.
         return 0, "", str(e).encode()
     finally:
         conexion.close()
+
+
+def pedir_crudo(metodo, ruta, datos, cabeza):
+    """An oversized body: the server may answer before reading it and
+    close; its answer is read even when sending the rest failed."""
+    s = socket.create_connection((destino.hostname, destino.port), timeout=60)
+    cabeza = dict(cabeza, Host="%s:%d" % (destino.hostname, destino.port), Connection="close")
+    cabeza["Content-Length"] = str(len(datos))
+    pedido = ("%s %s HTTP/1.1\r\n" % (metodo, ruta) +
+              "".join("%s: %s\r\n" % kv for kv in cabeza.items()) + "\r\n").encode() + datos
+    try:
+        s.sendall(pedido)
+    except OSError:
+        pass
+    recibido = b""
+    try:
+        while True:
+            trozo = s.recv(65536)
+            if not trozo:
+                break
+            recibido += trozo
+    except OSError:
+        pass
+    s.close()
+    cabecera, _, cuerpo = recibido.partition(b"\r\n\r\n")
+    lineas = cabecera.decode("latin-1").split("\r\n")
+    if not lineas[0].startswith("HTTP/1."):
+        return 0, "", b"no answer before the connection closed"
+    tipo = next((l.split(":", 1)[1].strip() for l in lineas[1:] if l.lower().startswith("content-type:")), "")
+    return int(lineas[0].split()[1]), tipo, cuerpo
 
 
 def operacion_de(metodo, ruta):
@@ -226,9 +257,12 @@ def errores():
         vistos.append(estado)
         if i == 0:
             revisar("wrong token", "GET", "/v1/pendientes", estado, tipo, resp, 401)
-    if vistos[:10] != [401] * 10 or vistos[11] != 429:
+    # The request without a token above failed too: 429 from the 11th
+    # failure within the minute on, and only then.
+    primero = vistos.index(429) if 429 in vistos else len(vistos)
+    if not 9 <= primero <= 10 or vistos[:primero] != [401] * primero or set(vistos[primero:]) != {429}:
         fallas.append("failed authentications")
-        print("FAIL failed authentications: statuses %s, expected ten 401 then 429" % vistos)
+        print("FAIL failed authentications: statuses %s, expected 401 until the 11th failure, then 429" % vistos)
     else:
         revisar("too many failed authentications", "GET", "/v1/pendientes", estado, tipo, resp, 429)
 
