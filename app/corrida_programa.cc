@@ -39,66 +39,87 @@ void ReportarManual(const Corrida& c, std::ostream& out) {
 namespace {
 
 // The start shared by the run of an argument and of a command's document:
-// settings, prompt, database, time zone, the steps; `correr` walks the run.
+// the puesto opened, the run walked, the outcome reported.
 int Correr(const std::filesystem::path& carpeta, std::ostream& out, std::ostream& err,
            const std::string& programa, const std::string& orden,
            const std::function<Desenlace(facturacion::Facturador&, Corrida&)>& correr,
            const std::function<void(Corrida&, const util::Settings&)>& pedir) {
-  util::Settings settings;
-  std::string problema;
-  if (!CargarAjustes(carpeta, settings, &problema)) {
+  Puesto puesto;
+  if (std::string problema = AbrirPuesto(carpeta, puesto, err, HayTerminal()); !problema.empty()) {
     err << programa << ": " << problema << '\n';
     return kSalidaFallo;
   }
-  std::unique_ptr<facturacion::Prompt> prompt;
-  if (HayTerminal()) {
-    prompt = std::make_unique<TerminalPrompt>(std::cin, std::cerr);
-  } else {
-    prompt = std::make_unique<UnattendedPrompt>(settings, err);
-  }
-  std::unique_ptr<db::Database> bd;
-  try {
-    bd = db::Open(settings, util::Utf8DeRuta(carpeta));
-  } catch (const db::DbError& e) {
-    err << programa << ": " << db::OcultarClaves(e.what()) << '\n';
-    return kSalidaFallo;
-  }
-  std::string error_zona;
-  std::optional<util::ZonaHoraria> zona = util::ZonaHoraria::Cargar(
-      settings.Get(util::setting::kCfdiZonaHoraria, util::kZonaHorariaPredeterminada), &error_zona);
-  if (!zona) {
-    err << programa << ": " << error_zona << '\n';
-    return kSalidaFallo;
-  }
-  util::RelojZona clock(*zona);
   facturacion::CriptografiaOpenSSL cripto;
-  facturacion::EtapasBD etapas(*bd, settings, *prompt, clock, cripto, *zona);
-  facturacion::Facturador form(etapas, *prompt, clock);
   Corrida c;
   c.programa = programa + " " + ZORBEL_VERSION;
   c.orden = orden;
-  pedir(c, settings);
-  form.Preparar(c, carpeta);
-  Desenlace d = correr(form, c);
+  Desenlace d = CorrerEnPuesto(puesto, cripto, c, pedir, correr);
   if (d == Desenlace::manual) {
     ReportarManual(c, out);
     if (c.estado.control.HayError) err << programa << ": " << c.estado.control.Mensajes << '\n';
     return c.estado.control.HayError ? kSalidaFallo : kSalidaEmitida;
   }
   out << db::OcultarClaves(c.texto_final) << '\n';
+  return SalidaDe(d);
+}
+
+}  // namespace
+
+std::string AbrirPuesto(const std::filesystem::path& carpeta, Puesto& p, std::ostream& mensajes,
+                        bool terminal) {
+  p.carpeta = carpeta;
+  std::string problema;
+  if (!CargarAjustes(carpeta, p.settings, &problema)) return problema;
+  if (terminal) {
+    p.prompt = std::make_unique<TerminalPrompt>(std::cin, std::cerr);
+  } else {
+    p.prompt = std::make_unique<UnattendedPrompt>(p.settings, mensajes);
+  }
+  try {
+    p.bd = db::Open(p.settings, util::Utf8DeRuta(carpeta));
+  } catch (const db::DbError& e) {
+    return db::OcultarClaves(e.what());
+  }
+  std::optional<util::ZonaHoraria> zona = util::ZonaHoraria::Cargar(
+      p.settings.Get(util::setting::kCfdiZonaHoraria, util::kZonaHorariaPredeterminada), &problema);
+  if (!zona) return problema;
+  p.reloj = std::make_unique<util::RelojZona>(*zona);
+  return {};
+}
+
+Desenlace CorrerEnPuesto(
+    Puesto& p, facturacion::Criptografia& cripto, Corrida& c,
+    const std::function<void(Corrida&, const util::Settings&)>& pedir,
+    const std::function<Desenlace(facturacion::Facturador&, Corrida&)>& correr) {
+  facturacion::EtapasBD etapas(*p.bd, p.settings, *p.prompt, *p.reloj, cripto, p.reloj->zona());
+  facturacion::Facturador form(etapas, *p.prompt, *p.reloj);
+  pedir(c, p.settings);
+  form.Preparar(c, p.carpeta);
+  return correr(form, c);
+}
+
+int SalidaDe(Desenlace d) {
   switch (d) {
     case Desenlace::emitida:
+    case Desenlace::manual:
       return kSalidaEmitida;
     case Desenlace::pendiente:
       return kSalidaPendiente;
     case Desenlace::emitida_sin_pdf:
       return kSalidaSinPdf;
-    default:
-      return kSalidaFallo;
+    case Desenlace::fallo:
+      break;
   }
+  return kSalidaFallo;
 }
 
-}  // namespace
+void PedirFactura(Corrida& c, const util::Settings& settings,
+                  const facturacion::Terminos& terminos) {
+  c.terminos = terminos;
+  if (!util::Trim(terminos.global).empty()) {
+    c.terminos.global_iva = settings.Get(util::setting::kGlobalIva);
+  }
+}
 
 int CorrerPrograma(const char* argv0, const std::string& argumento, std::ostream& out,
                    std::ostream& err, const facturacion::Terminos& terminos,
@@ -113,12 +134,7 @@ int CorrerPrograma(const char* argv0, const std::string& argumento, std::ostream
   return Correr(
       CarpetaPrograma(argv0), out, err, "zorbel", orden,
       [&](facturacion::Facturador& f, Corrida& c) { return f.Correr(c, argumento); },
-      [&](Corrida& c, const util::Settings& settings) {
-        c.terminos = terminos;
-        if (!util::Trim(terminos.global).empty()) {
-          c.terminos.global_iva = settings.Get(util::setting::kGlobalIva);
-        }
-      });
+      [&](Corrida& c, const util::Settings& settings) { PedirFactura(c, settings, terminos); });
 }
 
 int CorrerDocumento(const std::filesystem::path& carpeta,

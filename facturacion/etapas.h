@@ -84,6 +84,14 @@ struct Corrida {
   // (OrdenParaBitacora; no secret is ever among them). Empty: the log
   // holds the final text alone.
   std::string programa, orden;
+  // The service's idempotency key that asked for this document (its row in
+  // the table idempotencia), linked to the document inside its save; 0:
+  // none (the command line, the window).
+  int64_t id_clave = 0;
+  // How the last sending to the PAC ended; none: nothing was sent.
+  std::optional<Envio> envio;
+  // A document it needed was held by another run past the waiting time.
+  bool ocupada = false;
 };
 
 class Etapas {

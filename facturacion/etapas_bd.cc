@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "db/idempotencia.h"
 #include "facturacion/consultas.h"
 #include "facturacion/contabilidad.h"
 #include "facturacion/detalles.h"
@@ -77,7 +78,10 @@ Resultado EtapasBD::AplicarTerminos(Corrida& c) {
   m += PonerPeriodoGlobal(c);
   if (!c.pago && !c.nota) retenidas_.clear();  // a session's earlier document's
   if (const std::string folio = util::Trim(c.terminos.sustituye); !folio.empty()) {
-    if (std::string r = Retener({folio}); !r.empty()) m += "--sustituye " + folio + ": " + r;
+    if (std::string r = Retener({folio}); !r.empty()) {
+      m += "--sustituye " + folio + ": " + r;
+      c.ocupada = true;
+    }
   }
   m += PonerSustitucion(bd_, c);
   if (!m.empty()) {
@@ -99,6 +103,7 @@ Resultado EtapasBD::PrepararDocumento(Corrida& c) {
   }
   if (std::string m = Retener(folios); !m.empty()) {
     retenidas_.clear();
+    c.ocupada = true;
     return {
         0, (c.pago ? "No se emitió el recibo de pago: " : "No se emitió la nota de crédito: ") + m};
   }
@@ -209,6 +214,7 @@ void EtapasBD::ConfirmarGuardado(Corrida& c) {
                       std::to_string(toma.pid_dueno) + ") tiene su registro");
   }
   bloqueo_ = std::move(toma.bloqueo);
+  if (c.id_clave != 0) db::VincularClave(bd_, c.id_clave, id, c.estado.factura.Folio);
   transaccion_->Commit();
   transaccion_.reset();
   c.estado.emision.Estado = EstadoEmision::sellada;

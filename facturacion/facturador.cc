@@ -319,6 +319,7 @@ Guardado Facturador::GuardarFactura(Corrida& c) {
     s.control.Mensajes.clear();
   }
   const ResultadoEnvio envio = etapas_.EnviarAlPac(c);
+  c.envio = envio.fin;
   s.Agregar(envio.mensaje);
   switch (envio.fin) {
     case Envio::rechazado:

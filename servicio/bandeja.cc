@@ -183,7 +183,12 @@ void Bandeja::Atender(const fs::path& solicitud) {
                     "; la solicitud queda en la bandeja hasta el siguiente arranque");
     atascadas_.insert(nombre);
   } else {
-    fs::rename(solicitud, carpeta_ / "hechos" / solicitud.filename(), ec);
+    // A name used again replaces the earlier request there, as its answer
+    // was just replaced (Windows renames over no existing file).
+    const fs::path hecha = carpeta_ / "hechos" / solicitud.filename();
+    std::error_code ec_borrar;
+    fs::remove(hecha, ec_borrar);
+    fs::rename(solicitud, hecha, ec);
     if (ec) {
       registro_.Aviso("bandeja: no se pudo mover " + util::Citar(nombre, 120) +
                       " a hechos/: " + ec.message() + "; su respuesta ya está escrita");

@@ -6,6 +6,7 @@
 // Exit codes: 0 stopped by a signal (SIGTERM, SIGINT/Ctrl+C) after the
 // requests in flight were answered; 1 could not start (settings, database,
 // certificate, key, token file, port taken); 2 bad call.
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -56,9 +57,21 @@ int Principal(int argc, char** argv) {
 
   const std::filesystem::path carpeta =
       o.carpeta.empty() ? app::CarpetaPrograma(argc > 0 ? argv[0] : "") : o.carpeta;
+  const int trabajadores =
+      o.trabajadores > 0 ? o.trabajadores
+                         : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+
+  std::unique_ptr<Operaciones> operaciones = AbrirOperaciones(carpeta, trabajadores, &error);
+  if (!operaciones) {
+    std::cerr << "zorbel-servicio: no arranca: " << error << "\n";
+    return 1;
+  }
+
   const bool token_por_omision = o.token_archivo.empty();
   const std::filesystem::path archivo_token =
       token_por_omision ? carpeta / kArchivoToken : o.token_archivo;
+  // After the folder proved to be a program folder: the default token is
+  // never made where no installation is.
   bool creado = false;
   std::optional<std::string> token = LeerToken(archivo_token, token_por_omision, &creado, &error);
   if (!token) {
@@ -71,16 +84,6 @@ int Principal(int argc, char** argv) {
               << " (sólo su dueño lo puede leer); cada petición lo envía como "
                  "\"Authorization: Bearer TOKEN\".\n";
   }
-  const int trabajadores =
-      o.trabajadores > 0 ? o.trabajadores
-                         : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-
-  std::unique_ptr<Operaciones> operaciones = AbrirOperaciones(carpeta, trabajadores, &error);
-  if (!operaciones) {
-    std::cerr << "zorbel-servicio: no arranca: " << error << "\n";
-    return 1;
-  }
-
   Metricas metricas;
   Registro registro(std::cerr, metricas);
   Cupo cupo(trabajadores);

@@ -16,8 +16,8 @@ struct Peticion {
   std::string ruta;    // "/v1/facturas", "/v1/documentos/A12/xml" (no query)
   std::map<std::string, std::string> parametros;  // the query's (?rfc=...)
   std::string cuerpo;                             // the body as sent
-  std::string clave_idempotencia;  // the Idempotency-Key header; empty: none given
-  std::string origen;              // "http" or "bandeja", for the failure logs
+  std::string clave_idempotencia;                 // the Idempotency-Key header; empty: none given
+  std::string origen;                             // "http" or "bandeja", for the failure logs
 };
 
 // Its answer.
@@ -49,6 +49,9 @@ class Operaciones {
 // {"error": codigo, "mensaje": mensaje, "salida": salida, "significado": ...}
 // `salida` is the exit code a run would give (README's table: 2 for a bad
 // call, 1 for a failure...).
+// The meaning of an exit code, as README's table gives it.
+const char* Significado(int salida);
+
 Respuesta RespuestaError(int estado_http, const std::string& codigo, const std::string& mensaje,
                          int salida);
 

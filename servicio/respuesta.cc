@@ -4,9 +4,6 @@
 
 namespace zorbel::servicio {
 
-namespace {
-
-// The meaning of an exit code, as README's table gives it.
 const char* Significado(int salida) {
   switch (salida) {
     case 0:
@@ -23,8 +20,6 @@ const char* Significado(int salida) {
       return "";
   }
 }
-
-}  // namespace
 
 Respuesta RespuestaError(int estado_http, const std::string& codigo, const std::string& mensaje,
                          int salida) {

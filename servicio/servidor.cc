@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <ctime>
 #include <iomanip>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "servicio/bandeja.h"
 #include "util/file.h"
 #include "util/plataforma.h"
+#include "util/red.h"
 #include "util/ruta.h"
 #include "util/senales.h"
 #include "util/strings.h"
@@ -24,6 +26,9 @@ namespace zorbel::servicio {
 namespace {
 
 using Reloj = std::chrono::steady_clock;
+
+constexpr const char* kCuerpoGrande =
+    "El cuerpo de la petición pasa de 1 MB (1048576 bytes): envíe un documento por petición.";
 
 // A number of the command line: digits alone, within [minimo, maximo].
 bool LeerEntero(std::string_view texto, int minimo, int maximo, int* valor) {
@@ -343,7 +348,7 @@ struct Servidor::Impl {
       : ajustes(std::move(a)), operaciones(o), cupo(c), registro(r), metricas(m) {}
 
   httplib::Server::HandlerResponse Revisar(const httplib::Request& req, httplib::Response& res);
-  void Atender(const httplib::Request& req, httplib::Response& res);
+  void Atender(const httplib::Request& req, const std::string& cuerpo, httplib::Response& res);
   void Configurar();
 };
 
@@ -386,13 +391,37 @@ httplib::Server::HandlerResponse Servidor::Impl::Revisar(const httplib::Request&
     size_t n = 0;
     const auto [fin, ec] = std::from_chars(largo.data(), largo.data() + largo.size(), n);
     if (ec == std::errc::result_out_of_range || (ec == std::errc() && n > kMaximoCuerpo)) {
-      Escribir(res, RespuestaError(413, "cuerpo_grande",
-                                   "El cuerpo de la petición pasa de 1 MB (1048576 bytes): "
-                                   "envíe un documento por petición.",
-                                   2));
+      Escribir(res, RespuestaError(413, "cuerpo_grande", kCuerpoGrande, 2));
       res.set_header("Connection", "close");
       return HR::Handled;
     }
+  }
+  if (req.method != "GET" && req.method != "POST") {
+    Escribir(res, RespuestaError(404, "no_encontrado",
+                                 "El servicio no atiende " + util::Citar(req.method) + " en " +
+                                     util::Citar(req.path, 200) + ": consulte docs/openapi.yaml.",
+                                 2));
+    res.set_header("Connection", "close");
+    return HR::Handled;
+  }
+  const bool con_cuerpo = req.has_header("Transfer-Encoding") ||
+                          (req.has_header("Content-Length") &&
+                           req.get_header_value("Content-Length") != "0");
+  if (req.method == "GET" && con_cuerpo) {
+    Escribir(res, RespuestaError(400, "campo_invalido",
+                                 "Una consulta GET no lleva cuerpo: los datos van en la ruta o "
+                                 "en sus parámetros (?rfc=...).",
+                                 2));
+    res.set_header("Connection", "close");
+    return HR::Handled;
+  }
+  if (req.get_header_value("Content-Type").rfind("multipart/", 0) == 0) {
+    Escribir(res, RespuestaError(400, "json_invalido",
+                                 "El cuerpo debe ser JSON (Content-Type: application/json), no "
+                                 "un formulario.",
+                                 2));
+    res.set_header("Connection", "close");
+    return HR::Handled;
   }
   if (EsEmision(req.method, req.path)) {
     if (!req.has_header("Idempotency-Key")) {
@@ -414,7 +443,8 @@ httplib::Server::HandlerResponse Servidor::Impl::Revisar(const httplib::Request&
   return HR::Unhandled;
 }
 
-void Servidor::Impl::Atender(const httplib::Request& req, httplib::Response& res) {
+void Servidor::Impl::Atender(const httplib::Request& req, const std::string& cuerpo,
+                             httplib::Response& res) {
   if (req.method == "GET" && req.path == "/v1/metricas") {
     Respuesta r;
     r.tipo = "text/plain; version=0.0.4";
@@ -439,19 +469,11 @@ void Servidor::Impl::Atender(const httplib::Request& req, httplib::Response& res
     }
     return;
   }
-  if (req.method != "GET" && req.method != "POST") {
-    Escribir(res, RespuestaError(404, "no_encontrado",
-                                 "El servicio no atiende " + util::Citar(req.method) +
-                                     " en " + util::Citar(req.path, 200) +
-                                     ": consulte docs/openapi.yaml.",
-                                 2));
-    return;
-  }
   Peticion p;
   p.metodo = req.method;
   p.ruta = req.path;
   for (const auto& [nombre, valor] : req.params) p.parametros.emplace(nombre, valor);
-  p.cuerpo = req.body;
+  p.cuerpo = cuerpo;
   p.clave_idempotencia = req.get_header_value("Idempotency-Key");
   p.origen = "http";
   Respuesta r;
@@ -470,25 +492,44 @@ void Servidor::Impl::Configurar() {
   s.set_keep_alive_max_count(1000);
   s.set_pre_routing_handler(
       [this](const httplib::Request& req, httplib::Response& res) { return Revisar(req, res); });
-  const auto atender = [this](const httplib::Request& req, httplib::Response& res) {
-    Atender(req, res);
-  };
-  s.Get(".*", atender);
-  s.Post(".*", atender);
-  s.Put(".*", atender);
-  s.Delete(".*", atender);
-  s.Patch(".*", atender);
-  s.Options(".*", atender);
+  s.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+    Atender(req, std::string(), res);
+  });
+  // The body is read here, bounded: cpp-httplib bounds a body of a given
+  // length, not one sent in chunks.
+  s.Post(".*", [this](const httplib::Request& req, httplib::Response& res,
+                      const httplib::ContentReader& leer) {
+    std::string cuerpo;
+    bool grande = false;
+    const bool leido = leer([&](const char* datos, size_t n) {
+      if (cuerpo.size() + n > kMaximoCuerpo) {
+        grande = true;
+        return false;
+      }
+      cuerpo.append(datos, n);
+      return true;
+    });
+    if (grande) {
+      Escribir(res, RespuestaError(413, "cuerpo_grande", kCuerpoGrande, 2));
+      res.set_header("Connection", "close");
+    } else if (!leido) {
+      Escribir(res, RespuestaError(400, "json_invalido",
+                                   "No llegó el cuerpo completo de la petición.", 2));
+      res.set_header("Connection", "close");
+    } else {
+      Atender(req, cuerpo, res);
+    }
+  });
+  s.set_socket_options([](socket_t socket) {
+    util::OpcionesDeEscucha(static_cast<intptr_t>(socket));
+  });
   // What cpp-httplib refused by itself (a body past the limit sent in
   // chunks, a request it could not read) gets a sentence too.
   s.set_error_handler(httplib::Server::HandlerWithResponse(
       [](const httplib::Request&, httplib::Response& res) {
     if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
     if (res.status == 413) {
-      Escribir(res, RespuestaError(413, "cuerpo_grande",
-                                   "El cuerpo de la petición pasa de 1 MB (1048576 bytes): "
-                                   "envíe un documento por petición.",
-                                   2));
+      Escribir(res, RespuestaError(413, "cuerpo_grande", kCuerpoGrande, 2));
     } else {
       Escribir(res, RespuestaError(res.status, res.status == 404 ? "no_encontrado" : "json_invalido",
                                    "La petición no se pudo leer como HTTP/1.1.", 2));

@@ -13,6 +13,11 @@ void CortarSocket(intptr_t socket) {
   if (socket >= 0) ::shutdown(static_cast<int>(socket), SHUT_RDWR);
 }
 
+void OpcionesDeEscucha(intptr_t socket) {
+  int si = 1;
+  ::setsockopt(static_cast<int>(socket), SOL_SOCKET, SO_REUSEADDR, &si, sizeof si);
+}
+
 struct SinSigpipe::Estado {
   sigset_t pipe, antes;
   bool ya_pendiente = false, bloqueado = false;

@@ -12,6 +12,12 @@ namespace zorbel::util {
 // socket stays open for its owner to close.
 void CortarSocket(intptr_t socket);
 
+// The options of a listening `socket` before it is bound: a restarted
+// server binds its port at once (SO_REUSEADDR past TIME_WAIT on POSIX), but
+// a second server on a port already listened on is refused (never
+// SO_REUSEPORT, which would share it; SO_EXCLUSIVEADDRUSE on Windows).
+void OpcionesDeEscucha(intptr_t socket);
+
 // Keeps SIGPIPE from ending the program when a peer closes while this
 // thread writes (OpenSSL writes without MSG_NOSIGNAL): blocked for this
 // thread while it lives, and a SIGPIPE raised meanwhile is taken off the

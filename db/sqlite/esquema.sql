@@ -492,6 +492,20 @@ CREATE TABLE depositos (
   importe NUMERIC(19,4)
 );
 
+CREATE TABLE idempotencia (
+  ididempotencia INTEGER PRIMARY KEY,
+  clave TEXT NOT NULL,
+  huella TEXT NOT NULL,
+  ruta TEXT,
+  estado TEXT NOT NULL,
+  idfactura INTEGER,
+  folio TEXT,
+  estado_http INTEGER,
+  respuesta TEXT,
+  creada TIMESTAMP,
+  terminada TIMESTAMP
+);
+
 CREATE UNIQUE INDEX facturas_numero_cliente ON facturas (idempresa, serie, tipofactura, numfactura) WHERE tipofactura = 'Cliente';
 
 CREATE UNIQUE INDEX facturas_numero_proveedor ON facturas (idempresa, idproveedor, serie, tipofactura, numfactura) WHERE tipofactura = 'Proveedor';
@@ -521,6 +535,8 @@ CREATE INDEX facturas_pagos_documento ON facturas_pagos (idfacturadocumento);
 CREATE INDEX contabilidad_documento ON contabilidad (documento, iddocumento);
 
 CREATE INDEX contabilidad_movimiento ON contabilidad (nummovimiento);
+
+CREATE UNIQUE INDEX idempotencia_clave ON idempotencia (clave);
 
 CREATE VIEW vista_empresas_datos_completos AS
 SELECT e.idempresa, e.razonsocial, e.nombrecorto, e.rfcempresa, e.calle, e.numexterior,
@@ -673,4 +689,4 @@ INSERT INTO meses (mes, nommes, cvemes) VALUES (11, 'NOVIEMBRE', 'NOV');
 
 INSERT INTO meses (mes, nommes, cvemes) VALUES (12, 'DICIEMBRE', 'DIC');
 
-INSERT INTO esquema_version (version, descripcion, aplicada) VALUES (9, 'esquema creado', CURRENT_TIMESTAMP);
+INSERT INTO esquema_version (version, descripcion, aplicada) VALUES (10, 'esquema creado', CURRENT_TIMESTAMP);

@@ -491,6 +491,20 @@ CREATE TABLE depositos (
   importe NUMERIC(19,4)
 );
 GO
+CREATE TABLE idempotencia (
+  ididempotencia INT IDENTITY(1,1) PRIMARY KEY,
+  clave NVARCHAR(450) NOT NULL,
+  huella NVARCHAR(MAX) NOT NULL,
+  ruta NVARCHAR(MAX),
+  estado NVARCHAR(MAX) NOT NULL,
+  idfactura INT,
+  folio NVARCHAR(MAX),
+  estado_http INT,
+  respuesta NVARCHAR(MAX),
+  creada DATETIME2,
+  terminada DATETIME2
+);
+GO
 CREATE UNIQUE INDEX facturas_numero_cliente ON facturas (idempresa, serie, tipofactura, numfactura) WHERE tipofactura = 'Cliente';
 GO
 CREATE UNIQUE INDEX facturas_numero_proveedor ON facturas (idempresa, idproveedor, serie, tipofactura, numfactura) WHERE tipofactura = 'Proveedor';
@@ -514,6 +528,8 @@ GO
 CREATE INDEX contabilidad_documento ON contabilidad (documento, iddocumento);
 GO
 CREATE INDEX contabilidad_movimiento ON contabilidad (nummovimiento);
+GO
+CREATE UNIQUE INDEX idempotencia_clave ON idempotencia (clave);
 GO
 CREATE VIEW vista_empresas_datos_completos AS
 SELECT e.idempresa, e.razonsocial, e.nombrecorto, e.rfcempresa, e.calle, e.numexterior,
@@ -666,5 +682,5 @@ INSERT INTO meses (mes, nommes, cvemes) VALUES (11, 'NOVIEMBRE', 'NOV');
 GO
 INSERT INTO meses (mes, nommes, cvemes) VALUES (12, 'DICIEMBRE', 'DIC');
 GO
-INSERT INTO esquema_version (version, descripcion, aplicada) VALUES (9, 'esquema creado', GETDATE());
+INSERT INTO esquema_version (version, descripcion, aplicada) VALUES (10, 'esquema creado', GETDATE());
 GO

@@ -929,3 +929,8 @@ INSERT INTO cuentas_contables (numcuenta, nomcuenta, nomctamayorfijo, nomcuentaf
 GO
 INSERT INTO cuentas_contables (numcuenta, nomcuenta, nomctamayorfijo, nomcuentafijo, esctamayor, posicion) SELECT '7020-001', 'PERDIDA CAMBIARIA', 'PERDIDA CAMBIARIA', '001', 0, 1 WHERE NOT EXISTS (SELECT 1 FROM cuentas_contables WHERE nomctamayorfijo = 'PERDIDA CAMBIARIA' AND nomcuentafijo = '001' AND esctamayor = 0);
 GO
+-- Step 10: claves de idempotencia del servicio
+CREATE TABLE idempotencia (ididempotencia INT IDENTITY(1,1) PRIMARY KEY, clave NVARCHAR(450) NOT NULL, huella NVARCHAR(MAX) NOT NULL, ruta NVARCHAR(MAX), estado NVARCHAR(MAX) NOT NULL, idfactura INT, folio NVARCHAR(MAX), estado_http INT, respuesta NVARCHAR(MAX), creada DATETIME2, terminada DATETIME2);
+GO
+CREATE UNIQUE INDEX idempotencia_clave ON idempotencia (clave);
+GO
