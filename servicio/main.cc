@@ -19,6 +19,7 @@
 #include "servicio/bandeja.h"
 #include "servicio/metricas.h"
 #include "servicio/operaciones.h"
+#include "servicio/operaciones_bd.h"
 #include "servicio/servidor.h"
 #include "util/locale_numerico.h"
 #include "util/plataforma.h"
@@ -27,13 +28,6 @@
 
 namespace zorbel::servicio {
 namespace {
-
-// Until the warm state lands: nothing opens.
-std::unique_ptr<Operaciones> AbrirOperaciones(const std::filesystem::path&, int,
-                                              std::string* error) {
-  *error = "este zorbel-servicio todavía no atiende documentos.";
-  return nullptr;
-}
 
 int Principal(int argc, char** argv) {
   const std::vector<std::string> args = util::ArgumentosDelPrograma(argc, argv);
