@@ -25,19 +25,21 @@ pedir GET /v1/documentos/A1
 espera 200 "A1"
 [ "$(campo 'r["tipo"]')" = factura ] && [ "$(campo 'r["total"]')" = 464.00 ] ||
   fail "A1 read back: $cuerpo"
-# 464.00 - 200.00 paid - 50.00 credited.
-[ "$(campo 'r["saldo"]')" = 214.00 ] || fail "A1's balance: $cuerpo"
+# 464.00 - 200.00 paid - 58.00 credited (50.00 and its IVA).
+[ "$(campo 'r["saldo"]')" = 206.00 ] || fail "A1's balance: $cuerpo"
 [ "$(q "SELECT COUNT(*) FROM facturas")" = 4 ] || fail "the examples stored $(q "SELECT COUNT(*) FROM facturas") documents, not 4"
 pedir GET /v1/documentos/A2
 [ "$(campo 'r["cancelacion"]')" = cancelada ] || fail "A2 is not cancelled: $cuerpo"
 pedir GET /v1/documentos/A1/xml
 grep -qF 'TimbreFiscalDigital' "$dir/cuerpo" || fail "A1's XML is not the stamped one"
-cmp -s "$dir/cuerpo" "$prog/Facturas/EKU9003173C9 - A1__Timbrado.xml" || fail "A1's XML is not the stored file"
+# The stored document (the file on disk may end with a line break more).
+[ "$(tr -d '\r' <"$dir/cuerpo")" = "$(tr -d '\r' <"$prog/Facturas/EKU9003173C9 - A1__Timbrado.xml")" ] ||
+  fail "A1's XML is not the stored one"
 pedir GET /v1/documentos/P1/pdf
 espera 200 "P1's PDF"
 [ "$(head -c 5 "$dir/cuerpo")" = "%PDF-" ] || fail "P1's PDF is not a PDF"
 pedir GET /v1/saldos?rfc=XOJI740919U48
-[ "$(campo 'r["saldo"]["MXN"]')" = 214.00 ] || fail "saldos: $cuerpo"
+[ "$(campo 'r["saldo"]["MXN"]')" = 206.00 ] || fail "saldos: $cuerpo"
 
 # The runs' final texts, exactly, and a replay of the first example.
 ejemplo() {
@@ -64,18 +66,30 @@ espera 422 "the key reused with another body"
 
 # A refusal by a rule: 422 with the run's sentence, exit code 1, nothing
 # stored, and its key free for the corrected request.
-pedir POST /v1/facturas '{"cliente":{"rfc":"XOJI740919U48"},"lineas":[{"clave":"P999","cantidad":"1"}]}' k-regla
+pedir POST /v1/facturas '{"cliente":{"rfc":"XOJI740919U48"},"lineas":[{"clave":"P999","cantidad":"1","precio":"10"}]}' k-regla
 espera 422 "an unknown product"
 [ "$(campo 'r["resultado"]')" = fallida ] && [ "$(campo 'r["salida"]')" = 1 ] || fail "a refusal: $cuerpo"
 [ -n "$(campo 'r["mensaje"]')" ] || fail "a refusal without its sentence: $cuerpo"
-pedir POST /v1/facturas '{"cliente":{"rfc":"XOJI740919U48"},"lineas":[{"clave":"P001","cantidad":"1"}]}' k-regla
+pedir POST /v1/facturas '{"cliente":{"rfc":"XOJI740919U48"},"lineas":[{"clave":"P001","cantidad":"1","precio":"150.50"}]}' k-regla
 espera 201 "the corrected request with the refused one's key"
 [ "$(campo 'r["documento"]["folio"]')" = A3 ] || fail "the corrected request: $cuerpo"
+
+# A credit note by lines, as `nota-credito --renglones "P001;1"`: a line
+# without its price takes the invoice's.
+# (Its failure is told at the end, so that the bad requests run anyway.)
+pedir POST /v1/notas-credito '{"folio":"A3","lineas":[{"clave":"P001","cantidad":"1"}],"relacion":"03"}' k-devolucion
+devolucion=""
+if [ "$estado" != 201 ]; then
+  devolucion="a return of A3's line at the invoice's price: HTTP $estado $cuerpo"
+elif [ "$(campo 'r["documento"]["total"]')" != 174.58 ]; then
+  devolucion="the return of one P001 at 150.50 + IVA: $cuerpo"
+fi
 
 $py "$(dirname "${BASH_SOURCE[0]}")/contrato.py" "$url" "$token" "$openapi" errores >"$dir/errores" 2>&1 ||
   fail "bad requests: $(cat "$dir/errores")"
 cat "$dir/errores"
-[ "$(q "SELECT COUNT(*) FROM facturas")" = 5 ] || fail "a bad request stored something"
+[ -z "$devolucion" ] || fail "$devolucion"
+[ "$(q "SELECT COUNT(*) FROM facturas")" = 6 ] || fail "a bad request stored something"
 
 parar_servicio
 ! grep -qF "$token" "$dir/servicio.err" || fail "the token is in the service's log"

@@ -43,7 +43,7 @@ grep -qF '"estado":"bien"' "$dir/salida" || fail "salud did not answer: $(cat "$
 grep -qF '"recargado":true' "$dir/salida" || fail "recargar did not answer"
 grep -q '^zorbel_servicio_documentos_total{documento="factura",resultado="emitida"} 1$' "$dir/salida" ||
   fail "the metrics do not count A2: $(grep zorbel_servicio_documentos "$dir/salida")"
-grep -qF '"saldo":{"MXN":"214.00"}' "$dir/salida" || fail "A2's balance is not 214.00: $(grep -F '"rfc"' "$dir/salida")"
+grep -qF '"saldo":{"MXN":"206.00"}' "$dir/salida" || fail "A2's balance is not 206.00: $(grep -F '"rfc"' "$dir/salida")"
 parar_servicio
 out=$(admin auditar 2>&1) || fail "auditar after the README's calls: $out"
 echo "the README's curl calls issued A2, P1, NC1 and cancelled A1 ($motor)"

@@ -80,7 +80,7 @@ pedir() {
   [ -n "$clave" ] && opciones+=(-H "Idempotency-Key: $clave")
   [ -n "$cuerpo_pedido" ] && opciones+=(-H 'Content-Type: application/json' --data-binary "$cuerpo_pedido")
   estado=$(curl "${opciones[@]}" "$@" "$url$ruta") || estado=000
-  cuerpo=$(cat "$dir/cuerpo" 2>/dev/null || true)
+  cuerpo=$(tr -d '\0' <"$dir/cuerpo" 2>/dev/null || true)
   encabezados=$(cat "$dir/encabezados" 2>/dev/null || true)
 }
 
