@@ -38,7 +38,13 @@ antes=$(q "SELECT COUNT(*) FROM facturas")
 [ "$antes" -ge 6 ] || fail "only $antes documents were stored before the kill"
 echo "killed with $antes documents stored, $(q "SELECT COUNT(*) FROM facturas WHERE estadoemision <> 'terminada'") unfinished"
 
-out=$(admin pendientes --completar 2>&1) || fail "pendientes --completar: $out"
+# What `pendientes` lists, each finished by `pendientes --completar FOLIO`
+# against a mended PAC.
+arrancar_pac
+while read -r folio _; do
+  [ -n "$folio" ] || continue
+  out=$(admin pendientes --completar "$folio" 2>&1) || fail "pendientes --completar $folio: $out"
+done <<<"$(admin pendientes 2>/dev/null || true)"
 quedan=$(admin pendientes 2>/dev/null || true)
 [ -z "$quedan" ] || fail "still pending after --completar: $quedan"
 out=$(admin auditar 2>&1) || fail "auditar after the kill: $out"
@@ -46,7 +52,6 @@ timbres_son_los_guardados
 
 # Every key sent again: its own document, the one already made when there
 # was one.
-arrancar_pac
 arrancar_servicio --trabajadores 2
 sort -u "$dir/claves" >"$dir/claves.u"
 : >"$dir/folios"
