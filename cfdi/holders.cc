@@ -4,7 +4,7 @@ namespace zorbel::cfdi {
 
 #define ZORBEL_HOLDER_INSTANCE(Class, Name) \
   Class& Name() {                           \
-    static Class instance;                  \
+    thread_local Class instance;            \
     return instance;                        \
   }
 

@@ -1,9 +1,9 @@
 #pragma once
-// The complement holders: one process-wide object per complement type, each
+// The complement holders: one object per complement type and thread, each
 // with its own XML document and the bound root of the complement XML last
 // loaded into it. A load replaces what the holder held before. The holders
-// are shared by every walk that meets a complement and are not meant for
-// use from more than one thread.
+// are shared by every walk of one thread that meets a complement; documents
+// walked at once on other threads (the service's workers) use their own.
 
 #include <string>
 #include <string_view>
@@ -82,8 +82,8 @@ class TCartaPorte30
 class TCartaPorte31
     : public TComplementHolder<cartaporte31::IXMLCartaPorte, &cartaporte31::GetCartaPorte> {};
 
-// The process-wide instances, created on first use and kept to the end of
-// the program.
+// This thread's instances, created on first use and kept to the end of
+// the thread.
 TPSGECFD& PSGECFD();
 TDetallista& Detallista();
 TImpuestoLocal& ImpuestoLocal();

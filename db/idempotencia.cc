@@ -63,9 +63,13 @@ void TerminarClave(Database& bd, int64_t id, int estado_http, const std::string&
        {"id", id}});
 }
 
-void BorrarClave(Database& bd, int64_t id) {
-  bd.Execute("DELETE FROM idempotencia WHERE ididempotencia = :id AND idfactura IS NULL",
-             {{"id", id}});
+void BorrarClave(Database& bd, int64_t id, bool aunque_vinculada) {
+  if (aunque_vinculada) {
+    bd.Execute("DELETE FROM idempotencia WHERE ididempotencia = :id", {{"id", id}});
+  } else {
+    bd.Execute("DELETE FROM idempotencia WHERE ididempotencia = :id AND idfactura IS NULL",
+               {{"id", id}});
+  }
 }
 
 }  // namespace zorbel::db

@@ -42,7 +42,9 @@ void TerminarClave(Database& bd, int64_t id, int estado_http, const std::string&
                    const util::DateTime& ahora);
 
 // Frees a key whose request left nothing stored, so that it may be sent
-// again. Only a row without a document goes.
-void BorrarClave(Database& bd, int64_t id);
+// again. Only a row without a document goes, unless `aunque_vinculada`: the
+// request's run ended as a failure, which removed the document it had
+// stored and linked.
+void BorrarClave(Database& bd, int64_t id, bool aunque_vinculada = false);
 
 }  // namespace zorbel::db

@@ -200,7 +200,8 @@ bool TCodigoDeBarras::GeneraQRCartaPorte(std::string_view address, std::string_v
 }
 
 TCodigoDeBarras& CodigoDeBarras() {
-  static TCodigoDeBarras instance;
+  // One per thread: documents printed at once each paint their own symbols.
+  thread_local TCodigoDeBarras instance;
   return instance;
 }
 

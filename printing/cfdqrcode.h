@@ -113,7 +113,7 @@ class TCodigoDeBarras {
                           std::string* err = nullptr);
 };
 
-// The process-wide instance, made on first use.
+// This thread's instance, made on first use.
 TCodigoDeBarras& CodigoDeBarras();
 
 }  // namespace zorbel::printing

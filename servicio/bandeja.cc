@@ -32,8 +32,7 @@ bool EsSolicitud(const std::string& nombre) {
 }
 
 // The request's envelope as the POST it stands for, or the error answer.
-bool LeerSobre(const std::string& nombre, const std::string& texto, Peticion* p,
-               Respuesta* error) {
+bool LeerSobre(const std::string& nombre, const std::string& texto, Peticion* p, Respuesta* error) {
   const std::string cita = util::Citar(nombre, 120);
   json sobre = json::parse(texto, nullptr, false);
   if (sobre.is_discarded() || !sobre.is_object()) {
@@ -54,8 +53,7 @@ bool LeerSobre(const std::string& nombre, const std::string& texto, Peticion* p,
       return false;
     }
   }
-  static const std::string kOperaciones[] = {"facturas", "pagos", "notas-credito",
-                                             "cancelaciones"};
+  static const std::string kOperaciones[] = {"facturas", "pagos", "notas-credito", "cancelaciones"};
   if (!sobre.contains("operacion")) {
     *error = RespuestaError(400, "falta_campo",
                             "La solicitud " + cita +
@@ -75,8 +73,8 @@ bool LeerSobre(const std::string& nombre, const std::string& texto, Peticion* p,
     return false;
   }
   if (!sobre.contains("cuerpo")) {
-    *error = RespuestaError(400, "falta_campo",
-                            "La solicitud " + cita + " no lleva su \"cuerpo\".", 2);
+    *error =
+        RespuestaError(400, "falta_campo", "La solicitud " + cita + " no lleva su \"cuerpo\".", 2);
     return false;
   }
   if (!sobre["cuerpo"].is_object()) {
@@ -114,7 +112,9 @@ bool LeerSobre(const std::string& nombre, const std::string& texto, Peticion* p,
 Bandeja::Bandeja(fs::path carpeta, Operaciones& operaciones, Cupo& cupo, Registro& registro)
     : carpeta_(std::move(carpeta)), operaciones_(operaciones), cupo_(cupo), registro_(registro) {}
 
-Bandeja::~Bandeja() { Detener(); }
+Bandeja::~Bandeja() {
+  Detener();
+}
 
 bool Bandeja::Preparar(std::string* error) {
   std::error_code ec;

@@ -26,8 +26,7 @@ inline constexpr int kIntervaloBandejaMs = 200;
 
 class Bandeja {
  public:
-  Bandeja(std::filesystem::path carpeta, Operaciones& operaciones, Cupo& cupo,
-          Registro& registro);
+  Bandeja(std::filesystem::path carpeta, Operaciones& operaciones, Cupo& cupo, Registro& registro);
   ~Bandeja();
   Bandeja(const Bandeja&) = delete;
   Bandeja& operator=(const Bandeja&) = delete;

@@ -65,7 +65,8 @@ TEST_F(BandejaTest, ARequestIsAnsweredBesideItAndMovedToHechos) {
   ASSERT_EQ(recibidas.size(), 2u);
   EXPECT_EQ(recibidas[0].metodo, "POST");
   EXPECT_EQ(recibidas[0].ruta, "/v1/facturas");
-  EXPECT_EQ(json::parse(recibidas[0].cuerpo), json::parse(R"({"cliente":{"rfc":"XAXX010101000"}})"));
+  EXPECT_EQ(json::parse(recibidas[0].cuerpo),
+            json::parse(R"({"cliente":{"rfc":"XAXX010101000"}})"));
   EXPECT_EQ(recibidas[0].clave_idempotencia, "pedido-7");  // the file's name
   EXPECT_EQ(recibidas[0].origen, "bandeja");
   EXPECT_EQ(recibidas[1].ruta, "/v1/cancelaciones");

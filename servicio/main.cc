@@ -51,9 +51,9 @@ int Principal(int argc, char** argv) {
 
   const std::filesystem::path carpeta =
       o.carpeta.empty() ? app::CarpetaPrograma(argc > 0 ? argv[0] : "") : o.carpeta;
-  const int trabajadores =
-      o.trabajadores > 0 ? o.trabajadores
-                         : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  const int trabajadores = o.trabajadores > 0
+                               ? o.trabajadores
+                               : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 
   std::unique_ptr<Operaciones> operaciones = AbrirOperaciones(carpeta, trabajadores, &error);
   if (!operaciones) {

@@ -40,7 +40,7 @@ bool EmpiezaCon(std::string_view s, std::string_view prefijo) {
 
 std::string PatronDeRuta(const std::string& ruta) {
   static constexpr std::string_view kFijas[] = {
-      "/v1/facturas", "/v1/pagos",     "/v1/notas-credito", "/v1/cancelaciones", "/v1/saldos",
+      "/v1/facturas",   "/v1/pagos", "/v1/notas-credito", "/v1/cancelaciones", "/v1/saldos",
       "/v1/pendientes", "/v1/salud", "/v1/recargar",      "/v1/metricas"};
   for (std::string_view f : kFijas) {
     if (ruta == f) return ruta;

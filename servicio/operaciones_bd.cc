@@ -16,6 +16,7 @@
 #include "crypto/resumen.h"
 #include "db/idempotencia.h"
 #include "facturacion/cancelacion.h"
+#include "facturacion/certificado_llave.h"
 #include "facturacion/criptografia_openssl.h"
 #include "facturacion/emision.h"
 #include "facturacion/factura_guardada.h"
@@ -223,6 +224,13 @@ class OperacionesBD final : public Operaciones {
     if (d != Desenlace::manual || c.estado.control.HayError) {
       return util::Trim(c.estado.control.Mensajes.empty() ? c.texto_final
                                                           : c.estado.control.Mensajes);
+    }
+    // The key opened now (its password the stored one, as an unattended
+    // run takes it) and kept for every document.
+    if (const facturacion::Resultado llave = facturacion::AbrirLlave(c, cripto_, *p->puesto.prompt);
+        !llave.ok() || !c.estado.certificado.LlavePrivada) {
+      return util::Trim(llave.mensaje.empty() ? "No se pudo abrir la llave privada."
+                                              : llave.mensaje);
     }
     std::lock_guard<std::mutex> l(mutex_);
     certificado_ = c.estado.certificado.NoCertificado;
@@ -584,7 +592,9 @@ class OperacionesBD final : public Operaciones {
   }
 
   // Runs the request of key `id` (held by the caller) and keeps its
-  // answer, or frees the key when nothing was stored.
+  // answer, or frees the key when nothing was stored: every answer of 400
+  // and above is a run that ended as a failure (nothing of its document
+  // left) or a refusal before it.
   Respuesta Correr(PuestoServicio& ps, int64_t id,
                    const std::function<Respuesta(PuestoServicio&, int64_t)>& correr) {
     db::Database& bd = *ps.puesto.bd;
@@ -592,30 +602,22 @@ class OperacionesBD final : public Operaciones {
     try {
       r = correr(ps, id);
     } catch (...) {
-      LiberarClave(bd, id);
+      LiberarClave(bd, id, false);
       throw;
     }
-    const std::optional<int64_t> guardado = IdGuardado(bd, id);
-    if (r.estado_http >= 400 && (!guardado || *guardado == 0)) {
-      LiberarClave(bd, id);
+    if (r.estado_http >= 400) {
+      LiberarClave(bd, id, true);
     } else {
       db::TerminarClave(bd, id, r.estado_http, r.cuerpo, ps.puesto.reloj->Now());
     }
     return r;
   }
 
-  static std::optional<int64_t> IdGuardado(db::Database& bd, int64_t id) {
-    const std::optional<db::Row> fila =
-        bd.QueryOne("SELECT idfactura FROM idempotencia WHERE ididempotencia = :id", {{"id", id}});
-    if (!fila) return std::nullopt;
-    return fila->IntOr("idfactura", 0);
-  }
-
-  static void LiberarClave(db::Database& bd, int64_t id) {
+  static void LiberarClave(db::Database& bd, int64_t id, bool aunque_vinculada) {
     try {
-      db::BorrarClave(bd, id);
+      db::BorrarClave(bd, id, aunque_vinculada);
     } catch (const std::exception&) {
-      // Left "en curso" and unheld: the next request with it runs it anew.
+      // Left "en curso" and unheld: the next request with it finishes it.
     }
   }
 

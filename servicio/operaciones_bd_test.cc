@@ -2,10 +2,13 @@
 // local PAC, every request through Atender as the server hands it over.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "crypto/resumen.h"
+#include "db/auditoria.h"
 #include "db/idempotencia.h"
 #include "servicio/operaciones_prueba.h"
 
@@ -68,6 +71,211 @@ TEST_F(OperacionesBdTest, FacturaEmitidaSeConsultaYSuClaveRepiteLaRespuesta) {
   EXPECT_EQ(k->estado, db::kClaveTerminada);
   EXPECT_EQ(k->folio, folio);
   EXPECT_GT(k->idfactura, 0);
+}
+
+int64_t Contar(db::Database& bd, const std::string& tabla) {
+  return bd.QueryOne("SELECT COUNT(*) AS n FROM " + tabla)->IntOr("n", -1);
+}
+
+std::string Huella(const std::string& ruta, const std::string& cuerpo) {
+  return crypto::Sha256Hex(ruta + '\n' + cuerpo);
+}
+
+TEST_F(OperacionesBdTest, PagoNotaYCancelacionDeFacturasEmitidas) {
+  const Respuesta ppd = Post("/v1/facturas",
+                             R"({"cliente":{"rfc":"XOJI740919U48"},"metodo":"PPD",
+                                 "lineas":[{"clave":"P001","cantidad":1,"precio":"1000"}]})",
+                             "ppd");
+  ASSERT_EQ(ppd.estado_http, 201) << ppd.cuerpo;
+  const std::string factura = Json(ppd)["documento"]["folio"];
+  EXPECT_EQ(Json(ppd)["documento"]["saldo"], "1160.00");
+
+  const Respuesta pago = Post(
+      "/v1/pagos", R"({"forma":"03","abonos":[{"folio":")" + factura + R"(","importe":"160.00"}]})",
+      "pago-1");
+  ASSERT_EQ(pago.estado_http, 201) << pago.cuerpo;
+  EXPECT_EQ(Json(pago)["documento"]["tipo"], "pago");
+  EXPECT_EQ(Json(pago)["documento"]["saldo"], nullptr);
+  EXPECT_EQ(pago.documento, "pago");
+
+  const Respuesta saldos = Get("/v1/saldos", {{"rfc", "XOJI740919U48"}});
+  ASSERT_EQ(saldos.estado_http, 200) << saldos.cuerpo;
+  const json s = Json(saldos);
+  ASSERT_EQ(s["documentos"].size(), 1u) << s;
+  EXPECT_EQ(s["documentos"][0]["folio"], factura);
+  EXPECT_EQ(s["documentos"][0]["pagado"], "160.00");
+  EXPECT_EQ(s["documentos"][0]["saldo"], "1000.00");
+  EXPECT_EQ(s["saldo"]["MXN"], "1000.00");
+
+  const Respuesta nota =
+      Post("/v1/notas-credito", R"({"folio":")" + factura + R"(","importe":"100.00"})", "nota-1");
+  ASSERT_EQ(nota.estado_http, 201) << nota.cuerpo;
+  EXPECT_EQ(Json(nota)["documento"]["tipo"], "nota");
+  EXPECT_EQ(Json(Get("/v1/documentos/" + factura))["saldo"], "884.00");
+
+  // A payment of more than the balance: refused by its checks, its key
+  // freed for a corrected request.
+  const std::string de_mas =
+      R"({"forma":"03","abonos":[{"folio":")" + factura + R"(","importe":"5000.00"}]})";
+  const Respuesta excedido = Post("/v1/pagos", de_mas, "pago-2");
+  EXPECT_EQ(excedido.estado_http, 422) << excedido.cuerpo;
+  EXPECT_EQ(Json(excedido)["resultado"], "fallida");
+  EXPECT_EQ(Json(excedido)["salida"], 1);
+  EXPECT_FALSE(Json(excedido).contains("documento"));
+  EXPECT_FALSE(db::LeerClave(*AbrirBd(), "pago-2"));
+
+  const Respuesta pue = Post("/v1/facturas", kFactura, "para-cancelar");
+  ASSERT_EQ(pue.estado_http, 201) << pue.cuerpo;
+  const std::string cancelar = Json(pue)["documento"]["folio"];
+  const Respuesta cancelada =
+      Post("/v1/cancelaciones", R"({"folio":")" + cancelar + R"(","motivo":"02"})", "cancelar-1");
+  ASSERT_TRUE(cancelada.estado_http == 201 || cancelada.estado_http == 202) << cancelada.cuerpo;
+  const json c = Json(cancelada);
+  EXPECT_EQ(c["resultado"], cancelada.estado_http == 201 ? "cancelada" : "en_proceso");
+  EXPECT_EQ(c["documento"]["cancelacion"],
+            cancelada.estado_http == 201 ? "cancelada" : "en proceso");
+  EXPECT_EQ(
+      Post("/v1/cancelaciones", R"({"folio":"A999","motivo":"02"})", "cancelar-2").estado_http,
+      404);
+  auto bd = AbrirBd();
+  EXPECT_EQ(db::Auditar(*bd).size(), 0u);
+}
+
+TEST_F(OperacionesBdTest, UnaPeticionRechazadaNoGuardaNadaYLiberaSuClave) {
+  const std::string sin_producto =
+      R"({"cliente":{"rfc":"XOJI740919U48"},"lineas":[{"clave":"NOEXISTE","cantidad":1,"precio":1}]})";
+  const Respuesta r = Post("/v1/facturas", sin_producto, "mala");
+  EXPECT_EQ(r.estado_http, 422) << r.cuerpo;
+  EXPECT_EQ(Json(r)["salida"], 1);
+  EXPECT_FALSE(Json(r)["mensaje"].get<std::string>().empty());
+  auto bd = AbrirBd();
+  EXPECT_FALSE(db::LeerClave(*bd, "mala"));
+  EXPECT_EQ(Contar(*bd, "facturas"), 0);
+  // Bad calls keep nothing either.
+  const Respuesta sin_clave = Post("/v1/facturas", kFactura, "");
+  EXPECT_EQ(sin_clave.estado_http, 400);
+  EXPECT_EQ(Json(sin_clave)["error"], "falta_clave_idempotencia");
+  EXPECT_EQ(Post("/v1/facturas", kFactura, std::string(201, 'k')).estado_http, 400);
+  const Respuesta desconocido =
+      Post("/v1/facturas", R"({"cliente":{"rfc":"XOJI740919U48"},"x":1})", "k");
+  EXPECT_EQ(desconocido.estado_http, 400);
+  EXPECT_EQ(Json(desconocido)["error"], "campo_desconocido");
+  EXPECT_EQ(Json(desconocido)["salida"], 2);
+  EXPECT_EQ(Get("/v1/nada").estado_http, 404);
+  EXPECT_EQ(Contar(*bd, "idempotencia"), 0);
+}
+
+TEST_F(OperacionesBdTest, SinPacAlcanzableNadaSeEnviaYLaMismaClaveSirveDespues) {
+  Ops();
+  const std::string url = UrlPac();
+  {
+    auto bd = AbrirBd();
+    bd->Execute("UPDATE pacs SET urltimbrado = :u, urltimbradoresp = :u2",
+                {{"u", std::string("http://127.0.0.1:1/timbrado/soap")},
+                 {"u2", std::string("http://127.0.0.1:1/timbrado/soap")}});
+  }
+  const Respuesta r = Post("/v1/facturas", kFactura, "sin-pac");
+  EXPECT_EQ(r.estado_http, 503) << r.cuerpo;
+  EXPECT_EQ(Json(r)["error"], "pac_inalcanzable");
+  EXPECT_EQ(Json(r)["salida"], 1);
+  auto bd = AbrirBd();
+  EXPECT_FALSE(db::LeerClave(*bd, "sin-pac"));
+  bd->Execute("UPDATE pacs SET urltimbrado = :u, urltimbradoresp = :u2",
+              {{"u", url}, {"u2", url}});
+  EXPECT_EQ(Post("/v1/facturas", kFactura, "sin-pac").estado_http, 201);
+}
+
+TEST_F(OperacionesBdTest, UnaClaveEnCursoDeOtroProcesoVivoEsperaYResponde409) {
+  auto otro = AbrirBd();
+  const int64_t id = db::CrearClave(*otro, "viva", Huella("/v1/facturas", kFactura), "/v1/facturas",
+                                    util::RealClock().Now());
+  ASSERT_GT(id, 0);
+  db::TomaFactura toma = otro->TomarFactura(static_cast<int32_t>(-id));
+  ASSERT_TRUE(toma.bloqueo);
+  const Respuesta r = Post("/v1/facturas", kFactura, "viva");
+  EXPECT_EQ(r.estado_http, 409) << r.cuerpo;
+  EXPECT_EQ(Json(r)["error"], "en_curso");
+  EXPECT_EQ(Contar(*otro, "facturas"), 0);
+  // Its holder died before storing anything: the next request runs it.
+  toma.bloqueo.reset();
+  const Respuesta despues = Post("/v1/facturas", kFactura, "viva");
+  EXPECT_EQ(despues.estado_http, 201) << despues.cuerpo;
+  EXPECT_EQ(Contar(*otro, "facturas"), 1);
+}
+
+TEST_F(OperacionesBdTest, UnaClaveCuyoProcesoMurioTrasGuardarDaElDocumentoSinEmitirOtro) {
+  const Respuesta r = Post("/v1/facturas", kFactura, "muerta");
+  ASSERT_EQ(r.estado_http, 201) << r.cuerpo;
+  auto bd = AbrirBd();
+  // As the first process leaves it when killed after its save: the key in
+  // course and linked, nobody holding it.
+  bd->Execute("UPDATE idempotencia SET estado = 'en curso', estado_http = NULL, respuesta = NULL");
+  const Respuesta otra = Post("/v1/facturas", kFactura, "muerta");
+  EXPECT_EQ(otra.estado_http, 201) << otra.cuerpo;
+  EXPECT_TRUE(otra.repetida);
+  EXPECT_EQ(Json(otra)["documento"], Json(r)["documento"]);
+  EXPECT_EQ(Contar(*bd, "facturas"), 1);
+  EXPECT_EQ(db::LeerClave(*bd, "muerta")->estado, db::kClaveTerminada);
+}
+
+TEST_F(OperacionesBdTest, OchoFacturasALaVezSonOchoFoliosTimbradosYLosLibrosCuadran) {
+  Ops(8);
+  std::vector<Respuesta> respuestas(8);
+  std::vector<std::thread> hilos;
+  for (int i = 0; i < 8; ++i) {
+    hilos.emplace_back(
+        [&, i] { respuestas[i] = Post("/v1/facturas", kFactura, "par-" + std::to_string(i)); });
+  }
+  for (std::thread& h : hilos) h.join();
+  std::set<std::string> folios, uuids;
+  for (const Respuesta& r : respuestas) {
+    ASSERT_EQ(r.estado_http, 201) << r.cuerpo;
+    folios.insert(Json(r)["documento"]["folio"].get<std::string>());
+    uuids.insert(Json(r)["documento"]["uuid"].get<std::string>());
+  }
+  EXPECT_EQ(folios.size(), 8u);
+  EXPECT_EQ(uuids.size(), 8u);
+  auto bd = AbrirBd();
+  EXPECT_EQ(Contar(*bd, "facturas"), 8);
+  for (const db::Violacion& v : db::Auditar(*bd)) {
+    ADD_FAILURE() << v.revision << " " << v.folio << ": " << v.detalle;
+  }
+  const json pendientes = Json(Get("/v1/pendientes"));
+  EXPECT_EQ(pendientes["pendientes"], json::array());
+}
+
+TEST_F(OperacionesBdTest, SinBaseNiLlaveQueAbranElServicioNoArrancaYDicePorQue) {
+  std::string error;
+  std::ofstream(carpeta_ / "zorbel.ini") << "clave.cifrado=OtraClave99\nbd.motor=sqlite\n"
+                                            "bd.archivo=admin.db\n";
+  EXPECT_EQ(AbrirOperaciones(carpeta_, 2, &error), nullptr);
+  EXPECT_NE(error.find("llave privada"), std::string::npos) << error;
+  EXPECT_EQ(error.find(kClaveLlave), std::string::npos) << error;
+  std::ofstream(carpeta_ / "zorbel.ini") << "clave.cifrado=x\nbd.motor=sqlite\nbd.archivo=no.db\n";
+  error.clear();
+  EXPECT_EQ(AbrirOperaciones(carpeta_, 2, &error), nullptr);
+  EXPECT_FALSE(error.empty());
+}
+
+TEST_F(OperacionesBdTest, SaludYRecargaSinPerderElEstadoAnterior) {
+  ASSERT_EQ(Post("/v1/facturas", kFactura, "a").estado_http, 201);
+  ASSERT_EQ(Post("/v1/facturas", kFactura, "b").estado_http, 201);
+  const json salud = Json(Get("/v1/salud"));
+  EXPECT_EQ(salud["estado"], "bien");
+  EXPECT_EQ(salud["motor"], "sqlite");
+  EXPECT_EQ(salud["certificado"]["numero"], "30001000000500003999");
+  EXPECT_EQ(salud.dump().find(kClaveLlave), std::string::npos);
+  Peticion recargar;
+  recargar.metodo = "POST";
+  recargar.ruta = "/v1/recargar";
+  EXPECT_EQ(Ops().Atender(recargar).cuerpo, R"({"recargado":true})");
+  ASSERT_EQ(Post("/v1/facturas", kFactura, "c").estado_http, 201);
+  // A setting that cannot work: the old state stays.
+  EscribirAjustes("bd.motor=ninguno\n");
+  const Respuesta mala = Ops().Atender(recargar);
+  EXPECT_EQ(mala.estado_http, 500) << mala.cuerpo;
+  EscribirAjustes("");
+  EXPECT_EQ(Post("/v1/facturas", kFactura, "d").estado_http, 201);
 }
 
 }  // namespace

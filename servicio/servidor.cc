@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <ctime>
 #include <iomanip>
+#include <optional>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 #include "crypto/token.h"
 #include "servicio/bandeja.h"
@@ -26,6 +28,10 @@ namespace zorbel::servicio {
 namespace {
 
 using Reloj = std::chrono::steady_clock;
+
+// A body past kMaximoCuerpo is still read, up to this, and thrown away, so
+// that the client reads its 413; a longer one is refused unread.
+constexpr size_t kMaximoDrenaje = 16 * kMaximoCuerpo;
 
 constexpr const char* kCuerpoGrande =
     "El cuerpo de la petición pasa de 1 MB (1048576 bytes): envíe un documento por petición.";
@@ -82,9 +88,12 @@ std::string HoraUtcIso() {
 // What the threads of one request share between the pre-routing check, the
 // handler and the log line: cpp-httplib runs the three on the connection's
 // thread, one request after another.
+using Encabezados = std::vector<std::pair<std::string, std::string>>;
 struct EnCurso {
   Reloj::time_point inicio{};
   Respuesta respuesta;  // folio, documento, resultado, repetida of the answer
+  // A POST refused before its body was read: answered once it is.
+  std::optional<std::pair<Respuesta, Encabezados>> rechazo;
 };
 thread_local EnCurso en_curso;
 
@@ -94,6 +103,28 @@ void Escribir(httplib::Response& res, const Respuesta& r) {
   if (r.repetida) res.set_header("Idempotent-Replayed", "true");
   en_curso.respuesta = r;
   en_curso.respuesta.cuerpo.clear();
+}
+
+// An answer before the body is read, and the connection closed after it.
+httplib::Server::HandlerResponse Cerrar(httplib::Response& res, const Respuesta& r) {
+  Escribir(res, r);
+  res.set_header("Connection", "close");
+  return httplib::Server::HandlerResponse::Handled;
+}
+
+// A refusal of a request the server can read. A POST's waits for its body
+// to be read and thrown away: answered before, the body left on the
+// connection would be read as the next request, and a socket closed with
+// bytes unread is reset, which can take the answer with it.
+httplib::Server::HandlerResponse Rechazar(const httplib::Request& req, httplib::Response& res,
+                                          const Respuesta& r, Encabezados encabezados = {}) {
+  if (req.method == "POST") {
+    en_curso.rechazo.emplace(r, std::move(encabezados));
+    return httplib::Server::HandlerResponse::Unhandled;
+  }
+  Escribir(res, r);
+  for (const auto& [nombre, valor] : encabezados) res.set_header(nombre, valor);
+  return httplib::Server::HandlerResponse::Handled;
 }
 
 }  // namespace
@@ -165,8 +196,8 @@ bool LeerOpciones(const std::vector<std::string>& args, Opciones* o, std::string
       nombre = nombre.substr(0, igual);
       con_valor = true;
     }
-    static const char* const kConValor[] = {"--carpeta",      "--escuchar",      "--token-archivo",
-                                            "--trabajadores", "--bandeja",       "--tls-certificado",
+    static const char* const kConValor[] = {"--carpeta",      "--escuchar", "--token-archivo",
+                                            "--trabajadores", "--bandeja",  "--tls-certificado",
                                             "--tls-llave"};
     if (std::find(std::begin(kConValor), std::end(kConValor), nombre) == std::end(kConValor)) {
       *error = "opción desconocida: " + util::Citar(args[i]);
@@ -221,8 +252,8 @@ bool LeerOpciones(const std::vector<std::string>& args, Opciones* o, std::string
   return true;
 }
 
-std::optional<std::string> LeerToken(const std::filesystem::path& archivo, bool crear,
-                                     bool* creado, std::string* error) {
+std::optional<std::string> LeerToken(const std::filesystem::path& archivo, bool crear, bool* creado,
+                                     std::string* error) {
   const std::string nombre = util::Utf8DeRuta(archivo);
   std::error_code ec;
   *creado = false;
@@ -234,6 +265,12 @@ std::optional<std::string> LeerToken(const std::filesystem::path& archivo, bool 
       return std::nullopt;
     }
     *creado = true;
+  }
+  if (!crear && !std::filesystem::exists(archivo, ec)) {
+    *error = "El archivo del token " + nombre +
+             " no existe: escriba en él el token (sólo para su dueño: chmod 600) o arranque sin "
+             "--token-archivo para que el servicio use servicio.token de la carpeta del programa.";
+    return std::nullopt;
   }
   std::string motivo;
   std::optional<std::string> texto = util::ReadInputFile(archivo, &motivo, 4096);
@@ -260,8 +297,7 @@ std::optional<std::string> LeerToken(const std::filesystem::path& archivo, bool 
 
 bool ClaveIdempotenciaValida(std::string_view clave) {
   if (clave.empty() || clave.size() > 200) return false;
-  return std::all_of(clave.begin(), clave.end(),
-                     [](char c) { return c >= 0x20 && c <= 0x7e; });
+  return std::all_of(clave.begin(), clave.end(), [](char c) { return c >= 0x20 && c <= 0x7e; });
 }
 
 void LimiteDeFallos::Olvidar(std::deque<Reloj::time_point>& fallos, Reloj::time_point ahora) {
@@ -282,8 +318,7 @@ int LimiteDeFallos::Espera(const std::string& direccion, Reloj::time_point ahora
   }
   if (static_cast<int>(it->second.size()) < kMaximoFallos) return 0;
   const auto resta = std::chrono::seconds(kVentanaFallosSegundos) - (ahora - it->second.front());
-  return std::max<int>(
-      1, static_cast<int>(std::chrono::ceil<std::chrono::seconds>(resta).count()));
+  return std::max<int>(1, static_cast<int>(std::chrono::ceil<std::chrono::seconds>(resta).count()));
 }
 
 void LimiteDeFallos::Fallo(const std::string& direccion, Reloj::time_point ahora) {
@@ -355,89 +390,85 @@ struct Servidor::Impl {
 httplib::Server::HandlerResponse Servidor::Impl::Revisar(const httplib::Request& req,
                                                          httplib::Response& res) {
   using HR = httplib::Server::HandlerResponse;
+  en_curso = EnCurso();
   en_curso.inicio = Reloj::now();
-  en_curso.respuesta = Respuesta();
   if (req.method == "GET" && req.path == "/v1/salud") return HR::Unhandled;
 
-  const Reloj::time_point ahora = Reloj::now();
-  if (const int espera = limite.Espera(req.remote_addr, ahora); espera > 0) {
-    Escribir(res, RespuestaError(429, "demasiados_intentos",
-                                 "Demasiados intentos con un token equivocado desde esta "
-                                 "dirección: espere " +
-                                     std::to_string(espera) +
-                                     " segundos y vuelva a intentar con el token correcto.",
+  // What cannot be read as this service's request is answered at once and
+  // the connection closed.
+  if (req.method != "GET" && req.method != "POST") {
+    return Cerrar(res,
+                  RespuestaError(404, "no_encontrado",
+                                 "El servicio no atiende " + util::Citar(req.method) + " en " +
+                                     util::Citar(req.path, 200) + ": consulte docs/openapi.yaml.",
                                  2));
-    res.set_header("Retry-After", std::to_string(espera));
-    return HR::Handled;
   }
-  const std::string autorizacion = req.get_header_value("Authorization");
-  const bool portador = autorizacion.size() > 7 &&
-                        util::ToLowerAscii(autorizacion.substr(0, 7)) == "bearer ";
-  if (!portador ||
-      !crypto::IgualesEnTiempoConstante(Recortar(autorizacion.substr(7)), ajustes.token)) {
-    limite.Fallo(req.remote_addr, ahora);
-    Escribir(res, RespuestaError(401, "no_autorizado",
-                                 std::string(portador ? "El token no es el del servicio"
-                                                      : "Falta el token") +
-                                     ": envíe el encabezado \"Authorization: Bearer TOKEN\" "
-                                     "con el token del archivo " +
-                                     ajustes.nombre_token + " del servicio.",
-                                 2));
-    res.set_header("WWW-Authenticate", "Bearer");
-    return HR::Handled;
+  if (req.get_header_value("Content-Type").rfind("multipart/", 0) == 0) {
+    return Cerrar(res, RespuestaError(400, "json_invalido",
+                                      "El cuerpo debe ser JSON (Content-Type: application/json), "
+                                      "no un formulario.",
+                                      2));
   }
   if (req.get_header_value_count("Content-Length") > 0) {
     const std::string largo = req.get_header_value("Content-Length");
     size_t n = 0;
     const auto [fin, ec] = std::from_chars(largo.data(), largo.data() + largo.size(), n);
-    if (ec == std::errc::result_out_of_range || (ec == std::errc() && n > kMaximoCuerpo)) {
-      Escribir(res, RespuestaError(413, "cuerpo_grande", kCuerpoGrande, 2));
-      res.set_header("Connection", "close");
-      return HR::Handled;
+    if (ec == std::errc::result_out_of_range || (ec == std::errc() && n > kMaximoDrenaje)) {
+      return Cerrar(res, RespuestaError(413, "cuerpo_grande", kCuerpoGrande, 2));
     }
   }
-  if (req.method != "GET" && req.method != "POST") {
-    Escribir(res, RespuestaError(404, "no_encontrado",
-                                 "El servicio no atiende " + util::Citar(req.method) + " en " +
-                                     util::Citar(req.path, 200) + ": consulte docs/openapi.yaml.",
-                                 2));
-    res.set_header("Connection", "close");
-    return HR::Handled;
-  }
-  const bool con_cuerpo = req.has_header("Transfer-Encoding") ||
-                          (req.has_header("Content-Length") &&
-                           req.get_header_value("Content-Length") != "0");
+  const bool con_cuerpo =
+      req.has_header("Transfer-Encoding") ||
+      (req.has_header("Content-Length") && req.get_header_value("Content-Length") != "0");
   if (req.method == "GET" && con_cuerpo) {
-    Escribir(res, RespuestaError(400, "campo_invalido",
-                                 "Una consulta GET no lleva cuerpo: los datos van en la ruta o "
-                                 "en sus parámetros (?rfc=...).",
-                                 2));
-    res.set_header("Connection", "close");
-    return HR::Handled;
+    return Cerrar(res, RespuestaError(400, "campo_invalido",
+                                      "Una consulta GET no lleva cuerpo: los datos van en la ruta "
+                                      "o en sus parámetros (?rfc=...).",
+                                      2));
   }
-  if (req.get_header_value("Content-Type").rfind("multipart/", 0) == 0) {
-    Escribir(res, RespuestaError(400, "json_invalido",
-                                 "El cuerpo debe ser JSON (Content-Type: application/json), no "
-                                 "un formulario.",
-                                 2));
-    res.set_header("Connection", "close");
-    return HR::Handled;
+
+  const Reloj::time_point ahora = Reloj::now();
+  if (const int espera = limite.Espera(req.remote_addr, ahora); espera > 0) {
+    return Rechazar(req, res,
+                    RespuestaError(429, "demasiados_intentos",
+                                   "Demasiados intentos con un token equivocado desde esta "
+                                   "dirección: espere " +
+                                       std::to_string(espera) +
+                                       " segundos y vuelva a intentar con el token correcto.",
+                                   2),
+                    {{"Retry-After", std::to_string(espera)}});
+  }
+  const std::string autorizacion = req.get_header_value("Authorization");
+  const bool portador =
+      autorizacion.size() > 7 && util::ToLowerAscii(autorizacion.substr(0, 7)) == "bearer ";
+  if (!portador ||
+      !crypto::IgualesEnTiempoConstante(Recortar(autorizacion.substr(7)), ajustes.token)) {
+    limite.Fallo(req.remote_addr, ahora);
+    return Rechazar(
+        req, res,
+        RespuestaError(401, "no_autorizado",
+                       std::string(portador ? "El token no es el del servicio" : "Falta el token") +
+                           ": envíe el encabezado \"Authorization: Bearer TOKEN\" con el token "
+                           "del archivo " +
+                           ajustes.nombre_token + " del servicio.",
+                       2),
+        {{"WWW-Authenticate", "Bearer"}});
   }
   if (EsEmision(req.method, req.path)) {
     if (!req.has_header("Idempotency-Key")) {
-      Escribir(res, RespuestaError(400, "falta_clave_idempotencia",
-                                   "Falta el encabezado Idempotency-Key: cada emisión lleva una "
-                                   "clave propia (de 1 a 200 caracteres ASCII), la misma en "
-                                   "cada reintento, para que un reintento nunca emita dos veces.",
-                                   2));
-      return HR::Handled;
+      return Rechazar(req, res,
+                      RespuestaError(400, "falta_clave_idempotencia",
+                                     "Falta el encabezado Idempotency-Key: cada emisión lleva una "
+                                     "clave propia (de 1 a 200 caracteres ASCII), la misma en "
+                                     "cada reintento, para que un reintento nunca emita dos veces.",
+                                     2));
     }
     if (!ClaveIdempotenciaValida(req.get_header_value("Idempotency-Key"))) {
-      Escribir(res, RespuestaError(400, "falta_clave_idempotencia",
-                                   "El encabezado Idempotency-Key debe tener de 1 a 200 "
-                                   "caracteres ASCII imprimibles (letras, dígitos, guiones...).",
-                                   2));
-      return HR::Handled;
+      return Rechazar(req, res,
+                      RespuestaError(400, "falta_clave_idempotencia",
+                                     "El encabezado Idempotency-Key debe tener de 1 a 200 "
+                                     "caracteres ASCII imprimibles (letras, dígitos, guiones...).",
+                                     2));
     }
   }
   return HR::Unhandled;
@@ -461,10 +492,10 @@ void Servidor::Impl::Atender(const httplib::Request& req, const std::string& cue
       Escribir(res, r);
       registro.Aviso("recargó certificado, series y ajustes");
     } else {
-      Escribir(res, RespuestaError(500, "error_interno",
-                                   "No se pudo recargar: " + motivo +
-                                       " Sigue en uso lo que estaba cargado.",
-                                   1));
+      Escribir(res,
+               RespuestaError(
+                   500, "error_interno",
+                   "No se pudo recargar: " + motivo + " Sigue en uso lo que estaba cargado.", 1));
       registro.Aviso("no pudo recargar: " + motivo);
     }
     return;
@@ -486,9 +517,9 @@ void Servidor::Impl::Atender(const httplib::Request& req, const std::string& cue
 
 void Servidor::Impl::Configurar() {
   httplib::Server& s = *http;
-  const int conexiones = std::max(8, 4 * ajustes.trabajadores);
+  const int conexiones = std::max(16, 4 * ajustes.trabajadores);
   s.new_task_queue = [conexiones] { return new httplib::ThreadPool(conexiones); };
-  s.set_payload_max_length(kMaximoCuerpo);
+  s.set_payload_max_length(kMaximoDrenaje);
   s.set_keep_alive_max_count(1000);
   s.set_pre_routing_handler(
       [this](const httplib::Request& req, httplib::Response& res) { return Revisar(req, res); });
@@ -500,18 +531,21 @@ void Servidor::Impl::Configurar() {
   s.Post(".*", [this](const httplib::Request& req, httplib::Response& res,
                       const httplib::ContentReader& leer) {
     std::string cuerpo;
-    bool grande = false;
+    size_t leidos = 0;
     const bool leido = leer([&](const char* datos, size_t n) {
-      if (cuerpo.size() + n > kMaximoCuerpo) {
-        grande = true;
-        return false;
-      }
-      cuerpo.append(datos, n);
+      leidos += n;
+      if (leidos > kMaximoDrenaje) return false;
+      if (leidos <= kMaximoCuerpo && !en_curso.rechazo) cuerpo.append(datos, n);
       return true;
     });
-    if (grande) {
+    if (en_curso.rechazo) {
+      const auto [r, encabezados] = *en_curso.rechazo;
+      Escribir(res, r);
+      for (const auto& [nombre, valor] : encabezados) res.set_header(nombre, valor);
+      if (!leido) res.set_header("Connection", "close");
+    } else if (leidos > kMaximoCuerpo) {
       Escribir(res, RespuestaError(413, "cuerpo_grande", kCuerpoGrande, 2));
-      res.set_header("Connection", "close");
+      if (!leido) res.set_header("Connection", "close");
     } else if (!leido) {
       Escribir(res, RespuestaError(400, "json_invalido",
                                    "No llegó el cuerpo completo de la petición.", 2));
@@ -520,22 +554,22 @@ void Servidor::Impl::Configurar() {
       Atender(req, cuerpo, res);
     }
   });
-  s.set_socket_options([](socket_t socket) {
-    util::OpcionesDeEscucha(static_cast<intptr_t>(socket));
-  });
+  s.set_socket_options(
+      [](socket_t socket) { util::OpcionesDeEscucha(static_cast<intptr_t>(socket)); });
   // What cpp-httplib refused by itself (a body past the limit sent in
   // chunks, a request it could not read) gets a sentence too.
-  s.set_error_handler(httplib::Server::HandlerWithResponse(
-      [](const httplib::Request&, httplib::Response& res) {
-    if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-    if (res.status == 413) {
-      Escribir(res, RespuestaError(413, "cuerpo_grande", kCuerpoGrande, 2));
-    } else {
-      Escribir(res, RespuestaError(res.status, res.status == 404 ? "no_encontrado" : "json_invalido",
-                                   "La petición no se pudo leer como HTTP/1.1.", 2));
-    }
-    return httplib::Server::HandlerResponse::Handled;
-  }));
+  s.set_error_handler(
+      httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        if (res.status == 413) {
+          Escribir(res, RespuestaError(413, "cuerpo_grande", kCuerpoGrande, 2));
+        } else {
+          Escribir(res,
+                   RespuestaError(res.status, res.status == 404 ? "no_encontrado" : "json_invalido",
+                                  "La petición no se pudo leer como HTTP/1.1.", 2));
+        }
+        return httplib::Server::HandlerResponse::Handled;
+      }));
   s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
     Respuesta r = en_curso.respuesta;
     r.estado_http = res.status;
@@ -550,7 +584,9 @@ Servidor::Servidor(AjustesServidor ajustes, Operaciones& operaciones, Cupo& cupo
                    Registro& registro, Metricas& metricas)
     : impl_(std::make_unique<Impl>(std::move(ajustes), operaciones, cupo, registro, metricas)) {}
 
-Servidor::~Servidor() { Detener(); }
+Servidor::~Servidor() {
+  Detener();
+}
 
 bool Servidor::Escuchar(std::string* error) {
   Impl& i = *impl_;
@@ -576,8 +612,7 @@ bool Servidor::Escuchar(std::string* error) {
     puerto_ = i.ajustes.puerto;
   }
   if (puerto_ == 0) {
-    *error = "No se pudo escuchar en " + i.ajustes.host + ":" +
-             std::to_string(i.ajustes.puerto) +
+    *error = "No se pudo escuchar en " + i.ajustes.host + ":" + std::to_string(i.ajustes.puerto) +
              ": el puerto está ocupado (¿ya corre otro zorbel-servicio?) o la dirección no es "
              "de esta máquina.";
     return false;
@@ -619,9 +654,9 @@ int Servir(Servidor& servidor, Bandeja* bandeja, Operaciones& operaciones, Regis
                  (trabajadores == 1 ? " trabajador" : " trabajadores"));
   while (util::EsperarSenal() == util::Senal::recargar) {
     const std::string motivo = operaciones.Recargar();
-    registro.Aviso(motivo.empty() ? "recargó certificado, series y ajustes"
-                                  : "no pudo recargar: " + motivo +
-                                        " Sigue en uso lo que estaba cargado.");
+    registro.Aviso(motivo.empty()
+                       ? "recargó certificado, series y ajustes"
+                       : "no pudo recargar: " + motivo + " Sigue en uso lo que estaba cargado.");
   }
   registro.Aviso("deteniéndose: termina lo que atiende");
   servidor.Detener();

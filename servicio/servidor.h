@@ -25,8 +25,8 @@ namespace zorbel::servicio {
 
 inline constexpr const char* kEscucharPorOmision = "127.0.0.1:8095";
 inline constexpr const char* kArchivoToken = "servicio.token";
-inline constexpr size_t kMaximoCuerpo = 1048576;  // bytes of a request's body
-inline constexpr int kMaximoFallos = 10;          // failed authentications...
+inline constexpr size_t kMaximoCuerpo = 1048576;   // bytes of a request's body
+inline constexpr int kMaximoFallos = 10;           // failed authentications...
 inline constexpr int kVentanaFallosSegundos = 60;  // ...from one address in this time
 
 // What the command line asked.
@@ -59,8 +59,8 @@ bool EsLoopback(std::string_view host);
 // bytes as 64 hex digits and `*creado` is set. Nothing, with the Spanish
 // reason in `*error`, when it cannot be read or made, is empty, or is not
 // private to its owner (mode 0600).
-std::optional<std::string> LeerToken(const std::filesystem::path& archivo, bool crear,
-                                     bool* creado, std::string* error);
+std::optional<std::string> LeerToken(const std::filesystem::path& archivo, bool crear, bool* creado,
+                                     std::string* error);
 
 // Whether `clave` may be an Idempotency-Key: 1 to 200 printable ASCII
 // characters.
@@ -126,7 +126,7 @@ struct AjustesServidor {
   int puerto = 8095;  // 0: a free port the system picks
   int trabajadores = 1;
   std::string token;
-  std::string nombre_token = kArchivoToken;  // named in the 401's sentence
+  std::string nombre_token = kArchivoToken;          // named in the 401's sentence
   std::filesystem::path tls_certificado, tls_llave;  // both or neither
 };
 

@@ -14,6 +14,7 @@
 #include "servicio/operaciones_falsas.h"
 #include "util/file.h"
 #include "util/plataforma.h"
+#include "util/ruta.h"
 #include "util/senales.h"
 
 namespace zorbel::servicio {
@@ -65,7 +66,9 @@ class ServidorTest : public ::testing::Test {
   std::unique_ptr<Servidor> servidor_;
 };
 
-json Cuerpo(const httplib::Result& r) { return json::parse(r->body); }
+json Cuerpo(const httplib::Result& r) {
+  return json::parse(r->body);
+}
 
 TEST_F(ServidorTest, AnUnauthenticatedRequestNeverReachesTheOperations) {
   struct Caso {
@@ -75,7 +78,8 @@ TEST_F(ServidorTest, AnUnauthenticatedRequestNeverReachesTheOperations) {
   };
   const Caso casos[] = {
       {"sin token", {}, "Falta el token"},
-      {"token equivocado", {{"Authorization", "Bearer 5f0c2a7e9d1b4c3a8e6e"}},
+      {"token equivocado",
+       {{"Authorization", "Bearer 5f0c2a7e9d1b4c3a8e6e"}},
        "El token no es el del servicio"},
       {"prefijo del token", {{"Authorization", "Bearer 5f0c"}}, "El token no es el del servicio"},
       {"otro esquema", {{"Authorization", std::string("Basic ") + kToken}}, "Falta el token"},
@@ -100,6 +104,28 @@ TEST_F(ServidorTest, AnUnauthenticatedRequestNeverReachesTheOperations) {
   ASSERT_EQ(c.Get("/v1/salud")->status, 200);
   ASSERT_EQ(ops_.Recibidas().size(), 2u);
   EXPECT_EQ(Log().find(kToken), std::string::npos);
+}
+
+// A refused POST's body is read before the answer: left on a kept-alive
+// connection, it would be read as the next request.
+TEST_F(ServidorTest, AfterARefusedPostTheSameConnectionServesTheNextRequest) {
+  httplib::Client c = Cliente();
+  c.set_keep_alive(true);
+  const std::string cuerpo(64 * 1024, ' ');
+  const std::pair<httplib::Headers, int> casos[] = {
+      {{{"Authorization", "Bearer no"}, {"Idempotency-Key", "k"}}, 401},
+      {ConToken(), 400},  // no Idempotency-Key
+      {ConToken({{"Idempotency-Key", "k"}}), 200},
+  };
+  for (const auto& [encabezados, estado] : casos) {
+    const auto r = c.Post("/v1/facturas", encabezados, cuerpo, "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, estado);
+    const auto siguiente = c.Get("/v1/pendientes", ConToken());
+    ASSERT_TRUE(siguiente);
+    EXPECT_EQ(siguiente->status, 200);
+  }
+  EXPECT_EQ(ops_.Recibidas().size(), 4u);
 }
 
 TEST_F(ServidorTest, TheEleventhFailureWithinAMinuteIsRefusedEvenWithTheRightToken) {
@@ -179,7 +205,10 @@ TEST_F(ServidorTest, OtherMethodsFormsAndBodiesOfAQueryAreRefusedUnread) {
     const char* error;
   };
   const Caso casos[] = {
-      {"PUT", [](httplib::Client& c) { return c.Put("/v1/facturas", ConToken(), "{}", "application/json"); },
+      {"PUT",
+       [](httplib::Client& c) {
+         return c.Put("/v1/facturas", ConToken(), "{}", "application/json");
+       },
        404, "no_encontrado"},
       {"DELETE", [](httplib::Client& c) { return c.Delete("/v1/documentos/A1", ConToken()); }, 404,
        "no_encontrado"},
@@ -196,8 +225,8 @@ TEST_F(ServidorTest, OtherMethodsFormsAndBodiesOfAQueryAreRefusedUnread) {
        400, "campo_invalido"},
       {"formulario",
        [](httplib::Client& c) {
-         return c.Post("/v1/facturas", ConToken({{"Idempotency-Key", "f"}}),
-                       "--x\r\n\r\n--x--\r\n", "multipart/form-data; boundary=x");
+         return c.Post("/v1/facturas", ConToken({{"Idempotency-Key", "f"}}), "--x\r\n\r\n--x--\r\n",
+                       "multipart/form-data; boundary=x");
        },
        400, "json_invalido"},
   };
@@ -249,9 +278,8 @@ TEST_F(ServidorTest, TheRequestReachesTheOperationsWholeAndItsAnswerGoesBackAsIs
   ops_.Contestar(r);
   httplib::Client c = Cliente();
   const std::string cuerpo = R"({"cliente":{"rfc":"XAXX010101000"}})";
-  const auto res =
-      c.Post("/v1/facturas?x=1", ConToken({{"Idempotency-Key", "pedido-7"}}), cuerpo,
-             "application/json");
+  const auto res = c.Post("/v1/facturas?x=1", ConToken({{"Idempotency-Key", "pedido-7"}}), cuerpo,
+                          "application/json");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 201);
   EXPECT_EQ(res->body, r.cuerpo);
@@ -370,9 +398,9 @@ TEST(MetricasTest, PathsBecomeTheirPatternsAndBucketsAccumulate) {
   m.Registrar("/v1/salud", r, 0.3);
   m.Registrar("/v1/salud", r, 12);
   const std::string texto = m.Texto();
-  for (const char* linea : {"_bucket{le=\"0.05\"} 1\n", "_bucket{le=\"0.25\"} 1\n",
-                            "_bucket{le=\"0.5\"} 2\n", "_bucket{le=\"10\"} 2\n",
-                            "_bucket{le=\"+Inf\"} 3\n", "_sum 12.35\n"}) {
+  for (const char* linea :
+       {"_bucket{le=\"0.05\"} 1\n", "_bucket{le=\"0.25\"} 1\n", "_bucket{le=\"0.5\"} 2\n",
+        "_bucket{le=\"10\"} 2\n", "_bucket{le=\"+Inf\"} 3\n", "_sum 12.35\n"}) {
     EXPECT_NE(texto.find(linea), std::string::npos) << linea << texto;
   }
 }
@@ -386,10 +414,10 @@ TEST(OpcionesTest, TheCommandLineAndItsBadCalls) {
   EXPECT_EQ(o.trabajadores, 0);
 
   Opciones todas;
-  ASSERT_TRUE(LeerOpciones({"--carpeta", "/srv/zorbel", "--escuchar=[::1]:9000",
-                            "--trabajadores", "4", "--bandeja", "/srv/bandeja",
-                            "--token-archivo", "/etc/zorbel/token"},
-                           &todas, &error))
+  ASSERT_TRUE(
+      LeerOpciones({"--carpeta", "/srv/zorbel", "--escuchar=[::1]:9000", "--trabajadores", "4",
+                    "--bandeja", "/srv/bandeja", "--token-archivo", "/etc/zorbel/token"},
+                   &todas, &error))
       << error;
   EXPECT_EQ(todas.host, "::1");
   EXPECT_EQ(todas.puerto, 9000);
@@ -397,9 +425,9 @@ TEST(OpcionesTest, TheCommandLineAndItsBadCalls) {
   EXPECT_EQ(todas.bandeja, fs::path("/srv/bandeja"));
 
   Opciones tls;
-  ASSERT_TRUE(LeerOpciones({"--escuchar", "0.0.0.0:8443", "--tls-certificado", "c.pem",
-                            "--tls-llave", "k.pem"},
-                           &tls, &error))
+  ASSERT_TRUE(LeerOpciones(
+      {"--escuchar", "0.0.0.0:8443", "--tls-certificado", "c.pem", "--tls-llave", "k.pem"}, &tls,
+      &error))
       << error;
 
   const std::pair<std::vector<std::string>, const char*> malas[] = {
@@ -471,7 +499,10 @@ TEST_F(ArchivoTokenTest, AFileThatIsMissingEmptyOrNotPrivateIsRefused) {
   std::string error;
   EXPECT_FALSE(LeerToken(archivo, false, &creado, &error));
   EXPECT_FALSE(creado);
-  EXPECT_NE(error.find("No se pudo leer el archivo del token"), std::string::npos) << error;
+  EXPECT_EQ(error, "El archivo del token " + util::Utf8DeRuta(archivo) +
+                       " no existe: escriba en él el token (sólo para su dueño: chmod 600) o "
+                       "arranque sin --token-archivo para que el servicio use servicio.token de "
+                       "la carpeta del programa.");
 
   ASSERT_TRUE(util::WriteFilePrivate(archivo, "  \n"));
   EXPECT_FALSE(LeerToken(archivo, false, &creado, &error));
@@ -483,8 +514,8 @@ TEST_F(ArchivoTokenTest, AFileThatIsMissingEmptyOrNotPrivateIsRefused) {
   EXPECT_EQ(*token, "secreto");
 
   ASSERT_TRUE(util::WriteFileAtomic(archivo, "secreto\n"));
-  fs::permissions(archivo, fs::perms::owner_read | fs::perms::owner_write |
-                               fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(archivo, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                               fs::perms::others_read);
   EXPECT_FALSE(LeerToken(archivo, false, &creado, &error));
   EXPECT_NE(error.find("lo pueden leer otros usuarios"), std::string::npos) << error;
   EXPECT_EQ(error.find("secreto"), std::string::npos) << error;
@@ -543,10 +574,10 @@ TEST(ServirTest, ASignalToStopLetsTheRequestInFlightFinish) {
   auto cliente = std::async(std::launch::async, [&] {
     httplib::Client c("127.0.0.1", puerto);
     c.set_read_timeout(std::chrono::seconds(20));
-    const auto r = c.Post("/v1/facturas",
-                          {{"Authorization", std::string("Bearer ") + kToken},
-                           {"Idempotency-Key", "en-vuelo"}},
-                          "{}", "application/json");
+    const auto r = c.Post(
+        "/v1/facturas",
+        {{"Authorization", std::string("Bearer ") + kToken}, {"Idempotency-Key", "en-vuelo"}}, "{}",
+        "application/json");
     return r ? r->status : -1;
   });
   ops.EsperarDentro(1);
@@ -562,8 +593,8 @@ TEST(ServirTest, ASignalToStopLetsTheRequestInFlightFinish) {
   httplib::Client tarde("127.0.0.1", puerto);
   EXPECT_FALSE(tarde.Get("/v1/salud"));
   const std::string texto = log.str();
-  EXPECT_NE(texto.find("zorbel-servicio: atendiendo en http://127.0.0.1:" +
-                       std::to_string(puerto) + " con 2 trabajadores\n"),
+  EXPECT_NE(texto.find("zorbel-servicio: atendiendo en http://127.0.0.1:" + std::to_string(puerto) +
+                       " con 2 trabajadores\n"),
             std::string::npos)
       << texto;
   EXPECT_NE(texto.find("zorbel-servicio: recargó certificado, series y ajustes\n"),

@@ -35,6 +35,8 @@ Senal EsperarSenal() {
   }
 }
 
-void EnviarSenal(Senal s) { kill(getpid(), s == Senal::recargar ? SIGHUP : SIGTERM); }
+void EnviarSenal(Senal s) {
+  kill(getpid(), s == Senal::recargar ? SIGHUP : SIGTERM);
+}
 
 }  // namespace zorbel::util

@@ -61,6 +61,8 @@ Senal EsperarSenal() {
   return s;
 }
 
-void EnviarSenal(Senal s) { Encolar(s); }
+void EnviarSenal(Senal s) {
+  Encolar(s);
+}
 
 }  // namespace zorbel::util
