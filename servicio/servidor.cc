@@ -521,6 +521,9 @@ void Servidor::Impl::Configurar() {
   s.new_task_queue = [conexiones] { return new httplib::ThreadPool(conexiones); };
   s.set_payload_max_length(kMaximoDrenaje);
   s.set_keep_alive_max_count(1000);
+  // An answer goes out at once: without it, on a kept-alive connection the
+  // body written after the head waits for the client's delayed ACK (40 ms).
+  s.set_tcp_nodelay(true);
   s.set_pre_routing_handler(
       [this](const httplib::Request& req, httplib::Response& res) { return Revisar(req, res); });
   s.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
