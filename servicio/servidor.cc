@@ -533,6 +533,18 @@ void Servidor::Impl::Configurar() {
   // length, not one sent in chunks.
   s.Post(".*", [this](const httplib::Request& req, httplib::Response& res,
                       const httplib::ContentReader& leer) {
+    // A request with neither Content-Length nor Transfer-Encoding has no
+    // body (`curl -X POST`): answered now, not after the read's time-out.
+    if (!req.has_header("Content-Length") && !req.has_header("Transfer-Encoding")) {
+      if (en_curso.rechazo) {
+        const auto [r, encabezados] = *en_curso.rechazo;
+        Escribir(res, r);
+        for (const auto& [nombre, valor] : encabezados) res.set_header(nombre, valor);
+      } else {
+        Atender(req, std::string(), res);
+      }
+      return;
+    }
     std::string cuerpo;
     size_t leidos = 0;
     const bool leido = leer([&](const char* datos, size_t n) {
