@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ class OperacionesFalsas : public Operaciones {
     cambio_.notify_all();
     cambio_.wait(lock, [&] { return !retener_; });
     --dentro_;
+    if (lanzar_) throw std::runtime_error("pila agotada en el puesto 2");
     return respuesta_;
   }
   std::string Recargar() override {
@@ -38,6 +40,11 @@ class OperacionesFalsas : public Operaciones {
   void FallarRecarga(std::string motivo) {
     std::lock_guard<std::mutex> lock(mutex_);
     motivo_recarga_ = std::move(motivo);
+  }
+  // Atender throws, as it promises it never does.
+  void Lanzar() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lanzar_ = true;
   }
   // Requests wait inside Atender until Soltar.
   void Retener() {
@@ -79,7 +86,7 @@ class OperacionesFalsas : public Operaciones {
     return r;
   }();
   std::string motivo_recarga_;
-  bool retener_ = false;
+  bool retener_ = false, lanzar_ = false;
   int dentro_ = 0, maximo_dentro_ = 0, recargas_ = 0;
 };
 

@@ -4,11 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
-#include <iomanip>
 #include <optional>
 #include <sstream>
 #include <utility>
@@ -32,6 +30,11 @@ using Reloj = std::chrono::steady_clock;
 // A body past kMaximoCuerpo is still read, up to this, and thrown away, so
 // that the client reads its 413; a longer one is refused unread.
 constexpr size_t kMaximoDrenaje = 16 * kMaximoCuerpo;
+
+constexpr const char* kErrorInterno =
+    "Error inesperado del servicio: no se sabe si el documento quedó guardado; consulte "
+    "zorbel-admin pendientes y el registro del servicio antes de reintentar con la misma "
+    "Idempotency-Key.";
 
 constexpr const char* kCuerpoGrande =
     "El cuerpo de la petición pasa de 1 MB (1048576 bytes): envíe un documento por petición.";
@@ -85,8 +88,8 @@ std::string HoraUtcIso() {
   return texto;
 }
 
-// What the threads of one request share between the pre-routing check, the
-// handler and the log line: cpp-httplib runs the three on the connection's
+// What the steps of one request share: the check before its body, the
+// handler and the log line, which cpp-httplib runs on the connection's
 // thread, one request after another.
 using Encabezados = std::vector<std::pair<std::string, std::string>>;
 struct EnCurso {
@@ -101,8 +104,19 @@ void Escribir(httplib::Response& res, const Respuesta& r) {
   res.status = r.estado_http;
   res.set_content(r.cuerpo, r.tipo.c_str());
   if (r.repetida) res.set_header("Idempotent-Replayed", "true");
-  en_curso.respuesta = r;
-  en_curso.respuesta.cuerpo.clear();
+  Respuesta& registro = en_curso.respuesta;  // all but the body, which may be a PDF
+  registro.estado_http = r.estado_http;
+  registro.folio = r.folio;
+  registro.documento = r.documento;
+  registro.resultado = r.resultado;
+  registro.repetida = r.repetida;
+}
+
+// Whether a body follows the headers: one of a given length or in chunks.
+// Without either there is none (HTTP/1.1 reads no body to the close of a
+// request's connection).
+bool TraeCuerpo(const httplib::Request& req) {
+  return req.has_header("Content-Length") || req.has_header("Transfer-Encoding");
 }
 
 // An answer before the body is read, and the connection closed after it.
@@ -157,7 +171,8 @@ std::string Uso() {
          "\n"
          "SIGTERM o Ctrl+C: deja de aceptar, termina lo que atiende y sale con 0.\n"
          "SIGHUP (o POST /v1/recargar): vuelve a leer certificado, series y ajustes.\n"
-         "Salida: 0 detenido por una señal; 1 no pudo arrancar; 2 llamada incorrecta.\n";
+         "Salida: 0 detenido por una señal; 1 no pudo arrancar; 2 llamada incorrecta.\n"
+         "Las rutas, sus cuerpos y sus respuestas: docs/openapi.yaml.\n";
 }
 
 bool EsLoopback(std::string_view host) {
@@ -280,8 +295,9 @@ std::optional<std::string> LeerToken(const std::filesystem::path& archivo, bool 
   }
   if (!util::IsPrivate(archivo)) {
     *error = "El archivo del token " + nombre +
-             " lo pueden leer otros usuarios: déjelo sólo para su dueño (chmod 600 " + nombre +
-             ") y vuelva a arrancar el servicio.";
+             " no es privado: déjelo con lectura y escritura sólo para su dueño (chmod 600 " +
+             nombre +
+             "; en Windows, sin permisos para otros usuarios) y vuelva a arrancar el servicio.";
     return std::nullopt;
   }
   std::string token = Recortar(*texto);
@@ -384,6 +400,11 @@ struct Servidor::Impl {
 
   httplib::Server::HandlerResponse Revisar(const httplib::Request& req, httplib::Response& res);
   void Atender(const httplib::Request& req, const std::string& cuerpo, httplib::Response& res);
+  // Atender, with what escapes it (Operaciones promises nothing does) a 500
+  // with a sentence: cpp-httplib's own would hand the client the
+  // exception's text in a header.
+  void AtenderSinExcepciones(const httplib::Request& req, const std::string& cuerpo,
+                             httplib::Response& res);
   void Configurar();
 };
 
@@ -417,10 +438,7 @@ httplib::Server::HandlerResponse Servidor::Impl::Revisar(const httplib::Request&
       return Cerrar(res, RespuestaError(413, "cuerpo_grande", kCuerpoGrande, 2));
     }
   }
-  const bool con_cuerpo =
-      req.has_header("Transfer-Encoding") ||
-      (req.has_header("Content-Length") && req.get_header_value("Content-Length") != "0");
-  if (req.method == "GET" && con_cuerpo) {
+  if (req.method == "GET" && TraeCuerpo(req) && req.get_header_value("Content-Length") != "0") {
     return Cerrar(res, RespuestaError(400, "campo_invalido",
                                       "Una consulta GET no lleva cuerpo: los datos van en la ruta "
                                       "o en sus parámetros (?rfc=...).",
@@ -515,39 +533,44 @@ void Servidor::Impl::Atender(const httplib::Request& req, const std::string& cue
   Escribir(res, r);
 }
 
+void Servidor::Impl::AtenderSinExcepciones(const httplib::Request& req, const std::string& cuerpo,
+                                           httplib::Response& res) {
+  std::string que;
+  try {
+    Atender(req, cuerpo, res);
+    return;
+  } catch (const std::exception& e) {
+    que = e.what();
+  } catch (...) {
+    que = "una excepción desconocida";
+  }
+  registro.Aviso("error inesperado en " + req.method + " " + util::Citar(req.path, 200) + ": " +
+                 util::Citar(que, 300));
+  Escribir(res, RespuestaError(500, "error_interno", kErrorInterno, 1));
+}
+
 void Servidor::Impl::Configurar() {
   httplib::Server& s = *http;
   const int conexiones = std::max(16, 4 * ajustes.trabajadores);
   s.new_task_queue = [conexiones] { return new httplib::ThreadPool(conexiones); };
   s.set_payload_max_length(kMaximoDrenaje);
   s.set_keep_alive_max_count(1000);
-  // An answer goes out at once: without it, on a kept-alive connection the
-  // body written after the head waits for the client's delayed ACK (40 ms).
+  // An answer goes out in two writes (headers, body): with Nagle's wait the
+  // body of every answer after the first on a kept-alive connection waited
+  // for the client's delayed ACK, 40 ms each.
   s.set_tcp_nodelay(true);
   s.set_pre_routing_handler(
       [this](const httplib::Request& req, httplib::Response& res) { return Revisar(req, res); });
   s.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
-    Atender(req, std::string(), res);
+    AtenderSinExcepciones(req, std::string(), res);
   });
   // The body is read here, bounded: cpp-httplib bounds a body of a given
   // length, not one sent in chunks.
   s.Post(".*", [this](const httplib::Request& req, httplib::Response& res,
                       const httplib::ContentReader& leer) {
-    // A request with neither Content-Length nor Transfer-Encoding has no
-    // body (`curl -X POST`): answered now, not after the read's time-out.
-    if (!req.has_header("Content-Length") && !req.has_header("Transfer-Encoding")) {
-      if (en_curso.rechazo) {
-        const auto [r, encabezados] = *en_curso.rechazo;
-        Escribir(res, r);
-        for (const auto& [nombre, valor] : encabezados) res.set_header(nombre, valor);
-      } else {
-        Atender(req, std::string(), res);
-      }
-      return;
-    }
     std::string cuerpo;
     size_t leidos = 0;
-    const bool leido = leer([&](const char* datos, size_t n) {
+    const bool leido = !TraeCuerpo(req) || leer([&](const char* datos, size_t n) {
       leidos += n;
       if (leidos > kMaximoDrenaje) return false;
       if (leidos <= kMaximoCuerpo && !en_curso.rechazo) cuerpo.append(datos, n);
@@ -566,7 +589,7 @@ void Servidor::Impl::Configurar() {
                                    "No llegó el cuerpo completo de la petición.", 2));
       res.set_header("Connection", "close");
     } else {
-      Atender(req, cuerpo, res);
+      AtenderSinExcepciones(req, cuerpo, res);
     }
   });
   s.set_socket_options(
@@ -578,10 +601,15 @@ void Servidor::Impl::Configurar() {
         if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
         if (res.status == 413) {
           Escribir(res, RespuestaError(413, "cuerpo_grande", kCuerpoGrande, 2));
+        } else if (res.status >= 500) {
+          res.headers.erase("EXCEPTION_WHAT");
+          Escribir(res, RespuestaError(res.status, "error_interno", kErrorInterno, 1));
         } else {
           Escribir(res,
                    RespuestaError(res.status, res.status == 404 ? "no_encontrado" : "json_invalido",
-                                  "La petición no se pudo leer como HTTP/1.1.", 2));
+                                  "La petición no se pudo leer como HTTP/1.1 (una ruta o "
+                                  "encabezados demasiado largos o mal formados).",
+                                  2));
         }
         return httplib::Server::HandlerResponse::Handled;
       }));

@@ -16,6 +16,7 @@
 #include "util/plataforma.h"
 #include "util/ruta.h"
 #include "util/senales.h"
+#include "util/socket_local.h"
 
 namespace zorbel::servicio {
 namespace {
@@ -126,6 +127,25 @@ TEST_F(ServidorTest, AfterARefusedPostTheSameConnectionServesTheNextRequest) {
     EXPECT_EQ(siguiente->status, 200);
   }
   EXPECT_EQ(ops_.Recibidas().size(), 4u);
+}
+
+// curl -X POST without -d sends no Content-Length: the request has no body
+// (waited for until the connection closed, it ended in the read time-out
+// and a 400).
+TEST_F(ServidorTest, APostWithoutLengthOrChunksHasNoBodyAndIsAnsweredAtOnce) {
+  std::string error;
+  auto conexion = util::Conectar(servidor_->Puerto(), &error);
+  ASSERT_TRUE(conexion) << error;
+  conexion->FijarEspera(20);
+  ASSERT_TRUE(conexion->Enviar(std::string("POST /v1/recargar HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                           "Authorization: Bearer ") +
+                               kToken + "\r\nConnection: close\r\n\r\n"));
+  std::string respuesta;
+  char trozo[4096];
+  for (long n; (n = conexion->Recibir(trozo, sizeof trozo)) > 0;) respuesta.append(trozo, n);
+  EXPECT_EQ(respuesta.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << respuesta;
+  EXPECT_NE(respuesta.find(R"({"recargado":true})"), std::string::npos) << respuesta;
+  EXPECT_EQ(ops_.Recargas(), 1);
 }
 
 TEST_F(ServidorTest, TheEleventhFailureWithinAMinuteIsRefusedEvenWithTheRightToken) {
@@ -327,6 +347,22 @@ TEST_F(ServidorTest, NoMoreRequestsThanWorkersAreInsideTheOperationsAtOnce) {
   EXPECT_EQ(ops_.Recibidas().size(), 6u);
 }
 
+TEST_F(ServidorTest, AnExceptionIsA500WithASentenceAndItsTextStaysInTheLog) {
+  ops_.Lanzar();
+  httplib::Client c = Cliente();
+  const auto r =
+      c.Post("/v1/facturas", ConToken({{"Idempotency-Key", "k"}}), "{}", "application/json");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 500);
+  EXPECT_EQ(Cuerpo(r)["error"], "error_interno");
+  EXPECT_EQ(Cuerpo(r)["salida"], 1);
+  EXPECT_FALSE(r->has_header("EXCEPTION_WHAT"));
+  EXPECT_EQ(r->body.find("pila agotada"), std::string::npos) << r->body;
+  EXPECT_NE(Log().find("zorbel-servicio: error inesperado en POST /v1/facturas: pila agotada en "
+                       "el puesto 2\n"),
+            std::string::npos);
+}
+
 TEST_F(ServidorTest, ReloadIsAnsweredByTheServerWithTheReasonWhenItFails) {
   httplib::Client c = Cliente();
   const auto bien = c.Post("/v1/recargar", ConToken(), "", "application/json");
@@ -517,7 +553,10 @@ TEST_F(ArchivoTokenTest, AFileThatIsMissingEmptyOrNotPrivateIsRefused) {
   fs::permissions(archivo, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                fs::perms::others_read);
   EXPECT_FALSE(LeerToken(archivo, false, &creado, &error));
-  EXPECT_NE(error.find("lo pueden leer otros usuarios"), std::string::npos) << error;
+  EXPECT_NE(
+      error.find(" no es privado: déjelo con lectura y escritura sólo para su dueño (chmod 600 "),
+      std::string::npos)
+      << error;
   EXPECT_EQ(error.find("secreto"), std::string::npos) << error;
 }
 

@@ -59,6 +59,25 @@ Escucha::~Escucha() {
   ::closesocket(S(socket_));
 }
 
+std::unique_ptr<Conexion> Conectar(int puerto, std::string* error) {
+  if (!IniciarWinsock()) {
+    *error = win32::MensajeDeError(static_cast<DWORD>(::WSAGetLastError()));
+    return nullptr;
+  }
+  const SOCKET s =
+      ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<u_short>(puerto));
+  if (s == INVALID_SOCKET || ::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    *error = win32::MensajeDeError(static_cast<DWORD>(::WSAGetLastError()));
+    if (s != INVALID_SOCKET) ::closesocket(s);
+    return nullptr;
+  }
+  return std::make_unique<Conexion>(static_cast<intptr_t>(s));
+}
+
 std::unique_ptr<Escucha> Escucha::Abrir(int puerto, std::string* error) {
   if (!IniciarWinsock()) {
     *error = win32::MensajeDeError(static_cast<DWORD>(::WSAGetLastError()));

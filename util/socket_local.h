@@ -33,6 +33,11 @@ class Conexion {
   intptr_t socket_;
 };
 
+// A connection to 127.0.0.1:`puerto` (for tests of the loopback servers
+// that need the bytes of a request exactly as they write them). Nothing,
+// with the system's reason in `*error`, when it cannot be made.
+std::unique_ptr<Conexion> Conectar(int puerto, std::string* error);
+
 class Escucha {
  public:
   ~Escucha();
