@@ -46,7 +46,8 @@ const std::vector<std::string> kTablas = {"cat_regimenfiscal",
                                           "facturas_pagos",
                                           "facturas_cancelacion",
                                           "cheques",
-                                          "depositos"};
+                                          "depositos",
+                                          "idempotencia"};
 
 const std::vector<std::string> kNoCopiadas = {"esquema_version", "zorbel_marca"};
 

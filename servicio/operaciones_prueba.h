@@ -13,6 +13,7 @@
 #include <string>
 
 #include "crypto/demo_certificado.h"
+#include "db/cancelacion.h"
 #include "db/database.h"
 #include "db/demo.h"
 #include "facturacion/bd_sqlite_prueba.h"
@@ -53,6 +54,7 @@ class CarpetaServicio : public ::testing::Test {
       demo.ruta_facturas = (carpeta_ / "Facturas").string();
       demo.hoy = util::RealClock().Now();
       db::CargarDemo(*bd, demo);
+      db::FijarUrlConsultaEstado(*bd, UrlPac());
     }
     const auto cert = crypto::GenerarCertificadoDemo(db::kRfcDemo, db::kRazonSocialDemo,
                                                      "30001000000500003999", kClaveLlave, 30);
