@@ -6,12 +6,14 @@
 # the runs' sentences come back; the stored files are served. Then bad
 # requests (bad JSON, unknown fields, wrong types, no key, a body over 1 MB,
 # a wrong token ten times and more) get their 4xx and sentence, a refusal
-# frees its key, and no token reaches the log.
+# frees its key, the request folder answers beside the request, and no
+# token reaches the log.
 #   contrato_test.sh ZORBEL ZORBEL_ADMIN PAC_SIMULADOR sqlite|postgresql ZORBEL_SERVICIO SOURCE_DIR
 source "$(dirname "${BASH_SOURCE[0]}")/servicio_comun.sh"
 
 openapi=$fuente/docs/openapi.yaml
-arrancar_servicio --trabajadores 2
+mkdir -p "$dir/bandeja"
+arrancar_servicio --trabajadores 2 --bandeja "$dir/bandeja"
 [ "$(stat -c %a "$prog/servicio.token")" = 600 ] || fail "the token file is not 0600"
 grep -q '^[0-9a-f]\{64\}$' "$prog/servicio.token" || fail "the token is not 64 hex digits"
 grep -qF "$prog/servicio.token" "$dir/servicio.err" || fail "the service did not say where its token is"
@@ -74,6 +76,25 @@ pedir POST /v1/facturas '{"cliente":{"rfc":"XOJI740919U48"},"lineas":[{"clave":"
 espera 201 "the corrected request with the refused one's key"
 [ "$(campo 'r["documento"]["folio"]')" = A3 ] || fail "the corrected request: $cuerpo"
 
+# The request folder: a request written complete and renamed in is
+# answered beside it and moved to hechos/; the same file dropped again (its
+# key the file's name) gets the same document.
+venta='{"cliente":{"rfc":"XOJI740919U48"},"lineas":[{"clave":"P002","cantidad":"1","precio":"99"}]}'
+bandeja() {
+  rm -f "$dir/bandeja/pedido-9.respuesta.json"
+  echo "{\"operacion\":\"facturas\",\"cuerpo\":$venta}" >"$dir/bandeja/.pedido-9.tmp"
+  mv "$dir/bandeja/.pedido-9.tmp" "$dir/bandeja/pedido-9.json"
+  for _ in $(seq 1 200); do [ -e "$dir/bandeja/pedido-9.respuesta.json" ] && break; sleep 0.05; done
+  [ -e "$dir/bandeja/pedido-9.respuesta.json" ] || fail "no answer in the request folder within 10 s"
+  cuerpo=$(cat "$dir/bandeja/pedido-9.respuesta.json")
+  [ "$(campo 'r["estado_http"]')" = 201 ] && [ "$(campo 'r["respuesta"]["documento"]["folio"]')" = A4 ] ||
+    fail "the request folder's answer: $cuerpo"
+  [ -e "$dir/bandeja/hechos/pedido-9.json" ] && [ ! -e "$dir/bandeja/pedido-9.json" ] ||
+    fail "the request was not moved to hechos/: $(ls -R "$dir/bandeja")"
+}
+bandeja
+bandeja
+
 # A credit note by lines, as `nota-credito --renglones "P001;1"`: a line
 # without its price takes the invoice's.
 # (Its failure is told at the end, so that the bad requests run anyway.)
@@ -89,7 +110,7 @@ $py "$(dirname "${BASH_SOURCE[0]}")/contrato.py" "$url" "$token" "$openapi" erro
   fail "bad requests: $(cat "$dir/errores")"
 cat "$dir/errores"
 [ -z "$devolucion" ] || fail "$devolucion"
-[ "$(q "SELECT COUNT(*) FROM facturas")" = 6 ] || fail "a bad request stored something"
+[ "$(q "SELECT COUNT(*) FROM facturas")" = 7 ] || fail "a bad request stored something"
 
 parar_servicio
 ! grep -qF "$token" "$dir/servicio.err" || fail "the token is in the service's log"
