@@ -45,13 +45,15 @@ std::string Pieza(const Objeto& o, const char* campo, const std::string& valor) 
 }
 
 // The lines as the argument text has them ("CLAVE;CANTIDAD;PRECIO[;DESCUENTO]/...").
-std::string Renglones(const std::vector<Objeto>& lineas, bool con_descuento) {
+std::string Renglones(const std::vector<Objeto>& lineas, bool de_factura) {
   std::string texto;
   for (const Objeto& l : lineas) {
     if (!texto.empty()) texto += '/';
-    texto += Pieza(l, "clave", *l.Texto("clave", true)) + ';' + *l.Decimal("cantidad", true) + ';' +
-             *l.Decimal("precio", true);
-    if (con_descuento) {
+    texto += Pieza(l, "clave", *l.Texto("clave", true)) + ';' + *l.Decimal("cantidad", true);
+    // An invoice's line carries its price and may carry a discount; a
+    // credit note's may leave the price to its invoice ("CLAVE;CANTIDAD").
+    if (std::optional<std::string> precio = l.Decimal("precio", de_factura)) texto += ';' + *precio;
+    if (de_factura) {
       if (std::optional<std::string> d = l.Decimal("descuento")) texto += ';' + *d;
     }
   }

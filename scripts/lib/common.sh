@@ -10,6 +10,7 @@ PACKAGES=(
   postgresql
   libsoci-postgresql4.0 unixodbc unixodbc-dev libsoci-odbc4.0 odbc-postgresql tdsodbc sqlfluff
   xsltproc libxslt1-dev zbar-tools libzbar-dev poppler-utils python3
+  curl python3-yaml python3-jsonschema
   clang libclang-rt-14-dev
   qt6-base-dev
   locales
