@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/corrida_programa.h"
+#include "cfdi/xml.h"
 #include "crypto/resumen.h"
 #include "db/idempotencia.h"
 #include "facturacion/cancelacion.h"
@@ -128,8 +129,15 @@ std::string DosDecimales(std::string v) {
 
 // GET /v1/documentos/{folio}'s object.
 json DocumentoJson(db::Database& bd, const Guardado& g) {
-  namespace gd = facturacion::guardada;
   const std::string& xml = g.registro.xml_timbrado;
+  // The stored XML read once for every figure taken from it.
+  cfdi::xml::Document doc;
+  const cfdi::xml::Element raiz = doc.LoadXml(xml) ? doc.Root() : cfdi::xml::Element();
+  const auto atributo = [&](std::string_view hijo, std::string_view nombre) -> std::string {
+    if (!raiz) return {};
+    const cfdi::xml::Element e = hijo.empty() ? raiz : raiz.FirstChild(hijo, raiz.NamespaceUri());
+    return e ? e.GetAttribute(nombre) : std::string();
+  };
   const std::string tipo = Tipo(g.registro.tipo_comprobante);
   const std::string folio = g.factura.Folio;
   json saldo = nullptr;
@@ -139,8 +147,8 @@ json DocumentoJson(db::Database& bd, const Guardado& g) {
       saldo = Texto2(s->Saldo());
     }
   }
-  const auto dinero = [&](const char* atributo) -> json {
-    return DosDecimales(gd::AtributoRaiz(xml, "", atributo));
+  const auto dinero = [&](const char* nombre) -> json {
+    return DosDecimales(atributo("", nombre));
   };
   std::error_code ec;
   const bool hay_pdf = !g.registro.nombre_base.empty() && fs::is_regular_file(ArchivoPdf(g), ec);
@@ -153,9 +161,8 @@ json DocumentoJson(db::Database& bd, const Guardado& g) {
       {"cancelacion", g.registro.estado_cancelacion},
       {"uuid", g.factura.UUID},
       {"fecha", Fecha(g.factura.FechaFactura)},
-      {"cliente",
-       {{"rfc", g.registro.rfc_cliente}, {"nombre", gd::AtributoRaiz(xml, "Receptor", "Nombre")}}},
-      {"moneda", gd::AtributoRaiz(xml, "", "Moneda")},
+      {"cliente", {{"rfc", g.registro.rfc_cliente}, {"nombre", atributo("Receptor", "Nombre")}}},
+      {"moneda", atributo("", "Moneda")},
       {"subtotal", dinero("SubTotal")},
       {"descuento", dinero("Descuento")},
       {"total", dinero("Total")},
