@@ -269,6 +269,7 @@ Section
   File "${CARPETA}/zorbel.exe"
   File "${CARPETA}/zorbel-admin.exe"
   File "${CARPETA}/zorbel-pac-simulador.exe"
+  File "${CARPETA}/zorbel-servicio.exe"
   File "${CARPETA}/README.md"
   SetOutPath "$INSTDIR\licencias"
   !insertmacro Licencias PonerLicencia
@@ -323,6 +324,7 @@ Section "Uninstall"
   Delete "$INSTDIR\zorbel.exe"
   Delete "$INSTDIR\zorbel-admin.exe"
   Delete "$INSTDIR\zorbel-pac-simulador.exe"
+  Delete "$INSTDIR\zorbel-servicio.exe"
   Delete "$INSTDIR\README.md"
   !insertmacro Licencias QuitarLicencia
   RMDir "$INSTDIR\licencias"
