@@ -16,6 +16,7 @@
 #include "cfdi/xml.h"
 #include "crypto/resumen.h"
 #include "db/idempotencia.h"
+#include "db/migracion.h"
 #include "facturacion/cancelacion.h"
 #include "facturacion/certificado_llave.h"
 #include "facturacion/criptografia_openssl.h"
@@ -223,6 +224,13 @@ class OperacionesBD final : public Operaciones {
   std::string Abrir() {
     std::unique_ptr<PuestoServicio> p;
     if (std::string e = NuevoPuesto(0, &p); !e.empty()) return e;
+    // The keys live in a table of this program's schema: a database an
+    // older program made is brought to it before the service takes it.
+    if (const int version = db::VersionEsquema(*p->puesto.bd); version < db::VersionActual()) {
+      return "La base de datos tiene el esquema " + std::to_string(version) +
+             " y este programa usa el " + std::to_string(db::VersionActual()) +
+             ": actualícela con \"zorbel-admin bd migrar\" y vuelva a arrancar el servicio.";
+    }
     Corrida c;
     c.programa = std::string(kPrograma) + " " + ZORBEL_VERSION;
     const Desenlace d = app::CorrerEnPuesto(

@@ -10,6 +10,7 @@
 #include "crypto/resumen.h"
 #include "db/auditoria.h"
 #include "db/idempotencia.h"
+#include "db/migracion.h"
 #include "rutas_compilacion.h"
 #include "servicio/operaciones_prueba.h"
 #include "util/proceso_hijo.h"
@@ -301,6 +302,26 @@ TEST_F(OperacionesBdTest, SinBaseNiLlaveQueAbranElServicioNoArrancaYDicePorQue) 
   error.clear();
   EXPECT_EQ(AbrirOperaciones(carpeta_, 2, &error), nullptr);
   EXPECT_FALSE(error.empty());
+}
+
+TEST_F(OperacionesBdTest, UnaBaseDeUnaVersionAnteriorPideMigrarAntesDeArrancar) {
+  {
+    auto bd = AbrirBd();
+    bd->Execute("DROP TABLE idempotencia");
+    bd->Execute("DELETE FROM esquema_version WHERE version >= 10");
+    bd->Execute(
+        "INSERT INTO esquema_version (version, descripcion) SELECT 9, 'anterior' "
+        "WHERE NOT EXISTS (SELECT 1 FROM esquema_version)");
+  }
+  std::string error;
+  EXPECT_EQ(AbrirOperaciones(carpeta_, 2, &error), nullptr);
+  EXPECT_NE(error.find("zorbel-admin bd migrar"), std::string::npos) << error;
+  {
+    auto bd = AbrirBd();
+    db::MigrarEsquema(*bd);
+  }
+  error.clear();
+  EXPECT_NE(AbrirOperaciones(carpeta_, 2, &error), nullptr) << error;
 }
 
 TEST_F(OperacionesBdTest, SaludYRecargaSinPerderElEstadoAnterior) {
