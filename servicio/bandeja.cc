@@ -20,14 +20,11 @@ using json = nlohmann::json;
 constexpr std::string_view kExtension = ".json";
 constexpr std::string_view kExtensionRespuesta = ".respuesta.json";
 
-bool TerminaCon(std::string_view s, std::string_view fin) {
-  return s.size() >= fin.size() && s.substr(s.size() - fin.size()) == fin;
-}
-
 // A request waiting: NAME.json, not an answer, not hidden (a file still
 // being written under a temporary name never matches).
 bool EsSolicitud(const std::string& nombre) {
-  return TerminaCon(nombre, kExtension) && !TerminaCon(nombre, kExtensionRespuesta) &&
+  return std::string_view(nombre).ends_with(kExtension) &&
+         !std::string_view(nombre).ends_with(kExtensionRespuesta) &&
          nombre.size() > kExtension.size() && nombre.front() != '.';
 }
 
@@ -53,7 +50,6 @@ bool LeerSobre(const std::string& nombre, const std::string& texto, Peticion* p,
       return false;
     }
   }
-  static const std::string kOperaciones[] = {"facturas", "pagos", "notas-credito", "cancelaciones"};
   if (!sobre.contains("operacion")) {
     *error = RespuestaError(400, "falta_campo",
                             "La solicitud " + cita +
@@ -63,8 +59,7 @@ bool LeerSobre(const std::string& nombre, const std::string& texto, Peticion* p,
     return false;
   }
   const json& operacion = sobre["operacion"];
-  if (!operacion.is_string() || std::find(std::begin(kOperaciones), std::end(kOperaciones),
-                                          operacion.get<std::string>()) == std::end(kOperaciones)) {
+  if (!operacion.is_string() || DocumentoDeEmision("/v1/" + operacion.get<std::string>()).empty()) {
     *error = RespuestaError(400, "campo_invalido",
                             "La solicitud " + cita +
                                 ": \"operacion\" debe ser facturas, pagos, notas-credito o "

@@ -32,10 +32,6 @@ std::string Etiqueta(std::string_view valor) {
   return out;
 }
 
-bool EmpiezaCon(std::string_view s, std::string_view prefijo) {
-  return s.substr(0, prefijo.size()) == prefijo;
-}
-
 }  // namespace
 
 std::string PatronDeRuta(const std::string& ruta) {
@@ -46,7 +42,7 @@ std::string PatronDeRuta(const std::string& ruta) {
     if (ruta == f) return ruta;
   }
   constexpr std::string_view kDocumentos = "/v1/documentos/";
-  if (EmpiezaCon(ruta, kDocumentos)) {
+  if (ruta.starts_with(kDocumentos)) {
     const std::string_view resto = std::string_view(ruta).substr(kDocumentos.size());
     const size_t barra = resto.find('/');
     if (!resto.empty() && barra == std::string_view::npos) return "/v1/documentos/{folio}";

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace zorbel::servicio {
 
@@ -44,6 +45,15 @@ class Operaciones {
   // new. The empty text, or why it could not (then the old stays).
   virtual std::string Recargar() = 0;
 };
+
+// The document a POST to `ruta` issues ("factura", "pago", "nota",
+// "cancelacion"); empty when the path issues none. The server, the request
+// folder and the operations take the issuing paths from here.
+std::string_view DocumentoDeEmision(std::string_view ruta);
+
+// Whether `clave` may be an Idempotency-Key: 1 to 200 printable ASCII
+// characters.
+bool ClaveIdempotenciaValida(std::string_view clave);
 
 // The Spanish error answer every refusal uses:
 // {"error": codigo, "mensaje": mensaje, "salida": salida, "significado": ...}

@@ -206,14 +206,6 @@ Respuesta RespuestaActual(db::Database& bd, const fs::path& carpeta, const std::
 }
 
 // The key's text: 1 to 200 printable ASCII characters.
-bool ClaveValida(const std::string& clave) {
-  if (clave.empty() || clave.size() > 200) return false;
-  for (unsigned char c : clave) {
-    if (c < 0x20 || c > 0x7e) return false;
-  }
-  return true;
-}
-
 class OperacionesBD final : public Operaciones {
  public:
   OperacionesBD(fs::path carpeta, int trabajadores)
@@ -345,13 +337,8 @@ class OperacionesBD final : public Operaciones {
       return Json(200, {{"recargado", true}});
     }
     if (p.metodo == "POST") {
-      static const std::map<std::string, std::string> kDocumentos = {
-          {"/v1/facturas", "factura"},
-          {"/v1/pagos", "pago"},
-          {"/v1/notas-credito", "nota"},
-          {"/v1/cancelaciones", "cancelacion"}};
-      if (auto it = kDocumentos.find(ruta); it != kDocumentos.end()) {
-        return Emitir(p, it->second);
+      if (const std::string_view documento = DocumentoDeEmision(ruta); !documento.empty()) {
+        return Emitir(p, std::string(documento));
       }
     }
     if (p.metodo == "GET") {
@@ -480,7 +467,7 @@ class OperacionesBD final : public Operaciones {
                             "petición (de 1 a 200 caracteres), la misma en cada reintento.",
                             app::kSalidaUso);
     }
-    if (!ClaveValida(p.clave_idempotencia)) {
+    if (!ClaveIdempotenciaValida(p.clave_idempotencia)) {
       return RespuestaError(400, "falta_clave_idempotencia",
                             "El encabezado Idempotency-Key lleva de 1 a 200 caracteres ASCII "
                             "imprimibles.",

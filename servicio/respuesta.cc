@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "servicio/operaciones.h"
 
@@ -19,6 +21,23 @@ const char* Significado(int salida) {
     default:
       return "";
   }
+}
+
+std::string_view DocumentoDeEmision(std::string_view ruta) {
+  static constexpr std::pair<std::string_view, std::string_view> kEmisiones[] = {
+      {"/v1/facturas", "factura"},
+      {"/v1/pagos", "pago"},
+      {"/v1/notas-credito", "nota"},
+      {"/v1/cancelaciones", "cancelacion"}};
+  for (const auto& [r, documento] : kEmisiones) {
+    if (r == ruta) return documento;
+  }
+  return {};
+}
+
+bool ClaveIdempotenciaValida(std::string_view clave) {
+  if (clave.empty() || clave.size() > 200) return false;
+  return std::all_of(clave.begin(), clave.end(), [](char c) { return c >= 0x20 && c <= 0x7e; });
 }
 
 Respuesta RespuestaError(int estado_http, const std::string& codigo, const std::string& mensaje,

@@ -68,16 +68,8 @@ bool LeerDireccion(const std::string& texto, std::string* host, int* puerto) {
   return true;
 }
 
-std::string Recortar(std::string_view s) {
-  const auto blanco = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!s.empty() && blanco(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blanco(s.back())) s.remove_suffix(1);
-  return std::string(s);
-}
-
 bool EsEmision(const std::string& metodo, const std::string& ruta) {
-  return metodo == "POST" && (ruta == "/v1/facturas" || ruta == "/v1/pagos" ||
-                              ruta == "/v1/notas-credito" || ruta == "/v1/cancelaciones");
+  return metodo == "POST" && !DocumentoDeEmision(ruta).empty();
 }
 
 std::string HoraUtcIso() {
@@ -300,7 +292,7 @@ std::optional<std::string> LeerToken(const std::filesystem::path& archivo, bool 
              "; en Windows, sin permisos para otros usuarios) y vuelva a arrancar el servicio.";
     return std::nullopt;
   }
-  std::string token = Recortar(*texto);
+  std::string token = util::Trim(*texto);
   util::BorrarSecreto(texto->data(), texto->size());
   if (token.empty()) {
     *error = "El archivo del token " + nombre +
@@ -309,11 +301,6 @@ std::optional<std::string> LeerToken(const std::filesystem::path& archivo, bool 
     return std::nullopt;
   }
   return token;
-}
-
-bool ClaveIdempotenciaValida(std::string_view clave) {
-  if (clave.empty() || clave.size() > 200) return false;
-  return std::all_of(clave.begin(), clave.end(), [](char c) { return c >= 0x20 && c <= 0x7e; });
 }
 
 void LimiteDeFallos::Olvidar(std::deque<Reloj::time_point>& fallos, Reloj::time_point ahora) {
@@ -460,7 +447,7 @@ httplib::Server::HandlerResponse Servidor::Impl::Revisar(const httplib::Request&
   const bool portador =
       autorizacion.size() > 7 && util::ToLowerAscii(autorizacion.substr(0, 7)) == "bearer ";
   if (!portador ||
-      !crypto::IgualesEnTiempoConstante(Recortar(autorizacion.substr(7)), ajustes.token)) {
+      !crypto::IgualesEnTiempoConstante(util::Trim(autorizacion.substr(7)), ajustes.token)) {
     limite.Fallo(req.remote_addr, ahora);
     return Rechazar(
         req, res,

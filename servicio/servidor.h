@@ -62,10 +62,6 @@ bool EsLoopback(std::string_view host);
 std::optional<std::string> LeerToken(const std::filesystem::path& archivo, bool crear, bool* creado,
                                      std::string* error);
 
-// Whether `clave` may be an Idempotency-Key: 1 to 200 printable ASCII
-// characters.
-bool ClaveIdempotenciaValida(std::string_view clave);
-
 // The failed authentications of each address: more than kMaximoFallos
 // within kVentanaFallosSegundos and the address is refused until the oldest
 // of them is that old.
