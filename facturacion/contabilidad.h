@@ -94,6 +94,13 @@ Resultado AltaCargoCliente(db::Database& bd, const Comprobante& c);
 // de cargo al iva retenido. " or "... al isr retenido. ".
 Resultado AbonosDetalle(db::Database& bd, const Comprobante& c, const ConceptoCfdi& concepto);
 
+// AbonosDetalle of each of `conceptos` (concepts of `c`) in their order, the
+// entries of all of them sent together (LlamarVarias): each concept's result
+// as AbonosDetalle gives it; ActualizarNumLog(3) made once, after the
+// entries, when any concept's entries all succeeded.
+std::vector<Resultado> AbonosDetalles(db::Database& bd, const Comprobante& c,
+                                      const std::vector<const ConceptoCfdi*>& conceptos);
+
 // What an invoice still holds in the books, in pesos at its own exchange
 // rate: its customer's charge and the IVA it transferred at 16 % and at 8 %
 // not yet collected (what its postings, its credit notes' and its earlier
