@@ -88,8 +88,9 @@ Resultado AltaCargoCliente(db::Database& bd, const Comprobante& c);
 
 // The entries of `concepto` of `c`: the sales credit, then its taxes; when every entry made
 // succeeded, ActualizarNumLog(3). A tax with an amount and no account fails before anything of the
-// line is posted, with the message that names the account. A failed entry ends it: the result
-// carries the procedure's message followed by "No se guardó el movimiento de abono a la subcuenta
+// line is posted, with the message that names the account. The entries are sent together
+// (LlamarVarias); the first refused is the result (those after it were sent with it: the caller
+// undoes the save), carrying the procedure's message followed by "No se guardó el movimiento de abono a la subcuenta
 // de ventas. ", "... al iva. ", "... al iva al 8 %. ", "... al ieps. ", "No se guardó el movimiento
 // de cargo al iva retenido. " or "... al isr retenido. ".
 Resultado AbonosDetalle(db::Database& bd, const Comprobante& c, const ConceptoCfdi& concepto);

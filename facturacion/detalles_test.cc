@@ -113,9 +113,9 @@ TEST_F(GuardarDetallesTest, TheLinesAreStoredTogetherThenPostedTogetherThenMarke
   EXPECT_EQ(std::get<Currency>(detalle.Param("pImporte")), Currency::FromInt(301));
   EXPECT_EQ(std::get<Currency>(detalle.Param("pSubtotalAntRet")), Currency::FromDouble(349.16));
   EXPECT_EQ(std::get<Currency>(detalle.Param("pTotalPagar")), Currency::FromDouble(349.16));
-  EXPECT_EQ(std::get<Currency>(bd_.eventos.at(1).Param("pImporte")), Currency::FromInt(301));
-  EXPECT_EQ(std::get<Currency>(bd_.eventos.at(2).Param("pImporte")), Currency::FromDouble(48.16));
-  EXPECT_EQ(std::get<int64_t>(bd_.eventos.at(2).Param("pIDCuentaContable")), 40);
+  EXPECT_EQ(std::get<Currency>(bd_.eventos.at(3).Param("pImporte")), Currency::FromInt(301));
+  EXPECT_EQ(std::get<Currency>(bd_.eventos.at(4).Param("pImporte")), Currency::FromDouble(48.16));
+  EXPECT_EQ(std::get<int64_t>(bd_.eventos.at(4).Param("pIDCuentaContable")), 40);
 }
 
 TEST_F(GuardarDetallesTest, LineChecksStopAtTheFirstFailingRow) {
