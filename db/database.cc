@@ -751,4 +751,12 @@ std::unique_ptr<Database> Open(const util::Settings& settings, const std::string
                 ": " + motor + " (se admiten sqlite, postgresql y odbc).");
 }
 
+std::vector<int32_t> Database::CallProcedureRows(const std::string& name,
+                                                const std::vector<Params>& filas) {
+  std::vector<int32_t> codigos;
+  codigos.reserve(filas.size());
+  for (const Params& p : filas) codigos.push_back(CallProcedure(name, p));
+  return codigos;
+}
+
 }  // namespace zorbel::db

@@ -93,6 +93,16 @@ class Database {
   // named, typed parameters and returns its RETURN_VALUE. Each procedure
   // runs inside one transaction.
   virtual int32_t CallProcedure(const std::string& name, const Params& params) = 0;
+  // Runs the procedure `name` once for each entry of `filas`, in their
+  // order, and returns each call's RETURN_VALUE in that order: the same
+  // rows, ids and codes as CallProcedure called for each entry, but in as
+  // few statements as the engine allows (PostgreSQL: one statement per
+  // 65535 bound values, 2100 through ODBC). Every entry is run, also after one refused (a
+  // caller that stops at a refusal discards its transaction). A failure of
+  // the engine raises DbError as CallProcedure does; outside a transaction
+  // the rows of the statement that failed are then not stored.
+  virtual std::vector<int32_t> CallProcedureRows(const std::string& name,
+                                                 const std::vector<Params>& filas);
 
   // The SQL the database speaks: "sqlite", "postgresql" or "sqlserver"
   // (bd.motor=odbc speaks the one of the server it reached).

@@ -211,6 +211,29 @@ std::string Dialecto::LlamadaPostgresql(const Procedimiento& proc) const {
   return out;
 }
 
+std::string Dialecto::LlamadasPostgresql(const Procedimiento& proc, size_t filas) const {
+  const std::string funcion = NombreFuncion(proc.nombre);
+  const size_t n = proc.parametros.size();
+  // The values are scanned in their order and each row's call is made as
+  // its row is read: the ids the procedure takes follow the rows.
+  std::string out = "SELECT " + funcion + "(v.arg) AS return_value FROM (VALUES ";
+  for (size_t r = 0; r < filas; ++r) {
+    if (r > 0) out += ", ";
+    out += "(" + std::to_string(r + 1) + ", CAST(ROW(";
+    for (size_t i = 0; i < n; ++i) {
+      if (i > 0) out += ", ";
+      out += "CAST(";
+      out += Marcador(r * n + i + 1);
+      out += " AS ";
+      out += TipoPostgresql(proc.parametros[i].tipo);
+      out += ")";
+    }
+    out += ") AS " + funcion + "_parametros))";
+  }
+  out += ") AS v(n, arg) ORDER BY v.n";
+  return out;
+}
+
 Ligado Dialecto::Ligar(const Value& v) const {
   Ligado l;
   const bool sqlite = motor_ == Motor::kSqlite;

@@ -73,6 +73,11 @@ class Dialecto {
   // all gathered into the procedure's composite type; the single column is
   // return_value.
   std::string LlamadaPostgresql(const Procedimiento& proc) const;
+  // One statement that calls `proc` on PostgreSQL `filas` times, row after
+  // row in their order: the placeholders of row r (0-based) are r × the
+  // number of parameters + 1 onwards, each cast to its type; the single
+  // column return_value gives one row per call, in the calls' order.
+  std::string LlamadasPostgresql(const Procedimiento& proc, size_t filas) const;
   // The ODBC call escape that runs `proc` on SQL Server; `nombres` receives
   // the name each marker after the first is bound to ("@pIDFactura").
   static std::string LlamadaSqlServer(const Procedimiento& proc, std::vector<std::string>* nombres);

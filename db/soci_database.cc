@@ -1,5 +1,6 @@
 #include "db/soci_database.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -808,6 +809,45 @@ int32_t SociDatabase::CallProcedure(const std::string& name, const Params& param
     }
     throw;
   }
+}
+
+std::vector<int32_t> SociDatabase::CallProcedureRows(const std::string& name,
+                                                    const std::vector<Params>& filas) {
+  // SQLite runs in the process (a call costs no trip); SQL Server's calls
+  // go one by one through the ODBC call escape.
+  if (dialecto_.motor() != Motor::kPostgresql || filas.size() < 2) {
+    return Database::CallProcedureRows(name, filas);
+  }
+  const Procedimiento* proc = BuscarProcedimiento(name);
+  if (proc == nullptr) throw DbError("No existe el procedimiento almacenado " + name + ".");
+  // Every entry is checked before any is sent.
+  std::vector<Ligado> todos;
+  todos.reserve(filas.size() * proc->parametros.size());
+  for (const Params& p : filas) {
+    Argumentos args(*proc, p);
+    for (const auto& v : args.valores()) todos.push_back(dialecto_.Ligar(v));
+  }
+  // The server takes at most 65535 bound values in one statement; psqlODBC
+  // fails well below that (7500 values could not be described, more broke
+  // its memory), so through ODBC a statement carries at most 2100, what SQL
+  // Server takes in one request.
+  const size_t n = std::max<size_t>(proc->parametros.size(), 1);
+  const size_t por_sentencia =
+      std::max<size_t>((dialecto_.acceso() == Acceso::kOdbc ? 2100 : 65535) / n, 1);
+  std::vector<int32_t> codigos;
+  codigos.reserve(filas.size());
+  for (size_t desde = 0; desde < filas.size(); desde += por_sentencia) {
+    const size_t cuantas = std::min(por_sentencia, filas.size() - desde);
+    const std::vector<Ligado> valores(todos.begin() + static_cast<ptrdiff_t>(desde * n),
+                                      todos.begin() + static_cast<ptrdiff_t>((desde + cuantas) * n));
+    const auto rows =
+        Run(dialecto_.LlamadasPostgresql(*proc, cuantas), valores, cuantas, nullptr);
+    if (rows.size() != cuantas) {
+      throw DbError("El procedimiento " + name + " no devolvió RETURN_VALUE.");
+    }
+    for (const Row& r : rows) codigos.push_back(r.StrictInt("return_value"));
+  }
+  return codigos;
 }
 
 int32_t SociDatabase::LlamarSqlServer(const Argumentos& args) {

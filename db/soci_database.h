@@ -36,6 +36,8 @@ class SociDatabase final : public Database {
   std::vector<Row> Query(const std::string& sql, const Params& params = {}) override;
   int64_t Execute(const std::string& sql, const Params& params = {}) override;
   int32_t CallProcedure(const std::string& name, const Params& params) override;
+  std::vector<int32_t> CallProcedureRows(const std::string& name,
+                                         const std::vector<Params>& filas) override;
   std::string Engine() const override { return dialecto_.Nombre(); }
   TomaFactura TomarFactura(int32_t idfactura) override;
   void Begin() override;

@@ -86,6 +86,13 @@ class BdFalsa final : public db::Database {
     cola.pop_front();
     return v;
   }
+  // Several calls of one procedure sent together: kept as one entry of
+  // `envios` (name, calls), each call recorded as CallProcedure records it.
+  std::vector<int32_t> CallProcedureRows(const std::string& name,
+                                         const std::vector<db::Params>& filas) override {
+    envios.emplace_back(name, filas.size());
+    return db::Database::CallProcedureRows(name, filas);
+  }
   std::string Engine() const override { return "falsa"; }
   // Alone in its process: every invoice is free.
   db::TomaFactura TomarFactura(int32_t) override {
@@ -117,6 +124,7 @@ class BdFalsa final : public db::Database {
   }
 
   std::vector<Evento> eventos;
+  std::vector<std::pair<std::string, size_t>> envios;
 
  private:
   std::vector<std::pair<std::string, std::optional<db::Row>>> respuestas_;

@@ -273,19 +273,43 @@ Resultado AltaCargoCliente(db::Database& bd, const Comprobante& c) {
 }
 
 Resultado AbonosDetalle(db::Database& bd, const Comprobante& c, const ConceptoCfdi& concepto) {
+  return AbonosDetalles(bd, c, {&concepto}).front();
+}
+
+std::vector<Resultado> AbonosDetalles(db::Database& bd, const Comprobante& c,
+                                      const std::vector<const ConceptoCfdi*>& conceptos) {
   const RegistroComprobante& f = c.registro;
-  std::string error;
-  const std::vector<AsientoFactura> lista = AsientosDelConcepto(c, concepto, &error);
-  if (!error.empty()) return Resultado{0, error};
-  for (const AsientoFactura& a : lista) {
-    Resultado res = Llamar(bd, LlamadaAltaContabilidad(f.poliza, a.asiento));
-    if (!res.ok()) {
-      res.mensaje += NoSeGuardo(a.partida);
-      return res;
+  std::vector<Resultado> out(conceptos.size());
+  // Every concept's entries in one list; concept k's from desde[k] to desde[k + 1].
+  std::vector<LlamadaProcedimiento> llamadas;
+  std::vector<Partida> partidas;
+  std::vector<size_t> desde;
+  for (size_t k = 0; k < conceptos.size(); ++k) {
+    desde.push_back(llamadas.size());
+    std::string error;
+    const std::vector<AsientoFactura> lista = AsientosDelConcepto(c, *conceptos[k], &error);
+    if (!error.empty()) {
+      out[k] = Resultado{0, error};
+      continue;
+    }
+    for (const AsientoFactura& a : lista) {
+      llamadas.push_back(LlamadaAltaContabilidad(f.poliza, a.asiento));
+      partidas.push_back(a.partida);
     }
   }
-  ActualizarNumLog(bd, f.IDFactura, 3);
-  return Resultado{};
+  desde.push_back(llamadas.size());
+  const std::vector<Resultado> hechos = LlamarVarias(bd, llamadas);
+  bool alguno = false;
+  for (size_t k = 0; k < conceptos.size(); ++k) {
+    if (!out[k].ok()) continue;
+    // The first entry refused is the concept's result.
+    for (size_t i = desde[k]; i < desde[k + 1] && out[k].ok(); ++i) {
+      if (!hechos[i].ok()) out[k] = Resultado{hechos[i].codigo, hechos[i].mensaje + NoSeGuardo(partidas[i])};
+    }
+    alguno = alguno || out[k].ok();
+  }
+  if (alguno) ActualizarNumLog(bd, f.IDFactura, 3);
+  return out;
 }
 
 PendienteDeCobro ParteCobrada(const PendienteDeCobro& pendiente, util::Currency pagado,

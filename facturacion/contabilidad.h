@@ -88,11 +88,19 @@ Resultado AltaCargoCliente(db::Database& bd, const Comprobante& c);
 
 // The entries of `concepto` of `c`: the sales credit, then its taxes; when every entry made
 // succeeded, ActualizarNumLog(3). A tax with an amount and no account fails before anything of the
-// line is posted, with the message that names the account. A failed entry ends it: the result
-// carries the procedure's message followed by "No se guardó el movimiento de abono a la subcuenta
+// line is posted, with the message that names the account. The entries are sent together
+// (LlamarVarias); the first refused is the result (those after it were sent with it: the caller
+// undoes the save), carrying the procedure's message followed by "No se guardó el movimiento de abono a la subcuenta
 // de ventas. ", "... al iva. ", "... al iva al 8 %. ", "... al ieps. ", "No se guardó el movimiento
 // de cargo al iva retenido. " or "... al isr retenido. ".
 Resultado AbonosDetalle(db::Database& bd, const Comprobante& c, const ConceptoCfdi& concepto);
+
+// AbonosDetalle of each of `conceptos` (concepts of `c`) in their order, the
+// entries of all of them sent together (LlamarVarias): each concept's result
+// as AbonosDetalle gives it; ActualizarNumLog(3) made once, after the
+// entries, when any concept's entries all succeeded.
+std::vector<Resultado> AbonosDetalles(db::Database& bd, const Comprobante& c,
+                                      const std::vector<const ConceptoCfdi*>& conceptos);
 
 // What an invoice still holds in the books, in pesos at its own exchange
 // rate: its customer's charge and the IVA it transferred at 16 % and at 8 %

@@ -174,7 +174,9 @@ TEST(AbonosDetalleTest, LineWithoutIvaGetsOnlyTheSalesCredit) {
   EXPECT_EQ(Asientos(bd), (std::vector<std::string>{"Abono 50 10.0000 16.0000", "numlog 3"}));
 }
 
-TEST(AbonosDetalleTest, FailedSalesCreditSkipsTheRestOfTheLine) {
+// The line's entries go together: the first refused is the result, and the
+// invoice is left unmarked (the save is then undone).
+TEST(AbonosDetalleTest, FailedSalesCreditIsTheLinesResult) {
   BdFalsa bd;
   bd.Retornar("stpAltaContabilidad;1", -400);
   RunState s = Estado();
@@ -183,7 +185,8 @@ TEST(AbonosDetalleTest, FailedSalesCreditSkipsTheRestOfTheLine) {
   EXPECT_EQ(r.mensaje,
             "El parámetro pIDCuentaContable debe ser mayor a 0 (cero). "
             "No se guardó el movimiento de abono a la subcuenta de ventas. ");
-  EXPECT_EQ(bd.eventos.size(), 1u);
+  EXPECT_EQ(bd.eventos.size(), 2u);
+  EXPECT_EQ(bd.envios, (std::vector<std::pair<std::string, size_t>>{{"stpAltaContabilidad;1", 2}}));
 }
 
 TEST(AbonosDetalleTest, FailedIvaCreditLeavesTheInvoiceUnmarked) {

@@ -1,6 +1,7 @@
 #include "facturacion/detalles.h"
 
 #include <string>
+#include <vector>
 
 #include "facturacion/contabilidad.h"
 #include "facturacion/registros.h"
@@ -60,21 +61,38 @@ std::string RevisarLinea(const RunState& s, const LineaFactura& linea, int row) 
 }  // namespace
 
 Resultado GuardarDetalles(db::Database& bd, const RunState& s, const Comprobante& c) {
+  // The lines up to the first whose checks fail.
+  std::string revision;
+  size_t revisadas = 0;
+  for (; revisadas < s.lineas.size(); ++revisadas) {
+    revision = RevisarLinea(s, s.lineas[revisadas], static_cast<int>(revisadas) + 1);
+    if (!revision.empty()) break;
+  }
+  // Their records together, then the postings of those stored before the
+  // first refused, together: a few statements whatever the lines.
+  std::vector<LlamadaProcedimiento> registros;
+  for (size_t i = 0; i < revisadas; ++i) {
+    registros.push_back(LlamadaAltaFacturaDetalle(c, c.conceptos[i]));
+  }
+  const std::vector<Resultado> d = LlamarVarias(bd, registros);
+  std::vector<const ConceptoCfdi*> guardados;
+  while (guardados.size() < revisadas && d[guardados.size()].ok()) {
+    guardados.push_back(&c.conceptos[guardados.size()]);
+  }
+  const std::vector<Resultado> abonos = AbonosDetalles(bd, c, guardados);
   std::string dicho;  // what the lines whose postings failed said, in order
   bool fallo_abonos = false;
-  for (size_t i = 0; i < s.lineas.size(); ++i) {
-    const LineaFactura& linea = s.lineas[i];
-    const std::string revision = RevisarLinea(s, linea, static_cast<int>(i) + 1);
-    if (!revision.empty()) return Resultado{0, dicho + revision};
-    const ConceptoCfdi& concepto = c.conceptos[i];
-    Resultado d = Llamar(bd, LlamadaAltaFacturaDetalle(c, concepto));
-    if (!d.ok()) return Resultado{d.codigo, dicho + d.mensaje};
-    Resultado a = AbonosDetalle(bd, c, concepto);
+  for (const Resultado& a : abonos) {
     if (!a.ok()) {
       fallo_abonos = true;
       dicho += a.mensaje;
     }
   }
+  if (guardados.size() < revisadas) {
+    const Resultado& rechazado = d[guardados.size()];
+    return Resultado{rechazado.codigo, dicho + rechazado.mensaje};
+  }
+  if (revisadas < s.lineas.size()) return Resultado{0, dicho + revision};
   return Resultado{fallo_abonos ? 0 : 1, dicho};
 }
 

@@ -19,6 +19,9 @@ namespace zorbel::facturacion {
 //     result then fails after the last line.
 // The result's message holds, in order, what every failed posting said and
 // what ended it, so that the failure log holds every line that failed.
+// The records of the lines go to the database together, then the postings
+// of all of them (LlamarVarias): the same rows, ids in the lines' order and
+// messages as one line after the other, in a few statements.
 // Lines of the foreign customer (RFCExtranjero) without IVA are stored and
 // posted like every other line. Database failures propagate as db::DbError.
 Resultado GuardarDetalles(db::Database& bd, const RunState& s, const Comprobante& c);

@@ -83,18 +83,24 @@ class GuardarDetallesTest : public ::testing::Test {
   Resultado r_;
 };
 
-TEST_F(GuardarDetallesTest, EachLineIsStoredThenPostedThenMarked) {
+TEST_F(GuardarDetallesTest, TheLinesAreStoredTogetherThenPostedTogetherThenMarked) {
   FilaNormal();
   Fila("1", "0", "", "", "");  // a zero line needs no IVA and posts nothing
+  FilaNormal();
   ASSERT_TRUE(Guardar()) << r_.mensaje;
   EXPECT_EQ(Nombres(), (std::vector<std::string>{
                            "stpAltaFacturaDetalle;1 Salida",
-                           "stpAltaContabilidad;1 Abono",
-                           "stpAltaContabilidad;1 Abono",
-                           "UPDATE 57",
                            "stpAltaFacturaDetalle;1 Salida",
+                           "stpAltaFacturaDetalle;1 Salida",
+                           "stpAltaContabilidad;1 Abono",
+                           "stpAltaContabilidad;1 Abono",
+                           "stpAltaContabilidad;1 Abono",
+                           "stpAltaContabilidad;1 Abono",
                            "UPDATE 57",
                        }));
+  // Two sendings whatever the lines: the records, then the postings.
+  EXPECT_EQ(bd_.envios, (std::vector<std::pair<std::string, size_t>>{
+                            {"stpAltaFacturaDetalle;1", 3}, {"stpAltaContabilidad;1", 4}}));
   const auto& detalle = bd_.eventos.at(0);
   EXPECT_EQ(std::get<std::string>(detalle.Param("pDescripcion")), "CONSULTORÍA EN SISTEMAS (HORA)");
   EXPECT_EQ(std::get<std::string>(detalle.Param("pUniMedProducto")), "Hora");
@@ -107,9 +113,9 @@ TEST_F(GuardarDetallesTest, EachLineIsStoredThenPostedThenMarked) {
   EXPECT_EQ(std::get<Currency>(detalle.Param("pImporte")), Currency::FromInt(301));
   EXPECT_EQ(std::get<Currency>(detalle.Param("pSubtotalAntRet")), Currency::FromDouble(349.16));
   EXPECT_EQ(std::get<Currency>(detalle.Param("pTotalPagar")), Currency::FromDouble(349.16));
-  EXPECT_EQ(std::get<Currency>(bd_.eventos.at(1).Param("pImporte")), Currency::FromInt(301));
-  EXPECT_EQ(std::get<Currency>(bd_.eventos.at(2).Param("pImporte")), Currency::FromDouble(48.16));
-  EXPECT_EQ(std::get<int64_t>(bd_.eventos.at(2).Param("pIDCuentaContable")), 40);
+  EXPECT_EQ(std::get<Currency>(bd_.eventos.at(3).Param("pImporte")), Currency::FromInt(301));
+  EXPECT_EQ(std::get<Currency>(bd_.eventos.at(4).Param("pImporte")), Currency::FromDouble(48.16));
+  EXPECT_EQ(std::get<int64_t>(bd_.eventos.at(4).Param("pIDCuentaContable")), 40);
 }
 
 TEST_F(GuardarDetallesTest, LineChecksStopAtTheFirstFailingRow) {
@@ -216,10 +222,19 @@ TEST_F(GuardarDetallesTest, ForeignCustomerLineWithoutIvaIsStoredAndPosted) {
 TEST_F(GuardarDetallesTest, RefusedLineRecordEndsWithItsMessage) {
   FilaNormal();
   FilaNormal();
+  FilaNormal();
   bd_.Retornar("stpAltaFacturaDetalle;1", 1);
   bd_.Retornar("stpAltaFacturaDetalle;1", -7);
+  bd_.Retornar("stpAltaContabilidad;1", -404);  // line 1, sales credit
   EXPECT_FALSE(Guardar());
-  EXPECT_EQ(r_.mensaje, "Error desconocido. No se registró el detalle de la factura. ");
+  // What line 1's postings said, then the refusal; the lines after the
+  // refused one are not posted (the save is undone anyway).
+  EXPECT_EQ(r_.mensaje,
+            "No se pudo registrar el movimiento de contabilidad en la BD. "
+            "No se guardó el movimiento de abono a la subcuenta de ventas. "
+            "Error desconocido. No se registró el detalle de la factura. ");
+  EXPECT_EQ(bd_.envios, (std::vector<std::pair<std::string, size_t>>{
+                            {"stpAltaFacturaDetalle;1", 3}, {"stpAltaContabilidad;1", 2}}));
 }
 
 // Regression: the wrappers of a later line clear Mensajes, which lost what a
@@ -229,6 +244,7 @@ TEST_F(GuardarDetallesTest, FailedPostingMessagesSurviveALaterLine) {
   FilaNormal();
   FilaNormal();
   bd_.Retornar("stpAltaContabilidad;1", -404);  // line 1, sales credit
+  bd_.Retornar("stpAltaContabilidad;1", 1);     // line 1, IVA credit
   bd_.Retornar("stpAltaContabilidad;1", 1);     // line 2, sales credit
   bd_.Retornar("stpAltaContabilidad;1", -401);  // line 2, IVA credit
   EXPECT_FALSE(Guardar());
@@ -238,14 +254,16 @@ TEST_F(GuardarDetallesTest, FailedPostingMessagesSurviveALaterLine) {
             "No se guardó el movimiento de abono a la subcuenta de ventas. "
             "El parámetro pImporte debe ser mayor a 0 (cero). "
             "No se guardó el movimiento de abono al iva. ");
-  // Every line is still stored; only the one whose postings all succeeded is marked.
+  // Every line is still stored and posted; line 3's postings all succeeded,
+  // so the invoice is marked.
   EXPECT_EQ(Nombres(), (std::vector<std::string>{
                            "stpAltaFacturaDetalle;1 Salida",
-                           "stpAltaContabilidad;1 Abono",
+                           "stpAltaFacturaDetalle;1 Salida",
                            "stpAltaFacturaDetalle;1 Salida",
                            "stpAltaContabilidad;1 Abono",
                            "stpAltaContabilidad;1 Abono",
-                           "stpAltaFacturaDetalle;1 Salida",
+                           "stpAltaContabilidad;1 Abono",
+                           "stpAltaContabilidad;1 Abono",
                            "stpAltaContabilidad;1 Abono",
                            "stpAltaContabilidad;1 Abono",
                            "UPDATE 57",

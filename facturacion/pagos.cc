@@ -756,10 +756,17 @@ Resultado RegistrarPago(db::Database& bd, const Comprobante& c) {
                      " que faltan) y vuelva a emitir el recibo. "};
     }
   }
+  // Sent together; the first refused is the result.
+  std::vector<LlamadaProcedimiento> llamadas;
   for (const AsientoCobro& a : asientos) {
-    Resultado r = Llamar(bd, LlamadaAltaContabilidad(f.poliza, a.asiento, a.IDFactura));
-    if (!r.ok()) {
-      r.mensaje += std::string("No se guardó el movimiento de ") + QueSeCobra(a.partida) + ". ";
+    llamadas.push_back(LlamadaAltaContabilidad(f.poliza, a.asiento, a.IDFactura));
+  }
+  const std::vector<Resultado> hechos = LlamarVarias(bd, llamadas);
+  for (size_t i = 0; i < hechos.size(); ++i) {
+    if (!hechos[i].ok()) {
+      Resultado r = hechos[i];
+      r.mensaje +=
+          std::string("No se guardó el movimiento de ") + QueSeCobra(asientos[i].partida) + ". ";
       return r;
     }
   }

@@ -115,7 +115,11 @@ std::string MensajeDeCodigo(const LlamadaProcedimiento& llamada, int32_t codigo)
   return llamada.desconocido;
 }
 
-Resultado Llamar(db::Database& bd, const LlamadaProcedimiento& llamada) {
+namespace {
+
+// The "está vacío" result of `llamada`, or a result of code 1 when every
+// checked parameter has a value.
+Resultado Vacios(const LlamadaProcedimiento& llamada) {
   Resultado r;
   for (const auto& nombre : llamada.verificados) {
     const db::Param* p = nullptr;
@@ -134,9 +138,48 @@ Resultado Llamar(db::Database& bd, const LlamadaProcedimiento& llamada) {
     return r;
   }
   r.mensaje.clear();
-  r.codigo = bd.CallProcedure(llamada.procedimiento, llamada.parametros);
+  return r;
+}
+
+Resultado DelCodigo(const LlamadaProcedimiento& llamada, int32_t codigo) {
+  Resultado r;
+  r.codigo = codigo;
   if (r.codigo <= 0) r.mensaje = MensajeDeCodigo(llamada, r.codigo);
   return r;
+}
+
+}  // namespace
+
+Resultado Llamar(db::Database& bd, const LlamadaProcedimiento& llamada) {
+  if (Resultado r = Vacios(llamada); r.codigo == kParametroVacio) return r;
+  return DelCodigo(llamada, bd.CallProcedure(llamada.procedimiento, llamada.parametros));
+}
+
+std::vector<Resultado> LlamarVarias(db::Database& bd,
+                                    const std::vector<LlamadaProcedimiento>& llamadas) {
+  std::vector<Resultado> out(llamadas.size());
+  std::vector<size_t> enviadas;
+  std::vector<db::Params> filas;
+  for (size_t i = 0; i < llamadas.size(); ++i) {
+    out[i] = Vacios(llamadas[i]);
+    if (out[i].codigo == kParametroVacio) continue;
+    if (!filas.empty() && llamadas[i].procedimiento != llamadas[enviadas.front()].procedimiento) {
+      throw db::DbError("Llamadas a procedimientos distintos en un mismo envío.");
+    }
+    enviadas.push_back(i);
+    filas.push_back(llamadas[i].parametros);
+  }
+  if (filas.empty()) return out;
+  const std::vector<int32_t> codigos =
+      bd.CallProcedureRows(llamadas[enviadas.front()].procedimiento, filas);
+  if (codigos.size() != filas.size()) {
+    throw db::DbError("El procedimiento " + llamadas[enviadas.front()].procedimiento +
+                      " no devolvió un RETURN_VALUE por llamada.");
+  }
+  for (size_t k = 0; k < enviadas.size(); ++k) {
+    out[enviadas[k]] = DelCodigo(llamadas[enviadas[k]], codigos[k]);
+  }
+  return out;
 }
 
 }  // namespace zorbel::facturacion

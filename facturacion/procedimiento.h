@@ -88,6 +88,15 @@ struct LlamadaProcedimiento {
 // parameters counts as null. Database failures propagate as db::DbError.
 Resultado Llamar(db::Database& bd, const LlamadaProcedimiento& llamada);
 
+// Runs `llamadas`, all of one procedure, as Llamar runs each one after the
+// other, with the calls that pass their null checks sent together
+// (db::Database::CallProcedureRows: as few statements as the engine
+// allows); the results in the calls' order. Every call is run, also after
+// one refused: a caller that stops at the first refusal discards what
+// followed with its transaction.
+std::vector<Resultado> LlamarVarias(db::Database& bd,
+                                    const std::vector<LlamadaProcedimiento>& llamadas);
+
 // The message of `codigo` from `codigos`, or `desconocido`.
 std::string MensajeDeCodigo(const LlamadaProcedimiento& llamada, int32_t codigo);
 
