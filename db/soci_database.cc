@@ -840,8 +840,14 @@ std::vector<int32_t> SociDatabase::CallProcedureRows(const std::string& name,
     const size_t cuantas = std::min(por_sentencia, filas.size() - desde);
     const std::vector<Ligado> valores(todos.begin() + static_cast<ptrdiff_t>(desde * n),
                                       todos.begin() + static_cast<ptrdiff_t>((desde + cuantas) * n));
-    const auto rows =
-        Run(dialecto_.LlamadasPostgresql(*proc, cuantas), valores, cuantas, nullptr);
+    // Kept prepared through ODBC: psqlODBC deallocates a statement it
+    // prepared for one run in an exchange of its own. PostgreSQL's own
+    // client runs it unnamed, in one exchange.
+    Traduccion llamadas;
+    llamadas.texto = dialecto_.LlamadasPostgresql(*proc, cuantas);
+    const auto rows = dialecto_.acceso() == Acceso::kOdbc
+                          ? EjecutarPreparada(llamadas, valores, cuantas, nullptr)
+                          : Run(llamadas.texto, valores, cuantas, nullptr);
     if (rows.size() != cuantas) {
       throw DbError("El procedimiento " + name + " no devolvió RETURN_VALUE.");
     }
