@@ -59,9 +59,6 @@ TEST_P(Preparadas, UnaFallaEnLaTransaccionDejaLaSentenciaUsable) {
 // Undoing a savepoint (after a failure under it too) keeps the statements
 // prepared before and under it.
 TEST_P(Preparadas, SobrevivenAlDeshacerUnPuntoDeGuardado) {
-  if (GetParam() == "odbc") {
-    GTEST_SKIP() << "psqlODBC pone sus propios puntos de guardado en cada instrucción";
-  }
   ASSERT_EQ(Alta(*db_, 1), 1);
   db_->Begin();
   EXPECT_EQ(Alta(*db_, 2), 1);

@@ -241,17 +241,22 @@ std::string OcultarClaves(const std::string& texto) {
   return out;
 }
 
-std::string ConexionOdbc(const std::string& conexion, const std::string& clave) {
-  std::string c = util::Trim(conexion);
-  // A bare name is a data source of odbc.ini.
-  if (c.find('=') == std::string::npos) c = "DSN=" + c;
-  if (clave.empty()) return c;
-  // bd.clave replaces any password the text carries.
-  std::string out;
+namespace {
+
+// One "name=value" pair of an ODBC connection text, as written, and its
+// name in lower case without blanks.
+struct ParOdbc {
+  std::string texto;
+  std::string nombre;
+  std::string valor;
+};
+
+std::vector<ParOdbc> ParesOdbc(const std::string& c) {
+  std::vector<ParOdbc> pares;
   size_t i = 0;
   while (i < c.size()) {
     size_t fin = i;
-    // One "clave=valor" pair; a value in braces may hold ";".
+    // A value in braces may hold ";".
     const size_t igual = c.find('=', i);
     size_t valor = igual == std::string::npos ? c.size() : igual + 1;
     while (valor < c.size() && c[valor] == ' ') ++valor;
@@ -261,21 +266,75 @@ std::string ConexionOdbc(const std::string& conexion, const std::string& clave) 
       fin = c.find(';', i);
     }
     if (fin == std::string::npos) fin = c.size();
-    const std::string par = c.substr(i, fin - i);
-    const std::string nombre =
-        Bajas(util::Trim(par.substr(0, std::min(par.find('='), par.size()))));
-    if (nombre != "pwd" && nombre != "password" && !util::Trim(par).empty()) {
-      out += par;
+    ParOdbc par;
+    par.texto = c.substr(i, fin - i);
+    const size_t separa = std::min(par.texto.find('='), par.texto.size());
+    par.nombre = Bajas(util::Trim(par.texto.substr(0, separa)));
+    if (separa < par.texto.size()) par.valor = util::Trim(par.texto.substr(separa + 1));
+    pares.push_back(std::move(par));
+    i = fin + 1;
+  }
+  return pares;
+}
+
+bool TienePar(const std::vector<ParOdbc>& pares, std::initializer_list<const char*> nombres) {
+  for (const ParOdbc& p : pares) {
+    for (const char* n : nombres) {
+      if (p.nombre == n) return true;
+    }
+  }
+  return false;
+}
+
+// psqlODBC's settings that keep its work to one exchange per statement,
+// for those the text does not set: statements prepared on the server
+// (named, run again with new values), and a failure that leaves the
+// transaction to the program, as PostgreSQL's own client does. By default
+// the driver sets a savepoint before each statement of a transaction and
+// releases it after, one more exchange per statement, and the release takes
+// with it any savepoint the program set in between.
+std::string AjustesPsqlOdbc(const std::vector<ParOdbc>& pares) {
+  bool psqlodbc = false;
+  for (const ParOdbc& p : pares) {
+    const std::string driver = Bajas(p.valor);
+    if (p.nombre == "driver" && (driver.find("postgres") != std::string::npos ||
+                                 driver.find("psqlodbc") != std::string::npos)) {
+      psqlodbc = true;
+    }
+  }
+  std::string mas;
+  if (!psqlodbc) return mas;
+  if (!TienePar(pares, {"protocol", "a1"})) mas += "Protocol=7.4-0;";
+  if (!TienePar(pares, {"useserversideprepare"})) mas += "UseServerSidePrepare=1;";
+  return mas;
+}
+
+}  // namespace
+
+std::string ConexionOdbc(const std::string& conexion, const std::string& clave) {
+  std::string c = util::Trim(conexion);
+  // A bare name is a data source of odbc.ini.
+  if (c.find('=') == std::string::npos) c = "DSN=" + c;
+  const std::vector<ParOdbc> pares = ParesOdbc(c);
+  const std::string mas = AjustesPsqlOdbc(pares);
+  if (clave.empty()) {
+    if (mas.empty()) return c;
+    return c + (c.back() == ';' ? "" : ";") + mas;
+  }
+  // bd.clave replaces any password the text carries.
+  std::string out;
+  for (const ParOdbc& p : pares) {
+    if (p.nombre != "pwd" && p.nombre != "password" && !util::Trim(p.texto).empty()) {
+      out += p.texto;
       out += ';';
     }
-    i = fin + 1;
   }
   std::string escapada;
   for (const char ch : clave) {
     escapada += ch;
     if (ch == '}') escapada += '}';
   }
-  return out + "PWD={" + escapada + "};";
+  return out + mas + "PWD={" + escapada + "};";
 }
 
 std::string MensajeSinConexionOdbc(const std::string& conexion, const std::string& estado,

@@ -200,7 +200,10 @@ std::string ConexionPostgresql(const std::string& conexion, int espera, const st
 // The text that opens an ODBC connection: the setting `conexion` (a
 // "clave=valor;..." connection string, or the bare name of a DSN, which
 // becomes "DSN=name") with `clave`, when not empty, as PWD={...} in place of
-// any password it carries.
+// any password it carries. A text for psqlODBC (its Driver names
+// PostgreSQL) gets Protocol=7.4-0 and UseServerSidePrepare=1 where it does
+// not set them: statements prepared on the server, no savepoint of the
+// driver's around each one.
 std::string ConexionOdbc(const std::string& conexion, const std::string& clave);
 
 // The message of an ODBC connection that failed with the driver's SQLSTATE

@@ -389,6 +389,14 @@ TEST(OdbcTest, LaClaveDeBdClaveSustituyeLaDeLaConexion) {
        "Driver={FreeTDS};Server=h;Uid=u;PWD={nu}}e;va};"},
       {"Driver=x;Password={a;b}};c};Database=d;", "n", "Driver=x;Database=d;PWD={n};"},
       {"Driver=x;Pwd=vieja", "", "Driver=x;Pwd=vieja"},
+      // psqlODBC: prepared on the server, no savepoint of its own around
+      // each statement, unless the text says otherwise.
+      {"Driver={PostgreSQL Unicode};Server=h", "",
+       "Driver={PostgreSQL Unicode};Server=h;Protocol=7.4-0;UseServerSidePrepare=1;"},
+      {"Driver=/usr/lib/psqlodbcw.so;Protocol=7.4-2;", "k",
+       "Driver=/usr/lib/psqlodbcw.so;Protocol=7.4-2;UseServerSidePrepare=1;PWD={k};"},
+      {"Driver={PostgreSQL Unicode(x64)};A1=7.4-1;useserversideprepare = 0", "",
+       "Driver={PostgreSQL Unicode(x64)};A1=7.4-1;useserversideprepare = 0"},
   };
   for (const auto& c : casos) EXPECT_EQ(ConexionOdbc(c.conexion, c.clave), c.completa);
 }

@@ -90,6 +90,7 @@ const BibliotecaOdbc& Odbc() {
     Resolver(r.SQLExecDirectA, l, "SQLExecDirectA", m, p);
     Resolver(r.SQLMoreResults, l, "SQLMoreResults", m, p);
     Resolver(r.SQLGetInfoA, l, "SQLGetInfoA", m, p);
+    Resolver(r.SQLFreeStmt, l, "SQLFreeStmt", m, p);
     return r;
   }();
   return b;
@@ -111,6 +112,7 @@ const BibliotecaOdbc& Odbc() {
     r.SQLExecDirectA = &::SQLExecDirect;
     r.SQLMoreResults = &::SQLMoreResults;
     r.SQLGetInfoA = &::SQLGetInfo;
+    r.SQLFreeStmt = &::SQLFreeStmt;
     return r;
   }();
   return b;

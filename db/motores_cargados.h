@@ -58,6 +58,7 @@ struct BibliotecaOdbc {
   decltype(&::SQLExecDirectA) SQLExecDirectA = nullptr;
   decltype(&::SQLMoreResults) SQLMoreResults = nullptr;
   decltype(&::SQLGetInfoA) SQLGetInfoA = nullptr;
+  decltype(&::SQLFreeStmt) SQLFreeStmt = nullptr;
 };
 
 // Loaded on the first call and kept for the rest of the process. Raise

@@ -180,6 +180,11 @@ __attribute__((no_sanitize("vptr"))) sqlite_api::sqlite3_stmt* SentenciaSqlite(
   return static_cast<soci::sqlite3_statement_backend*>(st.get_backend())->stmt_;
 }
 
+// The ODBC handle behind a SOCI statement of the ODBC engine.
+__attribute__((no_sanitize("vptr"))) SQLHSTMT SentenciaOdbcDe(soci::statement& st) {
+  return static_cast<soci::odbc_statement_backend*>(st.get_backend())->hstmt_;
+}
+
 // The name a statement of the PostgreSQL engine has on the server (empty
 // until it is prepared). SOCI deallocates it when the statement is
 // destroyed, and throws from the destructor when the server refuses.
@@ -219,6 +224,22 @@ bool TodasLasColumnas(const std::string& sql) {
     const char antes = sql[j - 1];
     if (antes == ',' || antes == '.') return true;
     if (j >= 6 && util::EqualsIgnoreCaseAscii(sql.substr(j - 6, 6), "select")) return true;
+  }
+  return false;
+}
+
+// A statement of the session's own state rather than of the data: a
+// transaction's or a savepoint's, or a setting. Through ODBC it is not
+// kept prepared: the driver keeps track of the transaction by what it
+// sends, and a setting sent as a prepared statement may last only as long
+// as the statement's run (SQL Server's SET inside sp_prepexec).
+bool OrdenDeSesion(const std::string& sql) {
+  const std::string t = util::ToLowerAscii(util::Trim(sql));
+  const std::string palabra = t.substr(0, t.find_first_of(" \t\r\n;"));
+  for (const char* orden : {"begin", "commit", "rollback", "savepoint", "release", "save", "set",
+                            "start", "end", "abort", "prepare", "deallocate", "discard", "reset",
+                            "use"}) {
+    if (palabra == orden) return true;
   }
   return false;
 }
@@ -403,30 +424,33 @@ std::vector<Ligado> SociDatabase::Valores(const std::vector<std::string>& nombre
 std::vector<Row> SociDatabase::Run(const std::string& text, const std::vector<Ligado>& valores,
                                    size_t max_rows, int64_t* affected) {
   std::vector<Row> rows;
+  // On the heap: through ODBC, let go of as a kept statement is (inside a
+  // transaction, freed once it ends).
+  auto p = std::make_unique<Preparada>(*session_);
   try {
     // SOCI keeps pointers to the bound values: they must stay put until the
     // statement is done.
-    std::vector<Ligado> ligados = valores;
-    std::vector<soci::indicator> ind(ligados.size());
-    soci::statement st(*session_);
+    p->ligados = valores;
+    p->ind.resize(p->ligados.size());
+    soci::statement& st = p->st;
     st.alloc();
     st.prepare(text, soci::details::st_one_time_query);
-    for (size_t i = 0; i < ligados.size(); ++i) {
-      Ligado& l = ligados[i];
-      ind[i] = l.nulo ? soci::i_null : soci::i_ok;
+    for (size_t i = 0; i < p->ligados.size(); ++i) {
+      Ligado& l = p->ligados[i];
+      p->ind[i] = l.nulo ? soci::i_null : soci::i_ok;
       switch (l.clase) {
         case Ligado::Clase::kTexto:
-          st.exchange(soci::use(l.texto, ind[i]));
+          st.exchange(soci::use(l.texto, p->ind[i]));
           break;
         case Ligado::Clase::kEntero:
-          st.exchange(soci::use(l.entero, ind[i]));
+          st.exchange(soci::use(l.entero, p->ind[i]));
           break;
         case Ligado::Clase::kDoble:
-          st.exchange(soci::use(l.doble, ind[i]));
+          st.exchange(soci::use(l.doble, p->ind[i]));
           break;
       }
     }
-    soci::row r;
+    soci::row& r = p->fila;
     if (max_rows > 0) st.exchange(soci::into(r));
     st.define_and_bind();
     bool got = st.execute(true);
@@ -440,8 +464,16 @@ std::vector<Row> SociDatabase::Run(const std::string& text, const std::vector<Li
       if (rows.size() < max_rows) got = st.fetch();
     }
   } catch (...) {
-    ErrorDelMotor();
+    std::exception_ptr error;
+    try {
+      ErrorDelMotor();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    Soltar(std::move(p));
+    std::rethrow_exception(error);
   }
+  Soltar(std::move(p));
   return rows;
 }
 
@@ -477,9 +509,10 @@ SociDatabase::Traduccion& SociDatabase::Traducida(const std::string& sql) {
   Traduccion t;
   t.texto = dialecto_.Traducir(sql, &t.nombres);
   t.cambia_esquema = CambiaEsquema(sql);
-  t.reutilizable =
-      (dialecto_.motor() == Motor::kSqlite || dialecto_.motor() == Motor::kPostgresql) &&
-      dialecto_.acceso() == Acceso::kNativo && !t.cambia_esquema && !TodasLasColumnas(t.texto);
+  t.reutilizable = !t.cambia_esquema && !TodasLasColumnas(t.texto) &&
+                   (dialecto_.acceso() == Acceso::kOdbc ? !OrdenDeSesion(sql)
+                                                        : dialecto_.motor() == Motor::kSqlite ||
+                                                              dialecto_.motor() == Motor::kPostgresql);
   return traducciones_.emplace(sql, std::move(t)).first->second;
 }
 
@@ -494,7 +527,9 @@ std::vector<Row> SociDatabase::Correr(Traduccion& t, const Params& params, size_
 std::vector<Row> SociDatabase::EjecutarPreparada(Traduccion& t, std::vector<Ligado> valores,
                                                  size_t max_rows, int64_t* affected,
                                                  bool de_nuevo) {
-  [[maybe_unused]] const bool postgresql = dialecto_.motor() == Motor::kPostgresql;
+  const bool odbc = dialecto_.acceso() == Acceso::kOdbc;
+  [[maybe_unused]] const bool postgresql = !odbc && dialecto_.motor() == Motor::kPostgresql;
+  if (odbc) LiberarSoltadasOdbc();
   [[maybe_unused]] bool sin_transaccion = false;
   (void)de_nuevo;  // used by PostgreSQL's own client alone
 #ifdef ZORBEL_POSTGRESQL_NATIVO
@@ -565,9 +600,14 @@ std::vector<Row> SociDatabase::EjecutarPreparada(Traduccion& t, std::vector<Liga
       if (rows.size() < max_rows) got = p.st.fetch();
     }
     // Never left running between calls: a statement that is not reset
-    // would keep its read of the file open. (PostgreSQL's client holds the
-    // whole result: nothing stays open on the server.)
-    if (!postgresql) sqlite_api::sqlite3_reset(SentenciaSqlite(p.st));
+    // would keep its read of the file open, and an ODBC cursor left open
+    // blocks the connection's next statement on SQL Server. (PostgreSQL's
+    // client holds the whole result: nothing stays open on the server.)
+    if (odbc) {
+      Odbc().SQLFreeStmt(SentenciaOdbcDe(p.st), SQL_CLOSE);
+    } else if (!postgresql) {
+      sqlite_api::sqlite3_reset(SentenciaSqlite(p.st));
+    }
     return rows;
   } catch (...) {
     // A statement that failed is prepared afresh next time. The engine's
@@ -595,9 +635,31 @@ std::vector<Row> SociDatabase::EjecutarPreparada(Traduccion& t, std::vector<Liga
       }
     }
 #endif
+    // Through ODBC the same: the driver gives the server's SQLSTATE, and
+    // its own text where SOCI lost the server's.
+    std::optional<DiagnosticoOdbc> diagnostico;
+    if (odbc && fallida) {
+      diagnostico = Diagnostico(SQL_HANDLE_STMT, SentenciaOdbcDe(fallida->st));
+      if (guardada && !en_transaccion_ && !de_nuevo && diagnostico->estado == kPlanCambiado) {
+        std::vector<Ligado> otra = fallida->ligados;
+        for (size_t i = 0; i < otra.size(); ++i) otra[i].nulo = fallida->ind[i] == soci::i_null;
+        Soltar(std::move(fallida));
+        return EjecutarPreparada(t, std::move(otra), max_rows, affected, true);
+      }
+    }
     std::exception_ptr error;
     try {
-      ErrorDelMotor();
+      try {
+        throw;
+      } catch (const soci::odbc_soci_error&) {
+        ErrorDelMotor();
+      } catch (...) {
+        if (!diagnostico || diagnostico->estado.empty()) ErrorDelMotor();
+        if (dialecto_.motor() == Motor::kSqlServer && OcupadaSqlServer(diagnostico->nativo)) {
+          throw DbOcupada();
+        }
+        throw DbError("Error de la base de datos: " + diagnostico->texto);
+      }
     } catch (...) {
       error = std::current_exception();
     }
@@ -608,6 +670,15 @@ std::vector<Row> SociDatabase::EjecutarPreparada(Traduccion& t, std::vector<Liga
 
 void SociDatabase::Soltar(std::unique_ptr<Preparada> p) {
   if (p == nullptr) return;
+  if (dialecto_.acceso() == Acceso::kOdbc) {
+    // Its cursor closed now: one left open would block the connection's
+    // next statement on SQL Server.
+    if (en_transaccion_) {
+      if (p->st.get_backend() != nullptr) Odbc().SQLFreeStmt(SentenciaOdbcDe(p->st), SQL_CLOSE);
+      soltadas_odbc_.push_back(std::move(p));
+    }
+    return;
+  }
 #ifdef ZORBEL_POSTGRESQL_NATIVO
   if (dialecto_.motor() == Motor::kPostgresql && dialecto_.acceso() == Acceso::kNativo) {
     std::string& nombre = NombrePostgresql(p->st);
@@ -615,6 +686,10 @@ void SociDatabase::Soltar(std::unique_ptr<Preparada> p) {
     nombre.clear();
   }
 #endif
+}
+
+void SociDatabase::LiberarSoltadasOdbc() {
+  if (!en_transaccion_) soltadas_odbc_.clear();
 }
 
 void SociDatabase::OlvidarPreparadas() {
@@ -707,9 +782,7 @@ int32_t SociDatabase::CallProcedure(const std::string& name, const Params& param
     for (const auto& v : args.valores()) valores.push_back(dialecto_.Ligar(v));
     Traduccion llamada;
     llamada.texto = dialecto_.LlamadaPostgresql(*proc);
-    auto rows = dialecto_.acceso() == Acceso::kNativo
-                    ? EjecutarPreparada(llamada, std::move(valores), 1, nullptr)
-                    : Run(llamada.texto, valores, 1, nullptr);
+    auto rows = EjecutarPreparada(llamada, std::move(valores), 1, nullptr);
     if (rows.empty()) throw DbError("El procedimiento " + name + " no devolvió RETURN_VALUE.");
     return rows.front().StrictInt("return_value");
   }
@@ -764,9 +837,7 @@ std::vector<int32_t> SociDatabase::CallProcedureRows(const std::string& name,
   }
   Traduccion llamada;
   llamada.texto = dialecto_.LlamadasPostgresql(*proc);
-  const auto rows = dialecto_.acceso() == Acceso::kNativo
-                        ? EjecutarPreparada(llamada, std::move(arreglos), filas.size(), nullptr)
-                        : Run(llamada.texto, arreglos, filas.size(), nullptr);
+  const auto rows = EjecutarPreparada(llamada, std::move(arreglos), filas.size(), nullptr);
   if (rows.size() != filas.size()) {
     throw DbError("El procedimiento " + name + " no devolvió RETURN_VALUE.");
   }
@@ -883,10 +954,12 @@ void SociDatabase::Commit() {
       session_->commit();
     } catch (const soci::odbc_soci_error& e) {
       en_transaccion_ = false;
+      LiberarSoltadasOdbc();
       throw DbError("Error de la base de datos: " +
                     util::Trim(reinterpret_cast<const char*>(e.odbc_error_message())));
     }
     en_transaccion_ = false;
+    LiberarSoltadasOdbc();
     return;
   }
   Execute("COMMIT");
@@ -897,6 +970,7 @@ void SociDatabase::Rollback() noexcept {
     if (dialecto_.acceso() == Acceso::kOdbc) {
       en_transaccion_ = false;
       session_->rollback();
+      LiberarSoltadasOdbc();
       return;
     }
     Execute("ROLLBACK");

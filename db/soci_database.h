@@ -82,6 +82,8 @@ class SociDatabase final : public Database {
   void Soltar(std::unique_ptr<Preparada> p);
   void OlvidarPreparadas();
   void SoltarPendientes();
+  // ODBC, once no transaction is open: frees the statements let go of.
+  void LiberarSoltadasOdbc();
   // Turns the exception being handled into DbOcupada or DbError.
   [[noreturn]] void ErrorDelMotor() const;
   // Runs engine text with positional values; keeps up to `max_rows` rows.
@@ -114,6 +116,12 @@ class SociDatabase final : public Database {
   std::unordered_map<std::string, std::unique_ptr<Preparada>> preparadas_;
   // PostgreSQL: names of statements let go of, still prepared on the server.
   std::vector<std::string> por_soltar_;
+  // ODBC: statements let go of inside a transaction, freed once it ends.
+  // psqlODBC names a statement on the server by its handle's address and,
+  // in a transaction a failure aborted, deallocates a freed one only after
+  // the transaction: a new handle at the same address would meet the old
+  // name still there.
+  std::vector<std::unique_ptr<Preparada>> soltadas_odbc_;
 };
 
 // A client library's text of a failure on one line, without SOCI's English
