@@ -9,13 +9,15 @@
 namespace zorbel::db::prueba {
 namespace {
 
-// Line k of a test invoice: every kind of value, a null among them, and an
-// accent that must arrive whole.
+// Line k of a test invoice: every kind of value, a null among them, a text
+// "NULL", and quotes, braces, commas, a backslash and an accent that must
+// arrive whole.
 Params Linea(int64_t factura, int k) {
-  const double precio = 10.25 + k;
+  const double precio = 10.25 + k + 1.0 / 3;
   return {{"pIDFactura", factura},
           {"pIDProducto", int64_t{1}},
-          {"pDescripcion", "LÍNEA " + std::to_string(k) + " 'Ñ' \\ ;"},
+          {"pDescripcion", k == 4 ? std::string("NULL")
+                                  : "LÍNEA " + std::to_string(k) + " \"Ñ\" {a,b} 'x' \\ ;"},
           {"pPrecioUnitario", precio},
           {"pCantidad", util::Currency::FromInt(k + 1)},
           {"pImporte", util::Currency::FromDouble(precio * (k + 1))},
@@ -80,7 +82,7 @@ class Varias : public ContratoBd {
         bool fuera = false;
         for (const auto& s : sin) fuera = fuera || s == c;
         if (fuera) continue;
-        fila += c + "=" + (r.IsNull(c) ? "NULL" : r.Text(c)) + "|";
+        fila += c + (r.IsNull(c) ? std::string(" null") : "='" + r.Text(c) + "'") + "|";
       }
       out.push_back(fila);
     }
@@ -185,10 +187,9 @@ TEST_P(Varias, UnaRechazadaDaSuCodigoYLasDemasSeGuardan) {
   EXPECT_EQ(Contar("contabilidad"), 3);
 }
 
-// Past what one statement takes (PostgreSQL's 65535 values: 2184 postings
-// of 30 parameters; through ODBC 2100 values, 70 postings), the calls go in
-// several, still in their order.
-TEST_P(Varias, MasDeLasQueCabenEnUnaSentenciaVanEnOrden) {
+// Many calls at once (more values than PostgreSQL binds in one statement,
+// were each bound alone) are made in their order.
+TEST_P(Varias, MuchasVanEnSuOrden) {
   const int32_t f = Maestro(*db_, 1);
   ASSERT_GT(f, 0);
   constexpr int kAsientos = 2200;

@@ -96,8 +96,8 @@ class Database {
   // Runs the procedure `name` once for each entry of `filas`, in their
   // order, and returns each call's RETURN_VALUE in that order: the same
   // rows, ids and codes as CallProcedure called for each entry, but in as
-  // few statements as the engine allows (PostgreSQL: one statement per
-  // 65535 bound values, 2100 through ODBC). Every entry is run, also after one refused (a
+  // few statements as the engine allows (PostgreSQL: one statement, each
+  // parameter bound once as the array of its values). Every entry is run, also after one refused (a
   // caller that stops at a refusal discards its transaction). A failure of
   // the engine raises DbError as CallProcedure does; outside a transaction
   // the rows of the statement that failed are then not stored.

@@ -211,26 +211,57 @@ std::string Dialecto::LlamadaPostgresql(const Procedimiento& proc) const {
   return out;
 }
 
-std::string Dialecto::LlamadasPostgresql(const Procedimiento& proc, size_t filas) const {
+std::string Dialecto::LlamadasPostgresql(const Procedimiento& proc) const {
   const std::string funcion = NombreFuncion(proc.nombre);
   const size_t n = proc.parametros.size();
-  // The values are scanned in their order and each row's call is made as
-  // its row is read: the ids the procedure takes follow the rows.
-  std::string out = "SELECT " + funcion + "(v.arg) AS return_value FROM (VALUES ";
-  for (size_t r = 0; r < filas; ++r) {
-    if (r > 0) out += ", ";
-    out += "(" + std::to_string(r + 1) + ", CAST(ROW(";
-    for (size_t i = 0; i < n; ++i) {
-      if (i > 0) out += ", ";
-      out += "CAST(";
-      out += Marcador(r * n + i + 1);
-      out += " AS ";
-      out += TipoPostgresql(proc.parametros[i].tipo);
-      out += ")";
+  std::string columnas, arreglos;
+  for (size_t i = 0; i < n; ++i) {
+    if (i > 0) {
+      columnas += ", ";
+      arreglos += ", ";
     }
-    out += ") AS " + funcion + "_parametros))";
+    columnas += "u.c" + std::to_string(i + 1);
+    arreglos += "CAST(" + Marcador(i + 1) + " AS " + TipoPostgresql(proc.parametros[i].tipo) + "[])";
   }
-  out += ") AS v(n, arg) ORDER BY v.n";
+  // The arrays are read in their order and each row's call is made as its
+  // row is read: the ids the procedure takes follow the rows.
+  std::string nombres;
+  for (size_t i = 0; i < n; ++i) nombres += "c" + std::to_string(i + 1) + ", ";
+  return "SELECT " + funcion + "(CAST(ROW(" + columnas + ") AS " + funcion +
+         "_parametros)) AS return_value FROM unnest(" + arreglos + ") WITH ORDINALITY AS u(" +
+         nombres + "n) ORDER BY u.n";
+}
+
+std::string Dialecto::ArregloPostgresql(const std::vector<const Ligado*>& valores) {
+  std::string out = "{";
+  for (size_t k = 0; k < valores.size(); ++k) {
+    if (k > 0) out += ',';
+    const Ligado& l = *valores[k];
+    if (l.nulo) {
+      out += "NULL";
+      continue;
+    }
+    switch (l.clase) {
+      case Ligado::Clase::kEntero:
+        out += std::to_string(l.entero);
+        break;
+      case Ligado::Clase::kDoble: {
+        char buf[64];
+        auto r = std::to_chars(buf, buf + sizeof buf, l.doble);
+        out.append(buf, r.ptr);
+        break;
+      }
+      case Ligado::Clase::kTexto:
+        out += '"';
+        for (char c : l.texto) {
+          if (c == '"' || c == '\\') out += '\\';
+          out += c;
+        }
+        out += '"';
+        break;
+    }
+  }
+  out += '}';
   return out;
 }
 

@@ -73,11 +73,17 @@ class Dialecto {
   // all gathered into the procedure's composite type; the single column is
   // return_value.
   std::string LlamadaPostgresql(const Procedimiento& proc) const;
-  // One statement that calls `proc` on PostgreSQL `filas` times, row after
-  // row in their order: the placeholders of row r (0-based) are r × the
-  // number of parameters + 1 onwards, each cast to its type; the single
-  // column return_value gives one row per call, in the calls' order.
-  std::string LlamadasPostgresql(const Procedimiento& proc, size_t filas) const;
+  // One statement that calls `proc` on PostgreSQL once per row of its
+  // arguments, in the rows' order: placeholder i (1-based, declaration
+  // order) takes the array of parameter i over every row, as
+  // ArregloPostgresql writes it; the single column return_value gives one
+  // row per call, in the calls' order. Its text is the same whatever the
+  // rows, so the connection prepares it once.
+  std::string LlamadasPostgresql(const Procedimiento& proc) const;
+  // The text of a PostgreSQL array of `valores` (as Ligar gives them): each
+  // text in double quotes with its backslashes and quotes escaped, numbers
+  // as they are (a double in its shortest exact form), NULL for null.
+  static std::string ArregloPostgresql(const std::vector<const Ligado*>& valores);
   // The ODBC call escape that runs `proc` on SQL Server; `nombres` receives
   // the name each marker after the first is bound to ("@pIDFactura").
   static std::string LlamadaSqlServer(const Procedimiento& proc, std::vector<std::string>* nombres);

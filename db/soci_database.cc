@@ -820,39 +820,30 @@ std::vector<int32_t> SociDatabase::CallProcedureRows(const std::string& name,
   }
   const Procedimiento* proc = BuscarProcedimiento(name);
   if (proc == nullptr) throw DbError("No existe el procedimiento almacenado " + name + ".");
-  // Every entry is checked before any is sent.
+  // Every entry is checked before any is sent; then one array per
+  // parameter over the entries, so that the statement's text is one.
+  const size_t n = proc->parametros.size();
   std::vector<Ligado> todos;
-  todos.reserve(filas.size() * proc->parametros.size());
+  todos.reserve(filas.size() * n);
   for (const Params& p : filas) {
     Argumentos args(*proc, p);
     for (const auto& v : args.valores()) todos.push_back(dialecto_.Ligar(v));
   }
-  // The server takes at most 65535 bound values in one statement; psqlODBC
-  // fails well below that (7500 values could not be described, more broke
-  // its memory), so through ODBC a statement carries at most 2100, what SQL
-  // Server takes in one request.
-  const size_t n = std::max<size_t>(proc->parametros.size(), 1);
-  const size_t por_sentencia =
-      std::max<size_t>((dialecto_.acceso() == Acceso::kOdbc ? 2100 : 65535) / n, 1);
+  std::vector<Ligado> arreglos(n);
+  std::vector<const Ligado*> columna(filas.size());
+  for (size_t i = 0; i < n; ++i) {
+    for (size_t k = 0; k < filas.size(); ++k) columna[k] = &todos[k * n + i];
+    arreglos[i].texto = Dialecto::ArregloPostgresql(columna);
+  }
+  Traduccion llamada;
+  llamada.texto = dialecto_.LlamadasPostgresql(*proc);
+  const auto rows = EjecutarPreparada(llamada, std::move(arreglos), filas.size(), nullptr);
+  if (rows.size() != filas.size()) {
+    throw DbError("El procedimiento " + name + " no devolvió RETURN_VALUE.");
+  }
   std::vector<int32_t> codigos;
   codigos.reserve(filas.size());
-  for (size_t desde = 0; desde < filas.size(); desde += por_sentencia) {
-    const size_t cuantas = std::min(por_sentencia, filas.size() - desde);
-    const std::vector<Ligado> valores(todos.begin() + static_cast<ptrdiff_t>(desde * n),
-                                      todos.begin() + static_cast<ptrdiff_t>((desde + cuantas) * n));
-    // Kept prepared through ODBC: psqlODBC deallocates a statement it
-    // prepared for one run in an exchange of its own. PostgreSQL's own
-    // client runs it unnamed, in one exchange.
-    Traduccion llamadas;
-    llamadas.texto = dialecto_.LlamadasPostgresql(*proc, cuantas);
-    const auto rows = dialecto_.acceso() == Acceso::kOdbc
-                          ? EjecutarPreparada(llamadas, valores, cuantas, nullptr)
-                          : Run(llamadas.texto, valores, cuantas, nullptr);
-    if (rows.size() != cuantas) {
-      throw DbError("El procedimiento " + name + " no devolvió RETURN_VALUE.");
-    }
-    for (const Row& r : rows) codigos.push_back(r.StrictInt("return_value"));
-  }
+  for (const Row& r : rows) codigos.push_back(r.StrictInt("return_value"));
   return codigos;
 }
 
