@@ -125,6 +125,28 @@ TEST(DialectoTest, UnScriptDeSqlServerSeCortaEnLasLineasGo) {
   EXPECT_TRUE(LotesSqlServer("\nGO\n  \n").empty());
 }
 
+// Each parameter of calls sent together is one array: a text always in
+// quotes (the text "NULL" stays a text, braces and commas stay inside), its
+// quotes and backslashes escaped; a null bare (PostgreSQL's client sends
+// numbers as text too).
+TEST(DialectoTest, ArregloDeUnParametroDeVariasLlamadas) {
+  const Dialecto pg(Motor::kPostgresql);
+  std::vector<Ligado> v = {pg.Ligar(std::string("NULL")), pg.Ligar(Value()),
+                           pg.Ligar(std::string("a\"b\\c {d,e}")), pg.Ligar(int64_t{-7}),
+                           pg.Ligar(0.1), pg.Ligar(std::string())};
+  std::vector<const Ligado*> p;
+  for (const Ligado& l : v) p.push_back(&l);
+  EXPECT_EQ(Dialecto::ArregloPostgresql(p),
+            R"({"NULL",NULL,"a\"b\\c {d,e}","-7","0.1",""})");
+  EXPECT_EQ(Dialecto::ArregloPostgresql({}), "{}");
+  // The statement's text does not depend on the rows.
+  const Procedimiento& proc = *BuscarProcedimiento("stpAltaFacturaXML;1");
+  EXPECT_EQ(pg.LlamadasPostgresql(proc),
+            "SELECT stpaltafacturaxml(CAST(ROW(u.c1, u.c2, u.c3) AS stpaltafacturaxml_parametros)) "
+            "AS return_value FROM unnest(CAST($1 AS integer[]), CAST($2 AS text[]), CAST($3 AS "
+            "text[])) WITH ORDINALITY AS u(c1, c2, c3, n) ORDER BY u.n");
+}
+
 TEST(DialectoTest, LigaLosValoresSegunElMotor) {
   Dialecto sqlite(Motor::kSqlite), pg(Motor::kPostgresql);
   EXPECT_EQ(sqlite.Ligar(util::Currency::FromDouble(12.5)).doble, 12.5);
