@@ -20,7 +20,7 @@ enlace=$5
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/instalacion_prueba.sh"
 caja_negra "$1" "$2" "$3" "$4"
 
-servidores='libpq\.so|libodbc\.so|libsoci_'
+servidores='libpq\.so|libodbc\.so|libsoci_postgresql|libsoci_odbc'
 ajenas='libgnutls|libkrb5|libgssapi|libk5crypto|libldap|liblber|libsasl2|libssh2|librtmp|libnghttp2|libpsl|libcurl|libp11-kit|libhogweed|libnettle'
 glibc='^(linux-vdso\.so|libc\.so|libm\.so|ld-linux-x86-64\.so|libpthread\.so|libdl\.so|librt\.so)'
 
@@ -49,8 +49,8 @@ cargadas() { awk '{ print $1 }' "$dir/padres" | sort -u | grep -E "$1" || true; 
 # del_controlador LIBRARY: whether LIBRARY was brought by the ODBC driver
 # (psqlodbc*.so), directly or through what it brought.
 del_controlador() {
-  local lib=$1 i
-  for i in $(seq 1 20); do
+  local lib=$1 _
+  for _ in $(seq 1 20); do
     [[ $lib == psqlodbc* ]] && return 0
     lib=$(awk -v l="$lib" '$1 == l { print $2; exit }' "$dir/padres")
     [ -n "$lib" ] || return 1
@@ -64,7 +64,7 @@ case "$motor/$enlace" in
     [ -z "$(cargadas "$ajenas")" ] || fail "una corrida cargó otra pila TLS o servicios de directorio: $(cargadas "$ajenas")"
     ;;
   postgresql/estatico)
-    [ -z "$(cargadas "$servidores")" ] || fail "una corrida en PostgreSQL cargó bibliotecas del motor (está enlazado): $(cargadas "$servidores")"
+    [ -z "$(cargadas "$servidores|libsoci_")" ] || fail "una corrida en PostgreSQL cargó bibliotecas del motor (está enlazado): $(cargadas "$servidores|libsoci_")"
     [ -z "$(cargadas "$ajenas")" ] || fail "una corrida en PostgreSQL cargó otra pila TLS o servicios de directorio: $(cargadas "$ajenas")"
     ;;
   postgresql/compartido)
@@ -72,8 +72,9 @@ case "$motor/$enlace" in
     echo "enlace compartido: la libpq de Debian trae $(cargadas "$ajenas" | paste -sd ' ' -)"
     ;;
   odbc/*)
-    [ -n "$(cargadas 'libsoci_odbc')" ] && [ -n "$(cargadas 'libodbc\.so')" ] ||
+    if [ -z "$(cargadas 'libsoci_odbc')" ] || [ -z "$(cargadas 'libodbc\.so')" ]; then
       fail "una corrida por ODBC no cargó el motor ODBC"
+    fi
     [ -n "$(cargadas '^psqlodbc')" ] || fail "una corrida por ODBC no cargó el controlador psqlODBC"
     del=""
     for lib in $(cargadas "$ajenas"); do

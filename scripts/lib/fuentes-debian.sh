@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Libraries built from Debian's source packages into a prefix of static
 # archives, shared by scripts/windows (cross-built for Windows) and
 # scripts/lib/estatico.sh (the Linux programs' static build). Sourced after
@@ -240,7 +241,7 @@ build_xmlsec1() {
   cd "$OBRA/xmlsec1"
   # OpenSSL from the prefix, or (OPENSSL_DEBIAN=1) Debian's, found by pkg-config.
   local openssl=(--with-openssl="$PREFIX")
-  [ "${OPENSSL_DEBIAN:-0}" = 1 ] && openssl=()
+  if [ "${OPENSSL_DEBIAN:-0}" = 1 ]; then openssl=(); fi
   ./configure "${CONFIGURE_HOST[@]}" --prefix="$PREFIX" --disable-shared \
     --enable-static --disable-apps --disable-docs --disable-crypto-dl --disable-apps-crypto-dl \
     "${openssl[@]}" --without-gnutls --without-gcrypt --without-nss \
