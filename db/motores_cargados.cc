@@ -6,6 +6,10 @@
 #include "db/soci_incluir.h"
 #include "util/biblioteca.h"
 
+#ifdef ZORBEL_POSTGRESQL_ENLAZADO
+#include <soci/postgresql/soci-postgresql.h>
+#endif
+
 namespace zorbel::db {
 
 namespace {
@@ -43,7 +47,27 @@ void* SimboloDeMotor(const char* biblioteca, const char* simbolo, const char* mo
   return s;
 }
 
-#ifdef ZORBEL_POSTGRESQL_NATIVO
+#if defined(ZORBEL_POSTGRESQL_ENLAZADO)
+// The static build links SOCI's backend and libpq (built without GSSAPI and
+// LDAP): nothing is loaded.
+const BibliotecaPostgresql& Postgresql() {
+  static const BibliotecaPostgresql b = [] {
+    BibliotecaPostgresql r;
+    r.fabrica = soci::factory_postgresql();
+    r.PQconninfoParse = &::PQconninfoParse;
+    r.PQconninfoFree = &::PQconninfoFree;
+    r.PQfreemem = &::PQfreemem;
+    r.PQexec = &::PQexec;
+    r.PQresultStatus = &::PQresultStatus;
+    r.PQerrorMessage = &::PQerrorMessage;
+    r.PQtransactionStatus = &::PQtransactionStatus;
+    r.PQclear = &::PQclear;
+    r.PQresultErrorField = &::PQresultErrorField;
+    return r;
+  }();
+  return b;
+}
+#elif defined(ZORBEL_POSTGRESQL_NATIVO)
 const BibliotecaPostgresql& Postgresql() {
   static const BibliotecaPostgresql b = [] {
     const char* l = kSociPostgresql;

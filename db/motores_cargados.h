@@ -2,7 +2,9 @@
 // The PostgreSQL and ODBC engines are loaded when a run opens one of them,
 // not when the program starts: the programs link SQLite's engine only, so a
 // run on SQLite never loads libpq, unixODBC or what they bring with them
-// (Kerberos, LDAP, SASL, GnuTLS...). Loading SOCI's backend of an engine
+// (Kerberos, LDAP, SASL, GnuTLS...). The static build links PostgreSQL's
+// engine instead, on a libpq without GSSAPI and LDAP; the same functions
+// below then point into the program. Loading SOCI's backend of an engine
 // brings its client library; the few client calls the engines make
 // themselves (a script in one call, an ODBC procedure call, the server's
 // name) go through the functions found there. Inside db/ only.

@@ -37,14 +37,44 @@ install_packages() {
   fi
 }
 
+# build_estatico DIR [cmake options...]: whether the build in DIR is the
+# static one (-DZORBEL_ESTATICO, ON unless the options or DIR's cache say
+# OFF; a cross build never is).
+build_estatico() {
+  local dir=$1 o valor=""
+  shift
+  for o in "$@"; do
+    case $o in
+      -DZORBEL_ESTATICO=* | -DZORBEL_ESTATICO:BOOL=*) valor=${o#*=} ;;
+      -DCMAKE_TOOLCHAIN_FILE=*) return 1 ;;
+    esac
+  done
+  if [ -z "$valor" ] && [ -f "$dir/CMakeCache.txt" ]; then
+    valor=$(sed -n 's/^ZORBEL_ESTATICO:BOOL=//p' "$dir/CMakeCache.txt")
+  fi
+  case ${valor^^} in "" | ON | 1 | TRUE | YES | Y) return 0 ;; *) return 1 ;; esac
+}
+
 # build DIR [cmake options...] [-- targets...]: configures and builds into DIR
-# (every target unless some are named).
+# (every target unless some are named). The static build first prepares the
+# libraries it builds from Debian's sources (scripts/lib/estatico; minutes
+# the first time, a second after), and says how long that took.
 build() {
   local dir=$1
   shift
   local options=() targets=()
   while [ $# -gt 0 ] && [ "$1" != "--" ]; do options+=("$1"); shift; done
   [ $# -gt 0 ] && shift && targets=(--target "$@")
+  if build_estatico "$dir" "${options[@]}"; then
+    local t0=$SECONDS registro="$ROOT/build/estatico.log"
+    mkdir -p "$ROOT/build"
+    if ! "$ROOT/scripts/lib/estatico" >"$registro" 2>&1; then
+      tail -n 30 "$registro" >&2
+      echo "the static libraries could not be built (log: $registro); -DZORBEL_ESTATICO=OFF builds on Debian's shared libraries" >&2
+      return 1
+    fi
+    echo "== static libraries (scripts/lib/estatico): ready in $((SECONDS - t0)) s"
+  fi
   # ccache keeps compiled objects across builds and clones: a second build
   # of unchanged sources, or the same sources in another clone, is a copy.
   local launcher=()
