@@ -16,8 +16,8 @@ Params Linea(int64_t factura, int k) {
   const double precio = 10.25 + k + 1.0 / 3;
   return {{"pIDFactura", factura},
           {"pIDProducto", int64_t{1}},
-          {"pDescripcion", k == 4 ? std::string("NULL")
-                                  : "LÍNEA " + std::to_string(k) + " \"Ñ\" {a,b} 'x' \\ ;"},
+          {"pDescripcion",
+           k == 4 ? std::string("NULL") : "LÍNEA " + std::to_string(k) + " \"Ñ\" {a,b} 'x' \\ ;"},
           {"pPrecioUnitario", precio},
           {"pCantidad", util::Currency::FromInt(k + 1)},
           {"pImporte", util::Currency::FromDouble(precio * (k + 1))},
@@ -132,7 +132,8 @@ TEST_P(Varias, JuntasGuardanLoMismoQueUnaPorUna) {
   const auto detalles_f =
       Guardado("facturas_detalles", "idfactura", f, "idfacturadetalle", sin_detalle);
   ASSERT_EQ(detalles_f.size(), static_cast<size_t>(kLineas));
-  EXPECT_EQ(detalles_f, Guardado("facturas_detalles", "idfactura", g, "idfacturadetalle", sin_detalle));
+  EXPECT_EQ(detalles_f,
+            Guardado("facturas_detalles", "idfactura", g, "idfacturadetalle", sin_detalle));
   const auto asientos_guardados_f =
       Guardado("contabilidad", "iddocumento", f, "idcontabilidad", sin_asiento);
   ASSERT_EQ(asientos_guardados_f.size(), static_cast<size_t>(kLineas));
@@ -141,9 +142,10 @@ TEST_P(Varias, JuntasGuardanLoMismoQueUnaPorUna) {
   // The invoices' totals as the printed invoice reads them.
   const auto suma = [&](int64_t de) {
     return db_
-        ->QueryOne("SELECT SUM(subtotal) AS s, SUM(iva) AS i, COUNT(*) AS n FROM "
-                   "facturas_detalles WHERE idfactura = :f",
-                   {{"f", de}})
+        ->QueryOne(
+            "SELECT SUM(subtotal) AS s, SUM(iva) AS i, COUNT(*) AS n FROM "
+            "facturas_detalles WHERE idfactura = :f",
+            {{"f", de}})
         ->Text("s");
   };
   EXPECT_EQ(suma(f), suma(g));
@@ -157,10 +159,11 @@ TEST_P(Varias, JuntasGuardanLoMismoQueUnaPorUna) {
 TEST_P(Varias, UnaRechazadaDaSuCodigoYLasDemasSeGuardan) {
   const int32_t f = Maestro(*db_, 1);
   ASSERT_GT(f, 0);
-  const std::vector<int32_t> c = db_->CallProcedureRows(
-      "stpAltaContabilidad;1",
-      Filas("stpAltaContabilidad;1", {Movimiento(f, 0, 10), Movimiento(f, 1, 0), Movimiento(f, 2, 30),
-                                      Movimiento(f, 3, 40, 0), Movimiento(f, 4, 50)}));
+  const std::vector<int32_t> c =
+      db_->CallProcedureRows("stpAltaContabilidad;1",
+                             Filas("stpAltaContabilidad;1",
+                                   {Movimiento(f, 0, 10), Movimiento(f, 1, 0), Movimiento(f, 2, 30),
+                                    Movimiento(f, 3, 40, 0), Movimiento(f, 4, 50)}));
   ASSERT_EQ(c.size(), 5u);
   EXPECT_GT(c[0], 0);
   EXPECT_EQ(c[1], -401);
@@ -179,7 +182,8 @@ TEST_P(Varias, UnaRechazadaDaSuCodigoYLasDemasSeGuardan) {
   EXPECT_GT(d[2], d[0]);
   EXPECT_EQ(Contar("facturas_detalles"), 2);
 
-  std::vector<Params> mal = Filas("stpAltaContabilidad;1", {Movimiento(f, 5, 60), Movimiento(f, 6, 70)});
+  std::vector<Params> mal =
+      Filas("stpAltaContabilidad;1", {Movimiento(f, 5, 60), Movimiento(f, 6, 70)});
   mal[1].pop_back();  // pUsuario missing
   db_->Begin();
   EXPECT_THROW(db_->CallProcedureRows("stpAltaContabilidad;1", mal), DbError);
@@ -200,8 +204,8 @@ TEST_P(Varias, MuchasVanEnSuOrden) {
       db_->CallProcedureRows("stpAltaContabilidad;1", Filas("stpAltaContabilidad;1", filas));
   db_->Commit();
   ASSERT_EQ(ids.size(), static_cast<size_t>(kAsientos));
-  const std::vector<Row> guardados = db_->Query(
-      "SELECT idcontabilidad, importe FROM contabilidad ORDER BY idcontabilidad");
+  const std::vector<Row> guardados =
+      db_->Query("SELECT idcontabilidad, importe FROM contabilidad ORDER BY idcontabilidad");
   ASSERT_EQ(guardados.size(), static_cast<size_t>(kAsientos));
   for (int k = 0; k < kAsientos; ++k) {
     ASSERT_EQ(guardados[k].StrictInt("idcontabilidad"), ids[k]) << k;

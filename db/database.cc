@@ -752,7 +752,7 @@ std::unique_ptr<Database> Open(const util::Settings& settings, const std::string
 }
 
 std::vector<int32_t> Database::CallProcedureRows(const std::string& name,
-                                                const std::vector<Params>& filas) {
+                                                 const std::vector<Params>& filas) {
   std::vector<int32_t> codigos;
   codigos.reserve(filas.size());
   for (const Params& p : filas) codigos.push_back(CallProcedure(name, p));

@@ -131,13 +131,12 @@ TEST(DialectoTest, UnScriptDeSqlServerSeCortaEnLasLineasGo) {
 // numbers as text too).
 TEST(DialectoTest, ArregloDeUnParametroDeVariasLlamadas) {
   const Dialecto pg(Motor::kPostgresql);
-  std::vector<Ligado> v = {pg.Ligar(std::string("NULL")), pg.Ligar(Value()),
-                           pg.Ligar(std::string("a\"b\\c {d,e}")), pg.Ligar(int64_t{-7}),
-                           pg.Ligar(0.1), pg.Ligar(std::string())};
+  std::vector<Ligado> v = {
+      pg.Ligar(std::string("NULL")), pg.Ligar(Value()), pg.Ligar(std::string("a\"b\\c {d,e}")),
+      pg.Ligar(int64_t{-7}),         pg.Ligar(0.1),     pg.Ligar(std::string())};
   std::vector<const Ligado*> p;
   for (const Ligado& l : v) p.push_back(&l);
-  EXPECT_EQ(Dialecto::ArregloPostgresql(p),
-            R"({"NULL",NULL,"a\"b\\c {d,e}","-7","0.1",""})");
+  EXPECT_EQ(Dialecto::ArregloPostgresql(p), R"({"NULL",NULL,"a\"b\\c {d,e}","-7","0.1",""})");
   EXPECT_EQ(Dialecto::ArregloPostgresql({}), "{}");
   // The statement's text does not depend on the rows.
   const Procedimiento& proc = *BuscarProcedimiento("stpAltaFacturaXML;1");

@@ -221,7 +221,8 @@ std::string Dialecto::LlamadasPostgresql(const Procedimiento& proc) const {
       arreglos += ", ";
     }
     columnas += "u.c" + std::to_string(i + 1);
-    arreglos += "CAST(" + Marcador(i + 1) + " AS " + TipoPostgresql(proc.parametros[i].tipo) + "[])";
+    arreglos +=
+        "CAST(" + Marcador(i + 1) + " AS " + TipoPostgresql(proc.parametros[i].tipo) + "[])";
   }
   // The arrays are read in their order and each row's call is made as its
   // row is read: the ids the procedure takes follow the rows.

@@ -236,9 +236,9 @@ bool TodasLasColumnas(const std::string& sql) {
 bool OrdenDeSesion(const std::string& sql) {
   const std::string t = util::ToLowerAscii(util::Trim(sql));
   const std::string palabra = t.substr(0, t.find_first_of(" \t\r\n;"));
-  for (const char* orden : {"begin", "commit", "rollback", "savepoint", "release", "save", "set",
-                            "start", "end", "abort", "prepare", "deallocate", "discard", "reset",
-                            "use"}) {
+  for (const char* orden :
+       {"begin", "commit", "rollback", "savepoint", "release", "save", "set", "start", "end",
+        "abort", "prepare", "deallocate", "discard", "reset", "use"}) {
     if (palabra == orden) return true;
   }
   return false;
@@ -509,10 +509,11 @@ SociDatabase::Traduccion& SociDatabase::Traducida(const std::string& sql) {
   Traduccion t;
   t.texto = dialecto_.Traducir(sql, &t.nombres);
   t.cambia_esquema = CambiaEsquema(sql);
-  t.reutilizable = !t.cambia_esquema && !TodasLasColumnas(t.texto) &&
-                   (dialecto_.acceso() == Acceso::kOdbc ? !OrdenDeSesion(sql)
-                                                        : dialecto_.motor() == Motor::kSqlite ||
-                                                              dialecto_.motor() == Motor::kPostgresql);
+  t.reutilizable =
+      !t.cambia_esquema && !TodasLasColumnas(t.texto) &&
+      (dialecto_.acceso() == Acceso::kOdbc
+           ? !OrdenDeSesion(sql)
+           : dialecto_.motor() == Motor::kSqlite || dialecto_.motor() == Motor::kPostgresql);
   return traducciones_.emplace(sql, std::move(t)).first->second;
 }
 
@@ -812,7 +813,7 @@ int32_t SociDatabase::CallProcedure(const std::string& name, const Params& param
 }
 
 std::vector<int32_t> SociDatabase::CallProcedureRows(const std::string& name,
-                                                    const std::vector<Params>& filas) {
+                                                     const std::vector<Params>& filas) {
   // SQLite runs in the process (a call costs no trip); SQL Server's calls
   // go one by one through the ODBC call escape.
   if (dialecto_.motor() != Motor::kPostgresql || filas.size() < 2) {

@@ -304,7 +304,8 @@ std::vector<Resultado> AbonosDetalles(db::Database& bd, const Comprobante& c,
     if (!out[k].ok()) continue;
     // The first entry refused is the concept's result.
     for (size_t i = desde[k]; i < desde[k + 1] && out[k].ok(); ++i) {
-      if (!hechos[i].ok()) out[k] = Resultado{hechos[i].codigo, hechos[i].mensaje + NoSeGuardo(partidas[i])};
+      if (!hechos[i].ok())
+        out[k] = Resultado{hechos[i].codigo, hechos[i].mensaje + NoSeGuardo(partidas[i])};
     }
     alguno = alguno || out[k].ok();
   }

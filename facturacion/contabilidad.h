@@ -90,9 +90,9 @@ Resultado AltaCargoCliente(db::Database& bd, const Comprobante& c);
 // succeeded, ActualizarNumLog(3). A tax with an amount and no account fails before anything of the
 // line is posted, with the message that names the account. The entries are sent together
 // (LlamarVarias); the first refused is the result (those after it were sent with it: the caller
-// undoes the save), carrying the procedure's message followed by "No se guardó el movimiento de abono a la subcuenta
-// de ventas. ", "... al iva. ", "... al iva al 8 %. ", "... al ieps. ", "No se guardó el movimiento
-// de cargo al iva retenido. " or "... al isr retenido. ".
+// undoes the save), carrying the procedure's message followed by "No se guardó el movimiento de
+// abono a la subcuenta de ventas. ", "... al iva. ", "... al iva al 8 %. ", "... al ieps. ", "No se
+// guardó el movimiento de cargo al iva retenido. " or "... al isr retenido. ".
 Resultado AbonosDetalle(db::Database& bd, const Comprobante& c, const ConceptoCfdi& concepto);
 
 // AbonosDetalle of each of `conceptos` (concepts of `c`) in their order, the
