@@ -141,14 +141,14 @@ unpack() {
 }
 
 # fetch_all SOURCE[=VERSION]...: downloads each source package (fetch) and
-# records its version in VERSION.
+# records its version in VERSION; fails when one cannot be downloaded.
 fetch_all() {
   local pedido src
   DSCS=$(apt-get source --print-uris --only-source "$@" 2>/dev/null |
          awk '$2 ~ /\.dsc$/ { print $2 }')
   for pedido in "$@"; do
     src=${pedido%%=*}
-    VERSION[$src]=$(fetch "$src" "$pedido")
+    VERSION[$src]=$(fetch "$src" "$pedido") || return 1
     echo "   $src ${VERSION[$src]}"
   done
 }
