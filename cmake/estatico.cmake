@@ -14,6 +14,19 @@ if(WIN32)
   return()
 endif()
 option(ZORBEL_ESTATICO "Link the programs' libraries statically (glibc shared)" ON)
+# The libraries found are cached: a build folder configured the other way
+# (or before this option existed) would keep its shared objects or archives.
+# Forget them when the choice changes, so that they are looked for again.
+if(NOT DEFINED CACHE{ZORBEL_ESTATICO_HALLADAS} OR
+   NOT "${ZORBEL_ESTATICO_HALLADAS}" STREQUAL "${ZORBEL_ESTATICO}")
+  get_cmake_property(cacheadas CACHE_VARIABLES)
+  foreach(v IN LISTS cacheadas)
+    if(v MATCHES "(_LIBRARY|_LIBRARIES|_LIBRARY_RELEASE|_LIBRARY_DEBUG)$|^SOCI_|^HPDF_|^OPENSSL_|^ZLIB_|^PNG_|^LIBXML2_|^SQLite3_|^PostgreSQL_|^ODBC_|^XMLSEC1|^CPP_HTTPLIB|^pkgcfg_lib_|^__pkg_config_")
+      unset(${v} CACHE)
+    endif()
+  endforeach()
+  set(ZORBEL_ESTATICO_HALLADAS "${ZORBEL_ESTATICO}" CACHE INTERNAL "")
+endif()
 if(NOT ZORBEL_ESTATICO)
   return()
 endif()
