@@ -1,7 +1,7 @@
 # The static Linux build (-DZORBEL_ESTATICO=ON, the default on Linux): every
-# program links its libraries as static archives, glibc alone shared.
+# program links its libraries as static archives, glibc and its unwinder (libgcc_s) alone shared.
 # Debian's own archives where they fit (libcrypto.a, libssl.a, libsqlite3.a,
-# libpng16.a, libz.a, libsoci_*.a, libstdc++ and libgcc), and for the rest
+# libpng16.a, libz.a, libsoci_*.a, libstdc++), and for the rest
 # (libxml2 without ICU, xmlsec1, libharu, cpp-httplib, libpq without GSSAPI
 # and LDAP) the prefix that scripts/lib/estatico builds from Debian's source
 # packages. A run then maps only the pages of the code it calls, and a
@@ -13,7 +13,7 @@ if(WIN32)
   set(ZORBEL_ESTATICO OFF)
   return()
 endif()
-option(ZORBEL_ESTATICO "Link the programs' libraries statically (glibc shared)" ON)
+option(ZORBEL_ESTATICO "Link the programs' libraries statically (glibc and libgcc_s shared)" ON)
 # The libraries found are cached: a build folder configured the other way
 # (or before this option existed) would keep its shared objects or archives.
 # Forget them when the choice changes, so that they are looked for again.
@@ -66,6 +66,11 @@ target_compile_options(zorbel_standard_settings INTERFACE -ffunction-sections -f
 target_link_options(zorbel_standard_settings INTERFACE -Wl,--gc-sections)
 # The C++ runtime into every program, except those that link Qt (a shared
 # library built on the shared runtime: the window and its tests), which set
-# the property ZORBEL_RUNTIME_COMPARTIDO.
+# the property ZORBEL_RUNTIME_COMPARTIDO. The unwinder stays the system's
+# libgcc_s (as glibc, part of every Debian system): glibc unwinds its own
+# frames (an exception thrown inside std::call_once crosses pthread_once)
+# with the libgcc_s it loads, and a second unwinder linked into the program
+# aborts there, as it does under an exception thrown by a library loaded
+# at run time (SOCI's ODBC backend) on the shared runtime.
 target_link_options(zorbel_standard_settings INTERFACE
-  "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:ZORBEL_RUNTIME_COMPARTIDO>>>:-static-libstdc++;-static-libgcc>")
+  "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:ZORBEL_RUNTIME_COMPARTIDO>>>:-static-libstdc++>")

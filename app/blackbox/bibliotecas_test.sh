@@ -3,7 +3,7 @@
 # (LD_DEBUG=files, dlopen included):
 # - no program links a server engine's client or a second TLS stack or
 #   directory services beside its OpenSSL (GnuTLS, Kerberos, LDAP, SASL...);
-#   the static build's programs need glibc alone;
+#   the static build's programs need glibc and its unwinder (libgcc_s) alone;
 # - a run on SQLite loads no server engine;
 # - a run on PostgreSQL: the static build has the engine linked in (libpq
 #   without GSSAPI and LDAP) and loads no libpq, no SOCI backend and nothing
@@ -22,7 +22,7 @@ caja_negra "$1" "$2" "$3" "$4"
 
 servidores='libpq\.so|libodbc\.so|libsoci_postgresql|libsoci_odbc'
 ajenas='libgnutls|libkrb5|libgssapi|libk5crypto|libldap|liblber|libsasl2|libssh2|librtmp|libnghttp2|libpsl|libcurl|libp11-kit|libhogweed|libnettle'
-glibc='^(linux-vdso\.so|libc\.so|libm\.so|ld-linux-x86-64\.so|libpthread\.so|libdl\.so|librt\.so)'
+glibc='^(linux-vdso\.so|libc\.so|libm\.so|ld-linux-x86-64\.so|libpthread\.so|libdl\.so|librt\.so|libgcc_s\.so)'
 
 for exe in "$prog/zorbel" "$prog/zorbel-admin"; do
   nombre=$(basename "$exe")
@@ -30,7 +30,7 @@ for exe in "$prog/zorbel" "$prog/zorbel-admin"; do
   if ldd "$exe" | grep -E "$ajenas"; then fail "$nombre enlaza otra pila TLS o servicios de directorio"; fi
   if [ "$enlace" = estatico ]; then
     otras=$(ldd "$exe" | awk '{ n = split($1, a, "/"); print a[n] }' | grep -Ev "$glibc" || true)
-    [ -z "$otras" ] || fail "$nombre (enlace estático) necesita más que glibc: $otras"
+    [ -z "$otras" ] || fail "$nombre (enlace estático) necesita más que glibc y libgcc_s: $otras"
   fi
 done
 
