@@ -32,7 +32,8 @@ TYPES = {
 # The text columns that an index keys on: SQL Server indexes no NVARCHAR(MAX).
 INDEXED_TEXTS = {("facturas", "serie"), ("facturas", "tipofactura"), ("facturas", "uuid"),
                  ("facturas", "estadoemision"), ("empresas_timbres_det", "documento"),
-                 ("contabilidad", "documento"), ("idempotencia", "clave")}
+                 ("contabilidad", "documento"), ("idempotencia", "clave"),
+                 ("alumnos", "curp")}
 
 # The steps that bring a database made by an older program to this schema,
 # oldest first: (version, description, [statements]). A database made before
@@ -142,6 +143,25 @@ MIGRATIONS = [
       "ruta {T}, estado {T} NOT NULL, idfactura {I}, folio {T}, estado_http {I}, respuesta {T}, "
       "creada {F}, terminada {F})",
       "CREATE UNIQUE INDEX idempotencia_clave ON idempotencia (clave)"]),
+    # Complements: a school's students (who pays for each: the customer) and
+    # its tuition products; an exporter's products with their tariff code,
+    # customs unit and customs quantity per unit sold, and the company's
+    # address by the SAT's catalogue keys. Nulls everywhere keep every
+    # invoice as it was.
+    (11, "alumnos, colegiaturas y datos de comercio exterior",
+     ["CREATE TABLE alumnos (idalumno {ID}, idcliente {I} NOT NULL REFERENCES clientes "
+      "(idcliente), nombre {T}, curp {K} NOT NULL, nivel {T}, rvoe {T}, rfcpago {T})",
+      "CREATE UNIQUE INDEX alumnos_cliente_curp ON alumnos (idcliente, curp)",
+      "ALTER TABLE productos ADD COLUMN colegiatura {B}",
+      "ALTER TABLE productos ADD COLUMN fraccionarancelaria {T}",
+      "ALTER TABLE productos ADD COLUMN unidadaduana {T}",
+      "ALTER TABLE productos ADD COLUMN factoraduana {T}",
+      "ALTER TABLE empresas ADD COLUMN cveestado {T}",
+      "ALTER TABLE empresas ADD COLUMN cvemunicipio {T}",
+      "ALTER TABLE empresas ADD COLUMN cvelocalidad {T}",
+      "ALTER TABLE empresas ADD COLUMN cvecolonia {T}",
+      "@vista vista_productos_datos_completos",
+      "@vista vista_empresas_datos_completos"]),
 ]
 
 # The accounts of the other taxes' postings, in the style of the basic chart
@@ -286,7 +306,8 @@ def tables():
     add("empresas", """idempresa ID, razonsocial T, nombrecorto T, rfcempresa T, calle T,
         numexterior T, numinterior T, colonia T, codigopostal I, localidad T, delegacion T,
         estado T, pais T, email T, idcatregimenfiscal I, tipopersona T, nomarchivocsd T,
-        clavecsd T, urlconsultaestado T""")
+        clavecsd T, urlconsultaestado T, cveestado T, cvemunicipio T, cvelocalidad T,
+        cvecolonia T""")
     add("pacs", """idpac ID, nompac T, numpac I, numautpac T, urltimbrado T, urltimbradoresp T,
         aplicacion T""")
     add("empresas_folios", """idempresafolio ID, idempresa I, idpac I, tipocomprobante T,
@@ -318,7 +339,13 @@ def tables():
         residenciafiscal T, numregidtrib T""")
     add("productos", """idproducto ID, numproducto I, claveproducto T, descripcion T,
         idcatalogoprodserv I, idcatclaveunidad I, idcuentacontable I, precio M, objetoimp T,
-        tasaiva T, ivaexento B, tasaieps T, tasaretiva T, tasaretisr T""")
+        tasaiva T, ivaexento B, tasaieps T, tasaretiva T, tasaretisr T, colegiatura B,
+        fraccionarancelaria T, unidadaduana T, factoraduana T""")
+    # A school's students, each under the customer who pays for it: its
+    # CURP, level (iedu's values), the school's RVOE for it and the RFC of
+    # who pays when not the customer.
+    add("alumnos", """idalumno ID, idcliente I NOT NULL REFERENCES clientes (idcliente),
+        nombre T, curp T NOT NULL, nivel T, rvoe T, rfcpago T""")
     add("rfc", "idrfc ID, nombre T, rfc T, tipopersona T")
     add("meses", "mes I PRIMARY KEY, nommes T, cvemes T")
     add("esquema_version", "version I PRIMARY KEY, descripcion T, aplicada F")
@@ -390,7 +417,7 @@ def view_texts(engine):
 SELECT e.idempresa, e.razonsocial, e.nombrecorto, e.rfcempresa, e.calle, e.numexterior,
        e.numinterior, e.colonia, e.codigopostal, e.localidad, e.delegacion, e.estado, e.pais,
        e.email, e.idcatregimenfiscal, r.cveregimen, r.descripcion AS nomregimen, e.tipopersona,
-       e.nomarchivocsd, e.clavecsd
+       e.nomarchivocsd, e.clavecsd, e.cveestado, e.cvemunicipio, e.cvelocalidad, e.cvecolonia
   FROM empresas e LEFT JOIN cat_regimenfiscal r ON r.idcatregimenfiscal = e.idcatregimenfiscal"""))
     v.append(("vista_empresas_folios", """
 SELECT f.idempresafolio, f.idempresa, f.tipocomprobante, f.nomcomprobante, f.numaprobacion,
@@ -430,7 +457,8 @@ SELECT c.idcliente, c.numcliente, c.rfc, c.nomcliente, c.codigopostalstr, c.tipo
 SELECT p.idproducto, p.numproducto, p.claveproducto, p.descripcion, p.idcatalogoprodserv,
        s.claveprodserv, s.descripcion AS descprodserv, p.idcatclaveunidad, u.claveunidad,
        u.nombre AS nomunidad, p.idcuentacontable, p.precio, p.objetoimp, p.tasaiva, p.ivaexento,
-       p.tasaieps, p.tasaretiva, p.tasaretisr
+       p.tasaieps, p.tasaretiva, p.tasaretisr, p.colegiatura, p.fraccionarancelaria,
+       p.unidadaduana, p.factoraduana
   FROM productos p
   LEFT JOIN cat_prodserv s ON s.idcatalogoprodserv = p.idcatalogoprodserv
   LEFT JOIN cat_claveunidad u ON u.idcatclaveunidad = p.idcatclaveunidad"""))
@@ -541,6 +569,7 @@ def schema(engine):
     out.append("CREATE INDEX contabilidad_documento ON contabilidad (documento, iddocumento);\n")
     out.append("CREATE INDEX contabilidad_movimiento ON contabilidad (nummovimiento);\n")
     out.append("CREATE UNIQUE INDEX idempotencia_clave ON idempotencia (clave);\n")
+    out.append("CREATE UNIQUE INDEX alumnos_cliente_curp ON alumnos (idcliente, curp);\n")
     for name, text in view_texts(engine):
         out.append(f"CREATE VIEW {name} AS{text};\n")
     for i, m in enumerate(MONTHS, 1):
@@ -810,6 +839,7 @@ def tsql_indexes():
         "CREATE INDEX contabilidad_documento ON contabilidad (documento, iddocumento)",
         "CREATE INDEX contabilidad_movimiento ON contabilidad (nummovimiento)",
         "CREATE UNIQUE INDEX idempotencia_clave ON idempotencia (clave)",
+        "CREATE UNIQUE INDEX alumnos_cliente_curp ON alumnos (idcliente, curp)",
     ]
 
 

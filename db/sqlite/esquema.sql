@@ -27,7 +27,11 @@ CREATE TABLE empresas (
   tipopersona TEXT,
   nomarchivocsd TEXT,
   clavecsd TEXT,
-  urlconsultaestado TEXT
+  urlconsultaestado TEXT,
+  cveestado TEXT,
+  cvemunicipio TEXT,
+  cvelocalidad TEXT,
+  cvecolonia TEXT
 );
 
 CREATE TABLE pacs (
@@ -210,7 +214,21 @@ CREATE TABLE productos (
   ivaexento SMALLINT,
   tasaieps TEXT,
   tasaretiva TEXT,
-  tasaretisr TEXT
+  tasaretisr TEXT,
+  colegiatura SMALLINT,
+  fraccionarancelaria TEXT,
+  unidadaduana TEXT,
+  factoraduana TEXT
+);
+
+CREATE TABLE alumnos (
+  idalumno INTEGER PRIMARY KEY,
+  idcliente INTEGER NOT NULL REFERENCES clientes (idcliente),
+  nombre TEXT,
+  curp TEXT NOT NULL,
+  nivel TEXT,
+  rvoe TEXT,
+  rfcpago TEXT
 );
 
 CREATE TABLE rfc (
@@ -538,11 +556,13 @@ CREATE INDEX contabilidad_movimiento ON contabilidad (nummovimiento);
 
 CREATE UNIQUE INDEX idempotencia_clave ON idempotencia (clave);
 
+CREATE UNIQUE INDEX alumnos_cliente_curp ON alumnos (idcliente, curp);
+
 CREATE VIEW vista_empresas_datos_completos AS
 SELECT e.idempresa, e.razonsocial, e.nombrecorto, e.rfcempresa, e.calle, e.numexterior,
        e.numinterior, e.colonia, e.codigopostal, e.localidad, e.delegacion, e.estado, e.pais,
        e.email, e.idcatregimenfiscal, r.cveregimen, r.descripcion AS nomregimen, e.tipopersona,
-       e.nomarchivocsd, e.clavecsd
+       e.nomarchivocsd, e.clavecsd, e.cveestado, e.cvemunicipio, e.cvelocalidad, e.cvecolonia
   FROM empresas e LEFT JOIN cat_regimenfiscal r ON r.idcatregimenfiscal = e.idcatregimenfiscal;
 
 CREATE VIEW vista_empresas_folios AS
@@ -599,7 +619,8 @@ CREATE VIEW vista_productos_datos_completos AS
 SELECT p.idproducto, p.numproducto, p.claveproducto, p.descripcion, p.idcatalogoprodserv,
        s.claveprodserv, s.descripcion AS descprodserv, p.idcatclaveunidad, u.claveunidad,
        u.nombre AS nomunidad, p.idcuentacontable, p.precio, p.objetoimp, p.tasaiva, p.ivaexento,
-       p.tasaieps, p.tasaretiva, p.tasaretisr
+       p.tasaieps, p.tasaretiva, p.tasaretisr, p.colegiatura, p.fraccionarancelaria,
+       p.unidadaduana, p.factoraduana
   FROM productos p
   LEFT JOIN cat_prodserv s ON s.idcatalogoprodserv = p.idcatalogoprodserv
   LEFT JOIN cat_claveunidad u ON u.idcatclaveunidad = p.idcatclaveunidad;
@@ -689,4 +710,4 @@ INSERT INTO meses (mes, nommes, cvemes) VALUES (11, 'NOVIEMBRE', 'NOV');
 
 INSERT INTO meses (mes, nommes, cvemes) VALUES (12, 'DICIEMBRE', 'DIC');
 
-INSERT INTO esquema_version (version, descripcion, aplicada) VALUES (10, 'esquema creado', CURRENT_TIMESTAMP);
+INSERT INTO esquema_version (version, descripcion, aplicada) VALUES (11, 'esquema creado', CURRENT_TIMESTAMP);

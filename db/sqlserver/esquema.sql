@@ -26,7 +26,11 @@ CREATE TABLE empresas (
   tipopersona NVARCHAR(MAX),
   nomarchivocsd NVARCHAR(MAX),
   clavecsd NVARCHAR(MAX),
-  urlconsultaestado NVARCHAR(MAX)
+  urlconsultaestado NVARCHAR(MAX),
+  cveestado NVARCHAR(MAX),
+  cvemunicipio NVARCHAR(MAX),
+  cvelocalidad NVARCHAR(MAX),
+  cvecolonia NVARCHAR(MAX)
 );
 GO
 CREATE TABLE pacs (
@@ -209,7 +213,21 @@ CREATE TABLE productos (
   ivaexento SMALLINT,
   tasaieps NVARCHAR(MAX),
   tasaretiva NVARCHAR(MAX),
-  tasaretisr NVARCHAR(MAX)
+  tasaretisr NVARCHAR(MAX),
+  colegiatura SMALLINT,
+  fraccionarancelaria NVARCHAR(MAX),
+  unidadaduana NVARCHAR(MAX),
+  factoraduana NVARCHAR(MAX)
+);
+GO
+CREATE TABLE alumnos (
+  idalumno INT IDENTITY(1,1) PRIMARY KEY,
+  idcliente INT NOT NULL REFERENCES clientes (idcliente),
+  nombre NVARCHAR(MAX),
+  curp NVARCHAR(450) NOT NULL,
+  nivel NVARCHAR(MAX),
+  rvoe NVARCHAR(MAX),
+  rfcpago NVARCHAR(MAX)
 );
 GO
 CREATE TABLE rfc (
@@ -531,11 +549,13 @@ CREATE INDEX contabilidad_movimiento ON contabilidad (nummovimiento);
 GO
 CREATE UNIQUE INDEX idempotencia_clave ON idempotencia (clave);
 GO
+CREATE UNIQUE INDEX alumnos_cliente_curp ON alumnos (idcliente, curp);
+GO
 CREATE VIEW vista_empresas_datos_completos AS
 SELECT e.idempresa, e.razonsocial, e.nombrecorto, e.rfcempresa, e.calle, e.numexterior,
        e.numinterior, e.colonia, e.codigopostal, e.localidad, e.delegacion, e.estado, e.pais,
        e.email, e.idcatregimenfiscal, r.cveregimen, r.descripcion AS nomregimen, e.tipopersona,
-       e.nomarchivocsd, e.clavecsd
+       e.nomarchivocsd, e.clavecsd, e.cveestado, e.cvemunicipio, e.cvelocalidad, e.cvecolonia
   FROM empresas e LEFT JOIN cat_regimenfiscal r ON r.idcatregimenfiscal = e.idcatregimenfiscal;
 GO
 CREATE VIEW vista_empresas_folios AS
@@ -592,7 +612,8 @@ CREATE VIEW vista_productos_datos_completos AS
 SELECT p.idproducto, p.numproducto, p.claveproducto, p.descripcion, p.idcatalogoprodserv,
        s.claveprodserv, s.descripcion AS descprodserv, p.idcatclaveunidad, u.claveunidad,
        u.nombre AS nomunidad, p.idcuentacontable, p.precio, p.objetoimp, p.tasaiva, p.ivaexento,
-       p.tasaieps, p.tasaretiva, p.tasaretisr
+       p.tasaieps, p.tasaretiva, p.tasaretisr, p.colegiatura, p.fraccionarancelaria,
+       p.unidadaduana, p.factoraduana
   FROM productos p
   LEFT JOIN cat_prodserv s ON s.idcatalogoprodserv = p.idcatalogoprodserv
   LEFT JOIN cat_claveunidad u ON u.idcatclaveunidad = p.idcatclaveunidad;
@@ -682,5 +703,5 @@ INSERT INTO meses (mes, nommes, cvemes) VALUES (11, 'NOVIEMBRE', 'NOV');
 GO
 INSERT INTO meses (mes, nommes, cvemes) VALUES (12, 'DICIEMBRE', 'DIC');
 GO
-INSERT INTO esquema_version (version, descripcion, aplicada) VALUES (10, 'esquema creado', GETDATE());
+INSERT INTO esquema_version (version, descripcion, aplicada) VALUES (11, 'esquema creado', GETDATE());
 GO

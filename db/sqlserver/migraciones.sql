@@ -408,17 +408,6 @@ ALTER TABLE productos ADD tasaretisr NVARCHAR(MAX);
 GO
 ALTER TABLE empresas_folios ADD estimulofrontera SMALLINT;
 GO
-DROP VIEW IF EXISTS vista_productos_datos_completos;
-GO
-CREATE VIEW vista_productos_datos_completos AS
-SELECT p.idproducto, p.numproducto, p.claveproducto, p.descripcion, p.idcatalogoprodserv,
-       s.claveprodserv, s.descripcion AS descprodserv, p.idcatclaveunidad, u.claveunidad,
-       u.nombre AS nomunidad, p.idcuentacontable, p.precio, p.objetoimp, p.tasaiva, p.ivaexento,
-       p.tasaieps, p.tasaretiva, p.tasaretisr
-  FROM productos p
-  LEFT JOIN cat_prodserv s ON s.idcatalogoprodserv = p.idcatalogoprodserv
-  LEFT JOIN cat_claveunidad u ON u.idcatclaveunidad = p.idcatclaveunidad;
-GO
 DROP VIEW IF EXISTS vista_empresas_folios;
 GO
 CREATE VIEW vista_empresas_folios AS
@@ -933,4 +922,46 @@ GO
 CREATE TABLE idempotencia (ididempotencia INT IDENTITY(1,1) PRIMARY KEY, clave NVARCHAR(450) NOT NULL, huella NVARCHAR(MAX) NOT NULL, ruta NVARCHAR(MAX), estado NVARCHAR(MAX) NOT NULL, idfactura INT, folio NVARCHAR(MAX), estado_http INT, respuesta NVARCHAR(MAX), creada DATETIME2, terminada DATETIME2);
 GO
 CREATE UNIQUE INDEX idempotencia_clave ON idempotencia (clave);
+GO
+-- Step 11: alumnos, colegiaturas y datos de comercio exterior
+CREATE TABLE alumnos (idalumno INT IDENTITY(1,1) PRIMARY KEY, idcliente INT NOT NULL REFERENCES clientes (idcliente), nombre NVARCHAR(MAX), curp NVARCHAR(450) NOT NULL, nivel NVARCHAR(MAX), rvoe NVARCHAR(MAX), rfcpago NVARCHAR(MAX));
+GO
+CREATE UNIQUE INDEX alumnos_cliente_curp ON alumnos (idcliente, curp);
+GO
+ALTER TABLE productos ADD colegiatura SMALLINT;
+GO
+ALTER TABLE productos ADD fraccionarancelaria NVARCHAR(MAX);
+GO
+ALTER TABLE productos ADD unidadaduana NVARCHAR(MAX);
+GO
+ALTER TABLE productos ADD factoraduana NVARCHAR(MAX);
+GO
+ALTER TABLE empresas ADD cveestado NVARCHAR(MAX);
+GO
+ALTER TABLE empresas ADD cvemunicipio NVARCHAR(MAX);
+GO
+ALTER TABLE empresas ADD cvelocalidad NVARCHAR(MAX);
+GO
+ALTER TABLE empresas ADD cvecolonia NVARCHAR(MAX);
+GO
+DROP VIEW IF EXISTS vista_productos_datos_completos;
+GO
+CREATE VIEW vista_productos_datos_completos AS
+SELECT p.idproducto, p.numproducto, p.claveproducto, p.descripcion, p.idcatalogoprodserv,
+       s.claveprodserv, s.descripcion AS descprodserv, p.idcatclaveunidad, u.claveunidad,
+       u.nombre AS nomunidad, p.idcuentacontable, p.precio, p.objetoimp, p.tasaiva, p.ivaexento,
+       p.tasaieps, p.tasaretiva, p.tasaretisr, p.colegiatura, p.fraccionarancelaria,
+       p.unidadaduana, p.factoraduana
+  FROM productos p
+  LEFT JOIN cat_prodserv s ON s.idcatalogoprodserv = p.idcatalogoprodserv
+  LEFT JOIN cat_claveunidad u ON u.idcatclaveunidad = p.idcatclaveunidad;
+GO
+DROP VIEW IF EXISTS vista_empresas_datos_completos;
+GO
+CREATE VIEW vista_empresas_datos_completos AS
+SELECT e.idempresa, e.razonsocial, e.nombrecorto, e.rfcempresa, e.calle, e.numexterior,
+       e.numinterior, e.colonia, e.codigopostal, e.localidad, e.delegacion, e.estado, e.pais,
+       e.email, e.idcatregimenfiscal, r.cveregimen, r.descripcion AS nomregimen, e.tipopersona,
+       e.nomarchivocsd, e.clavecsd, e.cveestado, e.cvemunicipio, e.cvelocalidad, e.cvecolonia
+  FROM empresas e LEFT JOIN cat_regimenfiscal r ON r.idcatregimenfiscal = e.idcatregimenfiscal;
 GO
