@@ -954,6 +954,59 @@ TEST_P(AdminInstalacion, ImportarImpuestosDeLosProductos) {
   EXPECT_EQ(hon->Strict("tasaretisr"), "0.100000");
 }
 
+TEST_P(AdminInstalacion, ImportarDatosDeComplementoDeLosProductos) {
+  ConEmpresa();
+  const std::string productos =
+      "clave,descripcion,clave_prodserv,clave_unidad,precio,colegiatura,fraccion_arancelaria,"
+      "unidad_aduana,factor_aduana\n"
+      "COL,COLEGIATURA,86121500,E48,3000,SI,,,\n"           // 2
+      "TEQ,TEQUILA,50202203,H87,200,,2208909901,08,0.75\n"  // 3
+      "SRV,FLETE,78101800,E48,50,no,,99,\n"                 // 4
+      "X1,X,80161500,E48,1,quizá,,,\n"                      // 5
+      "X2,X,80161500,E48,1,,22089099A1,08,1\n"              // 6
+      "X3,X,80161500,E48,1,,2208909901,,1\n"                // 7
+      "X4,X,80161500,E48,1,,,08,1\n"                        // 8
+      "X5,X,80161500,E48,1,,2208909901,08,0\n";             // 9
+  ASSERT_TRUE(util::WriteFileAtomic(programa_ / "p.csv", productos));
+  auto p = Correr(CmdProductos, {"importar", (programa_ / "p.csv").string()});
+  EXPECT_EQ(p.codigo, 1);
+  EXPECT_EQ(p.out,
+            "renglones: 8\naltas: 3\ncambios: 0\nrechazados: 5\n"
+            "rechazo: renglón 5: la columna colegiatura dice \"quizá\"; escriba si, no o déjela "
+            "vacía\n"
+            "rechazo: renglón 6: la fracción arancelaria \"22089099A1\" no es una clave de 8 o 10 "
+            "dígitos de la tarifa (c_FraccionArancelaria)\n"
+            "rechazo: renglón 7: falta la unidad de aduana (c_UnidadAduana) que va con la fracción "
+            "arancelaria y el factor de aduana\n"
+            "rechazo: renglón 8: falta la fracción arancelaria: solo la unidad de aduana 99 "
+            "(servicio) va sin ella\n"
+            "rechazo: renglón 9: el factor de aduana \"0\" no es un número mayor que cero "
+            "(cantidad en la unidad de aduana por cada unidad vendida)\n")
+      << p.err;
+  const struct {
+    const char* clave;
+    const char* datos;  // as "productos ver" shows them
+  } aceptados[] = {
+      {"COL", "colegiatura: si\nfraccion_arancelaria: \nunidad_aduana: \nfactor_aduana: \n"},
+      {"TEQ",
+       "colegiatura: no\nfraccion_arancelaria: 2208909901\nunidad_aduana: 08\n"
+       "factor_aduana: 0.750000\n"},
+      {"SRV",
+       "colegiatura: no\nfraccion_arancelaria: \nunidad_aduana: 99\nfactor_aduana: "
+       "1.000000\n"},
+  };
+  for (const auto& c : aceptados) {
+    EXPECT_NE(Correr(CmdProductos, {"ver", c.clave}).out.find(c.datos), std::string::npos)
+        << c.clave;
+  }
+  // A file without the complement's columns keeps what the products have.
+  ASSERT_TRUE(util::WriteFileAtomic(programa_ / "q.csv",
+                                    "clave,descripcion,clave_prodserv,clave_unidad,precio\n"
+                                    "TEQ,TEQUILA AÑEJO,50202203,H87,250\n"));
+  EXPECT_EQ(Correr(CmdProductos, {"importar", (programa_ / "q.csv").string()}).codigo, 0);
+  EXPECT_NE(Correr(CmdProductos, {"ver", "TEQ"}).out.find(aceptados[1].datos), std::string::npos);
+}
+
 // Names of 301 characters, "|" in a name or description, keys over 100
 // characters and descriptions over 1,000 were once stored, and every
 // invoice with them then failed the schema check.

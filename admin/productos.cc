@@ -4,14 +4,17 @@
 // products by key from a CSV file (see importar.h and csv.h) with the
 // columns
 //   clave*, descripcion*, clave_prodserv*, clave_unidad*, precio*, numero,
-//   objeto_imp, iva, ieps, ret_iva, ret_isr
+//   objeto_imp, iva, ieps, ret_iva, ret_isr, colegiatura, fraccion_arancelaria,
+//   unidad_aduana, factor_aduana
 // Every row is checked: a key the invoice argument can name (no "/" or
 // ";") and the CFDI carries (1 to 100 characters, no "|"), a description
 // (1 to 1,000 characters, no "|"), the SAT product or service key of eight digits, the
 // SAT unit key in the SAT's catalogue, a price as the run reads one
 // (1,234.50; at most the four decimals the catalogue keeps), and the
-// product's taxes (LeerPerfil). A file without any of the tax columns
-// leaves the taxes a product has stored.
+// product's taxes (LeerPerfil) and what it carries for the complements
+// (LeerComplemento). A file without any of the tax columns leaves the taxes
+// a product has stored; one without any of the complement columns, its
+// complement data.
 // Good rows are saved in one transaction; the report lists each rejected
 // row with its line and reason (exit 1 then).
 #include <cstdio>
@@ -36,12 +39,26 @@ namespace zorbel::admin {
 namespace {
 
 const std::vector<ColumnaCsv> kColumnas = {
-    {"clave", true},  {"descripcion", true}, {"clave_prodserv", true}, {"clave_unidad", true},
-    {"precio", true}, {"numero", false},     {"objeto_imp", false},    {"iva", false},
-    {"ieps", false},  {"ret_iva", false},    {"ret_isr", false},
+    {"clave", true},
+    {"descripcion", true},
+    {"clave_prodserv", true},
+    {"clave_unidad", true},
+    {"precio", true},
+    {"numero", false},
+    {"objeto_imp", false},
+    {"iva", false},
+    {"ieps", false},
+    {"ret_iva", false},
+    {"ret_isr", false},
+    {"colegiatura", false},
+    {"fraccion_arancelaria", false},
+    {"unidad_aduana", false},
+    {"factor_aduana", false},
 };
 
 constexpr const char* kColumnasPerfil[] = {"objeto_imp", "iva", "ieps", "ret_iva", "ret_isr"};
+constexpr const char* kColumnasComplemento[] = {"colegiatura", "fraccion_arancelaria",
+                                                "unidad_aduana", "factor_aduana"};
 
 // A percentage as the clerk writes it ("16", "10.6667", "1.25 %") as the
 // SAT's six-decimal rate (0.160000, 0.106667, 0.012500); the reason in
@@ -165,6 +182,53 @@ std::string LeerPerfil(const std::function<std::string(const char*)>& v,
   return "";
 }
 
+// What the product carries for the complements, from the row's columns
+// colegiatura ("si", "no" or empty), fraccion_arancelaria (the tariff code),
+// unidad_aduana (the customs unit) and factor_aduana (customs quantity per
+// unit sold, more than zero; empty with a tariff code: 1). The reason, or the
+// empty text with the data in `complemento`.
+std::string LeerComplemento(const std::function<std::string(const char*)>& v,
+                            db::ComplementoProducto* complemento) {
+  db::ComplementoProducto k;
+  const std::string colegiatura = util::ToLowerAscii(util::Trim(v("colegiatura")));
+  if (colegiatura == "si" || colegiatura == "sí") {
+    k.colegiatura = true;
+  } else if (!colegiatura.empty() && colegiatura != "no") {
+    return "la columna colegiatura dice \"" + v("colegiatura") +
+           "\"; escriba si, no o déjela vacía";
+  }
+  k.fraccionarancelaria = util::Trim(v("fraccion_arancelaria"));
+  k.unidadaduana = util::Trim(v("unidad_aduana"));
+  const std::string factor = util::Trim(v("factor_aduana"));
+  if (!k.fraccionarancelaria.empty() &&
+      (k.fraccionarancelaria.find_first_not_of("0123456789") != std::string::npos ||
+       (k.fraccionarancelaria.size() != 8 && k.fraccionarancelaria.size() != 10))) {
+    return "la fracción arancelaria \"" + k.fraccionarancelaria +
+           "\" no es una clave de 8 o 10 dígitos de la tarifa (c_FraccionArancelaria)";
+  }
+  if (!factor.empty()) {
+    const auto f = util::Decimal::Parse(factor);
+    if (!f || *f <= util::Decimal()) {
+      return "el factor de aduana \"" + factor +
+             "\" no es un número mayor que cero (cantidad en la unidad de aduana por cada unidad "
+             "vendida)";
+    }
+    k.factoraduana = f->TextoSeisDecimales();
+  }
+  const bool aduana = !k.fraccionarancelaria.empty() || !k.unidadaduana.empty() || !factor.empty();
+  if (aduana && k.unidadaduana.empty()) {
+    return "falta la unidad de aduana (c_UnidadAduana) que va con la fracción arancelaria y el "
+           "factor de aduana";
+  }
+  if (aduana && k.fraccionarancelaria.empty() && k.unidadaduana != "99") {
+    return "falta la fracción arancelaria: solo la unidad de aduana 99 (servicio) va sin ella";
+  }
+  if (aduana && k.factoraduana.empty())
+    k.factoraduana = util::Decimal::FromInt(1).TextoSeisDecimales();
+  *complemento = k;
+  return "";
+}
+
 // How `productos ver` shows the taxes: "16 %", "exento", empty when absent.
 std::string Tasa(const std::string& tasa) {
   auto d = util::Decimal::Parse(tasa);
@@ -242,6 +306,9 @@ int Importar(const std::string& archivo, Contexto& ctx) {
       motivo = LeerPerfil([&](const char* c) { return v(c); }, &p.perfil);
     }
     if (motivo.empty()) {
+      motivo = LeerComplemento([&](const char* c) { return v(c); }, &p.complemento);
+    }
+    if (motivo.empty()) {
       auto [it, nuevo] = vistos.emplace(clave, r.linea);
       if (!nuevo) {
         motivo = "la clave " + clave + " ya viene en el renglón " + std::to_string(it->second);
@@ -257,6 +324,10 @@ int Importar(const std::string& archivo, Contexto& ctx) {
     p.claveunidad = unidad;
     p.con_perfil = false;
     for (const char* c : kColumnasPerfil) p.con_perfil = p.con_perfil || imp->Tiene(c);
+    p.con_complemento = false;
+    for (const char* c : kColumnasComplemento) {
+      p.con_complemento = p.con_complemento || imp->Tiene(c);
+    }
     buenos.push_back(std::move(p));
   }
   const int codigo = imp->Informe(db::GuardarProductos(*bd, buenos), ctx);
@@ -286,7 +357,11 @@ int CmdProductos(const Args& args, Contexto& ctx) {
               << "iva: " << (p->perfil.ivaexento ? "exento" : Tasa(p->perfil.tasaiva)) << '\n'
               << "ieps: " << Tasa(p->perfil.tasaieps) << '\n'
               << "ret_iva: " << Tasa(p->perfil.tasaretiva) << '\n'
-              << "ret_isr: " << Tasa(p->perfil.tasaretisr) << '\n';
+              << "ret_isr: " << Tasa(p->perfil.tasaretisr) << '\n'
+              << "colegiatura: " << (p->complemento.colegiatura ? "si" : "no") << '\n'
+              << "fraccion_arancelaria: " << p->complemento.fraccionarancelaria << '\n'
+              << "unidad_aduana: " << p->complemento.unidadaduana << '\n'
+              << "factor_aduana: " << p->complemento.factoraduana << '\n';
       return 0;
     }
     if (!args.empty()) {

@@ -109,7 +109,8 @@ inline constexpr const char kRfc[] =
 inline constexpr const char kProducto[] =
     "SELECT idproducto, numproducto, claveproducto, descripcion, idcatalogoprodserv,"
     " claveprodserv, descprodserv, idcatclaveunidad, claveunidad, nomunidad, idcuentacontable,"
-    " objetoimp, tasaiva, ivaexento, tasaieps, tasaretiva, tasaretisr"
+    " objetoimp, tasaiva, ivaexento, tasaieps, tasaretiva, tasaretisr, colegiatura,"
+    " fraccionarancelaria, unidadaduana, factoraduana"
     " FROM vista_productos_datos_completos WHERE RTRIM(LTRIM(claveproducto)) = :clave";
 
 inline constexpr const char kCuentaVentasGeneral[] =

@@ -85,7 +85,8 @@ Cliente LeerCliente(const Row& r) {
 
 constexpr const char kSelectProducto[] =
     "SELECT numproducto, claveproducto, descripcion, claveprodserv, claveunidad, precio,"
-    " objetoimp, tasaiva, ivaexento, tasaieps, tasaretiva, tasaretisr"
+    " objetoimp, tasaiva, ivaexento, tasaieps, tasaretiva, tasaretisr, colegiatura,"
+    " fraccionarancelaria, unidadaduana, factoraduana"
     " FROM vista_productos_datos_completos";
 
 Producto LeerProducto(const Row& r) {
@@ -102,6 +103,10 @@ Producto LeerProducto(const Row& r) {
   p.perfil.tasaieps = r.Text("tasaieps");
   p.perfil.tasaretiva = r.Text("tasaretiva");
   p.perfil.tasaretisr = r.Text("tasaretisr");
+  p.complemento.colegiatura = r.IntOr("colegiatura", 0) == 1;
+  p.complemento.fraccionarancelaria = r.Text("fraccionarancelaria");
+  p.complemento.unidadaduana = r.Text("unidadaduana");
+  p.complemento.factoraduana = r.Text("factoraduana");
   return p;
 }
 
@@ -541,32 +546,50 @@ Guardados GuardarProductos(Database& db, const std::vector<Producto>& productos)
                 {"prodserv", IdDe(prodservs, pr.claveprodserv, "productos y servicios")},
                 {"unidad", idunidad[i]},
                 {"precio", pr.precio}};
-    const Params sin_perfil = p;
     const PerfilProducto& f = pr.perfil;
-    p.push_back({"objeto", TextoONulo(f.objetoimp)});
-    p.push_back({"iva", TextoONulo(f.tasaiva)});
-    p.push_back({"exento", f.ivaexento ? Value{int64_t{1}} : Value{}});
-    p.push_back({"ieps", TextoONulo(f.tasaieps)});
-    p.push_back({"retiva", TextoONulo(f.tasaretiva)});
-    p.push_back({"retisr", TextoONulo(f.tasaretisr)});
-    if (ActualizarCadaFila(
-            db, existentes, util::Trim(pr.claveproducto),
-            pr.con_perfil
-                ? "UPDATE productos SET descripcion = :desc, idcatalogoprodserv = :prodserv,"
-                  " idcatclaveunidad = :unidad, precio = :precio, objetoimp = :objeto,"
-                  " tasaiva = :iva, ivaexento = :exento, tasaieps = :ieps,"
-                  " tasaretiva = :retiva, tasaretisr = :retisr WHERE idproducto = :id"
-                : "UPDATE productos SET descripcion = :desc, idcatalogoprodserv = :prodserv,"
-                  " idcatclaveunidad = :unidad, precio = :precio WHERE idproducto = :id",
-            pr.con_perfil ? p : sin_perfil)) {
+    const ComplementoProducto& k = pr.complemento;
+    const Params perfil = {{"objeto", TextoONulo(f.objetoimp)},
+                           {"iva", TextoONulo(f.tasaiva)},
+                           {"exento", f.ivaexento ? Value{int64_t{1}} : Value{}},
+                           {"ieps", TextoONulo(f.tasaieps)},
+                           {"retiva", TextoONulo(f.tasaretiva)},
+                           {"retisr", TextoONulo(f.tasaretisr)}};
+    const Params complemento = {{"colegiatura", k.colegiatura ? Value{int64_t{1}} : Value{}},
+                                {"fraccion", TextoONulo(k.fraccionarancelaria)},
+                                {"unidadaduana", TextoONulo(k.unidadaduana)},
+                                {"factoraduana", TextoONulo(k.factoraduana)}};
+    // An update writes the profile and the complement data only when the
+    // import gave them.
+    std::string set =
+        "UPDATE productos SET descripcion = :desc, idcatalogoprodserv = :prodserv,"
+        " idcatclaveunidad = :unidad, precio = :precio";
+    Params actualizar = p;
+    if (pr.con_perfil) {
+      set +=
+          ", objetoimp = :objeto, tasaiva = :iva, ivaexento = :exento, tasaieps = :ieps,"
+          " tasaretiva = :retiva, tasaretisr = :retisr";
+      actualizar.insert(actualizar.end(), perfil.begin(), perfil.end());
+    }
+    if (pr.con_complemento) {
+      set +=
+          ", colegiatura = :colegiatura, fraccionarancelaria = :fraccion,"
+          " unidadaduana = :unidadaduana, factoraduana = :factoraduana";
+      actualizar.insert(actualizar.end(), complemento.begin(), complemento.end());
+    }
+    if (ActualizarCadaFila(db, existentes, util::Trim(pr.claveproducto),
+                           (set + " WHERE idproducto = :id").c_str(), actualizar)) {
       ++g.cambios;
     } else {
+      p.insert(p.end(), perfil.begin(), perfil.end());
+      p.insert(p.end(), complemento.begin(), complemento.end());
       p.push_back({"num", pr.numproducto > 0 ? pr.numproducto : siguiente++});
       db.Execute(
           "INSERT INTO productos (numproducto, claveproducto, descripcion, idcatalogoprodserv,"
           " idcatclaveunidad, idcuentacontable, precio, objetoimp, tasaiva, ivaexento, tasaieps,"
-          " tasaretiva, tasaretisr) VALUES (:num, :clave, :desc, :prodserv, :unidad, 0,"
-          " :precio, :objeto, :iva, :exento, :ieps, :retiva, :retisr)",
+          " tasaretiva, tasaretisr, colegiatura, fraccionarancelaria, unidadaduana,"
+          " factoraduana) VALUES (:num, :clave, :desc, :prodserv, :unidad, 0, :precio, :objeto,"
+          " :iva, :exento, :ieps, :retiva, :retisr, :colegiatura, :fraccion, :unidadaduana,"
+          " :factoraduana)",
           p);
       ++g.altas;
     }

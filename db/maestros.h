@@ -118,6 +118,17 @@ struct PerfilProducto {
   friend bool operator==(const PerfilProducto&, const PerfilProducto&) = default;
 };
 
+// What a product carries for the complements, as stored; an empty text is
+// stored as null. `colegiatura`: tuition (its concept carries the student,
+// iedu); the goods-export data: tariff code (c_FraccionArancelaria), customs
+// unit (c_UnidadAduana) and the customs quantity per unit sold (a decimal
+// text, "1.000000").
+struct ComplementoProducto {
+  bool colegiatura = false;
+  std::string fraccionarancelaria, unidadaduana, factoraduana;
+  friend bool operator==(const ComplementoProducto&, const ComplementoProducto&) = default;
+};
+
 struct Producto {
   int64_t numproducto = 0;  // 0: the next free number
   std::string claveproducto, descripcion, claveprodserv, claveunidad;
@@ -126,6 +137,10 @@ struct Producto {
   // Saving writes the profile; false keeps the one an existing product has
   // stored (a new one gets none).
   bool con_perfil = true;
+  ComplementoProducto complemento;
+  // Saving writes the complement data; false keeps what an existing product
+  // has stored (a new one gets none).
+  bool con_complemento = true;
 };
 
 struct Guardados {

@@ -135,6 +135,7 @@ void PonerProducto(LineaFactura& l, const ProductoActual& p) {
   l.ClaveUnidad = p.ClaveUnidad;
   l.ClaveProdServ = p.ClaveProdServ;
   l.perfil = p.perfil;
+  l.complemento = p.complemento;
 }
 
 Nota LeerNota(std::string_view clave) {

@@ -90,6 +90,23 @@ PerfilImpuestos LeerPerfil(const db::Row& fila) {
   return f;
 }
 
+DatosComplementoProducto LeerDatosComplemento(const db::Row& fila) {
+  DatosComplementoProducto d;
+  d.Colegiatura = fila.IntOr("colegiatura", 0) == 1;
+  d.FraccionArancelaria = util::Trim(fila.Text("fraccionarancelaria"));
+  d.UnidadAduana = util::Trim(fila.Text("unidadaduana"));
+  const std::string factor = util::Trim(fila.Text("factoraduana"));
+  if (!factor.empty()) {
+    d.FactorAduana = util::Decimal::Parse(factor);
+    if (!d.FactorAduana || *d.FactorAduana <= util::Decimal()) {
+      throw db::DbError("El valor \"" + factor +
+                        "\" de la columna factoraduana en vista_productos_datos_completos no es "
+                        "una cantidad mayor que cero. ");
+    }
+  }
+  return d;
+}
+
 }  // namespace
 
 void CargarEmpresa(db::Database& bd, const std::string& clave_cifrado, RunState& s,
@@ -412,6 +429,7 @@ bool BuscarProducto(db::Database& bd, Corrida& c, const std::string& clave) {
   p.Descripcion.clear();
   // A key no product has carries no taxes of an earlier product.
   p.perfil = PerfilImpuestos{};
+  p.complemento = DatosComplementoProducto{};
   auto fila = bd.QueryOne(db::sql::kProducto, {{"clave", Txt(util::Trim(clave))}});
   if (fila && !fila->IsNull("idproducto")) {
     Lectura l(*fila, "vista_productos_datos_completos");
@@ -426,6 +444,7 @@ bool BuscarProducto(db::Database& bd, Corrida& c, const std::string& clave) {
     p.NomUnidad = l.Texto("nomunidad");
     p.IDCuentaVentas = l.Entero("idcuentacontable");
     p.perfil = LeerPerfil(*fila);
+    p.complemento = LeerDatosComplemento(*fila);
   }
   if (p.IDCuentaVentas <= 0) {
     auto ventas = bd.QueryOne(db::sql::kCuentaVentasGeneral, {{"mayor", Txt("VENTAS")}});

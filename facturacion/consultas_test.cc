@@ -383,7 +383,11 @@ TEST_F(ConsultasTest, BuscarProductoWithOwnAccountAndWithout) {
                                                          {"ivaexento", std::nullopt},
                                                          {"tasaieps", std::nullopt},
                                                          {"tasaretiva", std::nullopt},
-                                                         {"tasaretisr", std::nullopt}}));
+                                                         {"tasaretisr", std::nullopt},
+                                                         {"colegiatura", std::nullopt},
+                                                         {"fraccionarancelaria", std::nullopt},
+                                                         {"unidadaduana", std::nullopt},
+                                                         {"factoraduana", std::nullopt}}));
   bd_.Responder("vista_cuentas_contables", Fila({{"idcuentacontable", "50"}}));
   EXPECT_TRUE(BuscarProducto(bd_, c_, " O'X "));
   const auto& p = c_.estado.producto;

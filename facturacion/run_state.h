@@ -142,6 +142,15 @@ struct PerfilImpuestos {
   friend bool operator==(const PerfilImpuestos&, const PerfilImpuestos&) = default;
 };
 
+// What a product carries for the complements: the tuition mark (iedu on its
+// concept) and, for goods exports, its tariff code (c_FraccionArancelaria),
+// customs unit (c_UnidadAduana) and customs quantity per unit sold.
+struct DatosComplementoProducto {
+  bool Colegiatura = false;
+  std::string FraccionArancelaria, UnidadAduana;
+  std::optional<util::Decimal> FactorAduana;  // absent: none stored
+};
+
 struct ProductoActual {
   std::string ClaveProducto;
   int32_t IDProducto = 0;
@@ -152,6 +161,7 @@ struct ProductoActual {
   std::string ClaveUnidad, NomUnidad;
   int32_t IDCuentaVentas = 0;
   PerfilImpuestos perfil;
+  DatosComplementoProducto complemento;
 };
 
 // The invoice's figures (the sums of its lines' two-decimal figures) and
@@ -191,7 +201,8 @@ struct LineaFactura {
   std::string Descuento;                // as entered; empty: none
   int32_t IDProducto = 0, IDCuentaVentas = 0, IDCatProdServ = 0, IDCatClaveUnidad = 0;
   std::string Descripcion, NomUnidad, ClaveUnidad, ClaveProdServ;
-  PerfilImpuestos perfil;  // the product's
+  PerfilImpuestos perfil;                // the product's
+  DatosComplementoProducto complemento;  // the product's
   ImportesLinea importes;
   // A global invoice's note: the IVA of this part of the sale ("16", "8",
   // "0" or "exento"; argumento.h: LeerNota); empty: the setting global.iva.
