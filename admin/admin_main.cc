@@ -46,6 +46,8 @@ constexpr Comando kComandos[] = {
      "clientes | clientes ver RFC | clientes importar ARCHIVO.csv"},
     {"productos", zorbel::admin::CmdProductos,
      "productos | productos ver CLAVE | productos importar ARCHIVO.csv"},
+    {"alumnos", zorbel::admin::CmdAlumnos,
+     "alumnos ver RFC | alumnos importar ARCHIVO.csv  (los alumnos de una escuela)"},
     {"pdf", zorbel::admin::CmdPdf,
      "pdf ARCHIVO.xml SALIDA.pdf [--plantilla DISEÑO] [--factura IDFACTURA]"},
     {"validar", zorbel::admin::CmdValidar, "validar [--sin-sello] ARCHIVO.xml"},

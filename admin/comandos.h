@@ -51,6 +51,7 @@ int CmdSerie(const Args& args, Contexto& ctx);
 int CmdTimbres(const Args& args, Contexto& ctx);
 int CmdClientes(const Args& args, Contexto& ctx);
 int CmdProductos(const Args& args, Contexto& ctx);
+int CmdAlumnos(const Args& args, Contexto& ctx);
 int CmdPdf(const Args& args, Contexto& ctx);
 int CmdValidar(const Args& args, Contexto& ctx);
 int CmdPendientes(const Args& args, Contexto& ctx);

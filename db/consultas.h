@@ -208,6 +208,12 @@ inline constexpr const char kSeriesActivas[] =
 inline constexpr const char kClientePorNumero[] =
     ZORBEL_SQL_CLIENTE " AND numcliente = :numcliente";
 
+// The students of a customer (their tuition invoices carry one), by name.
+inline constexpr const char kAlumnosDelCliente[] =
+    "SELECT a.nombre, a.curp, a.nivel, a.rvoe, a.rfcpago, c.rfc FROM alumnos a"
+    " JOIN clientes c ON c.idcliente = a.idcliente WHERE a.idcliente = :idcliente"
+    " ORDER BY a.nombre, a.curp";
+
 inline constexpr const char kPaqueteTimbresReservado[] =
     "SELECT idempresatimbre FROM empresas_timbres_det"
     " WHERE documento = 'Fac' AND iddocumento = :idfactura";

@@ -91,6 +91,12 @@ struct RegistroConcepto {
   bool PrecioLeido = true;
 };
 
+// The education complement of a tuition concept (iedu:instEducativas 1.0).
+struct InstEducativasCfdi {
+  std::string nombreAlumno, CURP, nivelEducativo, autRVOE;
+  std::string rfcPago;  // empty: not written (the receiver pays)
+};
+
 struct ConceptoCfdi {
   std::string ClaveProdServ, NoIdentificacion, ClaveUnidad, Unidad, Descripcion;
   util::Decimal Cantidad, ValorUnitario;
@@ -98,6 +104,7 @@ struct ConceptoCfdi {
   std::optional<util::Currency> Descuento;
   std::string ObjetoImp;
   std::vector<ImpuestoCfdi> impuestos;  // with their line amounts rounded already
+  std::optional<InstEducativasCfdi> iedu;  // a tuition concept's student
   RegistroConcepto registro;
 };
 

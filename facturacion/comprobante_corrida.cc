@@ -134,6 +134,13 @@ ConceptoCfdi ConceptoDeLaLinea(const RunState& e, const LineaFactura& l) {
     }
     if (im.TasaRetIVA) c.impuestos.push_back(Retencion("002", *im.TasaRetIVA, base_iva, im.RetIVA));
   }
+  if (l.alumno) {
+    // The payer is written only when it is not the receiver.
+    const AlumnoCliente& a = *l.alumno;
+    const std::string pagador = Trim(a.RFCPago);
+    c.iedu = InstEducativasCfdi{a.Nombre, a.CURP, a.Nivel, a.RVOE,
+                                pagador == Trim(e.cliente.RFCCliente) ? std::string() : pagador};
+  }
   RegistroConcepto& r = c.registro;
   r.IDProducto = l.IDProducto;
   r.IDCuentaVentas = l.IDCuentaVentas;

@@ -54,6 +54,9 @@ struct Terminos {
   // The folio of the stamped invoice of the same customer this one
   // replaces (relation 04); empty: it replaces none.
   std::string sustituye = {};
+  // The CURP of the student whose tuition this invoice charges, among the
+  // customer's; empty: the customer's only student.
+  std::string alumno = {};
 };
 
 // One run: its state and what it was asked and ends with.

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "db/database.h"
+#include "facturacion/alumnos.h"
 #include "facturacion/argumento.h"
 #include "facturacion/comprobante_corrida.h"
 #include "facturacion/pagos.h"
@@ -223,6 +224,10 @@ Desenlace Facturador::GuardarYEmitir(Corrida& c) {
               "): corrija la clave (las claves están en zorbel-admin productos) o dé de alta el "
               "producto con zorbel-admin productos importar. ");
     }
+  }
+  // A tuition line's student and what keeps it from the complement.
+  if (!global && !c.pago && !c.nota) {
+    if (const std::string m = PonerAlumnos(c); !m.empty()) s.Fallo(m);
   }
   std::error_code ec;
   if (!fs::is_directory(util::RutaDeUtf8(s.folio.RutaFacturas), ec)) {

@@ -110,6 +110,13 @@ struct Timbres {
   int32_t SaldoTimbres = 0;
 };
 
+// A student of a school's customer, as stored (zorbel-admin alumnos): a
+// tuition line carries one in its concept's education complement.
+struct AlumnoCliente {
+  std::string Nombre, CURP, Nivel, RVOE;
+  std::string RFCPago;  // who pays, when not the customer; empty: the customer
+};
+
 struct Cliente {
   int32_t IDCliente = 0;
   std::string NumCliente, NomCliente, RFCCliente, TipoPersonaCliente;
@@ -129,6 +136,8 @@ struct Cliente {
   // When the RFC is shared by several customers and no number was asked:
   // each of them, "NUMBER NAME" (then the run is refused).
   std::vector<std::string> ClientesDelRfc;
+  // The customer's students, by name (a school's customers have them).
+  std::vector<AlumnoCliente> Alumnos;
 };
 
 // The taxes a product carries. Empty or absent values keep the seed's: the
@@ -207,6 +216,8 @@ struct LineaFactura {
   // A global invoice's note: the IVA of this part of the sale ("16", "8",
   // "0" or "exento"; argumento.h: LeerNota); empty: the setting global.iva.
   std::string IVANota;
+  // A tuition line's student (PonerAlumnos); none on any other line.
+  std::optional<AlumnoCliente> alumno;
 };
 
 struct Factura {

@@ -261,6 +261,7 @@ LlamadaCorrida LeerLlamada(const std::vector<std::string>& args, int anio_actual
       {"meses", &t.meses, false},
       {"año", &t.anio, false},
       {"sustituye", &t.sustituye, false},
+      {"alumno", &t.alumno, true},
   };
   std::string tipo_cambio;
   std::vector<std::string> dadas;

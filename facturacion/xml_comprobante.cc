@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cfdi/complementopagos_intf2.h"
+#include "cfdi/iedu_intf.h"
 #include "facturacion/emision_texto.h"
 
 namespace zorbel::facturacion {
@@ -61,6 +62,31 @@ void ImpuestoConcepto(const ImpuestoCfdi& i, const cfdi::TXMLImpuestoCBase& n) {
   n.Set_Importe(Opcional(i.Importe));
 }
 
+// The schema of `ns` named in the root's xsi:schemaLocation, once.
+void UbicarEsquema(const cfdi::IXMLComprobante& root, const std::string& ns,
+                   const std::string& xsd) {
+  const std::string ubicacion = root.GetAttribute("xsi:schemaLocation");
+  if (ubicacion.find(ns + " ") != std::string::npos) return;
+  root.SetAttribute("xsi:schemaLocation", ubicacion + (ubicacion.empty() ? "" : " ") + ns + " " + xsd);
+}
+
+// A tuition concept's education complement, in its ComplementoConcepto
+// (after the taxes, as the schema orders a concept's children), with the
+// complement's namespace declared on the root.
+void InstEducativas(const InstEducativasCfdi& a, const cfdi::IXMLConcepto& n,
+                    const cfdi::IXMLComprobante& root) {
+  const std::string ns(cfdi::iedu::kNamespace);
+  root.DeclareNamespace("iedu", ns);
+  UbicarEsquema(root, ns, "http://www.sat.gob.mx/sitio_internet/cfd/iedu/iedu.xsd");
+  cfdi::iedu::IXMLinstEducativas e(n.ComplementoConcepto().AddChild("iedu:instEducativas", ns));
+  e.Set_version("1.0");
+  e.Set_nombreAlumno(a.nombreAlumno);
+  e.Set_CURP(a.CURP);
+  e.Set_nivelEducativo(a.nivelEducativo);
+  e.Set_autRVOE(a.autRVOE);
+  if (!a.rfcPago.empty()) e.Set_rfcPago(a.rfcPago);
+}
+
 void Conceptos(const std::vector<ConceptoCfdi>& cs, int decimales,
                const cfdi::IXMLComprobante& root) {
   cfdi::IXMLConceptos conceptos = root.Conceptos();
@@ -83,6 +109,7 @@ void Conceptos(const std::vector<ConceptoCfdi>& cs, int decimales,
     for (const ImpuestoCfdi& i : c.impuestos) {
       if (i.retencion) ImpuestoConcepto(i, n.Impuestos().Retenciones().Add());
     }
+    if (c.iedu) InstEducativas(*c.iedu, n, root);
   }
 }
 

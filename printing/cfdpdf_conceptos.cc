@@ -17,10 +17,10 @@ using cfdi::xml::Element;
 constexpr std::array<std::string_view, 11> kColumnas33 = {
     "ClaveProdServ", "NoIdentificacion", "Cantidad",  "ClaveUnidad", "Unidad",  "Descripcion",
     "ValorUnitario", "Importe",          "Descuento", "Tasa",        "Impuesto"};
-constexpr std::array<std::string_view, 13> kColumnas40 = {
+constexpr std::array<std::string_view, 14> kColumnas40 = {
     "ObjetoImp", "numpedimento", "numcuentapredial", "nomimpuesto", "tipoimpuesto",
     "Base",      "tipofactor",   "tasaocuota",       "importeimp",  "unimpuesto",
-    "impuestos", "baseimp",      "DescuentoLinea"};
+    "impuestos", "baseimp",      "DescuentoLinea",   "alumno"};
 
 // What the tax columns of one concept read. Each starts from the concept's
 // own attribute of the column's name (a concept carries none of them), then
@@ -83,6 +83,26 @@ struct ImpuestosConcepto {
     }
   }
 };
+
+// A tuition concept's student from its education complement, printed under
+// the description: "\nAlumno: NAME · CURP: X\nNivel: LEVEL · RVOE: Y" (and
+// who pays, when written); empty for any other concept.
+std::string AlumnoDelConcepto(const Element& concepto) {
+  const Element complemento = concepto.FirstChildSameNs("ComplementoConcepto");
+  if (!complemento) return "";
+  for (const Element& e : complemento.Children()) {
+    if (e.LocalName() != "instEducativas") continue;
+    std::string texto = "\nAlumno: " + e.GetAttribute("nombreAlumno") +
+                        " · CURP: " + e.GetAttribute("CURP") +
+                        "\nNivel: " + e.GetAttribute("nivelEducativo") +
+                        " · RVOE: " + e.GetAttribute("autRVOE");
+    if (const std::string paga = e.GetAttribute("rfcPago"); !paga.empty()) {
+      texto += " · Paga: " + paga;
+    }
+    return texto;
+  }
+  return "";
+}
 
 std::vector<Element> Conceptos(const cfdi::IXMLComprobante& comprobante) {
   if (!comprobante) return {};
@@ -152,6 +172,7 @@ void TPDFEngine::RvDatasetConnGetRow(TDataConnection& c) {
                         : Monto(impuestos.base) + " · " + Monto(impuestos.importeimp));
   // The line's own discount, empty without one.
   c.WriteStrData(descuento.micros == 0 ? std::string() : Monto(descuento));
+  c.WriteStrData(AlumnoDelConcepto(concepto));
 }
 
 }  // namespace zorbel::printing

@@ -66,7 +66,7 @@ PedidoFactura LeerFactura(const std::string& cuerpo, int anio_actual) {
   const nlohmann::json j = LeerCuerpo(cuerpo);
   const Objeto o(j, "",
                  {"cliente", "lineas", "uso", "metodo", "forma", "moneda", "tipo_cambio",
-                  "condiciones", "serie", "global", "sustituye"});
+                  "condiciones", "serie", "global", "sustituye", "alumno"});
   const Objeto cliente = *o.Hijo("cliente", {"rfc", "numero"}, true);
   const std::string rfc = Pieza(cliente, "rfc", util::Trim(*cliente.Texto("rfc", true)));
   if (rfc.empty() || rfc.starts_with('-')) {
@@ -90,6 +90,7 @@ PedidoFactura LeerFactura(const std::string& cuerpo, int anio_actual) {
   opcion("serie", o.Texto("serie"));
   opcion("cliente", cliente.Entero("numero"));
   opcion("sustituye", o.Texto("sustituye"));
+  opcion("alumno", o.Texto("alumno"));
   PedidoFactura p;
   if (std::optional<Objeto> g = o.Hijo("global", {"periodicidad", "meses", "anio", "iva"})) {
     opcion("global", g->Texto("periodicidad", true));
