@@ -4,7 +4,7 @@
 //          OPCIONES: --uso CLAVE --metodo PUE|PPD --forma CLAVE
 //          --moneda CLAVE --tipo-cambio N --condiciones TEXTO --serie S
 //          --cliente NUMERO --global PERIODICIDAD --meses MM --año AAAA
-//          --sustituye FOLIO
+//          --sustituye FOLIO --alumno CURP
 //          (also --opcion=valor)
 //   zorbel --ventana    the manual invoicing window (the program
 //                       zorbel-ventana; zorbel itself loads no window library)
@@ -73,6 +73,8 @@ void Uso(std::ostream& out) {
          "  --sustituye FOLIO    la factura timbrada del mismo cliente que ésta sustituye\n"
          "                       (relación 04); después cancélela con zorbel-admin\n"
          "                       cancelar FOLIO --motivo 01 --sustituye ESTA\n"
+         "  --alumno CURP        el alumno de la colegiatura, entre los del cliente (si\n"
+         "                       no, su único alumno; zorbel-admin alumnos ver RFC)\n"
          "\n"
          "Factura global a público en general (una nota por segmento, su importe antes\n"
          "de impuestos; el IVA de las notas es el del ajuste global.iva: 16, 8, 0 o\n"
