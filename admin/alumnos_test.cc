@@ -145,7 +145,7 @@ TEST_P(AdminAlumnos, VerDiceCuandoNoHayAlumnosOCliente) {
 
 INSTANTIATE_TEST_SUITE_P(Motores, AdminAlumnos,
                          ::testing::Values("sqlite", "postgresql", "odbc"),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& caso) { return caso.param; });
 
 }  // namespace
 }  // namespace zorbel::admin

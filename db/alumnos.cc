@@ -42,7 +42,7 @@ Guardados GuardarAlumnos(Database& db, const std::vector<Alumno>& alumnos) {
         throw DbError(filas.empty() ? "No hay cliente con RFC " + rfc + "."
                                     : "El RFC " + rfc + " es de varios clientes.");
       }
-      it = clientes.emplace(rfc, filas.front().StrictInt("idcliente")).first;
+      it = clientes.emplace(rfc, int64_t{filas.front().StrictInt("idcliente")}).first;
     }
     Params p = {{"cliente", it->second},
                 {"curp", a.curp},
@@ -54,7 +54,7 @@ Guardados GuardarAlumnos(Database& db, const std::vector<Alumno>& alumnos) {
         "SELECT idalumno FROM alumnos WHERE idcliente = :cliente AND curp = :curp",
         {{"cliente", it->second}, {"curp", a.curp}});
     if (existe) {
-      p.push_back({"id", existe->StrictInt("idalumno")});
+      p.push_back({"id", int64_t{existe->StrictInt("idalumno")}});
       db.Execute(
           "UPDATE alumnos SET nombre = :nombre, nivel = :nivel, rvoe = :rvoe,"
           " rfcpago = :rfcpago WHERE idalumno = :id AND idcliente = :cliente AND curp = :curp",
@@ -85,7 +85,7 @@ std::vector<Alumno> AlumnosDelRfc(Database& db, const std::string& rfc) {
       "SELECT MIN(idcliente) AS id FROM clientes WHERE RTRIM(LTRIM(rfc)) = :rfc",
       {{"rfc", util::Trim(rfc)}});
   if (!r || r->IsNull("id")) return {};
-  return AlumnosDelCliente(db, r->StrictInt("id"));
+  return AlumnosDelCliente(db, int64_t{r->StrictInt("id")});
 }
 
 }  // namespace zorbel::db

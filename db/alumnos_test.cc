@@ -54,7 +54,7 @@ TEST_P(AlumnosBd, UnClienteQueNoExisteNoDejaNadaGuardado) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, AlumnosBd, ::testing::Values("sqlite", "postgresql", "odbc"),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& caso) { return caso.param; });
 
 }  // namespace
 }  // namespace zorbel::db::prueba

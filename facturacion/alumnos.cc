@@ -1,5 +1,7 @@
 #include "facturacion/alumnos.h"
 
+#include <utility>
+
 #include "facturacion/etapas.h"
 #include "facturacion/terminos.h"
 #include "util/strings.h"
@@ -28,12 +30,11 @@ bool EnConjunto(const std::string& c, std::string_view conjunto) {
 
 // Lower case, without the accents of Spanish vowels, blanks collapsed.
 std::string Plegado(std::string_view texto) {
+  static constexpr std::pair<const char*, const char*> kAcentos[] = {
+      {"á", "a"}, {"é", "e"}, {"í", "i"}, {"ó", "o"}, {"ú", "u"},
+      {"Á", "a"}, {"É", "e"}, {"Í", "i"}, {"Ó", "o"}, {"Ú", "u"}};
   std::string t(texto);
-  for (const auto& [con, sin] : {std::pair{"á", "a"}, {"é", "e"}, {"í", "i"}, {"ó", "o"},
-                                 {"ú", "u"}, {"Á", "a"}, {"É", "e"}, {"Í", "i"}, {"Ó", "o"},
-                                 {"Ú", "u"}}) {
-    t = util::ReplaceText(t, con, sin);
-  }
+  for (const auto& [con, sin] : kAcentos) t = util::ReplaceText(t, con, sin);
   std::string out;
   for (char ch : util::ToLowerAscii(t)) {
     const bool blanco = ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r';
