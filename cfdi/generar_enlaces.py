@@ -255,8 +255,11 @@ class Generador:
             if p.tag == XS + "sequence":
                 if i != 0:
                     falla(esquema.path, f"element {nombre}: xs:sequence after attributes")
-                if p.attrib:
-                    falla(esquema.path, f"element {nombre}: sequence occurrences not understood")
+                for a in p.attrib:
+                    if a not in ("minOccurs", "maxOccurs"):
+                        falla(esquema.path, f"element {nombre}: sequence property {a} not understood")
+                # A repeated sequence repeats each of its elements.
+                secuencia_repite = p.get("maxOccurs", "1") != "1"
                 for h in hijos(p):
                     if h.tag != XS + "element":
                         falla(esquema.path,
@@ -264,7 +267,7 @@ class Generador:
                     maximo = h.get("maxOccurs", "1")
                     if maximo not in ("1", "unbounded") and not maximo.isdigit():
                         falla(esquema.path, f"element {h.get('name')}: maxOccurs={maximo}")
-                    nodo.hijos.append((self.lee_elemento(h, nodo), maximo != "1"))
+                    nodo.hijos.append((self.lee_elemento(h, nodo), maximo != "1" or secuencia_repite))
             elif p.tag == XS + "attribute":
                 nodo.atributos.append(self.regla_de(esquema, p, nombre))
             else:

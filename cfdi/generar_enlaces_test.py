@@ -39,6 +39,9 @@ CASOS = [
      '<xs:attribute name="A" use="required"><xs:simpleType><xs:restriction base="xs:string">'
      '<xs:enumeration value="x"/></xs:restriction></xs:simpleType></xs:attribute>'
      '</xs:complexType></xs:element></xs:schema>', None),
+    ("repeated sequence", CABECERA + '<xs:element name="R"><xs:complexType><xs:sequence maxOccurs="unbounded">'
+     '<xs:element name="H" minOccurs="0"><xs:complexType/></xs:element></xs:sequence>'
+     '</xs:complexType></xs:element></xs:schema>', None),
 ]
 
 
