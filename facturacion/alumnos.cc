@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "cfdi/iedu_intf.h"
+#include "cfdi/regla_valor.h"
 #include "facturacion/etapas.h"
 #include "facturacion/terminos.h"
 #include "util/strings.h"
@@ -48,6 +50,15 @@ std::string Plegado(std::string_view texto) {
   return out;
 }
 
+using Alumno = cfdi::iedu::TXMLinstEducativas;
+
+// The sentence of our own check, else what the complement's schema says of
+// the value (the rule written from iedu.xsd), else empty.
+std::string Primero(std::string propio, const cfdi::ReglaValor& regla, std::string_view valor) {
+  if (!propio.empty()) return propio;
+  return cfdi::ProblemaDeValor(regla, valor);
+}
+
 std::string ListaDeNiveles() {
   std::string lista;
   for (const auto& n : Niveles()) lista += (lista.empty() ? "" : ", ") + n;
@@ -57,9 +68,12 @@ std::string ListaDeNiveles() {
 }  // namespace
 
 const std::vector<std::string>& Niveles() {
-  static const std::vector<std::string> kNiveles = {
-      "Preescolar", "Primaria", "Secundaria", "Profesional técnico",
-      "Bachillerato o su equivalente"};
+  // The schema's enumeration, in its order.
+  static const std::vector<std::string> kNiveles = [] {
+    std::vector<std::string> v;
+    for (std::string_view n : Alumno::Regla_nivelEducativo().valores) v.emplace_back(n);
+    return v;
+  }();
   return kNiveles;
 }
 
@@ -71,7 +85,7 @@ std::string NivelDado(std::string_view texto) {
   return "";
 }
 
-std::string RevisarNombre(std::string_view nombre) {
+static std::string RevisarNombrePropio(std::string_view nombre) {
   const std::string n = util::Trim(std::string(nombre));
   if (n.empty()) return "falta el nombre del alumno";
   if (n.find('|') != std::string::npos) return "el nombre del alumno lleva \"|\"";
@@ -79,7 +93,7 @@ std::string RevisarNombre(std::string_view nombre) {
   return "";
 }
 
-std::string RevisarCurp(std::string_view curp) {
+static std::string RevisarCurpPropio(std::string_view curp) {
   const std::string dada(curp);
   if (dada.empty()) return "falta la CURP del alumno";
   const auto c = Caracteres(dada);
@@ -108,7 +122,7 @@ std::string RevisarCurp(std::string_view curp) {
          "finales)";
 }
 
-std::string RevisarNivel(std::string_view nivel) {
+static std::string RevisarNivelPropio(std::string_view nivel) {
   for (const auto& n : Niveles()) {
     if (n == nivel) return "";
   }
@@ -117,7 +131,7 @@ std::string RevisarNivel(std::string_view nivel) {
          " (licenciatura, maestría y doctorado no llevan el complemento)";
 }
 
-std::string RevisarRvoe(std::string_view rvoe) {
+static std::string RevisarRvoePropio(std::string_view rvoe) {
   if (Plegado(rvoe).empty()) {
     return "falta el RVOE o la clave de centro de trabajo de la escuela para el nivel del alumno";
   }
@@ -125,7 +139,7 @@ std::string RevisarRvoe(std::string_view rvoe) {
   return "";
 }
 
-std::string RevisarRfcPago(std::string_view rfc) {
+static std::string RevisarRfcPagoPropio(std::string_view rfc) {
   if (rfc.empty()) return "";
   const auto c = Caracteres(rfc);
   auto letra = [](const std::string& x) { return EsLetra(x) || x == "Ñ" || x == "&"; };
@@ -145,6 +159,26 @@ std::string RevisarRfcPago(std::string_view rfc) {
   return "el RFC de quien paga \"" + std::string(rfc) +
          "\" no es un RFC (12 caracteres de persona moral o 13 de persona física, en "
          "mayúsculas)";
+}
+
+std::string RevisarNombre(std::string_view nombre) {
+  return Primero(RevisarNombrePropio(nombre), Alumno::Regla_nombreAlumno(), nombre);
+}
+
+std::string RevisarCurp(std::string_view curp) {
+  return Primero(RevisarCurpPropio(curp), Alumno::Regla_CURP(), curp);
+}
+
+std::string RevisarNivel(std::string_view nivel) {
+  return Primero(RevisarNivelPropio(nivel), Alumno::Regla_nivelEducativo(), nivel);
+}
+
+std::string RevisarRvoe(std::string_view rvoe) {
+  return Primero(RevisarRvoePropio(rvoe), Alumno::Regla_autRVOE(), rvoe);
+}
+
+std::string RevisarRfcPago(std::string_view rfc) {
+  return Primero(RevisarRfcPagoPropio(rfc), Alumno::Regla_rfcPago(), rfc);
 }
 
 }  // namespace zorbel::facturacion::alumnos

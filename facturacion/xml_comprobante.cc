@@ -76,9 +76,11 @@ void UbicarEsquema(const cfdi::IXMLComprobante& root, const std::string& ns,
 void InstEducativas(const InstEducativasCfdi& a, const cfdi::IXMLConcepto& n,
                     const cfdi::IXMLComprobante& root) {
   const std::string ns(cfdi::iedu::kNamespace);
-  root.DeclareNamespace("iedu", ns);
-  UbicarEsquema(root, ns, "http://www.sat.gob.mx/sitio_internet/cfd/iedu/iedu.xsd");
-  cfdi::iedu::IXMLinstEducativas e(n.ComplementoConcepto().AddChild("iedu:instEducativas", ns));
+  const std::string prefijo(cfdi::iedu::kPrefijo);
+  root.DeclareNamespace(prefijo, ns);
+  UbicarEsquema(root, ns, std::string(cfdi::iedu::kEsquemaUbicacion));
+  cfdi::iedu::IXMLinstEducativas e(
+      n.ComplementoConcepto().AddChild(prefijo + ":instEducativas", ns));
   e.Set_version("1.0");
   e.Set_nombreAlumno(a.nombreAlumno);
   e.Set_CURP(a.CURP);
