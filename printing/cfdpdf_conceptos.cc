@@ -85,7 +85,7 @@ struct ImpuestosConcepto {
 };
 
 // A tuition concept's student from its education complement, printed under
-// the description: "\nAlumno: NAME · CURP: X\nNivel: LEVEL · RVOE: Y" (and
+// the description: "\nAlumno: NAME\nCURP: X\nNivel: LEVEL · RVOE: Y" (and
 // who pays, when written); empty for any other concept.
 std::string AlumnoDelConcepto(const Element& concepto) {
   const Element complemento = concepto.FirstChildSameNs("ComplementoConcepto");
@@ -93,11 +93,11 @@ std::string AlumnoDelConcepto(const Element& concepto) {
   for (const Element& e : complemento.Children()) {
     if (e.LocalName() != "instEducativas") continue;
     std::string texto = "\nAlumno: " + e.GetAttribute("nombreAlumno") +
-                        " · CURP: " + e.GetAttribute("CURP") +
+                        "\nCURP: " + e.GetAttribute("CURP") +
                         "\nNivel: " + e.GetAttribute("nivelEducativo") +
                         " · RVOE: " + e.GetAttribute("autRVOE");
     if (const std::string paga = e.GetAttribute("rfcPago"); !paga.empty()) {
-      texto += " · Paga: " + paga;
+      texto += "\nRFC de quien paga: " + paga;
     }
     return texto;
   }

@@ -50,9 +50,12 @@ tiene paga 'CURP="XAXA120101MDFRPN05" nivelEducativo="Preescolar"' 'rfcPago="XOJ
 emitir otro_uso A3 --uso G03 --forma 03 --alumno MUNO100101HDFÑRS05 "MASO451221PM4/COL;1;2500"
 tiene otro_uso 'UsoCFDI="G03"' 'CURP="MUNO100101HDFÑRS05" nivelEducativo="Secundaria"'
 
-# The SAT's schemas, the CFDI's with the complement's and the stamp's.
-xsd=$raiz/data/sat/xsd
-if command -v xmllint >/dev/null; then
+# The SAT's schemas (the test material's, whose catalogues carry their
+# values), the CFDI's with the complement's and the stamp's.
+xsd=${ZORBEL_FIXTURES:-$raiz/../shared/fixtures}/sat/xsd
+if ! command -v xmllint >/dev/null || [ ! -f "$xsd/iedu.xsd" ]; then
+  echo "xmllint or the SAT's schemas ($xsd) missing: the schema check is skipped"
+else
   cat >"$dir/esquemas.xsd" <<XSD
 <xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
   <xs:import namespace="http://www.sat.gob.mx/cfd/4" schemaLocation="file://$(readlink -f "$xsd")/cfdv40.xsd"/>
@@ -79,10 +82,11 @@ if command -v xsltproc >/dev/null && [ -f "$xslt" ]; then
       "$dir/cadena.sat" || fail "the SAT's cadena lacks the student"
 fi
 # The PDF shows the student under the tuition's description.
-for texto in 'Alumno: ANA XKARAJAM · CURP: PELA150312MDFRPNA9' 'Nivel: Primaria · RVOE: 09PPR1234X'; do
+cp "$dir"/*.txt "$prog"/Facturas/*.pdf /tmp/iedu-look/ #DEBUG
+for texto in 'Alumno: ANA XKARAJAM' 'CURP: PELA150312MDFRPNA9' 'Nivel: Primaria · RVOE: 09PPR1234X'; do
   grep -qF -- "$texto" "$dir/colegiatura.txt" || fail "the tuition PDF does not show $texto"
 done
-grep -qF 'Paga: XOJI740919U48' "$dir/paga.txt" || fail "the PDF does not show who pays"
+grep -qF 'RFC de quien paga: XOJI740919U48' "$dir/paga.txt" || fail "the PDF does not show who pays"
 
 # Refused before anything is stored, each with its sentence.
 rechaza() {
