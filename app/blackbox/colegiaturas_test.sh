@@ -82,7 +82,6 @@ if command -v xsltproc >/dev/null && [ -f "$xslt" ]; then
       "$dir/cadena.sat" || fail "the SAT's cadena lacks the student"
 fi
 # The PDF shows the student under the tuition's description.
-cp "$dir"/*.txt "$prog"/Facturas/*.pdf /tmp/iedu-look/ #DEBUG
 for texto in 'Alumno: ANA XKARAJAM' 'CURP: PELA150312MDFRPNA9' 'Nivel: Primaria · RVOE: 09PPR1234X'; do
   grep -qF -- "$texto" "$dir/colegiatura.txt" || fail "the tuition PDF does not show $texto"
 done
