@@ -88,7 +88,7 @@ TEST_F(CfdPdfTest, ColumnSetsByVersionText) {
   EXPECT_EQ(nombres, columnas33);
 
   engine_.VersionCFDI = "4.0";
-  EXPECT_EQ(engine_.RvDatasetConn.GetCols().size(), 24u);
+  EXPECT_EQ(engine_.RvDatasetConn.GetCols().size(), 25u);
   EXPECT_EQ(engine_.RvDatasetConn.GetCols()[11].Nombre, "ObjetoImp");
   EXPECT_EQ(engine_.RvDatasetConn.GetCols()[19].Nombre, "importeimp");
   EXPECT_EQ(engine_.RvDatasetConn.GetCols()[21].Nombre, "impuestos");
@@ -152,7 +152,8 @@ TEST_F(CfdPdfTest, ConceptLinesOfSamples) {
         {"impuestos",
          "IVA Tasa 16.00% 160.00\nRet. ISR Tasa 10.00% 100.00\nRet. IVA Tasa 10.67% 106.67"},
         {"baseimp", "3,000.00 · 366.67"},
-        {"DescuentoLinea", ""}}},
+        {"DescuentoLinea", ""},
+        {"alumno", ""}}},
       // A 3.3 document: eleven columns, exempt IVA carries no amount.
       {"cfdi33/cfdv33-multiples-tasas.xml",
        "3.3",
@@ -177,6 +178,17 @@ TEST_F(CfdPdfTest, ConceptLinesOfSamples) {
     ASSERT_EQ(t.filas.size(), caso.filas);
     EXPECT_EQ(t.filas[caso.fila], caso.esperado);
   }
+}
+
+// A tuition concept's student, from its education complement, printed
+// under the description (one line each; who pays when written).
+TEST_F(CfdPdfTest, TuitionConceptCarriesItsStudent) {
+  MUESTRA("cfdi40/cfdv40-iedu.xml", "4.0");
+  Tabla t = Extrae(engine_.RvDatasetConn);
+  ASSERT_EQ(t.filas.size(), 1u);
+  EXPECT_EQ(t.filas[0]["alumno"],
+            "\nAlumno: Juanito Pérez Niño\nCURP: JUAN010101MAZBCÑ90\nNivel: Preescolar · RVOE: "
+            "1234\nRFC de quien paga: ABC010101AAA");
 }
 
 TEST_F(CfdPdfTest, ConceptTaxColumns) {
