@@ -641,20 +641,24 @@ void Revision::Mercancias() {
     const int aduana = cantidad + hay_unidad + valor;
     if (aduana == 3) ++con_aduana;
     if (aduana > 0 && aduana < 3) {
+      std::vector<std::string> faltan;
+      if (!cantidad) faltan.push_back("CantidadAduana");
+      if (!hay_unidad) faltan.push_back("UnidadAduana");
+      if (!valor) faltan.push_back("ValorUnitarioAduana");
       c_.informe.Error("CCE165",
                        m.nombre + ": CantidadAduana, UnidadAduana y ValorUnitarioAduana van "
-                                  "juntos; faltan " +
-                           std::string(cantidad ? "" : "CantidadAduana ") +
-                           std::string(hay_unidad ? "" : "UnidadAduana ") +
-                           std::string(valor ? "" : "ValorUnitarioAduana ") + "en la mercancía.",
-                       e, cantidad ? (hay_unidad ? "ValorUnitarioAduana" : "UnidadAduana")
-                                   : "CantidadAduana");
+                                  "juntos; " +
+                           (faltan.size() == 1 ? "falta " + faltan[0]
+                                               : "faltan " + faltan[0] + " y " + faltan[1]) +
+                           ".",
+                       e, faltan[0]);
     } else if (aduana == 0 && (conceptos.size() > 1 || por_clave[m.clave] > 1)) {
       c_.informe.Error("CCE165",
-                       m.nombre + ": su NoIdentificacion está en " +
-                           std::to_string(conceptos.size()) + " conceptos y " +
+                       m.nombre + ": ese NoIdentificacion se repite (" +
+                           std::to_string(conceptos.size()) + " conceptos, " +
                            std::to_string(por_clave[m.clave]) +
-                           " mercancías; debe registrar CantidadAduana, UnidadAduana y "
+                           (por_clave[m.clave] == 1 ? " mercancía" : " mercancías") +
+                           "); debe registrar CantidadAduana, UnidadAduana y "
                            "ValorUnitarioAduana.",
                        e, "CantidadAduana");
     }
@@ -851,8 +855,9 @@ void Revision::Importes() {
                                                              " conceptos";
     const std::string mensaje = ": " + std::string(unico ? "ValorDolares (" : "la suma de ValorDolares (") +
                                 Texto(dolares, 2) + ") debe estar entre " + Texto(w->inferior, 2) +
-                                " y " + Texto(w->superior, 2) + ": " + importes + " × TipoCambio " +
-                                Texto(*tc, tc->decimales) + " / TipoCambioUSD " +
+                                " y " + Texto(w->superior, 2) + ": " + importes +
+                                (pesos ? " (MXN)" : " × TipoCambio " + Texto(*tc, tc->decimales)) +
+                                " / TipoCambioUSD " +
                                 ce_.GetAttribute("TipoCambioUSD") + ".";
     c_.informe.Error(unico ? "CCE172" : "CCE158",
                      (unico ? primera.nombre

@@ -285,6 +285,11 @@ TEST(ComercioExterior, EachBrokenRuleGivesItsCode) {
           // The document's side: Exportacion 02 without the complement.
           {{"CFDI40122"},
            {{"<cfdi:Complemento>", "<!--"}, {"</cfdi:Complemento>", "-->"}}},
+          // ... nor with a node of that name in another namespace.
+          {{"CFDI40122"},
+           {{R"(xmlns:cce20="http://www.sat.gob.mx/ComercioExterior20")",
+             R"(xmlns:cce20="http://example.com/ComercioExterior20")"}},
+           false},
       });
 }
 
