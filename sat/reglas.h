@@ -86,6 +86,10 @@ void ReglasComercioExterior(Contexto& c);
 // The private schools' complement on a tuition concept: IEDU-X*, IEDU-A1.
 void ReglasIedu(Contexto& c);
 
+// True when `clave` is a key of c_FraccionArancelaria (the schema holds the
+// tariff codes to their form only).
+bool EsFraccionArancelaria(std::string_view clave);
+
 // The document's cce20:ComercioExterior in Complemento; null when none.
 cfdi::xml::Element ComplementoComercioExterior(const cfdi::xml::Element& comprobante);
 

@@ -869,6 +869,10 @@ void Revision::Importes() {
 
 }  // namespace
 
+bool EsFraccionArancelaria(std::string_view clave) {
+  return ComExt().fracciones.contains(clave);
+}
+
 Element ComplementoComercioExterior(const Element& comprobante) {
   for (const Element& complemento : comprobante.ChildrenSameNs("Complemento")) {
     if (const Element ce = complemento.FirstChild("ComercioExterior", kNsCce20)) return ce;
