@@ -254,8 +254,7 @@ std::string CatalogoComExt(std::string_view texto) {
       ultima < primera) {
     return std::string(texto);
   }
-  return std::string(texto.substr(0, primera)) +
-         "<xs:pattern value=\"[0-9]{8}([0-9]{2})?\"/>" +
+  return std::string(texto.substr(0, primera)) + "<xs:pattern value=\"[0-9]{8}([0-9]{2})?\"/>" +
          std::string(texto.substr(texto.find("/>", ultima) + 2));
 }
 

@@ -64,8 +64,8 @@ const CatalogosComExt& ComExt() {
       if (datos::kEsquemas[i].ruta == "catalogos/catComExt.xsd") texto = datos::kEsquemas[i].texto;
     }
     const std::pair<std::string_view, Conjunto*> tipos[] = {
-        {"c_MotivoTraslado", &r.motivos},      {"c_ClavePedimento", &r.pedimentos},
-        {"c_INCOTERM", &r.incoterms},          {"c_FraccionArancelaria", &r.fracciones},
+        {"c_MotivoTraslado", &r.motivos}, {"c_ClavePedimento", &r.pedimentos},
+        {"c_INCOTERM", &r.incoterms},     {"c_FraccionArancelaria", &r.fracciones},
         {"c_UnidadAduana", &r.unidades},
     };
     for (const auto& [tipo, conjunto] : tipos) {
@@ -220,9 +220,8 @@ void Revision::Comprobante() {
                      comp, "TipoDeComprobante");
   }
   if (const Element g = comp.FirstChildSameNs("InformacionGlobal")) {
-    c_.informe.Error("CCE106",
-                     "Con el complemento de comercio exterior no debe existir InformacionGlobal.",
-                     g);
+    c_.informe.Error(
+        "CCE106", "Con el complemento de comercio exterior no debe existir InformacionGlobal.", g);
   }
   const Element emisor = comp.FirstChildSameNs("Emisor");
   const Element receptor = comp.FirstChildSameNs("Receptor");
@@ -237,27 +236,31 @@ void Revision::Comprobante() {
   for (const Element& k : conceptos_todos_) {
     if (c_.tipo == "T" && k.GetAttribute("ObjetoImp") != "01") {
       c_.informe.Error("CCE110",
-                       Nombre(k) + ": en un traslado con comercio exterior ObjetoImp debe ser 01; "
-                                   "es " +
+                       Nombre(k) +
+                           ": en un traslado con comercio exterior ObjetoImp debe ser 01; "
+                           "es " +
                            k.GetAttribute("ObjetoImp") + ".",
                        k, "ObjetoImp");
     }
     if (const Element t = k.FirstChildSameNs("ACuentaTerceros")) {
       c_.informe.Error("CCE111",
-                       Nombre(k) + ": con el complemento de comercio exterior no debe existir "
-                                   "ACuentaTerceros.",
+                       Nombre(k) +
+                           ": con el complemento de comercio exterior no debe existir "
+                           "ACuentaTerceros.",
                        t);
     }
     if (const Element p = k.FirstChildSameNs("CuentaPredial")) {
       c_.informe.Error("CCE112",
-                       Nombre(k) + ": con el complemento de comercio exterior no debe existir "
-                                   "CuentaPredial.",
+                       Nombre(k) +
+                           ": con el complemento de comercio exterior no debe existir "
+                           "CuentaPredial.",
                        p);
     }
     if (!k.HasAttribute("NoIdentificacion")) {
       c_.informe.Error("CCE151",
-                       Nombre(k) + ": con el complemento de comercio exterior el atributo "
-                                   "NoIdentificacion es obligatorio.",
+                       Nombre(k) +
+                           ": con el complemento de comercio exterior el atributo "
+                           "NoIdentificacion es obligatorio.",
                        k, "NoIdentificacion");
     }
   }
@@ -316,8 +319,7 @@ void Revision::Complemento() {
   } else if (c_.tipo != "T" && hay_motivo) {
     c_.informe.Error("CCE999",
                      "ComercioExterior: MotivoTraslado (" + motivo_ +
-                         ") solo se registra en un traslado; TipoDeComprobante es " + c_.tipo +
-                         ".",
+                         ") solo se registra en un traslado; TipoDeComprobante es " + c_.tipo + ".",
                      ce_, "MotivoTraslado");
   }
   if (motivo_ == "01") {
@@ -355,11 +357,13 @@ void Revision::Complemento() {
   if (ce_.HasAttribute("NumeroExportadorConfiable")) {
     // The receiver's and the addressees' countries.
     std::set<std::string> paises;
-    if (const Element r = comp.FirstChildSameNs("Receptor"); r && r.HasAttribute("ResidenciaFiscal"))
+    if (const Element r = comp.FirstChildSameNs("Receptor");
+        r && r.HasAttribute("ResidenciaFiscal"))
       paises.insert(r.GetAttribute("ResidenciaFiscal"));
     for (const char* nodo : {"Receptor", "Destinatario"}) {
       for (const Element& n : ce_.ChildrenSameNs(nodo)) {
-        for (const Element& d : n.ChildrenSameNs("Domicilio")) paises.insert(d.GetAttribute("Pais"));
+        for (const Element& d : n.ChildrenSameNs("Domicilio"))
+          paises.insert(d.GetAttribute("Pais"));
       }
     }
     const bool ue = std::any_of(paises.begin(), paises.end(), [&](const std::string& p) {
@@ -385,7 +389,8 @@ void Revision::Complemento() {
                      "ComercioExterior: con Exportacion 02 el atributo Incoterm es obligatorio.",
                      ce_, "Incoterm");
   }
-  c_.informe.Aviso("CCE121", "ComercioExterior: TipoCambioUSD (" + ce_.GetAttribute("TipoCambioUSD") +
+  c_.informe.Aviso("CCE121", "ComercioExterior: TipoCambioUSD (" +
+                                 ce_.GetAttribute("TipoCambioUSD") +
                                  ") no se compara con el tipo de cambio publicado para el día "
                                  "(dato que solo tiene el PAC).");
 }
@@ -462,8 +467,8 @@ void Revision::NumRegIdTrib(const Element& e, std::string_view quien, std::strin
 void Revision::Receptor() {
   const Element e = ce_.FirstChildSameNs("Receptor");
   if (!e) return;
-  const bool extranjero = c_.comprobante.FirstChildSameNs("Receptor").GetAttribute("Rfc") ==
-                          kRfcExtranjero;
+  const bool extranjero =
+      c_.comprobante.FirstChildSameNs("Receptor").GetAttribute("Rfc") == kRfcExtranjero;
   const auto num = e.FindAttribute("NumRegIdTrib");
   if (extranjero && !num) {
     c_.informe.Error("CCE133",
@@ -536,10 +541,10 @@ void Revision::Domicilio(const Element& d, std::string_view quien,
   };
   if (pais == "MEX") {
     if (!vigente(lugares.estados, "MEX|" + estado)) {
-      c_.informe.Error(codigos[3],
-                       nombre + ": Estado (" + estado +
-                           ") no es una clave vigente de c_Estado para MEX.",
-                       d, "Estado");
+      c_.informe.Error(
+          codigos[3],
+          nombre + ": Estado (" + estado + ") no es una clave vigente de c_Estado para MEX.", d,
+          "Estado");
       return;  // the keys below depend on the state
     }
     if (const auto m = d.FindAttribute("Municipio");
@@ -566,10 +571,10 @@ void Revision::Domicilio(const Element& d, std::string_view quien,
   }
   if (pais != "ZZZ" && lugares.paises_con_estados.contains(pais) &&
       !vigente(lugares.estados, pais + "|" + estado)) {
-    c_.informe.Error(codigos[3],
-                     nombre + ": Estado (" + estado + ") no es una clave de c_Estado para " + pais +
-                         ".",
-                     d, "Estado");
+    c_.informe.Error(
+        codigos[3],
+        nombre + ": Estado (" + estado + ") no es una clave de c_Estado para " + pais + ".", d,
+        "Estado");
   }
   if (*codigos[4] == '\0') return;
   const Fila* f = c_.cat["cfdi_40_paises"].Buscar(pais);
@@ -595,8 +600,7 @@ void Revision::Mercancias() {
     const Element& e = m.e;
     const std::vector<Element>& conceptos = ConceptosDe(m.clave);
     if (conceptos.empty()) {
-      c_.informe.Error("CCE152",
-                       m.nombre + ": no hay ningún concepto con ese NoIdentificacion.", e,
+      c_.informe.Error("CCE152", m.nombre + ": no hay ningún concepto con ese NoIdentificacion.", e,
                        "NoIdentificacion");
     }
     const auto fraccion = e.FindAttribute("FraccionArancelaria");
@@ -606,27 +610,31 @@ void Revision::Mercancias() {
     });
     if (fraccion && !pares.emplace(m.clave, *fraccion).second) {
       c_.informe.Error("CCE153",
-                       m.nombre + ": otra mercancía ya tiene el mismo NoIdentificacion y la "
-                                  "misma FraccionArancelaria (" +
+                       m.nombre +
+                           ": otra mercancía ya tiene el mismo NoIdentificacion y la "
+                           "misma FraccionArancelaria (" +
                            *fraccion + ").",
                        e, "NoIdentificacion");
     }
     if (fraccion && unidad == "99") {
       c_.informe.Error("CCE170",
-                       m.nombre + ": con UnidadAduana 99 (servicio) no debe registrarse "
-                                  "FraccionArancelaria (" +
+                       m.nombre +
+                           ": con UnidadAduana 99 (servicio) no debe registrarse "
+                           "FraccionArancelaria (" +
                            *fraccion + ").",
                        e, "FraccionArancelaria");
     } else if (fraccion && servicio_e48) {
       c_.informe.Error("CCE159",
-                       m.nombre + ": su concepto tiene ClaveUnidad E48 (servicio); no debe "
-                                  "registrarse FraccionArancelaria (" +
+                       m.nombre +
+                           ": su concepto tiene ClaveUnidad E48 (servicio); no debe "
+                           "registrarse FraccionArancelaria (" +
                            *fraccion + ").",
                        e, "FraccionArancelaria");
     } else if (!fraccion && unidad != "99" && !servicio_e48) {
       c_.informe.Error("CCE160",
-                       m.nombre + ": el atributo FraccionArancelaria es obligatorio (la "
-                                  "mercancía no es un servicio).",
+                       m.nombre +
+                           ": el atributo FraccionArancelaria es obligatorio (la "
+                           "mercancía no es un servicio).",
                        e, "FraccionArancelaria");
     } else if (fraccion && !comext.fracciones.contains(*fraccion)) {
       c_.informe.Error("CCE161",
@@ -646,8 +654,9 @@ void Revision::Mercancias() {
       if (!hay_unidad) faltan.push_back("UnidadAduana");
       if (!valor) faltan.push_back("ValorUnitarioAduana");
       c_.informe.Error("CCE165",
-                       m.nombre + ": CantidadAduana, UnidadAduana y ValorUnitarioAduana van "
-                                  "juntos; " +
+                       m.nombre +
+                           ": CantidadAduana, UnidadAduana y ValorUnitarioAduana van "
+                           "juntos; " +
                            (faltan.size() == 1 ? "falta " + faltan[0]
                                                : "faltan " + faltan[0] + " y " + faltan[1]) +
                            ".",
@@ -732,8 +741,9 @@ void Revision::Mercancias() {
         continue;
       }
       c_.informe.Error("CCE166",
-                       m.nombre + ": otras mercancías registran CantidadAduana, UnidadAduana y "
-                                  "ValorUnitarioAduana; esta también debe registrarlos.",
+                       m.nombre +
+                           ": otras mercancías registran CantidadAduana, UnidadAduana y "
+                           "ValorUnitarioAduana; esta también debe registrarlos.",
                        m.e, "CantidadAduana");
     }
   }
@@ -774,8 +784,8 @@ void Revision::Importes() {
   // The document's exchange rate: 1, exact, in pesos.
   const std::string moneda = c_.comprobante.GetAttribute("Moneda");
   const bool pesos = moneda == "MXN";
-  const auto tc = pesos ? std::optional<Decimal>(Decimal{1000000, 6})
-                        : Numero(c_.comprobante, "TipoCambio");
+  const auto tc =
+      pesos ? std::optional<Decimal>(Decimal{1000000, 6}) : Numero(c_.comprobante, "TipoCambio");
   if (!tc) return;  // told by the document's own rules
   const Entero u_tc = pesos ? 0 : Mitad(*tc);
   const Entero u_usd = pesos ? Mitad(*usd) : u_tc;
@@ -817,14 +827,16 @@ void Revision::Importes() {
       const auto w = ventana(conceptos, "Descuento");
       if (!descuento) {
         c_.informe.Error("CCE163",
-                         primera.nombre + ": con FraccionArancelaria 9801000100 (muestras) los "
-                                          "conceptos con ese NoIdentificacion deben registrar "
-                                          "Descuento.",
+                         primera.nombre +
+                             ": con FraccionArancelaria 9801000100 (muestras) los "
+                             "conceptos con ese NoIdentificacion deben registrar "
+                             "Descuento.",
                          primera.e, "FraccionArancelaria");
       } else if (w && dolares > w->superior) {
         c_.informe.Error("CCE164",
-                         primera.nombre + ": con FraccionArancelaria 9801000100 (muestras) la "
-                                          "suma de ValorDolares (" +
+                         primera.nombre +
+                             ": con FraccionArancelaria 9801000100 (muestras) la "
+                             "suma de ValorDolares (" +
                              Texto(dolares, 2) +
                              ") no puede pasar del Descuento de sus conceptos en dólares (" +
                              Texto(w->superior, 2) + ").",
@@ -839,8 +851,9 @@ void Revision::Importes() {
         const auto v = Numero(m->e, "ValorDolares");
         if (v && v->millonesimas == 0 && !servicio) {
           c_.informe.Error("CCE172",
-                           m->nombre + ": ValorDolares 0 solo se registra para un servicio "
-                                       "(UnidadAduana 99 o ClaveUnidad E48).",
+                           m->nombre +
+                               ": ValorDolares 0 solo se registra para un servicio "
+                               "(UnidadAduana 99 o ClaveUnidad E48).",
                            m->e, "ValorDolares");
         }
       }
@@ -849,21 +862,20 @@ void Revision::Importes() {
     if (!Es(c_.tipo, {"I", "E"}) || muestras) continue;
     const auto w = ventana(conceptos, "Importe");
     if (!w || w->Contiene(dolares)) continue;
-    const std::string importes = conceptos.size() == 1 ? "el Importe del concepto"
-                                                       : "la suma de los Importe de sus " +
-                                                             std::to_string(conceptos.size()) +
-                                                             " conceptos";
-    const std::string mensaje = ": " + std::string(unico ? "ValorDolares (" : "la suma de ValorDolares (") +
-                                Texto(dolares, 2) + ") debe estar entre " + Texto(w->inferior, 2) +
-                                " y " + Texto(w->superior, 2) + ": " + importes +
-                                (pesos ? " (MXN)" : " × TipoCambio " + Texto(*tc, tc->decimales)) +
-                                " / TipoCambioUSD " +
-                                ce_.GetAttribute("TipoCambioUSD") + ".";
-    c_.informe.Error(unico ? "CCE172" : "CCE158",
-                     (unico ? primera.nombre
-                            : "ComercioExterior: NoIdentificacion " + clave) +
-                         mensaje,
-                     primera.e, "ValorDolares");
+    const std::string importes =
+        conceptos.size() == 1
+            ? "el Importe del concepto"
+            : "la suma de los Importe de sus " + std::to_string(conceptos.size()) + " conceptos";
+    const std::string mensaje =
+        ": " + std::string(unico ? "ValorDolares (" : "la suma de ValorDolares (") +
+        Texto(dolares, 2) + ") debe estar entre " + Texto(w->inferior, 2) + " y " +
+        Texto(w->superior, 2) + ": " + importes +
+        (pesos ? " (MXN)" : " × TipoCambio " + Texto(*tc, tc->decimales)) + " / TipoCambioUSD " +
+        ce_.GetAttribute("TipoCambioUSD") + ".";
+    c_.informe.Error(
+        unico ? "CCE172" : "CCE158",
+        (unico ? primera.nombre : "ComercioExterior: NoIdentificacion " + clave) + mensaje,
+        primera.e, "ValorDolares");
   }
 }
 

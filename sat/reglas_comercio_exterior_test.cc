@@ -16,7 +16,8 @@ namespace {
 // A definitive export in dollars: two merchandises, one of them (LAP-100)
 // sold on two concepts, with customs data; a receiver abroad with its
 // address. Valid by the SAT's schemas (not sealed).
-constexpr const char* kExportacion = R"xml(<cfdi:Comprobante xmlns:cfdi="http://www.sat.gob.mx/cfd/4" xmlns:cce20="http://www.sat.gob.mx/ComercioExterior20" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xsi:schemaLocation="http://www.sat.gob.mx/cfd/4 http://www.sat.gob.mx/sitio_internet/cfd/4/cfdv40.xsd http://www.sat.gob.mx/ComercioExterior20 http://www.sat.gob.mx/sitio_internet/cfd/ComercioExterior20/ComercioExterior20.xsd" Version="4.0" Serie="EXP" Folio="7" Fecha="2024-03-04T10:00:00" FormaPago="03" Moneda="USD" TipoCambio="17.0512" TipoDeComprobante="I" Exportacion="02" LugarExpedicion="44100" MetodoPago="PUE" SubTotal="591.00" Total="591.00" NoCertificado="30001000000500003416" Certificado="" Sello="">
+constexpr const char* kExportacion =
+    R"xml(<cfdi:Comprobante xmlns:cfdi="http://www.sat.gob.mx/cfd/4" xmlns:cce20="http://www.sat.gob.mx/ComercioExterior20" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xsi:schemaLocation="http://www.sat.gob.mx/cfd/4 http://www.sat.gob.mx/sitio_internet/cfd/4/cfdv40.xsd http://www.sat.gob.mx/ComercioExterior20 http://www.sat.gob.mx/sitio_internet/cfd/ComercioExterior20/ComercioExterior20.xsd" Version="4.0" Serie="EXP" Folio="7" Fecha="2024-03-04T10:00:00" FormaPago="03" Moneda="USD" TipoCambio="17.0512" TipoDeComprobante="I" Exportacion="02" LugarExpedicion="44100" MetodoPago="PUE" SubTotal="591.00" Total="591.00" NoCertificado="30001000000500003416" Certificado="" Sello="">
   <cfdi:Emisor Rfc="EKU9003173C9" Nombre="ESCUELA KEMPER URGATE" RegimenFiscal="601"/>
   <cfdi:Receptor Rfc="XEXX010101000" Nombre="ACME TRADING LLC" DomicilioFiscalReceptor="44100" ResidenciaFiscal="USA" NumRegIdTrib="123456789" RegimenFiscalReceptor="616" UsoCFDI="S01"/>
   <cfdi:Conceptos>
@@ -41,7 +42,8 @@ constexpr const char* kExportacion = R"xml(<cfdi:Comprobante xmlns:cfdi="http://
 </cfdi:Comprobante>)xml";
 
 // A month's tuition with the school's complement on its concept.
-constexpr const char* kColegiatura = R"xml(<cfdi:Comprobante xmlns:cfdi="http://www.sat.gob.mx/cfd/4" xmlns:iedu="http://www.sat.gob.mx/iedu" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xsi:schemaLocation="http://www.sat.gob.mx/cfd/4 http://www.sat.gob.mx/sitio_internet/cfd/4/cfdv40.xsd http://www.sat.gob.mx/iedu http://www.sat.gob.mx/sitio_internet/cfd/iedu/iedu.xsd" Version="4.0" Serie="COL" Folio="12" Fecha="2024-03-04T10:00:00" FormaPago="03" Moneda="MXN" TipoDeComprobante="I" Exportacion="01" LugarExpedicion="44100" MetodoPago="PUE" SubTotal="3500.00" Total="3500.00" NoCertificado="30001000000500003416" Certificado="" Sello="">
+constexpr const char* kColegiatura =
+    R"xml(<cfdi:Comprobante xmlns:cfdi="http://www.sat.gob.mx/cfd/4" xmlns:iedu="http://www.sat.gob.mx/iedu" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xsi:schemaLocation="http://www.sat.gob.mx/cfd/4 http://www.sat.gob.mx/sitio_internet/cfd/4/cfdv40.xsd http://www.sat.gob.mx/iedu http://www.sat.gob.mx/sitio_internet/cfd/iedu/iedu.xsd" Version="4.0" Serie="COL" Folio="12" Fecha="2024-03-04T10:00:00" FormaPago="03" Moneda="MXN" TipoDeComprobante="I" Exportacion="01" LugarExpedicion="44100" MetodoPago="PUE" SubTotal="3500.00" Total="3500.00" NoCertificado="30001000000500003416" Certificado="" Sello="">
   <cfdi:Emisor Rfc="EKU9003173C9" Nombre="ESCUELA KEMPER URGATE" RegimenFiscal="601"/>
   <cfdi:Receptor Rfc="COSC8001137NA" Nombre="CARLOS CORTES SOTO" DomicilioFiscalReceptor="52000" RegimenFiscalReceptor="612" UsoCFDI="D10"/>
   <cfdi:Conceptos>
@@ -117,44 +119,55 @@ TEST(ComercioExterior, TheGoodExportPassesWithItsNotes) {
 // The formulas: F1 (the customs window, below and above), F2 (a key on two
 // concepts, a key on one), F3 (TotalUSD) and F4 (samples against discounts).
 TEST(ComercioExterior, EachBrokenFormulaGivesItsCode) {
-  Revisar(kExportacion,
-          {
-              // F1: 2.000 × 130.00 is at least 259.9; 241.00 is below.
-              {{"CCE169"}, {{R"(CantidadAduana="2" UnidadAduana="01" ValorUnitarioAduana="120.50")",
-                             R"(CantidadAduana="2.000" UnidadAduana="01" ValorUnitarioAduana="130.00")"}}},
-              // F1: 2.000 × 100.00 is at most 200.07; 241.00 is above.
-              {{"CCE169"}, {{R"(CantidadAduana="2" UnidadAduana="01" ValorUnitarioAduana="120.50")",
-                             R"(CantidadAduana="2.000" UnidadAduana="01" ValorUnitarioAduana="100.00")"}}},
-              // F1 holds at its edge: 2.000 × 120.50 within [240.92, 241.08].
-              {{}, {{R"(CantidadAduana="2" UnidadAduana="01")", R"(CantidadAduana="2.000" UnidadAduana="01")"}}},
-              // F2, a key on two concepts: 360.00 against 350.00 of Importe.
-              {{"CCE158"}, {{R"(CantidadAduana="14")", R"(CantidadAduana="14.4")"},
-                            {R"(ValorDolares="350.00")", R"(ValorDolares="360.00")"},
-                            {R"(TotalUSD="591.00")", R"(TotalUSD="601.00")"}}},
-              // F2, a key on one concept: 250.00 against 241.00.
-              {{"CCE172"}, {{R"(CantidadAduana="2" )", R"(CantidadAduana="2.075" )"},
-                            {R"(ValorDolares="241.00")", R"(ValorDolares="250.00")"},
-                            {R"(TotalUSD="591.00")", R"(TotalUSD="600.00")"}}},
-              // F2 with the document in pesos: 241.00 MXN are 14.13 dollars at 17.0512.
-              {{"CCE172"}, {{R"(Moneda="USD" TipoCambio="17.0512")", R"(Moneda="MXN")"}}, false},
-              // A zero value is for services only.
-              {{"CCE172"}, {{R"(ValorDolares="241.00")", R"(ValorDolares="0")"},
-                            {R"(TotalUSD="591.00")", R"(TotalUSD="350.00")"}}},
-              // F3: TotalUSD a cent off the sum.
-              {{"CCE122"}, {{R"(TotalUSD="591.00")", R"(TotalUSD="591.01")"}}},
-              // F4: samples worth 241.00 dollars with 100.00 of discount.
-              {{"CCE164"}, {{R"(FraccionArancelaria="6109100301")", R"(FraccionArancelaria="9801000100")"},
-                            {R"(Importe="241.00" ObjetoImp)", R"(Importe="241.00" Descuento="100.00" ObjetoImp)"},
-                            {R"(SubTotal="591.00" Total="591.00")",
-                             R"(SubTotal="591.00" Descuento="100.00" Total="491.00")"}}},
-              // F4 holds when the whole value is discounted.
-              {{}, {{R"(FraccionArancelaria="6109100301")", R"(FraccionArancelaria="9801000100")"},
-                    {R"(Importe="241.00" ObjetoImp)", R"(Importe="241.00" Descuento="241.00" ObjetoImp)"},
-                    {R"(SubTotal="591.00" Total="591.00")",
-                     R"(SubTotal="591.00" Descuento="241.00" Total="350.00")"}}},
-              // Samples with no discount at all.
-              {{"CCE163"}, {{R"(FraccionArancelaria="6109100301")", R"(FraccionArancelaria="9801000100")"}}},
-          });
+  Revisar(
+      kExportacion,
+      {
+          // F1: 2.000 × 130.00 is at least 259.9; 241.00 is below.
+          {{"CCE169"},
+           {{R"(CantidadAduana="2" UnidadAduana="01" ValorUnitarioAduana="120.50")",
+             R"(CantidadAduana="2.000" UnidadAduana="01" ValorUnitarioAduana="130.00")"}}},
+          // F1: 2.000 × 100.00 is at most 200.07; 241.00 is above.
+          {{"CCE169"},
+           {{R"(CantidadAduana="2" UnidadAduana="01" ValorUnitarioAduana="120.50")",
+             R"(CantidadAduana="2.000" UnidadAduana="01" ValorUnitarioAduana="100.00")"}}},
+          // F1 holds at its edge: 2.000 × 120.50 within [240.92, 241.08].
+          {{},
+           {{R"(CantidadAduana="2" UnidadAduana="01")",
+             R"(CantidadAduana="2.000" UnidadAduana="01")"}}},
+          // F2, a key on two concepts: 360.00 against 350.00 of Importe.
+          {{"CCE158"},
+           {{R"(CantidadAduana="14")", R"(CantidadAduana="14.4")"},
+            {R"(ValorDolares="350.00")", R"(ValorDolares="360.00")"},
+            {R"(TotalUSD="591.00")", R"(TotalUSD="601.00")"}}},
+          // F2, a key on one concept: 250.00 against 241.00.
+          {{"CCE172"},
+           {{R"(CantidadAduana="2" )", R"(CantidadAduana="2.075" )"},
+            {R"(ValorDolares="241.00")", R"(ValorDolares="250.00")"},
+            {R"(TotalUSD="591.00")", R"(TotalUSD="600.00")"}}},
+          // F2 with the document in pesos: 241.00 MXN are 14.13 dollars at 17.0512.
+          {{"CCE172"}, {{R"(Moneda="USD" TipoCambio="17.0512")", R"(Moneda="MXN")"}}, false},
+          // A zero value is for services only.
+          {{"CCE172"},
+           {{R"(ValorDolares="241.00")", R"(ValorDolares="0")"},
+            {R"(TotalUSD="591.00")", R"(TotalUSD="350.00")"}}},
+          // F3: TotalUSD a cent off the sum.
+          {{"CCE122"}, {{R"(TotalUSD="591.00")", R"(TotalUSD="591.01")"}}},
+          // F4: samples worth 241.00 dollars with 100.00 of discount.
+          {{"CCE164"},
+           {{R"(FraccionArancelaria="6109100301")", R"(FraccionArancelaria="9801000100")"},
+            {R"(Importe="241.00" ObjetoImp)", R"(Importe="241.00" Descuento="100.00" ObjetoImp)"},
+            {R"(SubTotal="591.00" Total="591.00")",
+             R"(SubTotal="591.00" Descuento="100.00" Total="491.00")"}}},
+          // F4 holds when the whole value is discounted.
+          {{},
+           {{R"(FraccionArancelaria="6109100301")", R"(FraccionArancelaria="9801000100")"},
+            {R"(Importe="241.00" ObjetoImp)", R"(Importe="241.00" Descuento="241.00" ObjetoImp)"},
+            {R"(SubTotal="591.00" Total="591.00")",
+             R"(SubTotal="591.00" Descuento="241.00" Total="350.00")"}}},
+          // Samples with no discount at all.
+          {{"CCE163"},
+           {{R"(FraccionArancelaria="6109100301")", R"(FraccionArancelaria="9801000100")"}}},
+      });
 }
 
 TEST(ComercioExterior, EachBrokenRuleGivesItsCode) {
@@ -172,18 +185,26 @@ TEST(ComercioExterior, EachBrokenRuleGivesItsCode) {
       {
           // The document that carries the complement.
           {{"CCE101"}, {{R"(TipoDeComprobante="I")", R"(TipoDeComprobante="N")"}}, false},
-          {{"CCE102"}, {{R"(TipoDeComprobante="I")", traslado},
-                        {R"(CertificadoOrigen="0")", R"(MotivoTraslado="05" CertificadoOrigen="0")"}},
+          {{"CCE102"},
+           {{R"(TipoDeComprobante="I")", traslado},
+            {R"(CertificadoOrigen="0")", R"(MotivoTraslado="05" CertificadoOrigen="0")"}},
            false},
           {{"CCE103"}, {{"<cce20:Receptor ", propietario}}},
+          {{"CCE103", "CCE132"},
+           {{"<cce20:Receptor ", propietario},
+            {R"(NumRegIdTrib="123456789" ResidenciaFiscal="USA"/>)",
+             R"(NumRegIdTrib="12345-678" ResidenciaFiscal="USA"/>)"}}},
           {{"CCE106"},
-           {{"<cfdi:Emisor ", R"(<cfdi:InformacionGlobal Periodicidad="01" Meses="03" Año="2024"/><cfdi:Emisor )"}},
+           {{"<cfdi:Emisor ",
+             R"(<cfdi:InformacionGlobal Periodicidad="01" Meses="03" Año="2024"/><cfdi:Emisor )"}},
            false},
-          {{"CCE108"}, {{R"(TipoDeComprobante="I")", traslado},
-                        {R"(CertificadoOrigen="0")", R"(MotivoTraslado="02" CertificadoOrigen="0")"}},
+          {{"CCE108"},
+           {{R"(TipoDeComprobante="I")", traslado},
+            {R"(CertificadoOrigen="0")", R"(MotivoTraslado="02" CertificadoOrigen="0")"}},
            false},
-          {{"CCE110"}, {{R"(TipoDeComprobante="I")", traslado},
-                        {R"(Importe="241.00" ObjetoImp="01")", R"(Importe="241.00" ObjetoImp="03")"}},
+          {{"CCE110"},
+           {{R"(TipoDeComprobante="I")", traslado},
+            {R"(Importe="241.00" ObjetoImp="01")", R"(Importe="241.00" ObjetoImp="03")"}},
            false},
           {{"CCE111"},
            {{R"(Importe="241.00" ObjetoImp="01"/>)",
@@ -197,12 +218,14 @@ TEST(ComercioExterior, EachBrokenRuleGivesItsCode) {
            false},
           {{"CCE151", "CCE152"}, {{R"(NoIdentificacion="CAM-200" Cantidad)", "Cantidad"}}},
           // The complement's place.
-          {{"CCE113"}, {{"</cfdi:Complemento>",
-                         std::string(std::string_view(kExportacion).substr(
-                             std::string_view(kExportacion).find("<cce20:ComercioExterior "),
+          {{"CCE113"},
+           {{"</cfdi:Complemento>",
+             std::string(
+                 std::string_view(kExportacion)
+                     .substr(std::string_view(kExportacion).find("<cce20:ComercioExterior "),
                              std::string_view(kExportacion).find("</cfdi:Complemento>") -
                                  std::string_view(kExportacion).find("<cce20:ComercioExterior "))) +
-                             "</cfdi:Complemento>"}}},
+                 "</cfdi:Complemento>"}}},
           {{"CCE114"},
            {{R"(Importe="241.00" ObjetoImp="01"/>)",
              R"(Importe="241.00" ObjetoImp="01"><cfdi:ComplementoConcepto><cce20:ComercioExterior )"
@@ -216,22 +239,27 @@ TEST(ComercioExterior, EachBrokenRuleGivesItsCode) {
              R"(TipoComite="Ejecutivo Nacional"/></cfdi:Complemento>)"}},
            false},
           // Its own attributes.
-          {{"CCE116"}, {{R"(TipoDeComprobante="I")", traslado},
-                        {R"(CertificadoOrigen="0")", R"(MotivoTraslado="01" CertificadoOrigen="0")"}},
+          {{"CCE116"},
+           {{R"(TipoDeComprobante="I")", traslado},
+            {R"(CertificadoOrigen="0")", R"(MotivoTraslado="01" CertificadoOrigen="0")"}},
            false},
           {{"CCE118"}, {{R"(CertificadoOrigen="0")", R"(CertificadoOrigen="1")"}}},
           {{"CCE118"},
-           {{R"(CertificadoOrigen="0")", R"(CertificadoOrigen="0" NumCertificadoOrigen="ABC12345")"}}},
-          {{"CCE119"}, {{R"(Incoterm="FOB")", R"(Incoterm="FOB" NumeroExportadorConfiable="EC123")"}}},
-          {{}, {{R"(Incoterm="FOB")", R"(Incoterm="FOB" NumeroExportadorConfiable="EC123")"},
-                {R"(ResidenciaFiscal="USA")", R"(ResidenciaFiscal="DEU")"},
-                {R"(NumRegIdTrib="123456789">)", R"(NumRegIdTrib="DE123456789">)"},
-                {R"(Municipio="Austin" Estado="TX" Pais="USA" CodigoPostal="78701")",
-                 R"(Municipio="Berlin" Estado="Berlin" Pais="DEU" CodigoPostal="10115")"}}},
+           {{R"(CertificadoOrigen="0")",
+             R"(CertificadoOrigen="0" NumCertificadoOrigen="ABC12345")"}}},
+          {{"CCE119"},
+           {{R"(Incoterm="FOB")", R"(Incoterm="FOB" NumeroExportadorConfiable="EC123")"}}},
+          {{},
+           {{R"(Incoterm="FOB")", R"(Incoterm="FOB" NumeroExportadorConfiable="EC123")"},
+            {R"(ResidenciaFiscal="USA")", R"(ResidenciaFiscal="DEU")"},
+            {R"(NumRegIdTrib="123456789">)", R"(NumRegIdTrib="DE123456789">)"},
+            {R"(Municipio="Austin" Estado="TX" Pais="USA" CodigoPostal="78701")",
+             R"(Municipio="Berlin" Estado="Berlin" Pais="DEU" CodigoPostal="10115")"}}},
           {{"CCE120"}, {{R"( Incoterm="FOB")", ""}}},
           {{"CCE120"}, {{R"(Incoterm="FOB")", R"(Incoterm="XYZ")"}}},
           {{"CCE120"}, {{R"(Incoterm="FOB")", R"(Incoterm="DDU")"}}},  // not in the 2.0 catalogue
-          {{"CCE999"}, {{R"(CertificadoOrigen="0")", R"(MotivoTraslado="02" CertificadoOrigen="0")"}}},
+          {{"CCE999"},
+           {{R"(CertificadoOrigen="0")", R"(MotivoTraslado="02" CertificadoOrigen="0")"}}},
           // The emitter.
           {{"CCE123"}, {{"<cce20:Emisor>", R"(<cce20:Emisor Curp="BADD110313HCMLNS09">)"}}},
           {{"CCE124"}, {{R"(Rfc="EKU9003173C9")", R"(Rfc="COSC8001137NA")"}}, false},
@@ -241,32 +269,53 @@ TEST(ComercioExterior, EachBrokenRuleGivesItsCode) {
           {{"CCE128"}, {{R"(Municipio="039")", R"(Localidad="ZZ" Municipio="039")"}}},
           // The receiver.
           {{"CCE133"}, {{R"(<cce20:Receptor NumRegIdTrib="123456789">)", "<cce20:Receptor>"}}},
-          {{"CCE134"}, {{R"(Pais="USA" CodigoPostal="78701")", R"(Pais="MEX" CodigoPostal="78701")"}},
+          {{"CCE134"},
+           {{R"(Pais="USA" CodigoPostal="78701")", R"(Pais="MEX" CodigoPostal="78701")"}},
            false},
-          {{"CCE135"}, {{R"(<cce20:Receptor NumRegIdTrib="123456789">)",
-                         R"(<cce20:Receptor NumRegIdTrib="ABCDEFGH">)"}}},
+          {{"CCE135"},
+           {{R"(<cce20:Receptor NumRegIdTrib="123456789">)",
+             R"(<cce20:Receptor NumRegIdTrib="ABCDEFGH">)"}}},
+          {{"CCE134", "CCE137"},
+           {{R"(Municipio="Austin" Estado="TX" Pais="USA")",
+             R"(Localidad="ZZ" Estado="JAL" Pais="MEX")"}}},
+          {{"CCE134", "CCE138"},
+           {{R"(Municipio="Austin" Estado="TX" Pais="USA")",
+             R"(Municipio="998" Estado="JAL" Pais="MEX")"}}},
           {{"CCE139"}, {{R"(Estado="TX" Pais="USA")", R"(Estado="Texas" Pais="USA")"}}},
           {{"CCE140"}, {{R"(CodigoPostal="78701")", R"(CodigoPostal="T5J 0N3")"}}},
           // The addressees.
-          {{"CCE142"}, {{R"(TipoDeComprobante="I")", traslado},
-                        {R"(CertificadoOrigen="0")", R"(MotivoTraslado="02" CertificadoOrigen="0")"},
-                        {"</cce20:Receptor>", destinatario + destinatario.substr(std::string("</cce20:Receptor>").size())}},
+          {{"CCE142"},
+           {{R"(TipoDeComprobante="I")", traslado},
+            {R"(CertificadoOrigen="0")", R"(MotivoTraslado="02" CertificadoOrigen="0")"},
+            {"</cce20:Receptor>",
+             destinatario + destinatario.substr(std::string("</cce20:Receptor>").size())}},
            false},
           {{}, {{"</cce20:Receptor>", destinatario}}},
-          {{"CCE143"}, {{"</cce20:Receptor>", destinatario_mex},
-                        {"<cce20:Destinatario>", R"(<cce20:Destinatario NumRegIdTrib="123456789">)"}}},
-          {{"CCE144"}, {{"</cce20:Receptor>", destinatario},
-                        {R"(Destinatario NumRegIdTrib="123456789")", R"(Destinatario NumRegIdTrib="X-1234567")"}}},
-          {{"CCE146"}, {{"</cce20:Receptor>", destinatario_mex},
-                        {R"(Calle="Juárez" Municipio="039")", R"(Calle="Juárez" Localidad="ZZ" Municipio="039")"}}},
-          {{"CCE147"}, {{"</cce20:Receptor>", destinatario_mex},
-                        {R"(Calle="Juárez" Municipio="039")", R"(Calle="Juárez" Municipio="998")"}}},
-          {{"CCE148"}, {{"</cce20:Receptor>", destinatario},
-                        {R"(Estado="TX" Pais="USA" CodigoPostal="75001")", R"(Estado="ZZ" Pais="USA" CodigoPostal="75001")"}}},
-          {{"CCE149"}, {{"</cce20:Receptor>", destinatario},
-                        {R"(CodigoPostal="75001")", R"(CodigoPostal="7500")"}}},
+          {{"CCE143"},
+           {{"</cce20:Receptor>", destinatario_mex},
+            {"<cce20:Destinatario>", R"(<cce20:Destinatario NumRegIdTrib="123456789">)"}}},
+          {{"CCE144"},
+           {{"</cce20:Receptor>", destinatario},
+            {R"(Destinatario NumRegIdTrib="123456789")",
+             R"(Destinatario NumRegIdTrib="X-1234567")"}}},
+          {{"CCE146"},
+           {{"</cce20:Receptor>", destinatario_mex},
+            {R"(Calle="Juárez" Municipio="039")",
+             R"(Calle="Juárez" Localidad="ZZ" Municipio="039")"}}},
+          {{"CCE147"},
+           {{"</cce20:Receptor>", destinatario_mex},
+            {R"(Calle="Juárez" Municipio="039")", R"(Calle="Juárez" Municipio="998")"}}},
+          {{"CCE148"},
+           {{"</cce20:Receptor>", destinatario},
+            {R"(Estado="TX" Pais="USA" CodigoPostal="75001")",
+             R"(Estado="ZZ" Pais="USA" CodigoPostal="75001")"}}},
+          {{"CCE149"},
+           {{"</cce20:Receptor>", destinatario},
+            {R"(CodigoPostal="75001")", R"(CodigoPostal="7500")"}}},
           // The merchandises.
-          {{"CCE152"}, {{R"(Mercancia NoIdentificacion="CAM-200")", R"(Mercancia NoIdentificacion="CAM-201")"}}},
+          {{"CCE152"},
+           {{R"(Mercancia NoIdentificacion="CAM-200")",
+             R"(Mercancia NoIdentificacion="CAM-201")"}}},
           {{"CCE153"},
            {{R"(CantidadAduana="14" UnidadAduana="06" ValorUnitarioAduana="25.00" ValorDolares="350.00"/>)",
              R"(CantidadAduana="10" UnidadAduana="06" ValorUnitarioAduana="25.00" ValorDolares="250.00"/>)"
@@ -274,17 +323,19 @@ TEST(ComercioExterior, EachBrokenRuleGivesItsCode) {
              R"(CantidadAduana="4" UnidadAduana="06" ValorUnitarioAduana="25.00" ValorDolares="100.00"/>)"}}},
           {{"CCE159"}, {{R"(ClaveUnidad="KGM")", R"(ClaveUnidad="E48")"}}},
           {{"CCE160"}, {{R"(FraccionArancelaria="6109100301" )", ""}}},
-          {{"CCE161"}, {{R"(FraccionArancelaria="6109100301")", R"(FraccionArancelaria="6109100300")"}}},
+          {{"CCE161"},
+           {{R"(FraccionArancelaria="6109100301")", R"(FraccionArancelaria="6109100300")"}}},
           {{"CCE165"}, {{R"(CantidadAduana="14" UnidadAduana="06" )", R"(CantidadAduana="14" )"}}},
           // The key on two concepts needs the customs data, and the other merchandise has them.
           {{"CCE165", "CCE166"},
            {{R"(CantidadAduana="14" UnidadAduana="06" ValorUnitarioAduana="25.00" )", ""}}},
-          {{"CCE166"}, {{R"(CantidadAduana="2" UnidadAduana="01" ValorUnitarioAduana="120.50" )", ""}}},
-          {{"CCE168", "CCE169"}, {{R"(ValorUnitarioAduana="120.50")", R"(ValorUnitarioAduana="0")"}}},
+          {{"CCE166"},
+           {{R"(CantidadAduana="2" UnidadAduana="01" ValorUnitarioAduana="120.50" )", ""}}},
+          {{"CCE168", "CCE169"},
+           {{R"(ValorUnitarioAduana="120.50")", R"(ValorUnitarioAduana="0")"}}},
           {{"CCE170"}, {{R"(UnidadAduana="01")", R"(UnidadAduana="99")"}}},
           // The document's side: Exportacion 02 without the complement.
-          {{"CFDI40122"},
-           {{"<cfdi:Complemento>", "<!--"}, {"</cfdi:Complemento>", "-->"}}},
+          {{"CFDI40122"}, {{"<cfdi:Complemento>", "<!--"}, {"</cfdi:Complemento>", "-->"}}},
           // ... nor with a node of that name in another namespace.
           {{"CFDI40122"},
            {{R"(xmlns:cce20="http://www.sat.gob.mx/ComercioExterior20")",
@@ -333,20 +384,23 @@ TEST(Colegiatura, EachBrokenRuleGivesItsCode) {
   const std::string_view texto = kColegiatura;
   const size_t inicio = texto.find("<iedu:instEducativas");
   const std::string iedu(texto.substr(inicio, texto.find("/>", inicio) + 2 - inicio));
-  Revisar(kColegiatura, {{{"IEDU-X1"},
-                          {{"<cfdi:ComplementoConcepto>\n        " + iedu + "\n      </cfdi:ComplementoConcepto>", ""},
-                           {"</cfdi:Comprobante>",
-                            "<cfdi:Complemento>" + iedu + "</cfdi:Complemento></cfdi:Comprobante>"}}}});
   Revisar(kColegiatura,
-          {
-              {{"IEDU-X3"}, {{R"(CURP="COLA150305MJCRPN09")", R"(CURP="COLA150305MJCRPN0")"}}},
-              {{"IEDU-X3"}, {{R"(CURP="COLA150305MJCRPN09")", R"(CURP="COLA150305QJCRPN09")"}}},
-              {{"IEDU-X4"}, {{R"(nivelEducativo="Primaria")", R"(nivelEducativo="Licenciatura")"}}},
-              {{"IEDU-X5"}, {{R"(autRVOE="14PPR0123X")", R"(autRVOE="   ")"}}},
-              {{"IEDU-X6"}, {{R"(rfcPago="COSC8001137NA")", R"(rfcPago="COSC80011")"}}},
-              {{"IEDU-X7"}, {{R"(nombreAlumno="Ana Cortés López")", R"(nombreAlumno="Ana | Cortés")"}}},
-              {{"IEDU-X7"}, {{R"(nombreAlumno="Ana Cortés López")", R"(nombreAlumno="  ")"}}},
-          });
+          {{{"IEDU-X1"},
+            {{"<cfdi:ComplementoConcepto>\n        " + iedu + "\n      </cfdi:ComplementoConcepto>",
+              ""},
+             {"</cfdi:Comprobante>",
+              "<cfdi:Complemento>" + iedu + "</cfdi:Complemento></cfdi:Comprobante>"}}}});
+  Revisar(
+      kColegiatura,
+      {
+          {{"IEDU-X3"}, {{R"(CURP="COLA150305MJCRPN09")", R"(CURP="COLA150305MJCRPN0")"}}},
+          {{"IEDU-X3"}, {{R"(CURP="COLA150305MJCRPN09")", R"(CURP="COLA150305QJCRPN09")"}}},
+          {{"IEDU-X4"}, {{R"(nivelEducativo="Primaria")", R"(nivelEducativo="Licenciatura")"}}},
+          {{"IEDU-X5"}, {{R"(autRVOE="14PPR0123X")", R"(autRVOE="   ")"}}},
+          {{"IEDU-X6"}, {{R"(rfcPago="COSC8001137NA")", R"(rfcPago="COSC80011")"}}},
+          {{"IEDU-X7"}, {{R"(nombreAlumno="Ana Cortés López")", R"(nombreAlumno="Ana | Cortés")"}}},
+          {{"IEDU-X7"}, {{R"(nombreAlumno="Ana Cortés López")", R"(nombreAlumno="  ")"}}},
+      });
 }
 
 // What the parents' deduction needs is told, never refused.

@@ -70,8 +70,9 @@ void Alumno(Contexto& c, const Element& iedu, const std::string& nombre) {
   }
   if (const auto rvoe = iedu.FindAttribute("autRVOE"); rvoe && Colapsado(*rvoe).empty()) {
     c.informe.Error("IEDU-X5",
-                    nombre + ": autRVOE debe traer la clave de la autorización o el RVOE de la "
-                             "escuela; está vacío.",
+                    nombre +
+                        ": autRVOE debe traer la clave de la autorización o el RVOE de la "
+                        "escuela; está vacío.",
                     iedu, "autRVOE");
   }
   if (const auto rfc = iedu.FindAttribute("rfcPago")) {
@@ -123,9 +124,9 @@ void ReglasIedu(Contexto& c) {
   if (comp.GetAttribute("FormaPago") == "01") falta += " la FormaPago es 01 (efectivo);";
   if (!falta.empty()) {
     falta.pop_back();
-    c.informe.Aviso("IEDU-A1",
-                    "La colegiatura no servirá para el estímulo fiscal de quien la paga:" + falta +
-                        ".");
+    c.informe.Aviso(
+        "IEDU-A1",
+        "La colegiatura no servirá para el estímulo fiscal de quien la paga:" + falta + ".");
   }
 }
 

@@ -101,8 +101,8 @@ std::string Exportacion() {
   for (int i = 0; i < 10; ++i) {
     const std::string clave = "PROD-" + std::to_string(i);
     x += "    <cfdi:Concepto ClaveProdServ=\"43211507\" NoIdentificacion=\"" + clave +
-         "\" Cantidad=\"1\" ClaveUnidad=\"H87\" Unidad=\"Pieza\" Descripcion=\"Producto " +
-         clave + "\" ValorUnitario=\"100.00\" Importe=\"100.00\" ObjetoImp=\"01\"/>\n";
+         "\" Cantidad=\"1\" ClaveUnidad=\"H87\" Unidad=\"Pieza\" Descripcion=\"Producto " + clave +
+         "\" ValorUnitario=\"100.00\" Importe=\"100.00\" ObjetoImp=\"01\"/>\n";
     mercancias += "<cce20:Mercancia NoIdentificacion=\"" + clave +
                   "\" FraccionArancelaria=\"8471300101\" CantidadAduana=\"1\" "
                   "UnidadAduana=\"06\" ValorUnitarioAduana=\"100.00\" ValorDolares=\"100.00\"/>";
