@@ -306,8 +306,21 @@ TEST_F(OperacionesBdTest, SinBaseNiLlaveQueAbranElServicioNoArrancaYDicePorQue) 
 
 TEST_F(OperacionesBdTest, UnaBaseDeUnaVersionAnteriorPideMigrarAntesDeArrancar) {
   {
+    // The database as steps 10 and 11 found it: without the idempotency
+    // keys, the students, the products' complement data and the company's
+    // address keys (the views that name them go too: the step makes them
+    // again).
     auto bd = AbrirBd();
     bd->Execute("DROP TABLE idempotencia");
+    bd->Execute("DROP TABLE alumnos");
+    bd->Execute("DROP VIEW vista_productos_datos_completos");
+    bd->Execute("DROP VIEW vista_empresas_datos_completos");
+    for (const char* c : {"colegiatura", "fraccionarancelaria", "unidadaduana", "factoraduana"}) {
+      bd->Execute(std::string("ALTER TABLE productos DROP COLUMN ") + c);
+    }
+    for (const char* c : {"cveestado", "cvemunicipio", "cvelocalidad", "cvecolonia"}) {
+      bd->Execute(std::string("ALTER TABLE empresas DROP COLUMN ") + c);
+    }
     bd->Execute("DELETE FROM esquema_version WHERE version >= 10");
     bd->Execute(
         "INSERT INTO esquema_version (version, descripcion) SELECT 9, 'anterior' "
