@@ -54,6 +54,14 @@ struct Terminos {
   // The folio of the stamped invoice of the same customer this one
   // replaces (relation 04); empty: it replaces none.
   std::string sustituye = {};
+  // A definitive export of goods: --exportacion 02 (empty: 01) and its
+  // complement's data (--incoterm, --certificado-origen,
+  // --num-certificado-origen, --exportador-confiable, --observaciones,
+  // --tipo-cambio-usd), with the issuer's CURP (the setting empresa.curp).
+  std::string exportacion = {}, incoterm = {}, certificado_origen = {},
+              num_certificado_origen = {}, exportador_confiable = {}, observaciones = {};
+  std::optional<util::Decimal> tipo_cambio_usd = {};
+  std::string curp_emisor = {};
 };
 
 // One run: its state and what it was asked and ends with.

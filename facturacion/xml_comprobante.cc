@@ -231,6 +231,72 @@ void ComplementoPagos(const std::vector<PagoCfdi>& pagos, const cfdi::IXMLCompro
   for (const PagoCfdi& p : pagos) Pago(p, n);
 }
 
+// The ComercioExterior 2.0 namespace and its schema.
+constexpr const char kNamespaceCce20[] = "http://www.sat.gob.mx/ComercioExterior20";
+constexpr const char kEsquemaCce20[] =
+    "http://www.sat.gob.mx/sitio_internet/cfd/ComercioExterior20/ComercioExterior20.xsd";
+
+// A quantity of three decimals ("125.000").
+std::string TresDecimales(util::Decimal v) {
+  const std::string t = v.TextoSeisDecimales();
+  return t.substr(0, t.size() - 3);
+}
+
+void DomicilioCce20(const DomicilioCce& d, const cfdi::TXMLNode& padre) {
+  const std::string ns(kNamespaceCce20);
+  cfdi::TXMLNode n(padre.AddChild("cce20:Domicilio", ns));
+  n.SetAttribute("Calle", d.Calle);
+  Opcional(n, "NumeroExterior", d.NumeroExterior);
+  Opcional(n, "NumeroInterior", d.NumeroInterior);
+  Opcional(n, "Colonia", d.Colonia);
+  Opcional(n, "Localidad", d.Localidad);
+  Opcional(n, "Referencia", d.Referencia);
+  Opcional(n, "Municipio", d.Municipio);
+  n.SetAttribute("Estado", d.Estado);
+  n.SetAttribute("Pais", d.Pais);
+  n.SetAttribute("CodigoPostal", d.CodigoPostal);
+}
+
+// The ComercioExterior 2.0 complement of a definitive export, with its
+// namespace declared on the root and its schema named beside the CFDI's;
+// children in the schema's order (Emisor, Receptor, Mercancias).
+void ComplementoComercioExterior(const ComercioExteriorCfdi& c,
+                                 const cfdi::IXMLComprobante& root) {
+  const std::string ns(kNamespaceCce20);
+  root.DeclareNamespace("cce20", ns);
+  const std::string ubicacion = root.GetAttribute("xsi:schemaLocation");
+  root.SetAttribute("xsi:schemaLocation",
+                    ubicacion + (ubicacion.empty() ? "" : " ") + ns + " " + kEsquemaCce20);
+  cfdi::TXMLNode n(root.Complemento().AddChild("cce20:ComercioExterior", ns));
+  n.SetAttribute("Version", c.Version);
+  n.SetAttribute("ClaveDePedimento", c.ClaveDePedimento);
+  n.SetAttribute("CertificadoOrigen", c.CertificadoOrigen);
+  Opcional(n, "NumCertificadoOrigen", c.NumCertificadoOrigen);
+  Opcional(n, "NumeroExportadorConfiable", c.NumeroExportadorConfiable);
+  Opcional(n, "Incoterm", c.Incoterm);
+  Opcional(n, "Observaciones", c.Observaciones);
+  n.SetAttribute("TipoCambioUSD", c.TipoCambioUSD.TextoSeisDecimales());
+  n.SetAttribute("TotalUSD", util::FormatTwoDecimals(c.TotalUSD));
+  cfdi::TXMLNode emisor(n.AddChild("cce20:Emisor", ns));
+  Opcional(emisor, "Curp", c.CurpEmisor);
+  DomicilioCce20(c.emisor, emisor);
+  if (c.receptor) {
+    cfdi::TXMLNode receptor(n.AddChild("cce20:Receptor", ns));
+    Opcional(receptor, "NumRegIdTrib", c.NumRegIdTrib);
+    DomicilioCce20(*c.receptor, receptor);
+  }
+  cfdi::TXMLNode mercancias(n.AddChild("cce20:Mercancias", ns));
+  for (const MercanciaCce& m : c.mercancias) {
+    cfdi::TXMLNode merc(mercancias.AddChild("cce20:Mercancia", ns));
+    merc.SetAttribute("NoIdentificacion", m.NoIdentificacion);
+    Opcional(merc, "FraccionArancelaria", m.FraccionArancelaria);
+    merc.SetAttribute("CantidadAduana", TresDecimales(m.CantidadAduana));
+    merc.SetAttribute("UnidadAduana", m.UnidadAduana);
+    merc.SetAttribute("ValorUnitarioAduana", m.ValorUnitarioAduana.TextoSeisDecimales());
+    merc.SetAttribute("ValorDolares", util::FormatTwoDecimals(m.ValorDolares));
+  }
+}
+
 }  // namespace
 
 void ConstruirComprobante(const Comprobante& c, const cfdi::IXMLComprobante& root) {
@@ -274,6 +340,7 @@ void ConstruirComprobante(const Comprobante& c, const cfdi::IXMLComprobante& roo
     Impuestos(ImpuestosDelComprobante(c.conceptos), k.Decimales, root);
   }
   if (c.tipo == TipoDeComprobante::pago) ComplementoPagos(c.pagos, root);
+  if (c.comercio_exterior) ComplementoComercioExterior(*c.comercio_exterior, root);
 }
 
 }  // namespace zorbel::facturacion
