@@ -174,31 +174,46 @@ std::string ProblemaDomicilioExtranjero(const DomicilioCce& d) {
   return m;
 }
 
+std::string ProblemaClavesDomicilio(const std::string& estado, const std::string& municipio,
+                                   const std::string& localidad, const std::string& colonia) {
+  std::string m;
+  const bool estado_bueno =
+      !estado.empty() && Existe("cfdi_40_estados", "estado", estado, "pais", "MEX");
+  if (!estado.empty() && !estado_bueno) {
+    m += "la clave de estado \"" + util::Citar(estado) +
+         "\" no es de c_Estado de México (por ejemplo JAL, NLE, DIF) (CCE126); ";
+  }
+  if (!municipio.empty() && estado_bueno &&
+      !Existe("cfdi_40_municipios", "municipio", municipio, "estado", estado)) {
+    m += "la clave de municipio \"" + util::Citar(municipio) +
+         "\" no es de c_Municipio del estado " + estado + " (tres cifras) (CCE127); ";
+  }
+  if (!localidad.empty() && estado_bueno &&
+      !Existe("cfdi_40_localidades", "localidad", localidad, "estado", estado)) {
+    m += "la clave de localidad \"" + util::Citar(localidad) +
+         "\" no es de c_Localidad del estado " + estado + " (dos cifras) (CCE128); ";
+  }
+  if (!colonia.empty() && !SoloDigitos(colonia, 4)) {
+    m += "la clave de colonia \"" + util::Citar(colonia) +
+         "\" no es una clave de c_Colonia (cuatro cifras) (CCE129); ";
+  }
+  if ((!municipio.empty() || !localidad.empty()) && estado.empty()) {
+    m += "las claves de municipio y localidad son las de un estado: dé también --cve-estado; ";
+  }
+  return m;
+}
+
 std::string ProblemaDomicilioEmisor(const DomicilioCce& d) {
   std::string m;
   if (d.Calle.empty()) m += "falta la calle (--calle); ";
   if (d.Estado.empty()) {
     m += "falta la clave del estado (--cve-estado, c_Estado, por ejemplo JAL) (CCE126); ";
-  } else if (!Existe("cfdi_40_estados", "estado", d.Estado, "pais", "MEX")) {
-    m += "la clave de estado \"" + util::Citar(d.Estado) +
-         "\" no es de c_Estado de México (por ejemplo JAL, NLE, DIF) (CCE126); ";
   }
   if (d.Municipio.empty()) {
     m += "falta la clave del municipio (--cve-municipio, c_Municipio, tres cifras) (CCE127); ";
-  } else if (!d.Estado.empty() &&
-             !Existe("cfdi_40_municipios", "municipio", d.Municipio, "estado", d.Estado)) {
-    m += "la clave de municipio \"" + util::Citar(d.Municipio) +
-         "\" no es de c_Municipio del estado " + d.Estado + " (CCE127); ";
   }
-  if (!d.Localidad.empty() && !d.Estado.empty() &&
-      !Existe("cfdi_40_localidades", "localidad", d.Localidad, "estado", d.Estado)) {
-    m += "la clave de localidad \"" + util::Citar(d.Localidad) +
-         "\" no es de c_Localidad del estado " + d.Estado + " (CCE128); ";
-  }
-  if (!d.Colonia.empty() && !SoloDigitos(d.Colonia, 4)) {
-    m += "la clave de colonia \"" + util::Citar(d.Colonia) +
-         "\" no es una clave de c_Colonia (cuatro cifras) (CCE129); ";
-  }
+  m += ProblemaClavesDomicilio(d.Estado, d.Estado.empty() ? "" : d.Municipio,
+                              d.Estado.empty() ? "" : d.Localidad, d.Colonia);
   if (util::Utf8Length(d.Calle) > 100) m += "la calle admite a lo más 100 caracteres; ";
   return m;
 }
