@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "cfdi/comercioexterior20_intf.h"
 #include "cfdi/complementopagos_intf2.h"
 #include "facturacion/emision_texto.h"
 
@@ -231,30 +232,26 @@ void ComplementoPagos(const std::vector<PagoCfdi>& pagos, const cfdi::IXMLCompro
   for (const PagoCfdi& p : pagos) Pago(p, n);
 }
 
-// The ComercioExterior 2.0 namespace and its schema.
-constexpr const char kNamespaceCce20[] = "http://www.sat.gob.mx/ComercioExterior20";
-constexpr const char kEsquemaCce20[] =
-    "http://www.sat.gob.mx/sitio_internet/cfd/ComercioExterior20/ComercioExterior20.xsd";
-
 // A quantity of three decimals ("125.000").
 std::string TresDecimales(util::Decimal v) {
   const std::string t = v.TextoSeisDecimales();
   return t.substr(0, t.size() - 3);
 }
 
-void DomicilioCce20(const DomicilioCce& d, const cfdi::TXMLNode& padre) {
-  const std::string ns(kNamespaceCce20);
-  cfdi::TXMLNode n(padre.AddChild("cce20:Domicilio", ns));
-  n.SetAttribute("Calle", d.Calle);
-  Opcional(n, "NumeroExterior", d.NumeroExterior);
-  Opcional(n, "NumeroInterior", d.NumeroInterior);
-  Opcional(n, "Colonia", d.Colonia);
-  Opcional(n, "Localidad", d.Localidad);
-  Opcional(n, "Referencia", d.Referencia);
-  Opcional(n, "Municipio", d.Municipio);
-  n.SetAttribute("Estado", d.Estado);
-  n.SetAttribute("Pais", d.Pais);
-  n.SetAttribute("CodigoPostal", d.CodigoPostal);
+// A Domicilio of the complement (the issuer's, the receiver's: the same
+// attributes).
+template <class Nodo>
+void DomicilioCce20(const DomicilioCce& d, const Nodo& n) {
+  n.Set_Calle(d.Calle);
+  if (!d.NumeroExterior.empty()) n.Set_NumeroExterior(d.NumeroExterior);
+  if (!d.NumeroInterior.empty()) n.Set_NumeroInterior(d.NumeroInterior);
+  if (!d.Colonia.empty()) n.Set_Colonia(d.Colonia);
+  if (!d.Localidad.empty()) n.Set_Localidad(d.Localidad);
+  if (!d.Referencia.empty()) n.Set_Referencia(d.Referencia);
+  if (!d.Municipio.empty()) n.Set_Municipio(d.Municipio);
+  n.Set_Estado(d.Estado);
+  n.Set_Pais(d.Pais);
+  n.Set_CodigoPostal(d.CodigoPostal);
 }
 
 // The ComercioExterior 2.0 complement of a definitive export, with its
@@ -262,38 +259,41 @@ void DomicilioCce20(const DomicilioCce& d, const cfdi::TXMLNode& padre) {
 // children in the schema's order (Emisor, Receptor, Mercancias).
 void ComplementoComercioExterior(const ComercioExteriorCfdi& c,
                                  const cfdi::IXMLComprobante& root) {
-  const std::string ns(kNamespaceCce20);
-  root.DeclareNamespace("cce20", ns);
+  namespace cce20 = cfdi::cce20;
+  const std::string ns(cce20::kNamespace);
+  root.DeclareNamespace(cce20::kPrefijo, ns);
   const std::string ubicacion = root.GetAttribute("xsi:schemaLocation");
-  root.SetAttribute("xsi:schemaLocation",
-                    ubicacion + (ubicacion.empty() ? "" : " ") + ns + " " + kEsquemaCce20);
-  cfdi::TXMLNode n(root.Complemento().AddChild("cce20:ComercioExterior", ns));
-  n.SetAttribute("Version", c.Version);
-  n.SetAttribute("ClaveDePedimento", c.ClaveDePedimento);
-  n.SetAttribute("CertificadoOrigen", c.CertificadoOrigen);
-  Opcional(n, "NumCertificadoOrigen", c.NumCertificadoOrigen);
-  Opcional(n, "NumeroExportadorConfiable", c.NumeroExportadorConfiable);
-  Opcional(n, "Incoterm", c.Incoterm);
-  Opcional(n, "Observaciones", c.Observaciones);
-  n.SetAttribute("TipoCambioUSD", c.TipoCambioUSD.TextoSeisDecimales());
-  n.SetAttribute("TotalUSD", util::FormatTwoDecimals(c.TotalUSD));
-  cfdi::TXMLNode emisor(n.AddChild("cce20:Emisor", ns));
-  Opcional(emisor, "Curp", c.CurpEmisor);
-  DomicilioCce20(c.emisor, emisor);
-  if (c.receptor) {
-    cfdi::TXMLNode receptor(n.AddChild("cce20:Receptor", ns));
-    Opcional(receptor, "NumRegIdTrib", c.NumRegIdTrib);
-    DomicilioCce20(*c.receptor, receptor);
+  root.SetAttribute("xsi:schemaLocation", ubicacion + (ubicacion.empty() ? "" : " ") + ns + " " +
+                                              std::string(cce20::kEsquemaUbicacion));
+  cce20::TXMLComercioExterior n(root.Complemento().AddChild("cce20:ComercioExterior", ns));
+  n.Set_Version(c.Version);
+  n.Set_ClaveDePedimento(c.ClaveDePedimento);
+  n.Set_CertificadoOrigen(c.CertificadoOrigen);
+  if (!c.NumCertificadoOrigen.empty()) n.Set_NumCertificadoOrigen(c.NumCertificadoOrigen);
+  if (!c.NumeroExportadorConfiable.empty()) {
+    n.Set_NumeroExportadorConfiable(c.NumeroExportadorConfiable);
   }
-  cfdi::TXMLNode mercancias(n.AddChild("cce20:Mercancias", ns));
+  if (!c.Incoterm.empty()) n.Set_Incoterm(c.Incoterm);
+  if (!c.Observaciones.empty()) n.Set_Observaciones(c.Observaciones);
+  n.Set_TipoCambioUSD(c.TipoCambioUSD.TextoSeisDecimales());
+  n.Set_TotalUSD(util::FormatTwoDecimals(c.TotalUSD));
+  cce20::TXMLEmisor emisor = n.Emisor();
+  if (!c.CurpEmisor.empty()) emisor.Set_Curp(c.CurpEmisor);
+  DomicilioCce20(c.emisor, emisor.Domicilio());
+  if (c.receptor) {
+    cce20::TXMLReceptor receptor = n.Receptor();
+    if (!c.NumRegIdTrib.empty()) receptor.Set_NumRegIdTrib(c.NumRegIdTrib);
+    DomicilioCce20(*c.receptor, receptor.Domicilio());
+  }
+  cce20::TXMLMercancias mercancias = n.Mercancias();
   for (const MercanciaCce& m : c.mercancias) {
-    cfdi::TXMLNode merc(mercancias.AddChild("cce20:Mercancia", ns));
-    merc.SetAttribute("NoIdentificacion", m.NoIdentificacion);
-    Opcional(merc, "FraccionArancelaria", m.FraccionArancelaria);
-    merc.SetAttribute("CantidadAduana", TresDecimales(m.CantidadAduana));
-    merc.SetAttribute("UnidadAduana", m.UnidadAduana);
-    merc.SetAttribute("ValorUnitarioAduana", m.ValorUnitarioAduana.TextoSeisDecimales());
-    merc.SetAttribute("ValorDolares", util::FormatTwoDecimals(m.ValorDolares));
+    cce20::TXMLMercancia merc = mercancias.MercanciaList().Add();
+    merc.Set_NoIdentificacion(m.NoIdentificacion);
+    if (!m.FraccionArancelaria.empty()) merc.Set_FraccionArancelaria(m.FraccionArancelaria);
+    merc.Set_CantidadAduana(TresDecimales(m.CantidadAduana));
+    merc.Set_UnidadAduana(m.UnidadAduana);
+    merc.Set_ValorUnitarioAduana(m.ValorUnitarioAduana.TextoSeisDecimales());
+    merc.Set_ValorDolares(util::FormatTwoDecimals(m.ValorDolares));
   }
 }
 
