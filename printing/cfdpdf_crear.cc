@@ -102,6 +102,7 @@ void TPDFEngine::ParametrosComercioExterior(const Element& cce) {
                  de("CertificadoOrigen") == "1" ? "Certificado de origen: " +
                                                       de("NumCertificadoOrigen")
                                                 : std::string());
+  PonerParametro("CceObservaciones", de("Observaciones"));
   std::string lineas;
   const Element mercancias = cce ? cce.FirstChildSameNs("Mercancias") : Element();
   for (const Element& m : mercancias ? mercancias.Children() : std::vector<Element>()) {
