@@ -13,6 +13,7 @@
 #include "cfdi/regla_valor.h"
 #include "cfdi/xml.h"
 #include "sat/esquema_sat.h"
+#include "sat/reglas.h"
 
 namespace zorbel::sat {
 namespace {
@@ -25,6 +26,14 @@ std::vector<std::string> Errores(const Document& doc) {
   if (esquema == nullptr) return {"no compila: " + error};
   std::vector<std::string> out;
   for (const cfdi::xml::ErrorEsquema& e : esquema->Validar(doc)) out.push_back(e.mensaje);
+  // The compiled schema holds tariff codes to their form; the catalogue's
+  // keys are the rule CCE161's.
+  for (const auto& mercancias : doc.Root().Children("Mercancias")) {
+    for (const auto& m : mercancias.Children("Mercancia")) {
+      const std::string f = m.GetAttribute("FraccionArancelaria");
+      if (!f.empty() && !EsFraccionArancelaria(f)) out.push_back("CCE161: " + f);
+    }
+  }
   return out;
 }
 

@@ -237,6 +237,29 @@ std::string CatalogoCfdiXsd(Complementos complementos) {
   return xsd;
 }
 
+namespace {
+
+// The foreign-trade catalogues (catComExt.xsd) with the tariff codes
+// (26,045 keys) held to their form, eight or ten digits: the schema engine
+// tries enumerations one by one (a document of ten merchandises spent 95% of
+// its check there), and a pattern of every key compiles in seconds. The
+// rule CCE161 looks the key up in the catalogue.
+std::string CatalogoComExt(std::string_view texto) {
+  const size_t tipo = texto.find("<xs:simpleType name=\"c_FraccionArancelaria\"");
+  const size_t fin = texto.find("</xs:simpleType>", tipo);
+  constexpr std::string_view kValor = "<xs:enumeration ";
+  const size_t primera = texto.find(kValor, tipo);
+  const size_t ultima = texto.rfind(kValor, fin);
+  if (tipo == std::string_view::npos || fin == std::string_view::npos || primera > fin ||
+      ultima < primera) {
+    return std::string(texto);
+  }
+  return std::string(texto.substr(0, primera)) + "<xs:pattern value=\"[0-9]{8}([0-9]{2})?\"/>" +
+         std::string(texto.substr(texto.find("/>", ultima) + 2));
+}
+
+}  // namespace
+
 extern const std::string_view kCatalogoCfdiComunes;
 extern const std::string_view kCatalogoCfdiTodos;
 
@@ -255,11 +278,17 @@ const cfdi::xml::Esquema* EsquemaCfdi40(Complementos complementos, std::string* 
   std::call_once(c.una_vez, [&] {
     const std::string catalogo(CatalogoCfdiCompilado(complementos));
     const std::string paquete = Paquete(complementos);
+    std::string comext;
     std::vector<cfdi::xml::ArchivoEsquema> archivos;
     archivos.push_back({"cfdi40-paquete.xsd", paquete});
     archivos.push_back({"catalogos/catCFDI.xsd", catalogo});
     for (size_t i = 0; i < datos::kNumEsquemas; ++i) {
-      archivos.push_back({datos::kEsquemas[i].ruta, datos::kEsquemas[i].texto});
+      std::string_view texto = datos::kEsquemas[i].texto;
+      if (datos::kEsquemas[i].ruta == "catalogos/catComExt.xsd") {
+        comext = CatalogoComExt(texto);
+        texto = comext;
+      }
+      archivos.push_back({datos::kEsquemas[i].ruta, texto});
     }
     c.esquema = cfdi::xml::Esquema::Compilar("cfdi40-paquete.xsd", archivos, &c.error);
   });

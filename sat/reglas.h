@@ -38,7 +38,7 @@ struct Contexto {
   std::string tipo;                // TipoDeComprobante
   std::string fecha;               // Fecha as written
   int decimales = 2;               // of the Moneda (2 when the Moneda is unknown)
-  bool comercio_exterior = false;  // a ComercioExterior complement is present
+  bool comercio_exterior = false;  // a ComercioExterior complement is in Complemento
   const util::Clock* reloj = nullptr;
   bool sello = true;
   Informe& informe;
@@ -81,5 +81,16 @@ void ReglasImpuestos(Contexto& c);
 void ReglasCertificado(Contexto& c);
 // The payment receipt (type P, Pagos 2.0): CRP20xxx.
 void ReglasPagos(Contexto& c);
+// The foreign-trade complement (Comercio Exterior 2.0): CCE1xx.
+void ReglasComercioExterior(Contexto& c);
+// The private schools' complement on a tuition concept: IEDU-X*, IEDU-A1.
+void ReglasIedu(Contexto& c);
+
+// True when `clave` is a key of c_FraccionArancelaria (the schema holds the
+// tariff codes to their form only).
+bool EsFraccionArancelaria(std::string_view clave);
+
+// The document's cce20:ComercioExterior in Complemento; null when none.
+cfdi::xml::Element ComplementoComercioExterior(const cfdi::xml::Element& comprobante);
 
 }  // namespace zorbel::sat

@@ -87,6 +87,18 @@ Complementos ConjuntoDe(const std::vector<Element>& complementos) {
   return Complementos::comunes;
 }
 
+// A foreign-trade complement (2.0, or the earlier 1.1) in Complemento: one
+// elsewhere is no complement of the document (CCE114 says where it goes).
+bool ComercioExteriorEnComplemento(const Element& comprobante) {
+  for (const Element& complemento : comprobante.ChildrenSameNs("Complemento")) {
+    for (std::string_view ns :
+         {"http://www.sat.gob.mx/ComercioExterior20", "http://www.sat.gob.mx/ComercioExterior11"}) {
+      if (complemento.FirstChild("ComercioExterior", ns)) return true;
+    }
+  }
+  return false;
+}
+
 std::vector<Hallazgo> Uno(std::string codigo, std::string mensaje) {
   return {Hallazgo{std::move(codigo), std::move(mensaje), Gravedad::error, nullptr, {}}};
 }
@@ -176,7 +188,7 @@ std::vector<Hallazgo> ValidarCfdi40(std::string_view xml, const OpcionesValidaci
              comp.GetAttribute("TipoDeComprobante"),
              comp.GetAttribute("Fecha"),
              2,
-             cfdi::FindComplement(comp, "ComercioExterior") ? true : false,
+             ComercioExteriorEnComplemento(comp),
              opciones.reloj,
              opciones.sello,
              informe};
@@ -190,6 +202,8 @@ std::vector<Hallazgo> ValidarCfdi40(std::string_view xml, const OpcionesValidaci
   ReglasImpuestos(c);
   ReglasCertificado(c);
   ReglasPagos(c);
+  ReglasComercioExterior(c);
+  ReglasIedu(c);
 
   // A value the schema refuses and a rule names with its code is told once,
   // by the rule.

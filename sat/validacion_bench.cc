@@ -80,6 +80,57 @@ void BM_SchemaAndRules(benchmark::State& state) {
 }
 BENCHMARK(BM_SchemaAndRules)->Unit(benchmark::kMicrosecond);
 
+// A definitive export in dollars of ten merchandises: the foreign-trade
+// complement's schema and rules on top (its schema set compiled beforehand).
+std::string Exportacion() {
+  std::string x =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/4\" "
+      "xmlns:cce20=\"http://www.sat.gob.mx/ComercioExterior20\" Version=\"4.0\" Serie=\"E\" "
+      "Folio=\"1\" Fecha=\"2026-12-12T10:11:12\" FormaPago=\"03\" "
+      "NoCertificado=\"30001000000500003416\" Certificado=\"\" Sello=\"\" SubTotal=\"1000.00\" "
+      "Moneda=\"USD\" TipoCambio=\"17.0512\" Total=\"1000.00\" TipoDeComprobante=\"I\" "
+      "Exportacion=\"02\" MetodoPago=\"PUE\" LugarExpedicion=\"44100\">\n"
+      "  <cfdi:Emisor Rfc=\"EKU9003173C9\" Nombre=\"ESCUELA KEMPER URGATE\" "
+      "RegimenFiscal=\"601\"/>\n"
+      "  <cfdi:Receptor Rfc=\"XEXX010101000\" Nombre=\"ACME TRADING LLC\" "
+      "DomicilioFiscalReceptor=\"44100\" ResidenciaFiscal=\"USA\" NumRegIdTrib=\"123456789\" "
+      "RegimenFiscalReceptor=\"616\" UsoCFDI=\"S01\"/>\n"
+      "  <cfdi:Conceptos>\n";
+  std::string mercancias;
+  for (int i = 0; i < 10; ++i) {
+    const std::string clave = "PROD-" + std::to_string(i);
+    x += "    <cfdi:Concepto ClaveProdServ=\"43211507\" NoIdentificacion=\"" + clave +
+         "\" Cantidad=\"1\" ClaveUnidad=\"H87\" Unidad=\"Pieza\" Descripcion=\"Producto " + clave +
+         "\" ValorUnitario=\"100.00\" Importe=\"100.00\" ObjetoImp=\"01\"/>\n";
+    mercancias += "<cce20:Mercancia NoIdentificacion=\"" + clave +
+                  "\" FraccionArancelaria=\"8471300101\" CantidadAduana=\"1\" "
+                  "UnidadAduana=\"06\" ValorUnitarioAduana=\"100.00\" ValorDolares=\"100.00\"/>";
+  }
+  x += "  </cfdi:Conceptos>\n  <cfdi:Complemento><cce20:ComercioExterior Version=\"2.0\" "
+       "ClaveDePedimento=\"A1\" CertificadoOrigen=\"0\" Incoterm=\"FOB\" "
+       "TipoCambioUSD=\"17.0512\" TotalUSD=\"1000.00\"><cce20:Emisor><cce20:Domicilio "
+       "Calle=\"Av. Vallarta\" Municipio=\"039\" Estado=\"JAL\" Pais=\"MEX\" "
+       "CodigoPostal=\"44100\"/></cce20:Emisor><cce20:Receptor NumRegIdTrib=\"123456789\">"
+       "<cce20:Domicilio Calle=\"Congress Ave\" Estado=\"TX\" Pais=\"USA\" "
+       "CodigoPostal=\"78701\"/></cce20:Receptor><cce20:Mercancias>" +
+       mercancias +
+       "</cce20:Mercancias></cce20:ComercioExterior></cfdi:Complemento>\n"
+       "</cfdi:Comprobante>\n";
+  return x;
+}
+
+void BM_ExportSchemaAndRules(benchmark::State& state) {
+  static const std::string texto = Exportacion();
+  if (!Aprobado(ValidarCfdi40(texto, {.reloj = &kReloj, .sello = false}))) {
+    state.SkipWithError("the export does not pass");  // also compiles the schema
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ValidarCfdi40(texto, {.reloj = &kReloj, .sello = false}));
+  }
+}
+BENCHMARK(BM_ExportSchemaAndRules)->Unit(benchmark::kMicrosecond);
+
 // A sealed document of the fixtures: the seal's verification (an RSA
 // signature check and the cadena) on top.
 void BM_SealedSampleWithSeal(benchmark::State& state) {

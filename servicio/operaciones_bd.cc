@@ -74,7 +74,7 @@ std::string Fecha(const util::DateTime& d) {
 
 // The SAT rule codes a run's text names, in order, each once.
 json Reglas(const std::string& texto) {
-  static const std::regex kCodigo("(CFDI40|CRP20)[0-9]{3}");
+  static const std::regex kCodigo("(CFDI40|CRP20|CCE)[0-9]{3}|IEDU-[XA][0-9]");
   json reglas = json::array();
   std::vector<std::string> vistas;
   for (auto it = std::sregex_iterator(texto.begin(), texto.end(), kCodigo);
