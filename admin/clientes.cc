@@ -259,9 +259,15 @@ int Importar(const std::string& archivo, Contexto& ctx) {
       d.Colonia = util::Trim(v("colonia"));
       d.Localidad = util::Trim(v("localidad"));
       d.Municipio = util::Trim(v("municipio"));
+      // Five digits, the form every customer's postal code had before, is
+      // kept; an export checks it against the country's pattern.
+      if (RevisarCodigoPostal(d.CodigoPostal).empty()) d.CodigoPostal.clear();
       std::string p = facturacion::ProblemaDomicilioExtranjero(d);
+      d.CodigoPostal = util::Trim(cp);
       // What is missing is said when an export needs it; what is wrong, now.
-      for (const char* falta : {"falta la calle (columna calle); ", "falta el estado (columna estado); "}) {
+      for (const char* falta :
+           {"falta la calle (columna calle); ", "falta el estado (columna estado); ",
+            "falta el código postal (columna codigo_postal) (CCE140); "}) {
         const size_t en = p.find(falta);
         if (en != std::string::npos) p.erase(en, std::string(falta).size());
       }
