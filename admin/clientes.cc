@@ -19,10 +19,10 @@
 // has stored. A foreign customer (RFC XEXX010101000, and only it) carries
 // its country of fiscal residence (c_Pais, not MEX) and its tax id there
 // (up to 40 characters, of the country's form where the catalogue gives
-// one), and its address in its country's form: the postal code by the
-// country's pattern in c_Pais (not five digits), the state by c_Estado where
-// the country has states there (USA, CAN); a file without both columns
-// leaves those stored. The customers of
+// one), and its postal code in its country's form (five digits as before,
+// or the country's pattern in c_Pais); the state by c_Estado (USA, CAN) and
+// the whole address are required by an export of goods when one is issued;
+// a file without both columns leaves those stored. The customers of
 // an RFC several share (XAXX010101000, XEXX010101000) are told apart by
 // their number: a row with a number updates that customer only. Good rows are saved in one
 // transaction; the report lists each rejected row with its line and reason (exit 1 then).
@@ -253,7 +253,8 @@ int Importar(const std::string& archivo, Contexto& ctx) {
     if (motivo.empty() && extranjero) {
       facturacion::DomicilioCce d;
       d.Calle = util::Trim(v("calle"));
-      d.Estado = util::Trim(v("estado"));
+      // The state is held to c_Estado by the export that needs it: an
+      // invoice of services abroad carries none, and "TEXAS" serves it.
       d.Pais = c.residenciafiscal;
       d.CodigoPostal = util::Trim(cp);
       d.Colonia = util::Trim(v("colonia"));

@@ -28,18 +28,18 @@ CSV
 admin clientes importar "$dir/clientes.csv" >"$dir/imp" 2>&1 || fail "clientes importar: $(cat "$dir/imp")"
 admin productos importar "$dir/productos.csv" >"$dir/imp" 2>&1 ||
   fail "productos importar: $(cat "$dir/imp")"
-# A state outside c_Estado of a country that has states there, and a postal
-# code off the country's pattern, are refused at import.
+# A postal code off the country's pattern is refused at import; a state by
+# its name is taken there (an invoice of services carries none) and refused
+# by the export, which needs the c_Estado key.
 cat >"$dir/malos.csv" <<'CSV'
 rfc,numero,nombre,regimen,codigo_postal,uso_cfdi,residencia_fiscal,num_reg_id_trib,calle,estado
 XEXX010101000,903,MAPLE LTD,616,K1A 0B1,S01,CAN,123456789,WELLINGTON ST,Ontario
 XEXX010101000,904,ACME WEST,616,9021,S01,USA,123456789,SUNSET BLVD,CA
 CSV
-admin clientes importar "$dir/malos.csv" >"$dir/imp" 2>&1 && fail "bad foreign addresses were taken"
-grep -qF 'el estado "Ontario" no es una clave de c_Estado de CAN (por ejemplo ON, QC, BC) (CCE139)' \
+admin clientes importar "$dir/malos.csv" >"$dir/imp" 2>&1 && fail "a bad postal code was taken"
+grep -qF 'renglón 3: el domicilio del cliente extranjero: el código postal 9021 no tiene la forma de los de USA' \
   "$dir/imp" || fail "clientes importar said: $(cat "$dir/imp")"
-grep -qF 'el código postal 9021 no tiene la forma de los de USA' "$dir/imp" ||
-  fail "clientes importar said: $(cat "$dir/imp")"
+grep -qF 'altas: 1' "$dir/imp" || fail "clientes importar said: $(cat "$dir/imp")"
 facturas() { find "$prog/Facturas" -name '*__Timbrado.xml' | wc -l; }
 
 # rechazo TEXT ZORBEL_ARGS...: the run exits 1 or 2, says TEXT, stamps nothing.
@@ -70,6 +70,9 @@ rechazo "--exportacion 02: la factura en MXN necesita los pesos por dólar del d
   --cliente 901 --exportacion 02 --incoterm FOB "XEXX010101000/TEQ;1;12.50"
 rechazo "CCE160: Falta la fracción arancelaria de el producto SINF" "${usd[@]}" \
   "XEXX010101000/SINF;1;10"
+rechazo 'el estado "Ontario" no es una clave de c_Estado de CAN (por ejemplo ON, QC, BC) (CCE139)' \
+  --cliente 903 --moneda USD --tipo-cambio 17.25 --exportacion 02 --incoterm FOB \
+  "XEXX010101000/TEQ;1;12.50"
 rechazo "El domicilio del cliente extranjero 902 (SIN DOMICILIO LLC) está incompleto" \
   --cliente 902 --moneda USD --tipo-cambio 17.25 --exportacion 02 --incoterm FOB \
   "XEXX010101000/TEQ;1;12.50"
