@@ -246,8 +246,8 @@ int Importar(const std::string& archivo, Contexto& ctx) {
     // A customer abroad keeps its country's postal code and address: their
     // form is checked here, and the whole address the export of goods needs
     // when one is issued.
-    const bool extranjero = rfc == "XEXX010101000" && !c.residenciafiscal.empty() &&
-                            c.residenciafiscal != "MEX";
+    const bool extranjero =
+        rfc == "XEXX010101000" && !c.residenciafiscal.empty() && c.residenciafiscal != "MEX";
     if (!extranjero && cp.size() == 4) cp = "0" + cp;
     if (motivo.empty() && !extranjero) motivo = RevisarCodigoPostal(cp);
     if (motivo.empty() && extranjero) {

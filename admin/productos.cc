@@ -223,8 +223,7 @@ std::string LeerComplemento(const std::function<std::string(const char*)>& v,
   }
   if (!k.unidadaduana.empty()) {
     if (k.unidadaduana.size() == 1) k.unidadaduana = "0" + k.unidadaduana;  // "1" is "01"
-    if (std::string p =
-            cfdi::ProblemaDeValor(TXMLMercancia::Regla_UnidadAduana(), k.unidadaduana);
+    if (std::string p = cfdi::ProblemaDeValor(TXMLMercancia::Regla_UnidadAduana(), k.unidadaduana);
         !p.empty()) {
       return "la unidad de aduana \"" + k.unidadaduana +
              "\" no está en el catálogo c_UnidadAduana del SAT (01 kilo, 06 pieza, 08 litro, "

@@ -147,14 +147,25 @@ std::optional<Empresa> LeerEmpresa(Database& db) {
 void GuardarEmpresa(Database& db, const Empresa& e) {
   auto regimen = IdRegimen(db, e.cveregimen);
   if (!regimen) throw DbError("El régimen " + e.cveregimen + " no está en el catálogo.");
-  Params p = {
-      {"rfc", e.rfc},         {"razon", e.razonsocial},   {"corto", e.nombrecorto},
-      {"regimen", *regimen},  {"tipo", e.tipopersona},    {"cp", CodigoPostal(e.codigopostal)},
-      {"calle", e.calle},     {"numext", e.numexterior},  {"numint", e.numinterior},
-      {"colonia", e.colonia}, {"localidad", e.localidad}, {"delegacion", e.delegacion},
-      {"estado", e.estado},   {"pais", e.pais},           {"email", e.email},
-      {"cveestado", e.cveestado}, {"cvemunicipio", e.cvemunicipio},
-      {"cvelocalidad", e.cvelocalidad}, {"cvecolonia", e.cvecolonia}};
+  Params p = {{"rfc", e.rfc},
+              {"razon", e.razonsocial},
+              {"corto", e.nombrecorto},
+              {"regimen", *regimen},
+              {"tipo", e.tipopersona},
+              {"cp", CodigoPostal(e.codigopostal)},
+              {"calle", e.calle},
+              {"numext", e.numexterior},
+              {"numint", e.numinterior},
+              {"colonia", e.colonia},
+              {"localidad", e.localidad},
+              {"delegacion", e.delegacion},
+              {"estado", e.estado},
+              {"pais", e.pais},
+              {"email", e.email},
+              {"cveestado", e.cveestado},
+              {"cvemunicipio", e.cvemunicipio},
+              {"cvelocalidad", e.cvelocalidad},
+              {"cvecolonia", e.cvecolonia}};
   Transaccion t(db);
   auto r = db.QueryOne("SELECT MIN(idempresa) AS id FROM empresas");
   if (r && !r->IsNull("id")) {

@@ -146,7 +146,8 @@ std::string ProblemaDomicilioExtranjero(const DomicilioCce& d) {
   if (d.Calle.empty()) m += "falta la calle (columna calle); ";
   if (d.Estado.empty()) {
     m += "falta el estado (columna estado); ";
-  } else if (PaisConEstados(d.Pais) && !Existe("cfdi_40_estados", "estado", d.Estado, "pais", d.Pais)) {
+  } else if (PaisConEstados(d.Pais) &&
+             !Existe("cfdi_40_estados", "estado", d.Estado, "pais", d.Pais)) {
     m += "el estado \"" + util::Citar(d.Estado) + "\" no es una clave de c_Estado de " + d.Pais +
          " (por ejemplo " + EjemplosDeEstados(d.Pais) + ") (CCE139); ";
   } else if (util::Utf8Length(d.Estado) > 30) {
@@ -154,7 +155,8 @@ std::string ProblemaDomicilioExtranjero(const DomicilioCce& d) {
   }
   if (d.CodigoPostal.empty()) {
     m += "falta el código postal (columna codigo_postal) (CCE140); ";
-  } else if (util::Utf8Length(d.CodigoPostal) > 12 || d.CodigoPostal.find('|') != std::string::npos) {
+  } else if (util::Utf8Length(d.CodigoPostal) > 12 ||
+             d.CodigoPostal.find('|') != std::string::npos) {
     m += "el código postal \"" + util::Citar(d.CodigoPostal) +
          "\" tiene más de 12 caracteres o lleva \"|\"; ";
   } else if (const sat::Fila* p = Tabla("cfdi_40_paises").Buscar(d.Pais)) {
@@ -164,8 +166,9 @@ std::string ProblemaDomicilioExtranjero(const DomicilioCce& d) {
            d.Pais + " (" + patron + ") (CCE140); ";
     }
   }
-  for (const auto& [texto, nombre] :
-       {std::pair{&d.Colonia, "colonia"}, {&d.Localidad, "localidad"}, {&d.Municipio, "municipio"}}) {
+  for (const auto& [texto, nombre] : {std::pair{&d.Colonia, "colonia"},
+                                      {&d.Localidad, "localidad"},
+                                      {&d.Municipio, "municipio"}}) {
     if (util::Utf8Length(*texto) > 120) {
       m += std::string("la ") + nombre + " admite a lo más 120 caracteres; ";
     }
@@ -175,7 +178,7 @@ std::string ProblemaDomicilioExtranjero(const DomicilioCce& d) {
 }
 
 std::string ProblemaClavesDomicilio(const std::string& estado, const std::string& municipio,
-                                   const std::string& localidad, const std::string& colonia) {
+                                    const std::string& localidad, const std::string& colonia) {
   std::string m;
   const bool estado_bueno =
       !estado.empty() && Existe("cfdi_40_estados", "estado", estado, "pais", "MEX");
@@ -213,7 +216,7 @@ std::string ProblemaDomicilioEmisor(const DomicilioCce& d) {
     m += "falta la clave del municipio (--cve-municipio, c_Municipio, tres cifras) (CCE127); ";
   }
   m += ProblemaClavesDomicilio(d.Estado, d.Estado.empty() ? "" : d.Municipio,
-                              d.Estado.empty() ? "" : d.Localidad, d.Colonia);
+                               d.Estado.empty() ? "" : d.Localidad, d.Colonia);
   if (util::Utf8Length(d.Calle) > 100) m += "la calle admite a lo más 100 caracteres; ";
   return m;
 }
@@ -337,7 +340,8 @@ std::optional<ComercioExteriorCfdi> ComercioExteriorDeLaCorrida(const RunState& 
     }
     if (!servicio && Trim(d.UnidadAduana).empty()) {
       m += "Falta la unidad de aduana (c_UnidadAduana, la de la tarifa de su fracción) de " +
-           NombreDeLinea(l, i) + ": dé la columna unidad_aduana con zorbel-admin productos "
+           NombreDeLinea(l, i) +
+           ": dé la columna unidad_aduana con zorbel-admin productos "
            "importar. ";
       continue;
     }
@@ -374,8 +378,8 @@ std::optional<ComercioExteriorCfdi> ComercioExteriorDeLaCorrida(const RunState& 
            merc.CantidadAduana.Texto() +
            "; debe ser al menos 0.001 (revise la cantidad o su factor_aduana). ";
     }
-    if (merc.UnidadAduana != kUnidadAduanaServicio && merc.ValorDolares <= Currency() &&
-        tc && x.TipoCambioUSD) {
+    if (merc.UnidadAduana != kUnidadAduanaServicio && merc.ValorDolares <= Currency() && tc &&
+        x.TipoCambioUSD) {
       m += "CCE168: El valor en dólares del producto " + util::Citar(clave) +
            " es cero; una mercancía exportada tiene valor. ";
     }

@@ -58,7 +58,7 @@ std::string ProblemaDomicilioEmisor(const DomicilioCce& d);
 // c_Estado of MEX, c_Municipio and c_Localidad of that state, c_Colonia of
 // four digits; clauses as above.
 std::string ProblemaClavesDomicilio(const std::string& estado, const std::string& municipio,
-                                   const std::string& localidad, const std::string& colonia);
+                                    const std::string& localidad, const std::string& colonia);
 
 // The complement of the run's export (e.exportacion.Clave "02"; nullopt
 // otherwise): the issuer's address by the company's keys, the foreign

@@ -27,7 +27,8 @@ Currency C(const char* t) {
 bool DentroDeF1(Currency vd, Decimal q, Decimal v) {
   const long double qq = q.raw() / 1e6L, vv = v.raw() / 1e6L;
   const long double li = std::floor((qq - 0.0005L) * (vv - 0.0000005L) * 100) / 100;
-  const long double ls = std::ceil((qq + 0.0005L - 1e-12L) * (vv + 0.0000005L - 1e-12L) * 100) / 100;
+  const long double ls =
+      std::ceil((qq + 0.0005L - 1e-12L) * (vv + 0.0000005L - 1e-12L) * 100) / 100;
   const long double x = vd.raw() / 1e4L;
   return li - 1e-9L <= x && x <= ls + 1e-9L;
 }
@@ -165,7 +166,8 @@ TEST(ComercioExteriorTest, WhatCannotBeIssuedIsRefusedWithItsSentence) {
       {[](RunState& e) { e.empresa.CveMunicipio = "999"; }, "no es de c_Municipio del estado HID"},
       {[](RunState& e) { e.empresa.Calle.clear(); }, "falta la calle (--calle)"},
       {[](RunState& e) { e.empresa.RFCEmpresa = "CACX7605101P8"; }, "CCE124: "},
-      {[](RunState& e) { e.cliente.EstadoCliente = "Texas"; }, "no es una clave de c_Estado de USA"},
+      {[](RunState& e) { e.cliente.EstadoCliente = "Texas"; },
+       "no es una clave de c_Estado de USA"},
       {[](RunState& e) { e.cliente.CodigoPostalTexto = "7870"; }, "(CCE140)"},
       {[](RunState& e) { e.cliente.DomicilioCliente.clear(); }, "falta la calle (columna calle)"},
       {[](RunState& e) { e.cliente.RFCCliente = "XAXX010101000"; }, "CCE107: "},

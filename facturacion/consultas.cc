@@ -388,7 +388,8 @@ Resultado PonerTerminos(db::Database& bd, Corrida& c, const TerminosElegidos& t)
          &k.IDCatExportacion, &k.CveExportacion, nullptr, "La clave de exportación");
     x.Clave = "02";
     x.Incoterm = c.terminos.incoterm;
-    x.CertificadoOrigen = c.terminos.certificado_origen.empty() ? "0" : c.terminos.certificado_origen;
+    x.CertificadoOrigen =
+        c.terminos.certificado_origen.empty() ? "0" : c.terminos.certificado_origen;
     x.NumCertificadoOrigen = c.terminos.num_certificado_origen;
     x.NumeroExportadorConfiable = c.terminos.exportador_confiable;
     x.Observaciones = c.terminos.observaciones;

@@ -93,13 +93,15 @@ std::string ProblemaClaveExportacion(const std::string& clave) {
   if (v == "01" || v == "02") return {};
   const std::string dicho = "--exportacion: ";
   if (v == "03" || v == "04") {
-    return dicho + "este programa emite facturas sin exportación (01) y de exportación "
-                   "definitiva de mercancías (02, pedimento A1); la clave " +
+    return dicho +
+           "este programa emite facturas sin exportación (01) y de exportación "
+           "definitiva de mercancías (02, pedimento A1); la clave " +
            v + " (" + (v == "03" ? "exportación temporal" : "definitiva con clave distinta de A1") +
            ") no se emite aquí.";
   }
-  return dicho + "se espera 01 (no es exportación) o 02 (exportación definitiva de mercancías), "
-                 "no \"" +
+  return dicho +
+         "se espera 01 (no es exportación) o 02 (exportación definitiva de mercancías), "
+         "no \"" +
          util::Citar(v) + "\".";
 }
 
@@ -210,8 +212,8 @@ std::string ProblemaOpcion(const std::string& opcion, const std::string& valor) 
   }
   if (opcion == "exportacion") return ProblemaClaveExportacion(v);
   if (opcion == "incoterm" && !EsIncoterm(v)) {
-    return dicho + "\"" + cita + "\" no es un Incoterm del catálogo del SAT; use uno de: " +
-           IncotermsVigentes() + ".";
+    return dicho + "\"" + cita +
+           "\" no es un Incoterm del catálogo del SAT; use uno de: " + IncotermsVigentes() + ".";
   }
   if (opcion == "certificado-origen" && v != "0" && v != "1") {
     return dicho + "se espera 1 (la factura sirve de certificado de origen) o 0 (no), no \"" +
@@ -227,7 +229,8 @@ std::string ProblemaOpcion(const std::string& opcion, const std::string& valor) 
   }
   if (opcion == "observaciones" &&
       (util::Utf8Length(v) > 300 || v.find('|') != std::string::npos)) {
-    return dicho + "las observaciones de la exportación admiten a lo más 300 caracteres, sin \"|\".";
+    return dicho +
+           "las observaciones de la exportación admiten a lo más 300 caracteres, sin \"|\".";
   }
   if (opcion == "tipo-cambio-usd") {
     const std::optional<util::Decimal> tc = util::Decimal::Parse(v);

@@ -257,8 +257,7 @@ void DomicilioCce20(const DomicilioCce& d, const Nodo& n) {
 // The ComercioExterior 2.0 complement of a definitive export, with its
 // namespace declared on the root and its schema named beside the CFDI's;
 // children in the schema's order (Emisor, Receptor, Mercancias).
-void ComplementoComercioExterior(const ComercioExteriorCfdi& c,
-                                 const cfdi::IXMLComprobante& root) {
+void ComplementoComercioExterior(const ComercioExteriorCfdi& c, const cfdi::IXMLComprobante& root) {
   namespace cce20 = cfdi::cce20;
   const std::string ns(cce20::kNamespace);
   root.DeclareNamespace(cce20::kPrefijo, ns);

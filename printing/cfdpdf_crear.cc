@@ -99,9 +99,9 @@ void TPDFEngine::ParametrosComercioExterior(const Element& cce) {
   PonerParametro("CceTipoCambioUSD", de("TipoCambioUSD"));
   PonerParametro("CceTotalUSD", de("TotalUSD"));
   PonerParametro("CceCertificadoOrigen",
-                 de("CertificadoOrigen") == "1" ? "Certificado de origen: " +
-                                                      de("NumCertificadoOrigen")
-                                                : std::string());
+                 de("CertificadoOrigen") == "1"
+                     ? "Certificado de origen: " + de("NumCertificadoOrigen")
+                     : std::string());
   PonerParametro("CceObservaciones", de("Observaciones"));
   std::string lineas;
   const Element mercancias = cce ? cce.FirstChildSameNs("Mercancias") : Element();
