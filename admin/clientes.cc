@@ -19,7 +19,10 @@
 // has stored. A foreign customer (RFC XEXX010101000, and only it) carries
 // its country of fiscal residence (c_Pais, not MEX) and its tax id there
 // (up to 40 characters, of the country's form where the catalogue gives
-// one); a file without both columns leaves those stored. The customers of
+// one), and its postal code in its country's form (five digits as before,
+// or the country's pattern in c_Pais); the state by c_Estado (USA, CAN) and
+// the whole address are required by an export of goods when one is issued;
+// a file without both columns leaves those stored. The customers of
 // an RFC several share (XAXX010101000, XEXX010101000) are told apart by
 // their number: a row with a number updates that customer only. Good rows are saved in one
 // transaction; the report lists each rejected row with its line and reason (exit 1 then).
@@ -32,6 +35,7 @@
 #include "cfdi/esquema.h"
 #include "db/catalogos_sat.h"
 #include "db/maestros.h"
+#include "facturacion/comercio_exterior.h"
 #include "util/ruta.h"
 #include "util/strings.h"
 
@@ -239,8 +243,38 @@ int Importar(const std::string& archivo, Contexto& ctx) {
     c.numregidtrib = util::Trim(v("num_reg_id_trib"));
     if (motivo.empty()) motivo = RevisarExtranjero(rfc, c.residenciafiscal, c.numregidtrib);
     std::string cp = v("codigo_postal");
-    if (cp.size() == 4) cp = "0" + cp;
-    if (motivo.empty()) motivo = RevisarCodigoPostal(cp);
+    // A customer abroad keeps its country's postal code and address: their
+    // form is checked here, and the whole address the export of goods needs
+    // when one is issued.
+    const bool extranjero =
+        rfc == "XEXX010101000" && !c.residenciafiscal.empty() && c.residenciafiscal != "MEX";
+    if (!extranjero && cp.size() == 4) cp = "0" + cp;
+    if (motivo.empty() && !extranjero) motivo = RevisarCodigoPostal(cp);
+    if (motivo.empty() && extranjero) {
+      facturacion::DomicilioCce d;
+      d.Calle = util::Trim(v("calle"));
+      // The state is held to c_Estado by the export that needs it: an
+      // invoice of services abroad carries none, and "TEXAS" serves it.
+      d.Pais = c.residenciafiscal;
+      d.CodigoPostal = util::Trim(cp);
+      d.Colonia = util::Trim(v("colonia"));
+      d.Localidad = util::Trim(v("localidad"));
+      d.Municipio = util::Trim(v("municipio"));
+      // Five digits, the form every customer's postal code had before, is
+      // kept; an export checks it against the country's pattern.
+      if (RevisarCodigoPostal(d.CodigoPostal).empty()) d.CodigoPostal.clear();
+      std::string p = facturacion::ProblemaDomicilioExtranjero(d);
+      d.CodigoPostal = util::Trim(cp);
+      // What is missing is said when an export needs it; what is wrong, now.
+      for (const char* falta :
+           {"falta la calle (columna calle); ", "falta el estado (columna estado); ",
+            "falta el código postal (columna codigo_postal) (CCE140); "}) {
+        const size_t en = p.find(falta);
+        if (en != std::string::npos) p.erase(en, std::string(falta).size());
+      }
+      if (!p.empty()) motivo = "el domicilio del cliente extranjero: " + p.substr(0, p.size() - 2);
+      cp = d.CodigoPostal;
+    }
     if (motivo.empty() && !v("numero").empty()) {
       const std::string& n = v("numero");
       if (n.size() > 9 || n.find_first_not_of("0123456789") != std::string::npos ||

@@ -3,7 +3,10 @@
 // --lugar-expedicion CP [--calle ...]: enters it (the four first options are
 // needed the first time) or changes the options given. zorbel-admin empresa
 // logo ARCHIVO.png: the company's logo on the printed invoices (logo.png in
-// the program folder).
+// the program folder). The options --cve-estado, --cve-municipio,
+// --cve-localidad and --cve-colonia give the address by the SAT's keys that
+// a goods export carries (c_Estado of Mexico, c_Municipio and c_Localidad of
+// that state, c_Colonia of four digits).
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -12,6 +15,7 @@
 #include "admin/comandos.h"
 #include "admin/opciones.h"
 #include "db/maestros.h"
+#include "facturacion/comercio_exterior.h"
 #include "printing/disenos.h"
 #include "printing/raster.h"
 #include "util/file.h"
@@ -42,6 +46,10 @@ constexpr Campo kCampos[] = {
     {"estado", &db::Empresa::estado},
     {"pais", &db::Empresa::pais},
     {"correo", &db::Empresa::email},
+    {"cve-estado", &db::Empresa::cveestado},
+    {"cve-municipio", &db::Empresa::cvemunicipio},
+    {"cve-localidad", &db::Empresa::cvelocalidad},
+    {"cve-colonia", &db::Empresa::cvecolonia},
 };
 
 void Mostrar(const db::Empresa& e, std::ostream& out) {
@@ -62,7 +70,8 @@ int Fijar(const Args& args, Contexto& ctx) {
     ctx.err << "uso: zorbel-admin empresa fijar --rfc RFC --razon-social NOMBRE --regimen CLAVE "
                "--lugar-expedicion CP [--nombre-corto T] [--calle T] [--numero-exterior T] "
                "[--numero-interior T] [--colonia T] [--localidad T] [--municipio T] "
-               "[--estado T] [--pais T] [--correo T]\n";
+               "[--estado T] [--pais T] [--correo T] [--cve-estado CLAVE] [--cve-municipio CLAVE] "
+               "[--cve-localidad CLAVE] [--cve-colonia CLAVE]\n";
     return 2;
   }
   auto bd = AbrirBdActual(ctx);
@@ -83,11 +92,17 @@ int Fijar(const Args& args, Contexto& ctx) {
     if (it != op->end()) e.*c.miembro = util::Trim(it->second);
   }
   e.rfc = util::ToUpperAscii(e.rfc);
+  e.cveestado = util::ToUpperAscii(e.cveestado);
   std::string motivo = RevisarRfc(e.rfc);
   const std::string tipo = TipoPersonaDeRfc(e.rfc);
   if (motivo.empty()) motivo = RevisarRegimen(e.cveregimen, tipo);
   if (motivo.empty()) motivo = RevisarCodigoPostal(e.codigopostal);
   if (motivo.empty() && util::Trim(e.razonsocial).empty()) motivo = "falta la razón social";
+  if (motivo.empty()) {
+    motivo = facturacion::ProblemaClavesDomicilio(e.cveestado, e.cvemunicipio, e.cvelocalidad,
+                                                  e.cvecolonia);
+    if (!motivo.empty()) motivo.resize(motivo.size() - 2);
+  }
   if (!motivo.empty()) {
     ctx.err << "zorbel-admin: " << motivo << "; no se guardó nada\n";
     return 1;

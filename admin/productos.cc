@@ -26,6 +26,8 @@
 #include "admin/comandos.h"
 #include "admin/importar.h"
 #include "admin/opciones.h"
+#include "cfdi/comercioexterior20_intf.h"
+#include "cfdi/regla_valor.h"
 #include "db/catalogos_sat.h"
 #include "db/maestros.h"
 #include "sat/catalogos.h"
@@ -183,8 +185,9 @@ std::string LeerPerfil(const std::function<std::string(const char*)>& v,
 }
 
 // What the product carries for the complements, from the row's columns
-// colegiatura ("si", "no" or empty), fraccion_arancelaria (the tariff code),
-// unidad_aduana (the customs unit) and factor_aduana (customs quantity per
+// colegiatura ("si", "no" or empty), fraccion_arancelaria (the tariff code,
+// in c_FraccionArancelaria), unidad_aduana (the customs unit, in
+// c_UnidadAduana; "1" reads "01") and factor_aduana (customs quantity per
 // unit sold, more than zero; empty with a tariff code: 1). The reason, or the
 // empty text with the data in `complemento`.
 std::string LeerComplemento(const std::function<std::string(const char*)>& v,
@@ -205,6 +208,27 @@ std::string LeerComplemento(const std::function<std::string(const char*)>& v,
        (k.fraccionarancelaria.size() != 8 && k.fraccionarancelaria.size() != 10))) {
     return "la fracción arancelaria \"" + k.fraccionarancelaria +
            "\" no es una clave de 8 o 10 dígitos de la tarifa (c_FraccionArancelaria)";
+  }
+  // The tariff code and the customs unit by the SAT's catalogues of the
+  // complement (catComExt).
+  using cfdi::cce20::TXMLMercancia;
+  if (!k.fraccionarancelaria.empty()) {
+    if (std::string p = cfdi::ProblemaDeValor(TXMLMercancia::Regla_FraccionArancelaria(),
+                                              k.fraccionarancelaria);
+        !p.empty()) {
+      return "la fracción arancelaria " + k.fraccionarancelaria +
+             " no está en el catálogo c_FraccionArancelaria del SAT; revise la clave en la "
+             "tarifa (TIGIE)";
+    }
+  }
+  if (!k.unidadaduana.empty()) {
+    if (k.unidadaduana.size() == 1) k.unidadaduana = "0" + k.unidadaduana;  // "1" is "01"
+    if (std::string p = cfdi::ProblemaDeValor(TXMLMercancia::Regla_UnidadAduana(), k.unidadaduana);
+        !p.empty()) {
+      return "la unidad de aduana \"" + k.unidadaduana +
+             "\" no está en el catálogo c_UnidadAduana del SAT (01 kilo, 06 pieza, 08 litro, "
+             "99 servicio...)";
+    }
   }
   if (!factor.empty()) {
     const auto f = util::Decimal::Parse(factor);

@@ -119,6 +119,9 @@ void PedirFactura(Corrida& c, const util::Settings& settings,
   if (!util::Trim(terminos.global).empty()) {
     c.terminos.global_iva = settings.Get(util::setting::kGlobalIva);
   }
+  if (terminos.exportacion == "02") {
+    c.terminos.curp_emisor = settings.Get(util::setting::kEmpresaCurp);
+  }
 }
 
 int CorrerPrograma(const char* argv0, const std::string& argumento, std::ostream& out,

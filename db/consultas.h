@@ -9,7 +9,8 @@ inline constexpr const char kEmpresa[] =
     "SELECT idempresa, razonsocial, nombrecorto, rfcempresa, calle, numexterior,"
     " numinterior, colonia, codigopostal, localidad, estado, pais, email,"
     " idcatregimenfiscal, cveregimen, nomregimen, tipopersona, nomarchivocsd,"
-    " clavecsd FROM vista_empresas_datos_completos ORDER BY idempresa";
+    " clavecsd, cveestado, cvemunicipio, cvelocalidad, cvecolonia"
+    " FROM vista_empresas_datos_completos ORDER BY idempresa";
 
 // The columns and conditions of the active series of the company's
 // documents of one kind and version (kEmpresaFolio, kEmpresaFolioActivoPorSerie).

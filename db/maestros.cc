@@ -116,7 +116,8 @@ std::optional<Empresa> LeerEmpresa(Database& db) {
   auto r = db.QueryOne(
       "SELECT rfcempresa, razonsocial, nombrecorto, cveregimen, tipopersona, codigopostal,"
       " calle, numexterior, numinterior, colonia, localidad, delegacion, estado, pais, email,"
-      " nomarchivocsd, clavecsd FROM vista_empresas_datos_completos ORDER BY idempresa");
+      " nomarchivocsd, clavecsd, cveestado, cvemunicipio, cvelocalidad, cvecolonia"
+      " FROM vista_empresas_datos_completos ORDER BY idempresa");
   if (!r) return std::nullopt;
   Empresa e;
   e.rfc = r->Text("rfcempresa");
@@ -134,6 +135,10 @@ std::optional<Empresa> LeerEmpresa(Database& db) {
   e.estado = r->Text("estado");
   e.pais = r->Text("pais");
   e.email = r->Text("email");
+  e.cveestado = r->Text("cveestado");
+  e.cvemunicipio = r->Text("cvemunicipio");
+  e.cvelocalidad = r->Text("cvelocalidad");
+  e.cvecolonia = r->Text("cvecolonia");
   e.nomarchivocsd = r->Text("nomarchivocsd");
   e.tiene_clave = !util::Trim(r->Text("clavecsd")).empty();
   return e;
@@ -142,12 +147,25 @@ std::optional<Empresa> LeerEmpresa(Database& db) {
 void GuardarEmpresa(Database& db, const Empresa& e) {
   auto regimen = IdRegimen(db, e.cveregimen);
   if (!regimen) throw DbError("El régimen " + e.cveregimen + " no está en el catálogo.");
-  Params p = {
-      {"rfc", e.rfc},         {"razon", e.razonsocial},   {"corto", e.nombrecorto},
-      {"regimen", *regimen},  {"tipo", e.tipopersona},    {"cp", CodigoPostal(e.codigopostal)},
-      {"calle", e.calle},     {"numext", e.numexterior},  {"numint", e.numinterior},
-      {"colonia", e.colonia}, {"localidad", e.localidad}, {"delegacion", e.delegacion},
-      {"estado", e.estado},   {"pais", e.pais},           {"email", e.email}};
+  Params p = {{"rfc", e.rfc},
+              {"razon", e.razonsocial},
+              {"corto", e.nombrecorto},
+              {"regimen", *regimen},
+              {"tipo", e.tipopersona},
+              {"cp", CodigoPostal(e.codigopostal)},
+              {"calle", e.calle},
+              {"numext", e.numexterior},
+              {"numint", e.numinterior},
+              {"colonia", e.colonia},
+              {"localidad", e.localidad},
+              {"delegacion", e.delegacion},
+              {"estado", e.estado},
+              {"pais", e.pais},
+              {"email", e.email},
+              {"cveestado", e.cveestado},
+              {"cvemunicipio", e.cvemunicipio},
+              {"cvelocalidad", e.cvelocalidad},
+              {"cvecolonia", e.cvecolonia}};
   Transaccion t(db);
   auto r = db.QueryOne("SELECT MIN(idempresa) AS id FROM empresas");
   if (r && !r->IsNull("id")) {
@@ -157,15 +175,17 @@ void GuardarEmpresa(Database& db, const Empresa& e) {
         " idcatregimenfiscal = :regimen, tipopersona = :tipo, codigopostal = :cp,"
         " calle = :calle, numexterior = :numext, numinterior = :numint, colonia = :colonia,"
         " localidad = :localidad, delegacion = :delegacion, estado = :estado, pais = :pais,"
-        " email = :email WHERE idempresa = :id",
+        " email = :email, cveestado = :cveestado, cvemunicipio = :cvemunicipio,"
+        " cvelocalidad = :cvelocalidad, cvecolonia = :cvecolonia WHERE idempresa = :id",
         p);
   } else {
     db.Execute(
         "INSERT INTO empresas (rfcempresa, razonsocial, nombrecorto, idcatregimenfiscal,"
         " tipopersona, codigopostal, calle, numexterior, numinterior, colonia, localidad,"
-        " delegacion, estado, pais, email, nomarchivocsd, clavecsd) VALUES (:rfc, :razon,"
-        " :corto, :regimen, :tipo, :cp, :calle, :numext, :numint, :colonia, :localidad,"
-        " :delegacion, :estado, :pais, :email, '', '')",
+        " delegacion, estado, pais, email, nomarchivocsd, clavecsd, cveestado, cvemunicipio,"
+        " cvelocalidad, cvecolonia) VALUES (:rfc, :razon, :corto, :regimen, :tipo, :cp, :calle,"
+        " :numext, :numint, :colonia, :localidad, :delegacion, :estado, :pais, :email, '', '',"
+        " :cveestado, :cvemunicipio, :cvelocalidad, :cvecolonia)",
         p);
   }
   t.Commit();

@@ -18,6 +18,9 @@ struct Empresa {
   std::string rfc, razonsocial, nombrecorto, cveregimen, tipopersona;  // tipopersona "F" or "M"
   std::string codigopostal;  // the place of issue, five digits
   std::string calle, numexterior, numinterior, colonia, localidad, delegacion, estado, pais, email;
+  // The address by the SAT's catalogue keys (c_Estado, c_Municipio,
+  // c_Localidad, c_Colonia), for the goods exports' complement.
+  std::string cveestado, cvemunicipio, cvelocalidad, cvecolonia;
   std::string nomarchivocsd;  // read only
   bool tiene_clave = false;   // read only: a key password is stored
 };

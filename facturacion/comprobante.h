@@ -182,6 +182,39 @@ struct PolizaCfdi {
   std::string Usuario;
 };
 
+// An address of the goods exports' complement (ComercioExterior 2.0): the
+// issuer's by the SAT's catalogue keys (c_Estado, c_Municipio, c_Localidad,
+// c_Colonia, Pais MEX), a receiver's abroad in its country's words but its
+// state by c_Estado where the country has it. Empty texts are left out.
+struct DomicilioCce {
+  std::string Calle, NumeroExterior, NumeroInterior, Colonia, Localidad, Referencia, Municipio,
+      Estado, Pais, CodigoPostal;
+};
+
+// One merchandise of the complement: the sums of the concepts of one
+// NoIdentificacion. The quantity in customs units has three decimals, the
+// customs unit value six (USD), the value in dollars two.
+struct MercanciaCce {
+  std::string NoIdentificacion, FraccionArancelaria, UnidadAduana;
+  util::Decimal CantidadAduana, ValorUnitarioAduana;
+  util::Currency ValorDolares;
+};
+
+// The ComercioExterior 2.0 complement of a definitive export (Exportacion
+// 02, pedimento A1).
+struct ComercioExteriorCfdi {
+  std::string Version = "2.0", ClaveDePedimento = "A1", CertificadoOrigen = "0";
+  std::string NumCertificadoOrigen, NumeroExportadorConfiable, Incoterm, Observaciones;
+  util::Decimal TipoCambioUSD;
+  util::Currency TotalUSD;
+  std::string CurpEmisor;  // only for an issuer with a 13-character RFC
+  DomicilioCce emisor;
+  // Absent for a receiver with a Mexican RFC (the node is optional then).
+  std::optional<DomicilioCce> receptor;
+  std::string NumRegIdTrib;  // the foreign receiver's
+  std::vector<MercanciaCce> mercancias;
+};
+
 // What the invoice's records and postings need besides its fiscal values.
 struct RegistroComprobante {
   int32_t IDEmpresa = 0, IDFactura = 0;
@@ -212,6 +245,7 @@ struct Comprobante {
   std::optional<util::Currency> Descuento;
   util::Currency Total;
   std::vector<PagoCfdi> pagos;  // payment receipts only
+  std::optional<ComercioExteriorCfdi> comercio_exterior;  // definitive exports (02) only
   RegistroComprobante registro;
 };
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "facturacion/comercio_exterior.h"
 #include "facturacion/emision_texto.h"
 #include "util/strings.h"
 
@@ -221,6 +222,10 @@ Comprobante ComprobanteDeLaCorrida(const RunState& e, const util::DateTime& fech
   c.SubTotal = e.importes.Importe;
   c.Descuento = e.importes.Descuento;
   c.Total = e.importes.Total;
+  // An export's complement; what would keep it from being issued was said
+  // before anything was stored (ProblemaComercioExterior).
+  std::string problemas;
+  c.comercio_exterior = ComercioExteriorDeLaCorrida(e, &problemas);
 
   RegistroComprobante& r = c.registro;
   r.IDEmpresa = e.empresa.IDEmpresa;

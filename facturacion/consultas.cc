@@ -128,6 +128,13 @@ void CargarEmpresa(db::Database& bd, const std::string& clave_cifrado, RunState&
       l.Exigir(col);
     }
     e.LugarExpedicion = CincoCaracteres(fila.Text("codigopostal"));
+    e.Calle = util::Trim(fila.Text("calle"));
+    e.NumExterior = util::Trim(fila.Text("numexterior"));
+    e.NumInterior = util::Trim(fila.Text("numinterior"));
+    e.CveEstado = util::Trim(fila.Text("cveestado"));
+    e.CveMunicipio = util::Trim(fila.Text("cvemunicipio"));
+    e.CveLocalidad = util::Trim(fila.Text("cvelocalidad"));
+    e.CveColonia = util::Trim(fila.Text("cvecolonia"));
     e.NomArchivoCSD = fila.Text("nomarchivocsd");
     std::string guardada = util::Trim(fila.Text("clavecsd"));
     e.ClaveLlaveGuardada = guardada.empty() ? "" : DescifrarClave(guardada, clave_cifrado);
@@ -371,6 +378,28 @@ Resultado PonerTerminos(db::Database& bd, Corrida& c, const TerminosElegidos& t)
   k.CveMoneda = t.moneda;
   k.DecimalesMoneda = DecimalesDeMoneda(t.moneda);
   k.TipoCambioMoneda = t.moneda == kMonedaNacional ? std::nullopt : t.tipo_cambio;
+  // A definitive export of goods: key 02 of the export catalogue and the
+  // complement's data; otherwise the catalogue's default (01) stays.
+  ExportacionPedida& x = c.estado.exportacion;
+  x = ExportacionPedida{};
+  if (c.terminos.exportacion == "02") {
+    leer({db::sql::kExportacion, "vista_cat_exportacion", "02", "idcatexportacion",
+          "cveexportacion", nullptr},
+         &k.IDCatExportacion, &k.CveExportacion, nullptr, "La clave de exportación");
+    x.Clave = "02";
+    x.Incoterm = c.terminos.incoterm;
+    x.CertificadoOrigen =
+        c.terminos.certificado_origen.empty() ? "0" : c.terminos.certificado_origen;
+    x.NumCertificadoOrigen = c.terminos.num_certificado_origen;
+    x.NumeroExportadorConfiable = c.terminos.exportador_confiable;
+    x.Observaciones = c.terminos.observaciones;
+    x.TipoCambioUSD = t.moneda == "USD" ? t.tipo_cambio : c.terminos.tipo_cambio_usd;
+    x.CurpEmisor = util::ToUpperAscii(util::Trim(c.terminos.curp_emisor));
+  } else if (util::Trim(k.CveExportacion) != "01") {
+    leer({db::sql::kExportacion, "vista_cat_exportacion", "01", "idcatexportacion",
+          "cveexportacion", nullptr},
+         &k.IDCatExportacion, &k.CveExportacion, nullptr, "La clave de exportación");
+  }
   if (!faltan.empty()) return {0, faltan};
   return {};
 }
@@ -411,6 +440,9 @@ void BuscarCliente(db::Database& bd, Corrida& c, const std::string& rfc) {
     k.LocalidadCliente = l.Texto("localidad");
     k.DelegacionCliente = l.Texto("delegacion");
     k.EstadoCliente = l.Texto("estado");
+    k.NumExteriorCliente = util::Trim(fila->Text("numexterior"));
+    k.NumInteriorCliente = util::Trim(fila->Text("numinterior"));
+    k.CodigoPostalTexto = util::Trim(fila->Text("codigopostalstr"));
     l.Exigir("pais");
     k.CPCliente = l.Entero("codigopostal");
     k.CodigoPostalCliente = CincoCaracteres(k.CodigoPostalCliente);

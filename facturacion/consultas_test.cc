@@ -44,7 +44,11 @@ Columnas Empresa() {
           {"nomregimen", "General de Ley"},
           {"tipopersona", "Moral"},
           {"nomarchivocsd", "CSD_EKU.cer"},
-          {"clavecsd", std::nullopt}};
+          {"clavecsd", std::nullopt},
+          {"cveestado", "DIF"},
+          {"cvemunicipio", "015"},
+          {"cvelocalidad", std::nullopt},
+          {"cvecolonia", ""}};
 }
 
 Columnas Folio() {
@@ -123,6 +127,10 @@ TEST_F(ConsultasTest, CargarEmpresaReadsCompanyAndActiveSeries) {
   EXPECT_EQ(s.empresa.RFCEmpresa, "EKU9003173C9");
   EXPECT_EQ(s.empresa.IDCatRegimenFiscal, 7);
   EXPECT_EQ(s.empresa.CveRegimenEmpresa, "601");
+  // The address keys an export carries; a null one reads empty.
+  EXPECT_EQ(s.empresa.CveEstado, "DIF");
+  EXPECT_EQ(s.empresa.CveMunicipio, "015");
+  EXPECT_EQ(s.empresa.CveLocalidad, "");
   EXPECT_EQ(s.empresa.LugarExpedicion, "06600");  // the lost leading zero is put back
   EXPECT_EQ(s.empresa.NomArchivoLlave, "CSD_EKU.key");
   EXPECT_EQ(s.empresa.ClaveLlaveGuardada, "");

@@ -57,6 +57,14 @@ struct Terminos {
   // The CURP of the student whose tuition this invoice charges, among the
   // customer's; empty: the customer's only student.
   std::string alumno = {};
+  // A definitive export of goods: --exportacion 02 (empty: 01) and its
+  // complement's data (--incoterm, --certificado-origen,
+  // --num-certificado-origen, --exportador-confiable, --observaciones,
+  // --tipo-cambio-usd), with the issuer's CURP (the setting empresa.curp).
+  std::string exportacion = {}, incoterm = {}, certificado_origen = {},
+              num_certificado_origen = {}, exportador_confiable = {}, observaciones = {};
+  std::optional<util::Decimal> tipo_cambio_usd = {};
+  std::string curp_emisor = {};
 };
 
 // One run: its state and what it was asked and ends with.

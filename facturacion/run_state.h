@@ -47,6 +47,12 @@ struct Empresa {
   std::string CveRegimenEmpresa;
   std::string LugarExpedicion;  // 5-character postal code
   std::string NomArchivoCSD, NomArchivoLlave, ClaveLlaveGuardada;
+  // The address as the goods exports' complement carries it: street and
+  // numbers, and the SAT's keys of its state, municipality, locality and
+  // colonia (c_Estado, c_Municipio, c_Localidad, c_Colonia); empty when not
+  // set. The postal code is LugarExpedicion.
+  std::string Calle, NumExterior, NumInterior;
+  std::string CveEstado, CveMunicipio, CveLocalidad, CveColonia;
 };
 
 struct FolioTimbrado {
@@ -126,6 +132,9 @@ struct Cliente {
   std::string CveRegimenCliente;
   int32_t IDRegimenCliente = 0;
   std::string DomicilioCliente, ColoniaCliente, LocalidadCliente, DelegacionCliente, EstadoCliente;
+  // The street numbers and the postal code as stored (a foreign one keeps
+  // its own form: CodigoPostalCliente is cut to five characters).
+  std::string NumExteriorCliente, NumInteriorCliente, CodigoPostalTexto;
   int32_t IDRFC = 0;
   // The customer's usual terms (c_UsoCFDI, c_FormaPago, c_MetodoPago); empty
   // when it has none.
@@ -288,6 +297,18 @@ struct PeriodoGlobal {
   int Anio = 0;
 };
 
+// A definitive export of goods (Exportacion 02) asked for the run, with the
+// data of its complement; `Clave` empty: none (01).
+struct ExportacionPedida {
+  std::string Clave;  // "02" or empty
+  std::string Incoterm, CertificadoOrigen, NumCertificadoOrigen, NumeroExportadorConfiable,
+      Observaciones;
+  std::optional<util::Decimal> TipoCambioUSD;
+  // The issuer's CURP, needed when its RFC has 13 characters (the setting
+  // empresa.curp).
+  std::string CurpEmisor;
+};
+
 // The invoice this one replaces (zorbel --sustituye): related to it with
 // CfdiRelacionados TipoRelacion 04; IDFactura 0 when it replaces none.
 struct Sustitucion {
@@ -306,6 +327,7 @@ struct RunState {
   Cliente cliente;
   PeriodoGlobal global;
   Sustitucion sustitucion;
+  ExportacionPedida exportacion;
   ProductoActual producto;  // the last product looked up
   std::vector<LineaFactura> lineas;
   Importes importes;

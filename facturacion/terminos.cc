@@ -68,7 +68,42 @@ bool SoloDigitos(const std::string& t) {
   return true;
 }
 
+// The Incoterms of the SAT's catalogue in force for the 2.0 complement (the
+// schema still lists five older terms, which are no longer issued).
+constexpr const char* kIncoterms[] = {"CFR", "CIF", "CPT", "CIP", "DAP", "DDP",
+                                      "DPU", "EXW", "FCA", "FAS", "FOB"};
+
+bool EsIncoterm(const std::string& v) {
+  for (const char* i : kIncoterms) {
+    if (v == i) return true;
+  }
+  return false;
+}
+
+std::string IncotermsVigentes() {
+  std::string t;
+  for (const char* i : kIncoterms) t += (t.empty() ? "" : ", ") + std::string(i);
+  return t;
+}
+
 }  // namespace
+
+std::string ProblemaClaveExportacion(const std::string& clave) {
+  const std::string v = util::Trim(clave);
+  if (v == "01" || v == "02") return {};
+  const std::string dicho = "--exportacion: ";
+  if (v == "03" || v == "04") {
+    return dicho +
+           "este programa emite facturas sin exportación (01) y de exportación "
+           "definitiva de mercancías (02, pedimento A1); la clave " +
+           v + " (" + (v == "03" ? "exportación temporal" : "definitiva con clave distinta de A1") +
+           ") no se emite aquí.";
+  }
+  return dicho +
+         "se espera 01 (no es exportación) o 02 (exportación definitiva de mercancías), "
+         "no \"" +
+         util::Citar(v) + "\".";
+}
 
 TerminosElegidos ElegirTerminos(const Terminos& p, const Cliente& cliente) {
   if (!util::Trim(p.global).empty()) {
@@ -175,6 +210,37 @@ std::string ProblemaOpcion(const std::string& opcion, const std::string& valor) 
            "periodicidad 05 el bimestre, 13 (enero-febrero) a 18 (noviembre-diciembre), no \"" +
            cita + "\".";
   }
+  if (opcion == "exportacion") return ProblemaClaveExportacion(v);
+  if (opcion == "incoterm" && !EsIncoterm(v)) {
+    return dicho + "\"" + cita +
+           "\" no es un Incoterm del catálogo del SAT; use uno de: " + IncotermsVigentes() + ".";
+  }
+  if (opcion == "certificado-origen" && v != "0" && v != "1") {
+    return dicho + "se espera 1 (la factura sirve de certificado de origen) o 0 (no), no \"" +
+           cita + "\".";
+  }
+  if (opcion == "num-certificado-origen" &&
+      (util::Utf8Length(v) < 6 || util::Utf8Length(v) > 40 || v.find('|') != std::string::npos)) {
+    return dicho + "el folio del certificado de origen tiene de 6 a 40 caracteres, sin \"|\".";
+  }
+  if (opcion == "exportador-confiable" &&
+      (util::Utf8Length(v) > 50 || v.find('|') != std::string::npos)) {
+    return dicho + "el número de exportador confiable tiene a lo más 50 caracteres, sin \"|\".";
+  }
+  if (opcion == "observaciones" &&
+      (util::Utf8Length(v) > 300 || v.find('|') != std::string::npos)) {
+    return dicho +
+           "las observaciones de la exportación admiten a lo más 300 caracteres, sin \"|\".";
+  }
+  if (opcion == "tipo-cambio-usd") {
+    const std::optional<util::Decimal> tc = util::Decimal::Parse(v);
+    if (!tc || *tc <= util::Decimal{}) {
+      return dicho +
+             "se espera los pesos por dólar, un número mayor que cero con a lo más seis "
+             "decimales (por ejemplo 17.254300), no \"" +
+             cita + "\".";
+    }
+  }
   if (opcion == "año" && (v.size() != 4 || !SoloDigitos(v))) {
     return dicho + "se espera el año de las ventas con cuatro cifras, no \"" + cita + "\".";
   }
@@ -240,6 +306,64 @@ std::string ProblemaGlobal(const LlamadaCorrida& l, int anio_actual) {
   return {};
 }
 
+// What is wrong with the options of an export taken together.
+std::string ProblemaExportacion(Terminos& t) {
+  if (t.exportacion == "01") t.exportacion.clear();  // the default
+  if (t.exportacion.empty()) {
+    const std::pair<const char*, const std::string*> del_complemento[] = {
+        {"incoterm", &t.incoterm},
+        {"certificado-origen", &t.certificado_origen},
+        {"num-certificado-origen", &t.num_certificado_origen},
+        {"exportador-confiable", &t.exportador_confiable},
+        {"observaciones", &t.observaciones}};
+    for (const auto& [nombre, valor] : del_complemento) {
+      if (!valor->empty()) {
+        return "--" + std::string(nombre) +
+               ": es un dato de la exportación de mercancías; se usa con --exportacion 02.";
+      }
+    }
+    if (t.tipo_cambio_usd) {
+      return "--tipo-cambio-usd: es un dato de la exportación de mercancías; se usa con "
+             "--exportacion 02.";
+    }
+    return {};
+  }
+  if (!t.global.empty()) {
+    return "--exportacion 02: una factura global al público en general no es una exportación "
+           "(CCE106).";
+  }
+  if (t.incoterm.empty()) {
+    return "--exportacion 02: indique el término de comercio internacional con --incoterm, uno "
+           "de: " +
+           IncotermsVigentes() + " (CCE120).";
+  }
+  if (t.certificado_origen.empty()) t.certificado_origen = "0";
+  if (t.certificado_origen == "1" && t.num_certificado_origen.empty()) {
+    return "--certificado-origen 1: indique el folio del certificado de origen con "
+           "--num-certificado-origen (CCE118).";
+  }
+  if (t.certificado_origen == "0" && !t.num_certificado_origen.empty()) {
+    return "--num-certificado-origen: el folio del certificado de origen va sólo con "
+           "--certificado-origen 1 (CCE118).";
+  }
+  const std::string moneda = t.moneda.empty() ? std::string(kMonedaNacional) : t.moneda;
+  if (moneda == "USD") {
+    if (t.tipo_cambio_usd && t.tipo_cambio && *t.tipo_cambio_usd != *t.tipo_cambio) {
+      return "--tipo-cambio-usd: en una factura en USD los pesos por dólar son el tipo de "
+             "cambio de la factura (" +
+             t.tipo_cambio->Texto() + "); quite --tipo-cambio-usd.";
+    }
+  } else if (!t.tipo_cambio_usd) {
+    return "--exportacion 02: la factura en " + moneda +
+           " necesita los pesos por dólar del día para el valor en dólares de las mercancías: "
+           "indíquelos con --tipo-cambio-usd N (por ejemplo 17.254300).";
+  } else if (moneda == kMonedaNacional && t.tipo_cambio_usd == util::Decimal::FromInt(1)) {
+    return "--tipo-cambio-usd: los pesos por dólar no pueden ser 1; indique el tipo de cambio "
+           "del día.";
+  }
+  return {};
+}
+
 }  // namespace
 
 LlamadaCorrida LeerLlamada(const std::vector<std::string>& args, int anio_actual) {
@@ -262,8 +386,14 @@ LlamadaCorrida LeerLlamada(const std::vector<std::string>& args, int anio_actual
       {"año", &t.anio, false},
       {"sustituye", &t.sustituye, false},
       {"alumno", &t.alumno, true},
+      {"exportacion", &t.exportacion, false},
+      {"incoterm", &t.incoterm, true},
+      {"certificado-origen", &t.certificado_origen, false},
+      {"num-certificado-origen", &t.num_certificado_origen, false},
+      {"exportador-confiable", &t.exportador_confiable, false},
+      {"observaciones", &t.observaciones, false},
   };
-  std::string tipo_cambio;
+  std::string tipo_cambio, tipo_cambio_usd;
   std::vector<std::string> dadas;
   bool hay_argumento = false;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -280,7 +410,9 @@ LlamadaCorrida LeerLlamada(const std::vector<std::string>& args, int anio_actual
     const size_t igual = a.find('=');
     std::string nombre = a.substr(2, igual == std::string::npos ? std::string::npos : igual - 2);
     if (nombre == "anio") nombre = "año";  // for keyboards without the ñ
-    std::string* destino = nombre == "tipo-cambio" ? &tipo_cambio : nullptr;
+    std::string* destino = nombre == "tipo-cambio"       ? &tipo_cambio
+                           : nombre == "tipo-cambio-usd" ? &tipo_cambio_usd
+                                                         : nullptr;
     bool mayusculas = false;
     for (const auto& o : opciones) {
       if (nombre == o.nombre) {
@@ -309,7 +441,9 @@ LlamadaCorrida LeerLlamada(const std::vector<std::string>& args, int anio_actual
       return l;
     }
     if (mayusculas) valor = util::ToUpperAscii(valor);
-    if (nombre == "global" || nombre == "meses") valor = DosCifras(valor);
+    if (nombre == "global" || nombre == "meses" || nombre == "exportacion") {
+      valor = DosCifras(valor);
+    }
     if (std::string p = ProblemaOpcion(nombre, valor); !p.empty()) {
       l.problema = p;
       return l;
@@ -324,11 +458,13 @@ LlamadaCorrida LeerLlamada(const std::vector<std::string>& args, int anio_actual
     }
     t.tipo_cambio = util::Decimal::Parse(tipo_cambio);
   }
+  if (!tipo_cambio_usd.empty()) t.tipo_cambio_usd = util::Decimal::Parse(tipo_cambio_usd);
   if (!hay_argumento) {
     l.problema = "falta el argumento de la factura (entre comillas)";
     return l;
   }
-  l.problema = ProblemaGlobal(l, anio_actual);
+  l.problema = ProblemaExportacion(t);
+  if (l.problema.empty()) l.problema = ProblemaGlobal(l, anio_actual);
   return l;
 }
 

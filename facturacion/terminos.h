@@ -76,6 +76,10 @@ Resultado RevisarTerminos(const TerminosElegidos& t, const Cliente& cliente,
 // (payroll): never the use of an invoice or a credit note.
 bool UsoDeFactura(const std::string& uso);
 
+// What is wrong with the export key asked for (--exportacion): this system
+// issues 01 and 02 only; empty when it is one of them.
+std::string ProblemaClaveExportacion(const std::string& clave);
+
 // The run's command line: its options and its one argument.
 struct LlamadaCorrida {
   Terminos terminos;
@@ -90,8 +94,14 @@ struct LlamadaCorrida {
 // "--metodo PUE|PPD", "--forma CLAVE", "--moneda CLAVE", "--tipo-cambio N",
 // "--condiciones TEXTO", "--serie S", "--cliente NUMERO", "--global
 // PERIODICIDAD", "--meses MM", "--año AAAA" (also "--anio"), "--sustituye
-// FOLIO" (checked against the database later: PonerSustitucion; all also written
-// "--opcion=valor"), each at most once, in any place, and one argument.
+// FOLIO" (checked against the database later: PonerSustitucion), and for a
+// definitive export of goods "--exportacion 02" (01, the default, is
+// dropped; 03 and 04 are refused) with "--incoterm CLAVE" (needed),
+// "--certificado-origen 0|1" with "--num-certificado-origen N" (needed with
+// 1, refused with 0), "--exportador-confiable N", "--observaciones T" and
+// "--tipo-cambio-usd N" (needed unless the invoice is in USD, where it is
+// the invoice's rate; those options refused without --exportacion 02); all
+// also written "--opcion=valor", each at most once, in any place, and one argument.
 // Keys are taken in upper case; each value is checked alone (ProblemaOpcion);
 // "--tipo-cambio" needs "--moneda". "--meses" and "--año" need "--global";
 // the months 13-18 go only with periodicity 05, which needs one of them;

@@ -529,5 +529,60 @@ TEST_F(TerminosBdTest, TheCustomerNumberChoosesAmongThoseOfTheRfc) {
             "cliente. ");
 }
 
+TEST(TerminosTest, ExportOptionsAreCheckedAloneAndTogether) {
+  const std::string kArg = "XEXX010101000/TEQ;1;12.50";
+  LlamadaCorrida l = LeerLlamada({"--exportacion", "2", "--incoterm", "fob", "--moneda", "USD",
+                                  "--tipo-cambio", "17.25", "--observaciones", "EMBARQUE 1", kArg});
+  EXPECT_EQ(l.problema, "");
+  EXPECT_EQ(l.terminos.exportacion, "02");
+  EXPECT_EQ(l.terminos.incoterm, "FOB");
+  EXPECT_EQ(l.terminos.certificado_origen, "0");
+  EXPECT_EQ(l.terminos.observaciones, "EMBARQUE 1");
+  // 01 is the default: no export.
+  EXPECT_EQ(LeerLlamada({"--exportacion", "01", kArg}).terminos.exportacion, "");
+  const std::vector<std::string> usd = {"--moneda", "USD", "--tipo-cambio", "17.25"};
+  auto con = [&](std::vector<std::string> a) {
+    a.insert(a.end(), usd.begin(), usd.end());
+    a.push_back(kArg);
+    return LeerLlamada(a).problema;
+  };
+  const struct {
+    std::vector<std::string> args;
+    const char* dicho;
+  } malas[] = {
+      {{"--exportacion", "03"}, "la clave 03 (exportación temporal) no se emite aquí"},
+      {{"--exportacion", "04"}, "la clave 04 (definitiva con clave distinta de A1)"},
+      {{"--exportacion", "05"}, "se espera 01 (no es exportación) o 02"},
+      {{"--exportacion", "02"}, "indique el término de comercio internacional con --incoterm"},
+      {{"--exportacion", "02", "--incoterm", "DDU"}, "\"DDU\" no es un Incoterm del catálogo"},
+      {{"--incoterm", "FOB"}, "--incoterm: es un dato de la exportación de mercancías"},
+      {{"--exportacion", "02", "--incoterm", "FOB", "--certificado-origen", "1"},
+       "indique el folio del certificado de origen"},
+      {{"--exportacion", "02", "--incoterm", "FOB", "--num-certificado-origen", "CO-123456"},
+       "va sólo con --certificado-origen 1"},
+      {{"--exportacion", "02", "--incoterm", "FOB", "--certificado-origen", "2"},
+       "se espera 1 (la factura sirve de certificado de origen) o 0"},
+      {{"--exportacion", "02", "--incoterm", "FOB", "--num-certificado-origen", "CO1"},
+       "tiene de 6 a 40 caracteres"},
+      {{"--exportacion", "02", "--incoterm", "FOB", "--tipo-cambio-usd", "17"},
+       "en una factura en USD los pesos por dólar son el tipo de cambio de la factura"},
+      {{"--exportacion", "02", "--incoterm", "FOB", "--tipo-cambio-usd", "0"},
+       "--tipo-cambio-usd: se espera los pesos por dólar"},
+      {{"--exportacion", "02", "--incoterm", "FOB", "--global", "01"}, "(CCE106)"},
+  };
+  for (const auto& m : malas) {
+    SCOPED_TRACE(m.dicho);
+    EXPECT_NE(con(m.args).find(m.dicho), std::string::npos) << con(m.args);
+  }
+  // In MXN or EUR the dollar's rate is needed.
+  EXPECT_NE(LeerLlamada({"--exportacion", "02", "--incoterm", "FOB", kArg})
+                .problema.find("la factura en MXN necesita los pesos por dólar del día"),
+            std::string::npos);
+  EXPECT_EQ(LeerLlamada({"--exportacion", "02", "--incoterm", "FOB", "--moneda", "EUR",
+                         "--tipo-cambio", "18.9", "--tipo-cambio-usd", "17.2", kArg})
+                .problema,
+            "");
+}
+
 }  // namespace
 }  // namespace zorbel::facturacion

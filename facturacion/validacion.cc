@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "facturacion/comercio_exterior.h"
 #include "facturacion/importes.h"
 #include "util/settings.h"
 #include "util/strings.h"
@@ -210,11 +211,7 @@ std::string ValidarCliente(const RunState& s, Prompt& prompt) {
 
 std::string ProblemaExtranjero(const RunState& s) {
   std::string m;
-  if (util::Trim(s.catalogos.CveExportacion) == "02") {
-    m += "La exportación definitiva de mercancías (clave 02) necesita el complemento de comercio "
-         "exterior, que este programa no emite; facture la venta de mercancías al extranjero con "
-         "otro medio. ";
-  }
+  if (util::Trim(s.catalogos.CveExportacion) == "02") m += ProblemaComercioExterior(s);
   if (util::Trim(s.cliente.RFCCliente) != "XEXX010101000") return m;
   const std::string numero = util::Trim(s.cliente.NumCliente);
   std::string falta;

@@ -61,8 +61,9 @@ std::string ValidarCliente(const RunState& s, Prompt& prompt);
 Resultado ValidarEncabezado(Corrida& c, Prompt& prompt);
 
 // What keeps an invoice to a foreign customer (RFC XEXX010101000) from being
-// issued: its residence or tax id missing, or an export of goods (key 02),
-// which needs the foreign-trade complement; the empty text when nothing.
+// issued: its residence or tax id missing, or what keeps an export of goods
+// (key 02) and its complement from being issued (ProblemaComercioExterior);
+// the empty text when nothing.
 std::string ProblemaExtranjero(const RunState& s);
 
 }  // namespace zorbel::facturacion

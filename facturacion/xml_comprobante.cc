@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "cfdi/comercioexterior20_intf.h"
 #include "cfdi/complementopagos_intf2.h"
 #include "cfdi/iedu_intf.h"
 #include "facturacion/emision_texto.h"
@@ -260,6 +261,70 @@ void ComplementoPagos(const std::vector<PagoCfdi>& pagos, const cfdi::IXMLCompro
   for (const PagoCfdi& p : pagos) Pago(p, n);
 }
 
+// A quantity of three decimals ("125.000").
+std::string TresDecimales(util::Decimal v) {
+  const std::string t = v.TextoSeisDecimales();
+  return t.substr(0, t.size() - 3);
+}
+
+// A Domicilio of the complement (the issuer's, the receiver's: the same
+// attributes).
+template <class Nodo>
+void DomicilioCce20(const DomicilioCce& d, const Nodo& n) {
+  n.Set_Calle(d.Calle);
+  if (!d.NumeroExterior.empty()) n.Set_NumeroExterior(d.NumeroExterior);
+  if (!d.NumeroInterior.empty()) n.Set_NumeroInterior(d.NumeroInterior);
+  if (!d.Colonia.empty()) n.Set_Colonia(d.Colonia);
+  if (!d.Localidad.empty()) n.Set_Localidad(d.Localidad);
+  if (!d.Referencia.empty()) n.Set_Referencia(d.Referencia);
+  if (!d.Municipio.empty()) n.Set_Municipio(d.Municipio);
+  n.Set_Estado(d.Estado);
+  n.Set_Pais(d.Pais);
+  n.Set_CodigoPostal(d.CodigoPostal);
+}
+
+// The ComercioExterior 2.0 complement of a definitive export, with its
+// namespace declared on the root and its schema named beside the CFDI's;
+// children in the schema's order (Emisor, Receptor, Mercancias).
+void ComplementoComercioExterior(const ComercioExteriorCfdi& c, const cfdi::IXMLComprobante& root) {
+  namespace cce20 = cfdi::cce20;
+  const std::string ns(cce20::kNamespace);
+  root.DeclareNamespace(cce20::kPrefijo, ns);
+  const std::string ubicacion = root.GetAttribute("xsi:schemaLocation");
+  root.SetAttribute("xsi:schemaLocation", ubicacion + (ubicacion.empty() ? "" : " ") + ns + " " +
+                                              std::string(cce20::kEsquemaUbicacion));
+  cce20::TXMLComercioExterior n(root.Complemento().AddChild("cce20:ComercioExterior", ns));
+  n.Set_Version(c.Version);
+  n.Set_ClaveDePedimento(c.ClaveDePedimento);
+  n.Set_CertificadoOrigen(c.CertificadoOrigen);
+  if (!c.NumCertificadoOrigen.empty()) n.Set_NumCertificadoOrigen(c.NumCertificadoOrigen);
+  if (!c.NumeroExportadorConfiable.empty()) {
+    n.Set_NumeroExportadorConfiable(c.NumeroExportadorConfiable);
+  }
+  if (!c.Incoterm.empty()) n.Set_Incoterm(c.Incoterm);
+  if (!c.Observaciones.empty()) n.Set_Observaciones(c.Observaciones);
+  n.Set_TipoCambioUSD(c.TipoCambioUSD.TextoSeisDecimales());
+  n.Set_TotalUSD(util::FormatTwoDecimals(c.TotalUSD));
+  cce20::TXMLEmisor emisor = n.Emisor();
+  if (!c.CurpEmisor.empty()) emisor.Set_Curp(c.CurpEmisor);
+  DomicilioCce20(c.emisor, emisor.Domicilio());
+  if (c.receptor) {
+    cce20::TXMLReceptor receptor = n.Receptor();
+    if (!c.NumRegIdTrib.empty()) receptor.Set_NumRegIdTrib(c.NumRegIdTrib);
+    DomicilioCce20(*c.receptor, receptor.Domicilio());
+  }
+  cce20::TXMLMercancias mercancias = n.Mercancias();
+  for (const MercanciaCce& m : c.mercancias) {
+    cce20::TXMLMercancia merc = mercancias.MercanciaList().Add();
+    merc.Set_NoIdentificacion(m.NoIdentificacion);
+    if (!m.FraccionArancelaria.empty()) merc.Set_FraccionArancelaria(m.FraccionArancelaria);
+    merc.Set_CantidadAduana(TresDecimales(m.CantidadAduana));
+    merc.Set_UnidadAduana(m.UnidadAduana);
+    merc.Set_ValorUnitarioAduana(m.ValorUnitarioAduana.TextoSeisDecimales());
+    merc.Set_ValorDolares(util::FormatTwoDecimals(m.ValorDolares));
+  }
+}
+
 }  // namespace
 
 void ConstruirComprobante(const Comprobante& c, const cfdi::IXMLComprobante& root) {
@@ -303,6 +368,7 @@ void ConstruirComprobante(const Comprobante& c, const cfdi::IXMLComprobante& roo
     Impuestos(ImpuestosDelComprobante(c.conceptos), k.Decimales, root);
   }
   if (c.tipo == TipoDeComprobante::pago) ComplementoPagos(c.pagos, root);
+  if (c.comercio_exterior) ComplementoComercioExterior(*c.comercio_exterior, root);
 }
 
 }  // namespace zorbel::facturacion

@@ -201,6 +201,7 @@ class TPDFEngine {
   void ParametrosSustitucion(int64_t id_factura);
   void ParametrosDomicilios();
   void ParametrosComplementos(const cfdi::TCFD& cfd);
+  void ParametrosComercioExterior(const cfdi::xml::Element& cce);
   // The children of `Complemento` in document order (none without it).
   std::vector<cfdi::xml::Element> Complementos() const;
   // The last `NotariosPublicos` complement after loading it into its

@@ -89,7 +89,42 @@ void TPDFEngine::PonerImagenes(const cfdi::TCFD& cfd, const std::filesystem::pat
       {}, std::make_shared<Raster>(TCodigoDeBarras::TomaImagen(codigos.BitmapCFDI))};
 }
 
+// A definitive export's ComercioExterior 2.0: its terms and one line per
+// merchandise (key, tariff code, customs quantity and unit, value in
+// dollars); all empty without it.
+void TPDFEngine::ParametrosComercioExterior(const Element& cce) {
+  auto de = [&](const char* a) { return cce ? util::Trim(cce.GetAttribute(a)) : std::string(); };
+  PonerParametro("CceIncoterm", de("Incoterm"));
+  PonerParametro("CceClavePedimento", de("ClaveDePedimento"));
+  PonerParametro("CceTipoCambioUSD", de("TipoCambioUSD"));
+  PonerParametro("CceTotalUSD", de("TotalUSD"));
+  PonerParametro("CceCertificadoOrigen",
+                 de("CertificadoOrigen") == "1"
+                     ? "Certificado de origen: " + de("NumCertificadoOrigen")
+                     : std::string());
+  PonerParametro("CceObservaciones", de("Observaciones"));
+  std::string lineas;
+  const Element mercancias = cce ? cce.FirstChildSameNs("Mercancias") : Element();
+  for (const Element& m : mercancias ? mercancias.Children() : std::vector<Element>()) {
+    const std::string fraccion = util::Trim(m.GetAttribute("FraccionArancelaria"));
+    lineas += (lineas.empty() ? "" : "\n") + util::Trim(m.GetAttribute("NoIdentificacion")) +
+              "    Fracción arancelaria: " + (fraccion.empty() ? "(servicio)" : fraccion) +
+              "    Cantidad en aduana: " + util::Trim(m.GetAttribute("CantidadAduana")) + " " +
+              util::Trim(m.GetAttribute("UnidadAduana")) +
+              "    Valor en dólares: " + util::Trim(m.GetAttribute("ValorDolares"));
+  }
+  PonerParametro("CceMercancias", lineas);
+}
+
 void TPDFEngine::ParametrosComplementos(const cfdi::TCFD& cfd) {
+  Element cce;
+  for (const Element& hijo : Complementos()) {
+    if (hijo.LocalName() == "ComercioExterior" &&
+        hijo.NamespaceUri() == "http://www.sat.gob.mx/ComercioExterior20") {
+      cce = hijo;
+    }
+  }
+  ParametrosComercioExterior(cce);
   for (const Element& hijo : Complementos()) {
     const std::string nombre = hijo.QualifiedName();
     // The printed payment is the first `Pago` of the complement, the one

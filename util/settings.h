@@ -84,6 +84,9 @@ inline constexpr const char* kCfdiZonaHoraria = "cfdi.zona_horaria";
 // The IVA of a global invoice's notes: "16", "8", "0" or "exento" (default:
 // the company's rate).
 inline constexpr const char* kGlobalIva = "global.iva";
+// The company's CURP, which a natural person's export of goods carries
+// (ComercioExterior's Emisor/@Curp); empty: none.
+inline constexpr const char* kEmpresaCurp = "empresa.curp";
 // The SAT's CFDI status service (ConsultaCFDIService) that `zorbel-admin
 // estado` and the cancellations ask; default: the company's
 // (empresas.urlconsultaestado), else the SAT's public address.
