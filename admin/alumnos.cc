@@ -11,13 +11,14 @@
 // rejected row with its line and reason (exit 1 then).
 // zorbel-admin alumnos ver RFC: the customer's students, one block of
 // "name: value" lines each.
+#include "db/alumnos.h"
+
 #include <map>
 #include <ostream>
 
 #include "admin/comandos.h"
 #include "admin/importar.h"
 #include "admin/opciones.h"
-#include "db/alumnos.h"
 #include "db/maestros.h"
 #include "facturacion/alumnos.h"
 #include "util/ruta.h"

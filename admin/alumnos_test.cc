@@ -28,9 +28,9 @@ class AdminAlumnos : public db::prueba::ContratoBd {
     }
     ajustes_.Set(util::setting::kClaveCifrado, "Qw7Er9Ty2U");
     ASSERT_EQ(Correr(CmdBd, {"crear"}).codigo, 0);
-    ASSERT_EQ(Correr(CmdEmpresa, {"fijar", "--rfc", "EKU9003173C9", "--razon-social",
-                                  "ESCUELA KEMPER URGATE", "--regimen", "601",
-                                  "--lugar-expedicion", "42501"})
+    ASSERT_EQ(Correr(CmdEmpresa,
+                     {"fijar", "--rfc", "EKU9003173C9", "--razon-social", "ESCUELA KEMPER URGATE",
+                      "--regimen", "601", "--lugar-expedicion", "42501"})
                   .codigo,
               0);
     const std::string clientes =
@@ -62,22 +62,22 @@ class AdminAlumnos : public db::prueba::ContratoBd {
 TEST_P(AdminAlumnos, ImportarRevisaCadaRenglonYGuardaLosBuenos) {
   auto s = Importar(
       "rfc_cliente,nombre,curp,nivel,rvoe,rfc_pago\n"
-      "xoji740919u48,ANA  XODAR,PELA150312MDFRPNA9,primaria,09PPR1234X,\n"          // 2
-      "XOJI740919U48,LUIS XODAR,MUNO100101HDFÑRS05,PROFESIONAL TECNICO,ABC 12,"    // 3
+      "xoji740919u48,ANA  XODAR,PELA150312MDFRPNA9,primaria,09PPR1234X,\n"       // 2
+      "XOJI740919U48,LUIS XODAR,MUNO100101HDFÑRS05,PROFESIONAL TECNICO,ABC 12,"  // 3
       "MASO451221PM4\n"
       "MASO451221PM4,PEDRO,PELA150312MDFRPNA9,Bachillerato o su equivalente,R1,\n"  // 4
-      "AAAA010101AAA,NADIE,PELA150312MDFRPNA9,Primaria,R1,\n"                        // 5
-      "XAXX010101000,PUBLICO,PELA150312MDFRPNA9,Primaria,R1,\n"                      // 6
-      "XOJI740919U48,SIN CURP,,Primaria,R1,\n"                                       // 7
-      "XOJI740919U48,CORTA,PELA150312MDFRPN9,Primaria,R1,\n"                         // 8
-      "XOJI740919U48,COMA,\"PELA150312MDFRPN,9\",Primaria,R1,\n"                     // 9
-      "XOJI740919U48,MINUSCULA,pela150312mdfrpna9,Primaria,R1,\n"                    // 10
-      "XOJI740919U48,LIC,PELA150312MDFRPNB9,Licenciatura,R1,\n"                      // 11
-      "XOJI740919U48,SIN RVOE,PELA150312MDFRPNC9,Primaria,  ,\n"                     // 12
-      "XOJI740919U48,PAGA MAL,PELA150312MDFRPND9,Primaria,R1,XYZ\n"                  // 13
-      "XOJI740919U48,   ,PELA150312MDFRPNE9,Primaria,R1,\n"                          // 14
-      "XOJI740919U48,TUBO|,PELA150312MDFRPNF9,Primaria,R1,\n"                        // 15
-      "XOJI740919U48,OTRA VEZ,PELA150312MDFRPNA9,Primaria,R1,\n");                   // 16
+      "AAAA010101AAA,NADIE,PELA150312MDFRPNA9,Primaria,R1,\n"                       // 5
+      "XAXX010101000,PUBLICO,PELA150312MDFRPNA9,Primaria,R1,\n"                     // 6
+      "XOJI740919U48,SIN CURP,,Primaria,R1,\n"                                      // 7
+      "XOJI740919U48,CORTA,PELA150312MDFRPN9,Primaria,R1,\n"                        // 8
+      "XOJI740919U48,COMA,\"PELA150312MDFRPN,9\",Primaria,R1,\n"                    // 9
+      "XOJI740919U48,MINUSCULA,pela150312mdfrpna9,Primaria,R1,\n"                   // 10
+      "XOJI740919U48,LIC,PELA150312MDFRPNB9,Licenciatura,R1,\n"                     // 11
+      "XOJI740919U48,SIN RVOE,PELA150312MDFRPNC9,Primaria,  ,\n"                    // 12
+      "XOJI740919U48,PAGA MAL,PELA150312MDFRPND9,Primaria,R1,XYZ\n"                 // 13
+      "XOJI740919U48,   ,PELA150312MDFRPNE9,Primaria,R1,\n"                         // 14
+      "XOJI740919U48,TUBO|,PELA150312MDFRPNF9,Primaria,R1,\n"                       // 15
+      "XOJI740919U48,OTRA VEZ,PELA150312MDFRPNA9,Primaria,R1,\n");                  // 16
   EXPECT_EQ(s.codigo, 1) << s.err;
   EXPECT_EQ(
       s.out,
@@ -143,8 +143,7 @@ TEST_P(AdminAlumnos, VerDiceCuandoNoHayAlumnosOCliente) {
   EXPECT_EQ(Correr(CmdAlumnos, {}).codigo, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Motores, AdminAlumnos,
-                         ::testing::Values("sqlite", "postgresql", "odbc"),
+INSTANTIATE_TEST_SUITE_P(Motores, AdminAlumnos, ::testing::Values("sqlite", "postgresql", "odbc"),
                          [](const auto& caso) { return caso.param; });
 
 }  // namespace

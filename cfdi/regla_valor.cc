@@ -13,8 +13,12 @@ namespace {
 // listed in a message.
 constexpr size_t kValoresQueSeListan = 20;
 
-bool EsEspacio(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool EsDigito(char c) { return c >= '0' && c <= '9'; }
+bool EsEspacio(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+bool EsDigito(char c) {
+  return c >= '0' && c <= '9';
+}
 
 size_t CaracteresUtf8(std::string_view texto) {
   size_t n = 0;
@@ -97,11 +101,17 @@ bool BaseEntera(std::string_view base) {
          base == "xs:nonNegativeInteger" || base == "xs:positiveInteger" ||
          base == "xs:unsignedInt";
 }
-bool BaseNumerica(std::string_view base) { return base == "xs:decimal" || BaseEntera(base); }
+bool BaseNumerica(std::string_view base) {
+  return base == "xs:decimal" || BaseEntera(base);
+}
 
-std::string Caracteres(long n) { return std::to_string(n) + (n == 1 ? " carácter" : " caracteres"); }
+std::string Caracteres(long n) {
+  return std::to_string(n) + (n == 1 ? " carácter" : " caracteres");
+}
 
-std::string Citado(std::string_view v) { return "«" + std::string(v) + "»"; }
+std::string Citado(std::string_view v) {
+  return "«" + std::string(v) + "»";
+}
 
 }  // namespace
 
@@ -156,7 +166,8 @@ std::string ProblemaDeValor(const ReglaValor& regla, std::string_view valor_dado
     return atributo + " debe valer " + Citado(regla.fijo) + " y vale " + Citado(valor);
   }
   if (numerico && !(BaseEntera(regla.base) ? EsEntero(valor) : EsDecimalXsd(valor))) {
-    return atributo + (BaseEntera(regla.base) ? " no es un número entero (" : " no es un número (") +
+    return atributo +
+           (BaseEntera(regla.base) ? " no es un número entero (" : " no es un número (") +
            Citado(valor) + ")";
   }
   if (!regla.valores.empty()) {

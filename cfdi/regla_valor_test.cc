@@ -39,7 +39,8 @@ TEST(ReglaValorTest, EachValueAgainstTheRuleOfItsSchema) {
       {"CURP lower case", Alumno::Regla_CURP(), "goma850101hdfrrn09",
        "el atributo CURP no tiene la forma que pide el esquema del SAT ([A-Z][A,E,I,O,U,X]"},
       {"CURP sex Q", Alumno::Regla_CURP(), "GOMA850101QDFRRN09", "no tiene la forma"},
-      {"CURP missing", Alumno::Regla_CURP(), "", "falta el atributo CURP, que el esquema del SAT pide"},
+      {"CURP missing", Alumno::Regla_CURP(), "",
+       "falta el atributo CURP, que el esquema del SAT pide"},
       // iedu: the five levels, exactly as written
       {"Preescolar", Alumno::Regla_nivelEducativo(), "Preescolar", ""},
       {"Primaria", Alumno::Regla_nivelEducativo(), "Primaria", ""},
@@ -64,12 +65,14 @@ TEST(ReglaValorTest, EachValueAgainstTheRuleOfItsSchema) {
       {"autRVOE blank", Alumno::Regla_autRVOE(), " \t ",
        "el atributo autRVOE está en blanco y el esquema del SAT pide al menos 1 carácter"},
       {"version", Alumno::Regla_version(), "1.0", ""},
-      {"version other", Alumno::Regla_version(), "1.1", "el atributo version debe valer «1.0» y vale «1.1»"},
+      {"version other", Alumno::Regla_version(), "1.1",
+       "el atributo version debe valer «1.0» y vale «1.1»"},
       // cce20: ValorDolares, pattern and minimum
       {"ValorDolares 4 decimals", Mercancia::Regla_ValorDolares(), "1234.5678", ""},
       {"ValorDolares zero", Mercancia::Regla_ValorDolares(), "0", ""},
       {"ValorDolares 5 decimals", Mercancia::Regla_ValorDolares(), "1234.56789",
-       "el atributo ValorDolares no tiene la forma que pide el esquema del SAT ([0-9]{1,16}(.([0-9]{1,4}))?)"},
+       "el atributo ValorDolares no tiene la forma que pide el esquema del SAT "
+       "([0-9]{1,16}(.([0-9]{1,4}))?)"},
       {"ValorDolares negative", Mercancia::Regla_ValorDolares(), "-1.00",
        "el atributo ValorDolares vale -1.00 y el esquema del SAT pide al menos 0.0000"},
       {"ValorDolares comma", Mercancia::Regla_ValorDolares(), "1,5",
@@ -82,7 +85,8 @@ TEST(ReglaValorTest, EachValueAgainstTheRuleOfItsSchema) {
       {"CantidadAduana zero", Mercancia::Regla_CantidadAduana(), "0.000", "pide al menos 0.001"},
       // cce20: the rate in USD: six decimals at most
       {"TipoCambioUSD", Cce::Regla_TipoCambioUSD(), "17.123456", ""},
-      {"TipoCambioUSD trailing zeros", Cce::Regla_TipoCambioUSD(), "17.1000000", "no tiene la forma"},
+      {"TipoCambioUSD trailing zeros", Cce::Regla_TipoCambioUSD(), "17.1000000",
+       "no tiene la forma"},
       {"TipoCambioUSD 7 decimals", Cce::Regla_TipoCambioUSD(), "17.1234567",
        "el atributo TipoCambioUSD lleva 7 decimales y el esquema del SAT admite a lo más 6"},
       {"TipoCambioUSD missing", Cce::Regla_TipoCambioUSD(), "", "falta el atributo TipoCambioUSD"},
@@ -101,9 +105,11 @@ TEST(ReglaValorTest, EachValueAgainstTheRuleOfItsSchema) {
        "falta el atributo CertificadoOrigen"},
       {"FraccionArancelaria", Mercancia::Regla_FraccionArancelaria(), "01011001", ""},
       {"FraccionArancelaria unknown", Mercancia::Regla_FraccionArancelaria(), "00000000",
-       "el valor «00000000» de FraccionArancelaria no es una clave del catálogo c_FraccionArancelaria"},
+       "el valor «00000000» de FraccionArancelaria no es una clave del catálogo "
+       "c_FraccionArancelaria"},
       {"ClaveDePedimento", Cce::Regla_ClaveDePedimento(), "A1", ""},
-      {"ClaveDePedimento other", Cce::Regla_ClaveDePedimento(), "V1", "no es uno de los del esquema: A1"},
+      {"ClaveDePedimento other", Cce::Regla_ClaveDePedimento(), "V1",
+       "no es uno de los del esquema: A1"},
       // cce20: lengths count characters, and a bar is not allowed
       {"Observaciones 300 Ñ", Cce::Regla_Observaciones(), nullptr, ""},
       {"Observaciones bar", Cce::Regla_Observaciones(), "a|b", "no tiene la forma"},
@@ -166,11 +172,14 @@ TEST(ReglaValorTest, DecimalsCompareExactlyWhateverTheirDigits) {
     const char* b;
     int esperado;
   } casos[] = {
-      {"0.0010", "0.001", 0},   {"-0", "0.000", 0},
+      {"0.0010", "0.001", 0},
+      {"-0", "0.000", 0},
       {"1", "0.9999999999999999999999", 1},
       {"123456789012345678901234567890.5", "123456789012345678901234567890.49", 1},
-      {"-2", "-10", 1},         {"+3.5", "3.50", 0},
-      {"007", "7.0", 0},        {".5", "0.6", -1},
+      {"-2", "-10", 1},
+      {"+3.5", "3.50", 0},
+      {"007", "7.0", 0},
+      {".5", "0.6", -1},
   };
   for (const auto& c : casos) {
     EXPECT_EQ(CompararDecimales(c.a, c.b), c.esperado) << c.a << " vs " << c.b;
@@ -207,7 +216,8 @@ TEST(EnlacesGeneradosTest, TuitionBindingWritesTheSchemasAttributes) {
   alumno.Set_nivelEducativo("Primaria");
   alumno.Set_autRVOE("09PPR1234X");
   EXPECT_EQ(doc.Xml(),
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<iedu:instEducativas xmlns:iedu=\"http://www.sat.gob.mx/iedu\" version=\"1.0\" "
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<iedu:instEducativas "
+            "xmlns:iedu=\"http://www.sat.gob.mx/iedu\" version=\"1.0\" "
             "nombreAlumno=\"Juanito Pérez Niño\" CURP=\"PENJ150101HDFRXN09\" "
             "nivelEducativo=\"Primaria\" autRVOE=\"09PPR1234X\"/>\n");
   EXPECT_EQ(alumno.rfcPago(), "");
@@ -258,23 +268,23 @@ TEST(EnlacesGeneradosTest, ExportBindingWritesChildrenInTheSchemasOrder) {
   m2.Set_ValorDolares("100.00");
   EXPECT_EQ(cce.Mercancias().MercanciaList().Count(), 2);
   EXPECT_EQ(cce.Mercancias().MercanciaList()[1].NoIdentificacion(), "P-2");
-  EXPECT_EQ(
-      doc.Xml(),
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<cce20:ComercioExterior xmlns:cce20=\"http://www.sat.gob.mx/ComercioExterior20\" "
-      "Version=\"2.0\" ClaveDePedimento=\"A1\" CertificadoOrigen=\"0\" Incoterm=\"FOB\" "
-      "TipoCambioUSD=\"17.5\" TotalUSD=\"300.00\">"
-      "<cce20:Emisor><cce20:Domicilio Calle=\"Av. Juárez\" Estado=\"JAL\" Pais=\"MEX\" "
-      "CodigoPostal=\"44100\"/></cce20:Emisor>"
-      "<cce20:Receptor><cce20:Domicilio Calle=\"Main St\" Estado=\"TX\" Pais=\"USA\" "
-      "CodigoPostal=\"78701\"/></cce20:Receptor>"
-      "<cce20:Destinatario Nombre=\"Bodega\"><cce20:Domicilio Calle=\"Elm\" Estado=\"TX\" "
-      "Pais=\"USA\" CodigoPostal=\"78702\"/></cce20:Destinatario>"
-      "<cce20:Mercancias>"
-      "<cce20:Mercancia NoIdentificacion=\"P-1\" FraccionArancelaria=\"01011001\" "
-      "CantidadAduana=\"2\" UnidadAduana=\"01\" ValorDolares=\"200.00\">"
-      "<cce20:DescripcionesEspecificas Marca=\"Zorbel\"/></cce20:Mercancia>"
-      "<cce20:Mercancia NoIdentificacion=\"P-2\" ValorDolares=\"100.00\"/>"
-      "</cce20:Mercancias></cce20:ComercioExterior>\n");
+  EXPECT_EQ(doc.Xml(),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<cce20:ComercioExterior "
+            "xmlns:cce20=\"http://www.sat.gob.mx/ComercioExterior20\" "
+            "Version=\"2.0\" ClaveDePedimento=\"A1\" CertificadoOrigen=\"0\" Incoterm=\"FOB\" "
+            "TipoCambioUSD=\"17.5\" TotalUSD=\"300.00\">"
+            "<cce20:Emisor><cce20:Domicilio Calle=\"Av. Juárez\" Estado=\"JAL\" Pais=\"MEX\" "
+            "CodigoPostal=\"44100\"/></cce20:Emisor>"
+            "<cce20:Receptor><cce20:Domicilio Calle=\"Main St\" Estado=\"TX\" Pais=\"USA\" "
+            "CodigoPostal=\"78701\"/></cce20:Receptor>"
+            "<cce20:Destinatario Nombre=\"Bodega\"><cce20:Domicilio Calle=\"Elm\" Estado=\"TX\" "
+            "Pais=\"USA\" CodigoPostal=\"78702\"/></cce20:Destinatario>"
+            "<cce20:Mercancias>"
+            "<cce20:Mercancia NoIdentificacion=\"P-1\" FraccionArancelaria=\"01011001\" "
+            "CantidadAduana=\"2\" UnidadAduana=\"01\" ValorDolares=\"200.00\">"
+            "<cce20:DescripcionesEspecificas Marca=\"Zorbel\"/></cce20:Mercancia>"
+            "<cce20:Mercancia NoIdentificacion=\"P-2\" ValorDolares=\"100.00\"/>"
+            "</cce20:Mercancias></cce20:ComercioExterior>\n");
   EXPECT_EQ(cce20::kNamespace, "http://www.sat.gob.mx/ComercioExterior20");
   EXPECT_EQ(cce20::kPrefijo, "cce20");
   EXPECT_EQ(cce20::kEsquemaUbicacion,

@@ -36,23 +36,21 @@ Guardados GuardarAlumnos(Database& db, const std::vector<Alumno>& alumnos) {
     const std::string rfc = util::Trim(a.rfccliente);
     auto it = clientes.find(rfc);
     if (it == clientes.end()) {
-      const auto filas = db.Query("SELECT idcliente FROM clientes WHERE RTRIM(LTRIM(rfc)) = :rfc",
-                                  {{"rfc", rfc}});
+      const auto filas =
+          db.Query("SELECT idcliente FROM clientes WHERE RTRIM(LTRIM(rfc)) = :rfc", {{"rfc", rfc}});
       if (filas.size() != 1) {
         throw DbError(filas.empty() ? "No hay cliente con RFC " + rfc + "."
                                     : "El RFC " + rfc + " es de varios clientes.");
       }
       it = clientes.emplace(rfc, int64_t{filas.front().StrictInt("idcliente")}).first;
     }
-    Params p = {{"cliente", it->second},
-                {"curp", a.curp},
-                {"nombre", a.nombre},
-                {"nivel", a.nivel},
-                {"rvoe", a.rvoe},
-                {"rfcpago", a.rfcpago.empty() ? Value{} : Value{a.rfcpago}}};
-    auto existe = db.QueryOne(
-        "SELECT idalumno FROM alumnos WHERE idcliente = :cliente AND curp = :curp",
-        {{"cliente", it->second}, {"curp", a.curp}});
+    Params p = {
+        {"cliente", it->second}, {"curp", a.curp},
+        {"nombre", a.nombre},    {"nivel", a.nivel},
+        {"rvoe", a.rvoe},        {"rfcpago", a.rfcpago.empty() ? Value{} : Value{a.rfcpago}}};
+    auto existe =
+        db.QueryOne("SELECT idalumno FROM alumnos WHERE idcliente = :cliente AND curp = :curp",
+                    {{"cliente", it->second}, {"curp", a.curp}});
     if (existe) {
       p.push_back({"id", int64_t{existe->StrictInt("idalumno")}});
       db.Execute(
@@ -81,9 +79,8 @@ std::vector<Alumno> AlumnosDelCliente(Database& db, int64_t idcliente) {
 }
 
 std::vector<Alumno> AlumnosDelRfc(Database& db, const std::string& rfc) {
-  auto r = db.QueryOne(
-      "SELECT MIN(idcliente) AS id FROM clientes WHERE RTRIM(LTRIM(rfc)) = :rfc",
-      {{"rfc", util::Trim(rfc)}});
+  auto r = db.QueryOne("SELECT MIN(idcliente) AS id FROM clientes WHERE RTRIM(LTRIM(rfc)) = :rfc",
+                       {{"rfc", util::Trim(rfc)}});
   if (!r || r->IsNull("id")) return {};
   return AlumnosDelCliente(db, int64_t{r->StrictInt("id")});
 }

@@ -14,15 +14,16 @@ namespace {
 class AlumnosBd : public ContratoBd {
  protected:
   int64_t IdCliente(const std::string& rfc) {
-    return db_->QueryOne("SELECT idcliente FROM clientes WHERE RTRIM(LTRIM(rfc)) = :rfc", {{"rfc", rfc}})
+    return db_
+        ->QueryOne("SELECT idcliente FROM clientes WHERE RTRIM(LTRIM(rfc)) = :rfc", {{"rfc", rfc}})
         ->StrictInt("idcliente");
   }
 };
 
 TEST_P(AlumnosBd, GuardarActualizarYLeerPorCliente) {
   const Alumno ana{"XOJI740919U48", "ANA XODAR", "PELA150312MDFRPNA9", "Primaria", "09PPR1", ""};
-  const Alumno luis{"XOJI740919U48", "LUIS XODAR", "MUNO100101HDFÑRS05", "Profesional técnico",
-                    "R 2", "MASO451221PM4"};
+  const Alumno luis{"XOJI740919U48",       "LUIS XODAR", "MUNO100101HDFÑRS05",
+                    "Profesional técnico", "R 2",        "MASO451221PM4"};
   Guardados g = GuardarAlumnos(*db_, {luis, ana});
   EXPECT_EQ(g.altas, 2);
   EXPECT_EQ(g.cambios, 0);

@@ -24,8 +24,12 @@ std::vector<std::string> Caracteres(std::string_view s) {
   return out;
 }
 
-bool EsLetra(const std::string& c) { return c.size() == 1 && c[0] >= 'A' && c[0] <= 'Z'; }
-bool EsDigito(const std::string& c) { return c.size() == 1 && c[0] >= '0' && c[0] <= '9'; }
+bool EsLetra(const std::string& c) {
+  return c.size() == 1 && c[0] >= 'A' && c[0] <= 'Z';
+}
+bool EsDigito(const std::string& c) {
+  return c.size() == 1 && c[0] >= '0' && c[0] <= '9';
+}
 bool EnConjunto(const std::string& c, std::string_view conjunto) {
   return c.size() == 1 && conjunto.find(c[0]) != std::string_view::npos;
 }
@@ -101,20 +105,45 @@ static std::string RevisarCurpPropio(std::string_view curp) {
   bool bien = c.size() == 18;
   for (size_t i = 0; bien && i < c.size(); ++i) {
     switch (i) {
-      case 0: case 2: case 3: case 11: case 12: bien = EsLetra(c[i]); break;
-      case 1: bien = EnConjunto(c[i], "AEIOUX"); break;
-      case 4: case 5: case 7: case 9: case 17: bien = EsDigito(c[i]); break;
-      case 6: bien = EnConjunto(c[i], "01"); break;
-      case 8: bien = EnConjunto(c[i], "0123"); break;
-      case 10: bien = EnConjunto(c[i], "MHX"); break;
-      case 13: case 14: case 15: bien = EnConjunto(c[i], kConsonantes) || c[i] == "Ñ"; break;
-      case 16: bien = EsLetra(c[i]) || EsDigito(c[i]); break;
+      case 0:
+      case 2:
+      case 3:
+      case 11:
+      case 12:
+        bien = EsLetra(c[i]);
+        break;
+      case 1:
+        bien = EnConjunto(c[i], "AEIOUX");
+        break;
+      case 4:
+      case 5:
+      case 7:
+      case 9:
+      case 17:
+        bien = EsDigito(c[i]);
+        break;
+      case 6:
+        bien = EnConjunto(c[i], "01");
+        break;
+      case 8:
+        bien = EnConjunto(c[i], "0123");
+        break;
+      case 10:
+        bien = EnConjunto(c[i], "MHX");
+        break;
+      case 13:
+      case 14:
+      case 15:
+        bien = EnConjunto(c[i], kConsonantes) || c[i] == "Ñ";
+        break;
+      case 16:
+        bien = EsLetra(c[i]) || EsDigito(c[i]);
+        break;
     }
   }
   if (bien) return "";
   if (c.size() != 18) {
-    return "la CURP \"" + dada + "\" tiene " + std::to_string(c.size()) +
-           " caracteres, no 18";
+    return "la CURP \"" + dada + "\" tiene " + std::to_string(c.size()) + " caracteres, no 18";
   }
   return "la CURP \"" + dada +
          "\" no tiene la forma de una CURP (cuatro letras en mayúsculas, la fecha de "
@@ -228,8 +257,10 @@ std::string PonerAlumnos(Corrida& c) {
            ") y el cliente " + rfc +
            " no tiene alumnos: dé de alta al alumno con zorbel-admin alumnos importar. ";
   } else if (lista.size() > 1) {
-    return "El cliente " + rfc + " tiene varios alumnos: indique con --alumno CURP de cuál es "
-           "la colegiatura (" + ListaDeAlumnos(lista) + "). ";
+    return "El cliente " + rfc +
+           " tiene varios alumnos: indique con --alumno CURP de cuál es "
+           "la colegiatura (" +
+           ListaDeAlumnos(lista) + "). ";
   } else {
     alumno = &lista.front();
   }
@@ -240,8 +271,9 @@ std::string PonerAlumnos(Corrida& c) {
         alumnos::RevisarNivel(alumno->Nivel), alumnos::RevisarRvoe(alumno->RVOE),
         alumnos::RevisarRfcPago(alumno->RFCPago)}) {
     if (problema.empty()) continue;
-    m += "Los datos del alumno " + curp + " no sirven para el complemento de colegiaturas: " +
-         problema + "; corríjalos con zorbel-admin alumnos importar. ";
+    m += "Los datos del alumno " + curp +
+         " no sirven para el complemento de colegiaturas: " + problema +
+         "; corríjalos con zorbel-admin alumnos importar. ";
   }
   const TerminosElegidos t = ElegirTerminos(c.terminos, s.cliente);
   if (t.uso == "D10") {

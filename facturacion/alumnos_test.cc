@@ -30,16 +30,14 @@ TEST(Alumnos, CurpYRfcDeQuienPaga) {
     const char* valor;
     bool curp_buena;
   } curps[] = {
-      {"PELA150312MDFRPNA9", true},
-      {"MUNO100101HDFÑRS05", true},    // Ñ is one character of the 18
-      {"PELA150312XDFRPNA9", true},    // sex X
-      {"PELA150312MDFRPÑ9", false},    // 17 characters, 18 bytes
-      {"P,LA150312MDFRPNA9", false},   // the schema's class admits a comma; not here
-      {"PELA150312MDFRPN,9", false},
-      {"PBLA150312MDFRPNA9", false},   // second letter a vowel or X
-      {"PELA152312MDFRPNA9", false},   // month's first digit 0 or 1
-      {"PELA150312MDFRANA9", false},   // inner consonants
-      {"PELA150312MDFRPNAA", false},   // last a digit
+      {"PELA150312MDFRPNA9", true},  {"MUNO100101HDFÑRS05", true},  // Ñ is one character of the 18
+      {"PELA150312XDFRPNA9", true},                                 // sex X
+      {"PELA150312MDFRPÑ9", false},                                 // 17 characters, 18 bytes
+      {"P,LA150312MDFRPNA9", false},  // the schema's class admits a comma; not here
+      {"PELA150312MDFRPN,9", false}, {"PBLA150312MDFRPNA9", false},  // second letter a vowel or X
+      {"PELA152312MDFRPNA9", false},                                 // month's first digit 0 or 1
+      {"PELA150312MDFRANA9", false},                                 // inner consonants
+      {"PELA150312MDFRPNAA", false},                                 // last a digit
   };
   for (const auto& c : curps) EXPECT_EQ(RevisarCurp(c.valor).empty(), c.curp_buena) << c.valor;
   EXPECT_EQ(RevisarCurp(""), "falta la CURP del alumno");

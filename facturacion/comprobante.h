@@ -103,7 +103,7 @@ struct ConceptoCfdi {
   util::Currency Importe;
   std::optional<util::Currency> Descuento;
   std::string ObjetoImp;
-  std::vector<ImpuestoCfdi> impuestos;  // with their line amounts rounded already
+  std::vector<ImpuestoCfdi> impuestos;     // with their line amounts rounded already
   std::optional<InstEducativasCfdi> iedu;  // a tuition concept's student
   RegistroConcepto registro;
 };
@@ -244,7 +244,7 @@ struct Comprobante {
   util::Currency SubTotal;
   std::optional<util::Currency> Descuento;
   util::Currency Total;
-  std::vector<PagoCfdi> pagos;  // payment receipts only
+  std::vector<PagoCfdi> pagos;                            // payment receipts only
   std::optional<ComercioExteriorCfdi> comercio_exterior;  // definitive exports (02) only
   RegistroComprobante registro;
 };

@@ -452,7 +452,8 @@ void BuscarCliente(db::Database& bd, Corrida& c, const std::string& rfc) {
     k.ResidenciaFiscal = util::Trim(fila->Text("residenciafiscal"));
     k.NumRegIdTrib = util::Trim(fila->Text("numregidtrib"));
     k.Alumnos.clear();
-    for (const db::Row& a : bd.Query(db::sql::kAlumnosDelCliente, {{"idcliente", int64_t{k.IDCliente}}})) {
+    for (const db::Row& a :
+         bd.Query(db::sql::kAlumnosDelCliente, {{"idcliente", int64_t{k.IDCliente}}})) {
       k.Alumnos.push_back({a.TextOr("nombre", ""), util::Trim(a.TextOr("curp", "")),
                            util::Trim(a.TextOr("nivel", "")), util::Trim(a.TextOr("rvoe", "")),
                            util::Trim(a.TextOr("rfcpago", ""))});

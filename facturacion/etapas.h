@@ -61,8 +61,8 @@ struct Terminos {
   // complement's data (--incoterm, --certificado-origen,
   // --num-certificado-origen, --exportador-confiable, --observaciones,
   // --tipo-cambio-usd), with the issuer's CURP (the setting empresa.curp).
-  std::string exportacion = {}, incoterm = {}, certificado_origen = {},
-              num_certificado_origen = {}, exportador_confiable = {}, observaciones = {};
+  std::string exportacion = {}, incoterm = {}, certificado_origen = {}, num_certificado_origen = {},
+              exportador_confiable = {}, observaciones = {};
   std::optional<util::Decimal> tipo_cambio_usd = {};
   std::string curp_emisor = {};
 };

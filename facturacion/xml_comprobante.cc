@@ -68,7 +68,8 @@ void UbicarEsquema(const cfdi::IXMLComprobante& root, const std::string& ns,
                    const std::string& xsd) {
   const std::string ubicacion = root.GetAttribute("xsi:schemaLocation");
   if (ubicacion.find(ns + " ") != std::string::npos) return;
-  root.SetAttribute("xsi:schemaLocation", ubicacion + (ubicacion.empty() ? "" : " ") + ns + " " + xsd);
+  root.SetAttribute("xsi:schemaLocation",
+                    ubicacion + (ubicacion.empty() ? "" : " ") + ns + " " + xsd);
 }
 
 // A tuition concept's education complement, in its ComplementoConcepto

@@ -92,10 +92,9 @@ std::string AlumnoDelConcepto(const Element& concepto) {
   if (!complemento) return "";
   for (const Element& e : complemento.Children()) {
     if (e.LocalName() != "instEducativas") continue;
-    std::string texto = "\nAlumno: " + e.GetAttribute("nombreAlumno") +
-                        "\nCURP: " + e.GetAttribute("CURP") +
-                        "\nNivel: " + e.GetAttribute("nivelEducativo") +
-                        " · RVOE: " + e.GetAttribute("autRVOE");
+    std::string texto =
+        "\nAlumno: " + e.GetAttribute("nombreAlumno") + "\nCURP: " + e.GetAttribute("CURP") +
+        "\nNivel: " + e.GetAttribute("nivelEducativo") + " · RVOE: " + e.GetAttribute("autRVOE");
     if (const std::string paga = e.GetAttribute("rfcPago"); !paga.empty()) {
       texto += "\nRFC de quien paga: " + paga;
     }
