@@ -70,10 +70,11 @@ bool EsServicio(const LineaFactura& l) {
          Trim(l.complemento.UnidadAduana) == kUnidadAduanaServicio;
 }
 
+// "producto CLAVE (DESCRIPCION) del renglón N", for "el …" or "del …".
 std::string NombreDeLinea(const LineaFactura& l, size_t i) {
   const std::string clave = util::Citar(Trim(l.Clave));
   const std::string descripcion = util::Citar(Trim(l.Descripcion));
-  return "el producto " + clave + (descripcion.empty() ? "" : " (" + descripcion + ")") +
+  return "producto " + clave + (descripcion.empty() ? "" : " (" + descripcion + ")") +
          " del renglón " + std::to_string(i + 1);
 }
 
@@ -326,27 +327,27 @@ std::optional<ComercioExteriorCfdi> ComercioExteriorDeLaCorrida(const RunState& 
       continue;
     }
     if (!servicio && Trim(d.FraccionArancelaria).empty()) {
-      m += "CCE160: Falta la fracción arancelaria de " + NombreDeLinea(l, i) +
+      m += "CCE160: Falta la fracción arancelaria del " + NombreDeLinea(l, i) +
            ", que lleva una exportación de mercancías: dé las columnas fraccion_arancelaria, "
            "unidad_aduana y factor_aduana con zorbel-admin productos importar (un servicio va "
            "con la unidad E48 o la unidad de aduana 99, sin fracción). ";
       continue;
     }
     if (servicio && !Trim(d.FraccionArancelaria).empty()) {
-      m += "CCE159: " + NombreDeLinea(l, i) +
+      m += "CCE159: El " + NombreDeLinea(l, i) +
            " es un servicio (unidad E48 o unidad de aduana 99) y no lleva fracción "
            "arancelaria; quítela con zorbel-admin productos importar. ";
       continue;
     }
     if (!servicio && Trim(d.UnidadAduana).empty()) {
-      m += "Falta la unidad de aduana (c_UnidadAduana, la de la tarifa de su fracción) de " +
+      m += "Falta la unidad de aduana (c_UnidadAduana, la de la tarifa de su fracción) del " +
            NombreDeLinea(l, i) +
            ": dé la columna unidad_aduana con zorbel-admin productos "
            "importar. ";
       continue;
     }
     if (Trim(d.FraccionArancelaria) == kFraccionMuestras) {
-      m += "La fracción " + std::string(kFraccionMuestras) + " (muestras y muestrarios) de " +
+      m += "La fracción " + std::string(kFraccionMuestras) + " (muestras y muestrarios) del " +
            NombreDeLinea(l, i) +
            " se valúa contra los descuentos de sus conceptos (CCE163, CCE164), que este "
            "programa no calcula; no se emite. ";

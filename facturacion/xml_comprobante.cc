@@ -291,9 +291,7 @@ void ComplementoComercioExterior(const ComercioExteriorCfdi& c, const cfdi::IXML
   namespace cce20 = cfdi::cce20;
   const std::string ns(cce20::kNamespace);
   root.DeclareNamespace(cce20::kPrefijo, ns);
-  const std::string ubicacion = root.GetAttribute("xsi:schemaLocation");
-  root.SetAttribute("xsi:schemaLocation", ubicacion + (ubicacion.empty() ? "" : " ") + ns + " " +
-                                              std::string(cce20::kEsquemaUbicacion));
+  UbicarEsquema(root, ns, std::string(cce20::kEsquemaUbicacion));
   cce20::TXMLComercioExterior n(root.Complemento().AddChild("cce20:ComercioExterior", ns));
   n.Set_Version(c.Version);
   n.Set_ClaveDePedimento(c.ClaveDePedimento);

@@ -68,7 +68,7 @@ rechazo "--exportacion 02: indique el término de comercio internacional con --i
   --cliente 901 --moneda USD --tipo-cambio 17.25 --exportacion 02 "XEXX010101000/TEQ;1;12.50"
 rechazo "--exportacion 02: la factura en MXN necesita los pesos por dólar del día" \
   --cliente 901 --exportacion 02 --incoterm FOB "XEXX010101000/TEQ;1;12.50"
-rechazo "CCE160: Falta la fracción arancelaria de el producto SINF" "${usd[@]}" \
+rechazo "CCE160: Falta la fracción arancelaria del producto SINF" "${usd[@]}" \
   "XEXX010101000/SINF;1;10"
 rechazo 'el estado "Ontario" no es una clave de c_Estado de CAN (por ejemplo ON, QC, BC) (CCE139)' \
   --cliente 903 --moneda USD --tipo-cambio 17.25 --exportacion 02 --incoterm FOB \
