@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "cfdi/cfd.h"
+#include "cfdi/comercioexterior20_intf.h"
 #include "cfdi/holders.h"
 #include "db/consultas_impresion.h"
 #include "db/database.h"
@@ -109,8 +110,8 @@ void TPDFEngine::ParametrosComercioExterior(const Element& cce) {
     const std::string fraccion = util::Trim(m.GetAttribute("FraccionArancelaria"));
     lineas += (lineas.empty() ? "" : "\n") + util::Trim(m.GetAttribute("NoIdentificacion")) +
               "    Fracción arancelaria: " + (fraccion.empty() ? "(servicio)" : fraccion) +
-              "    Cantidad en aduana: " + util::Trim(m.GetAttribute("CantidadAduana")) + " " +
-              util::Trim(m.GetAttribute("UnidadAduana")) +
+              "    Cantidad en aduana: " + util::Trim(m.GetAttribute("CantidadAduana")) +
+              " (unidad " + util::Trim(m.GetAttribute("UnidadAduana")) + ")" +
               "    Valor en dólares: " + util::Trim(m.GetAttribute("ValorDolares"));
   }
   PonerParametro("CceMercancias", lineas);
@@ -119,8 +120,7 @@ void TPDFEngine::ParametrosComercioExterior(const Element& cce) {
 void TPDFEngine::ParametrosComplementos(const cfdi::TCFD& cfd) {
   Element cce;
   for (const Element& hijo : Complementos()) {
-    if (hijo.LocalName() == "ComercioExterior" &&
-        hijo.NamespaceUri() == "http://www.sat.gob.mx/ComercioExterior20") {
+    if (hijo.LocalName() == "ComercioExterior" && hijo.NamespaceUri() == cfdi::cce20::kNamespace) {
       cce = hijo;
     }
   }

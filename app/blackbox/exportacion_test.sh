@@ -111,7 +111,7 @@ fi
 
 pdftotext -layout "$base.pdf" "$dir/a1.txt"
 for t in 'Incoterm: FOB' 'Clave de pedimento: A1' 'Tipo de cambio USD: 17.250000' \
-  'Total USD: 320.00' '2208900300' '10.500 08' '175.00' 'Observaciones: EMBARQUE 1'; do
+  'Total USD: 320.00' '2208900300' 'Cantidad en aduana: 10.500 (unidad 08)' '175.00' 'Observaciones: EMBARQUE 1'; do
   grep -qF -- "$t" "$dir/a1.txt" || fail "the PDF does not show $t"
 done
 
