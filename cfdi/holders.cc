@@ -1,11 +1,12 @@
 #include "cfdi/holders.h"
 
+#include "util/por_hilo.h"
+
 namespace zorbel::cfdi {
 
 #define ZORBEL_HOLDER_INSTANCE(Class, Name) \
   Class& Name() {                           \
-    thread_local Class instance;            \
-    return instance;                        \
+    return util::DelHilo<Class>();          \
   }
 
 ZORBEL_HOLDER_INSTANCE(TPSGECFD, PSGECFD)

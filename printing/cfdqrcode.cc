@@ -9,6 +9,7 @@
 #include "cfdi/holders.h"
 #include "cfdi/xml.h"
 #include "util/locale_numerico.h"
+#include "util/por_hilo.h"
 #include "util/settings.h"
 #include "util/strings.h"
 
@@ -201,8 +202,7 @@ bool TCodigoDeBarras::GeneraQRCartaPorte(std::string_view address, std::string_v
 
 TCodigoDeBarras& CodigoDeBarras() {
   // One per thread: documents printed at once each paint their own symbols.
-  thread_local TCodigoDeBarras instance;
-  return instance;
+  return util::DelHilo<TCodigoDeBarras>();
 }
 
 }  // namespace zorbel::printing

@@ -16,6 +16,7 @@
 #include "servicio/bandeja.h"
 #include "util/file.h"
 #include "util/plataforma.h"
+#include "util/por_hilo.h"
 #include "util/red.h"
 #include "util/ruta.h"
 #include "util/senales.h"
@@ -90,13 +91,16 @@ struct EnCurso {
   // A POST refused before its body was read: answered once it is.
   std::optional<std::pair<Respuesta, Encabezados>> rechazo;
 };
-thread_local EnCurso en_curso;
+// This connection thread's request.
+EnCurso& EnCursoDelHilo() {
+  return util::DelHilo<EnCurso>();
+}
 
 void Escribir(httplib::Response& res, const Respuesta& r) {
   res.status = r.estado_http;
   res.set_content(r.cuerpo, r.tipo.c_str());
   if (r.repetida) res.set_header("Idempotent-Replayed", "true");
-  Respuesta& registro = en_curso.respuesta;  // all but the body, which may be a PDF
+  Respuesta& registro = EnCursoDelHilo().respuesta;  // all but the body, which may be a PDF
   registro.estado_http = r.estado_http;
   registro.folio = r.folio;
   registro.documento = r.documento;
@@ -125,7 +129,7 @@ httplib::Server::HandlerResponse Cerrar(httplib::Response& res, const Respuesta&
 httplib::Server::HandlerResponse Rechazar(const httplib::Request& req, httplib::Response& res,
                                           const Respuesta& r, Encabezados encabezados = {}) {
   if (req.method == "POST") {
-    en_curso.rechazo.emplace(r, std::move(encabezados));
+    EnCursoDelHilo().rechazo.emplace(r, std::move(encabezados));
     return httplib::Server::HandlerResponse::Unhandled;
   }
   Escribir(res, r);
@@ -398,6 +402,7 @@ struct Servidor::Impl {
 httplib::Server::HandlerResponse Servidor::Impl::Revisar(const httplib::Request& req,
                                                          httplib::Response& res) {
   using HR = httplib::Server::HandlerResponse;
+  EnCurso& en_curso = EnCursoDelHilo();
   en_curso = EnCurso();
   en_curso.inicio = Reloj::now();
   if (req.method == "GET" && req.path == "/v1/salud") return HR::Unhandled;
@@ -555,6 +560,7 @@ void Servidor::Impl::Configurar() {
   // length, not one sent in chunks.
   s.Post(".*", [this](const httplib::Request& req, httplib::Response& res,
                       const httplib::ContentReader& leer) {
+    EnCurso& en_curso = EnCursoDelHilo();
     std::string cuerpo;
     size_t leidos = 0;
     const bool leido = !TraeCuerpo(req) || leer([&](const char* datos, size_t n) {
@@ -601,6 +607,7 @@ void Servidor::Impl::Configurar() {
         return httplib::Server::HandlerResponse::Handled;
       }));
   s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+    EnCurso& en_curso = EnCursoDelHilo();
     Respuesta r = en_curso.respuesta;
     r.estado_http = res.status;
     const Reloj::duration duracion =
