@@ -15,13 +15,23 @@ namespace {
 
 // A sentence of the command line with its options named as the body's
 // fields: "--tipo-cambio" is tipo_cambio, "--renglones" lineas, "--año"
-// anio, "--cliente" cliente.numero.
+// anio, "--cliente" cliente.numero, and the export's options those of
+// exportacion ("--incoterm" exportacion.incoterm).
 std::string ComoCampos(std::string texto) {
   const std::pair<const char*, const char*> nombres[] = {
-      {"--tipo-cambio", "tipo_cambio"}, {"--renglones", "lineas"},
+      {"--renglones", "lineas"},
       {"--año", "global.anio"},         {"--anio", "global.anio"},
       {"--meses", "global.meses"},      {"--global", "global.periodicidad"},
-      {"--cliente", "cliente.numero"},  {"--", ""}};
+      {"--cliente", "cliente.numero"},
+      {"--tipo-cambio-usd", "exportacion.tipo_cambio_usd"},
+      {"--tipo-cambio", "tipo_cambio"},
+      {"--exportacion", "exportacion.clave"},
+      {"--incoterm", "exportacion.incoterm"},
+      {"--num-certificado-origen", "exportacion.num_certificado_origen"},
+      {"--certificado-origen", "exportacion.certificado_origen"},
+      {"--exportador-confiable", "exportacion.exportador_confiable"},
+      {"--observaciones", "exportacion.observaciones"},
+      {"--", ""}};
   for (const auto& [opcion, campo] : nombres) {
     for (size_t p = texto.find(opcion); p != std::string::npos;
          p = texto.find(opcion, p + std::string(campo).size())) {
@@ -66,7 +76,7 @@ PedidoFactura LeerFactura(const std::string& cuerpo, int anio_actual) {
   const nlohmann::json j = LeerCuerpo(cuerpo);
   const Objeto o(j, "",
                  {"cliente", "lineas", "uso", "metodo", "forma", "moneda", "tipo_cambio",
-                  "condiciones", "serie", "global", "sustituye", "alumno"});
+                  "condiciones", "serie", "global", "sustituye", "alumno", "exportacion"});
   const Objeto cliente = *o.Hijo("cliente", {"rfc", "numero"}, true);
   const std::string rfc = Pieza(cliente, "rfc", util::Trim(*cliente.Texto("rfc", true)));
   if (rfc.empty() || rfc.starts_with('-')) {
@@ -91,6 +101,18 @@ PedidoFactura LeerFactura(const std::string& cuerpo, int anio_actual) {
   opcion("cliente", cliente.Entero("numero"));
   opcion("sustituye", o.Texto("sustituye"));
   opcion("alumno", o.Texto("alumno"));
+  if (std::optional<Objeto> e =
+          o.Hijo("exportacion", {"clave", "incoterm", "certificado_origen",
+                                 "num_certificado_origen", "exportador_confiable",
+                                 "observaciones", "tipo_cambio_usd"})) {
+    opcion("exportacion", e->Texto("clave", true));
+    opcion("incoterm", e->Texto("incoterm"));
+    opcion("certificado-origen", e->Entero("certificado_origen"));
+    opcion("num-certificado-origen", e->Texto("num_certificado_origen"));
+    opcion("exportador-confiable", e->Texto("exportador_confiable"));
+    opcion("observaciones", e->Texto("observaciones"));
+    opcion("tipo-cambio-usd", e->Decimal("tipo_cambio_usd"));
+  }
   PedidoFactura p;
   if (std::optional<Objeto> g = o.Hijo("global", {"periodicidad", "meses", "anio", "iva"})) {
     opcion("global", g->Texto("periodicidad", true));

@@ -76,6 +76,27 @@ TEST(PeticionesTest, LosCuerposMalosSeRechazanNombrandoElCampo) {
       {"global sin periodicidad", Factura,
        R"({"cliente":{"rfc":"XAXX010101000"},"lineas":[{"clave":"1","cantidad":1,"precio":1}],"global":{"meses":"12"}})",
        "falta_campo", "global.periodicidad"},
+      {"exportación sin clave", Factura,
+       R"({"cliente":{"rfc":"XEXX010101000"},"lineas":[{"clave":"P001","cantidad":1,"precio":1}],"exportacion":{"incoterm":"FOB"}})",
+       "falta_campo", "exportacion.clave"},
+      {"exportación sin incoterm", Factura,
+       R"({"cliente":{"rfc":"XEXX010101000"},"lineas":[{"clave":"P001","cantidad":1,"precio":1}],"moneda":"USD","tipo_cambio":"17.25","exportacion":{"clave":"02"}})",
+       "campo_invalido", "exportacion.incoterm"},
+      {"incoterm que no existe", Factura,
+       R"({"cliente":{"rfc":"XEXX010101000"},"lineas":[{"clave":"P001","cantidad":1,"precio":1}],"exportacion":{"clave":"02","incoterm":"XYZ"}})",
+       "campo_invalido", "exportacion.incoterm"},
+      {"certificado de origen 2", Factura,
+       R"({"cliente":{"rfc":"XEXX010101000"},"lineas":[{"clave":"P001","cantidad":1,"precio":1}],"exportacion":{"clave":"02","incoterm":"FOB","certificado_origen":2}})",
+       "campo_invalido", "exportacion.certificado_origen"},
+      {"en pesos sin los pesos por dólar", Factura,
+       R"({"cliente":{"rfc":"XEXX010101000"},"lineas":[{"clave":"P001","cantidad":1,"precio":1}],"exportacion":{"clave":"02","incoterm":"FOB"}})",
+       "campo_invalido", "exportacion.tipo_cambio_usd"},
+      {"dato de exportación con clave 01", Factura,
+       R"({"cliente":{"rfc":"XEXX010101000"},"lineas":[{"clave":"P001","cantidad":1,"precio":1}],"exportacion":{"clave":"01","observaciones":"x"}})",
+       "campo_invalido", "exportacion.observaciones"},
+      {"campo desconocido de la exportación", Factura,
+       R"({"cliente":{"rfc":"XEXX010101000"},"lineas":[{"clave":"P001","cantidad":1,"precio":1}],"exportacion":{"clave":"02","pedimento":"A1"}})",
+       "campo_desconocido", "exportacion.pedimento"},
       {"pago", Pago, R"({"forma":"03","abonos":[{"folio":"A2","importe":"1000.00"}]})", nullptr,
        ""},
       {"pago sin abonos", Pago, R"({"forma":"03"})", "falta_campo", "abonos"},
@@ -130,6 +151,20 @@ TEST(PeticionesTest, LaFacturaEsElArgumentoYLasOpcionesDeLaCorrida) {
   EXPECT_EQ(f.terminos.condiciones, "Contado");
   EXPECT_EQ(f.terminos.serie, "A");
   EXPECT_EQ(f.terminos.cliente, "12");
+  const PedidoFactura e = LeerFactura(
+      R"({"cliente":{"rfc":"XEXX010101000"},"lineas":[{"clave":"TEQ","cantidad":10,"precio":200}],
+          "exportacion":{"clave":"02","incoterm":"FOB","certificado_origen":"1",
+                         "num_certificado_origen":"CO-123456","exportador_confiable":"EC-9",
+                         "observaciones":"Frágil","tipo_cambio_usd":"17.254300"}})",
+      2026);
+  EXPECT_EQ(e.terminos.exportacion, "02");
+  EXPECT_EQ(e.terminos.incoterm, "FOB");
+  EXPECT_EQ(e.terminos.certificado_origen, "1");
+  EXPECT_EQ(e.terminos.num_certificado_origen, "CO-123456");
+  EXPECT_EQ(e.terminos.exportador_confiable, "EC-9");
+  EXPECT_EQ(e.terminos.observaciones, "Frágil");
+  ASSERT_TRUE(e.terminos.tipo_cambio_usd);
+  EXPECT_EQ(e.terminos.tipo_cambio_usd->Texto(), "17.254300");
   const facturacion::PedidoPago p = LeerPago(
       R"({"forma":"03","fecha":"2026-12-14T10:00:00","moneda":"usd","tipo_cambio":"17.25",
           "operacion":"123","abonos":[{"folio":"a2","importe":"1000.50"}],"sustituye":"p1"})");
