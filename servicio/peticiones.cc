@@ -20,8 +20,10 @@ namespace {
 std::string ComoCampos(std::string texto) {
   const std::pair<const char*, const char*> nombres[] = {
       {"--renglones", "lineas"},
-      {"--año", "global.anio"},         {"--anio", "global.anio"},
-      {"--meses", "global.meses"},      {"--global", "global.periodicidad"},
+      {"--año", "global.anio"},
+      {"--anio", "global.anio"},
+      {"--meses", "global.meses"},
+      {"--global", "global.periodicidad"},
       {"--cliente", "cliente.numero"},
       {"--tipo-cambio-usd", "exportacion.tipo_cambio_usd"},
       {"--tipo-cambio", "tipo_cambio"},
@@ -101,10 +103,9 @@ PedidoFactura LeerFactura(const std::string& cuerpo, int anio_actual) {
   opcion("cliente", cliente.Entero("numero"));
   opcion("sustituye", o.Texto("sustituye"));
   opcion("alumno", o.Texto("alumno"));
-  if (std::optional<Objeto> e =
-          o.Hijo("exportacion", {"clave", "incoterm", "certificado_origen",
-                                 "num_certificado_origen", "exportador_confiable",
-                                 "observaciones", "tipo_cambio_usd"})) {
+  if (std::optional<Objeto> e = o.Hijo(
+          "exportacion", {"clave", "incoterm", "certificado_origen", "num_certificado_origen",
+                          "exportador_confiable", "observaciones", "tipo_cambio_usd"})) {
     opcion("exportacion", e->Texto("clave", true));
     opcion("incoterm", e->Texto("incoterm"));
     opcion("certificado-origen", e->Entero("certificado_origen"));
