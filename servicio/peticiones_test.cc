@@ -164,7 +164,7 @@ TEST(PeticionesTest, LaFacturaEsElArgumentoYLasOpcionesDeLaCorrida) {
   EXPECT_EQ(e.terminos.exportador_confiable, "EC-9");
   EXPECT_EQ(e.terminos.observaciones, "Frágil");
   ASSERT_TRUE(e.terminos.tipo_cambio_usd);
-  EXPECT_EQ(e.terminos.tipo_cambio_usd->Texto(), "17.254300");
+  EXPECT_EQ(e.terminos.tipo_cambio_usd->Texto(), "17.2543");
   const facturacion::PedidoPago p = LeerPago(
       R"({"forma":"03","fecha":"2026-12-14T10:00:00","moneda":"usd","tipo_cambio":"17.25",
           "operacion":"123","abonos":[{"folio":"a2","importe":"1000.50"}],"sustituye":"p1"})");
